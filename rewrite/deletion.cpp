@@ -1,0 +1,106 @@
+#include <algorithm>
+
+#include "rewrite/commands.h"
+#include "rewrite/progress.h"
+#include "session/display.h"
+#include "session/paths.h"
+#include "session/text_ops.h"
+#include "session/texts.h"
+
+namespace sieve {
+namespace {
+
+// A line of spaces only. Every byte is examined: a line of spaces that ends
+// in one other byte holds real text and is kept.
+bool isBlank(const std::string& line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
+}
+
+}  // namespace
+
+void DelBtnClick(WorkingState& st, Window& win) {
+  st.delText = win.fieldText(Field::EditDel);
+  // The boxes as they stand at the click hold for the whole pass.
+  const bool dropEmpty = win.isChecked(Box::delEmptyBox);
+  const bool dropBlank = win.isChecked(Box::delSpaceBox);
+  if (!dropEmpty && !dropBlank && st.delText.empty()) {
+    win.setEnabled(Control::DelBtn, false);
+    win.showMessage(ShownText(std::string(notice::kNothingToDelete)));
+    return;
+  }
+
+  openSource(st);
+  st.lineEnd = st.srcFile.countLinesToEnd(st.curLine) + 1;
+  st.srcFile.close();
+
+  st.bakPath = outputPath(st.workDir, st.srcPath, kCleanedSuffix);
+  st.bakFile.bind(st.bakPath);
+  st.bakFile.openWrite();
+  openSource(st);
+
+  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  int64_t lineCounter = 1;
+  while (!st.srcFile.atEnd()) {
+    st.srcFile.readLine(st.curLine);
+    if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
+    const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
+    if (occursIn(st.delText, st.curLine)) st.curLine.clear();
+    if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
+    ++lineCounter;
+    progress.show(lineCounter * 100 / st.lineEnd);
+  }
+  st.srcFile.close();
+  st.bakFile.close();
+
+  win.showMessage(ShownText("All lines from File \"")
+                      .addFileName(fileNamePart(st.srcPath))
+                      .add("\" containing \"" + st.delText +
+                           "\" were successfully deleted, new file was created and saved as \"")
+                      .addFileName(fileNamePart(st.bakPath))
+                      .add("\" !!!"));
+  win.setTitle(fileTitle(st.srcPath));
+  win.setFieldText(Field::sNumEdit, std::string());
+}
+
+namespace {
+
+// The criteria as the window shows them now.
+struct Criteria {
+  bool text, empty, blank;
+};
+
+Criteria criteria(Window& win) {
+  return {!win.fieldText(Field::EditDel).empty(), win.isChecked(Box::delEmptyBox),
+          win.isChecked(Box::delSpaceBox)};
+}
+
+}  // namespace
+
+void EditDelChange(WorkingState&, Window& win) {
+  const Criteria c = criteria(win);
+  if (c.text) {
+    win.setEnabled(Control::DelBtn, true);
+  } else if (!c.empty && !c.blank) {
+    win.setEnabled(Control::DelBtn, false);
+  }
+}
+
+void delEmptyBoxClick(WorkingState&, Window& win) {
+  const Criteria c = criteria(win);
+  if (c.empty) {
+    win.setEnabled(Control::DelBtn, true);
+  } else if (!c.text && !c.blank) {
+    win.setEnabled(Control::DelBtn, false);
+  }
+}
+
+void delSpaceBoxClick(WorkingState&, Window& win) {
+  const Criteria c = criteria(win);
+  if (c.blank) {
+    win.setEnabled(Control::DelBtn, true);
+  } else if (!c.text && !c.empty) {
+    win.setEnabled(Control::DelBtn, false);
+  }
+}
+
+}  // namespace sieve

@@ -1,0 +1,258 @@
+#include "session/channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "session/error.h"
+
+namespace sieve {
+namespace {
+
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kEndOfText = 0x1A;
+
+[[noreturn]] void failFromErrno() { throw IoError(ioCodeFromErrno(errno)); }
+
+// Appends [p, p + n) to `line` without its CR bytes: a CR never belongs to
+// the text, whether it ends the line (CR LF) or stands alone.
+void appendWithoutCr(std::string& line, const char* p, size_t n) {
+  while (n > 0) {
+    const void* cr = std::memchr(p, kCr, n);
+    if (cr == nullptr) {
+      line.append(p, n);
+      return;
+    }
+    const size_t before = static_cast<const char*>(cr) - p;
+    line.append(p, before);
+    p += before + 1;
+    n -= before + 1;
+  }
+}
+
+}  // namespace
+
+TextChannel::~TextChannel() { release(); }
+
+void TextChannel::release() noexcept {
+  if (fd_ < 0) return;
+  if (state_ == State::kWriting) {
+    try {
+      flush();
+    } catch (const IoError&) {
+      // Best effort: the command that left the file open has already
+      // reported its failure.
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TextChannel::bind(std::string name) {
+  release();
+  name_ = std::move(name);
+  state_ = State::kClosed;
+  pos_ = end_ = 0;
+  bufOffset_ = 0;
+}
+
+void TextChannel::openWith(int flags) {
+  if (isOpen()) close();
+  const int fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) failFromErrno();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw IoError(ioCodeFromErrno(err));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw IoError(io_code::kAccessDenied);
+  }
+  fd_ = fd;
+  buf_.resize(kBufferSize);
+  pos_ = end_ = 0;
+  bufOffset_ = 0;
+}
+
+void TextChannel::openRead() {
+  openWith(O_RDONLY);
+  state_ = State::kReading;
+}
+
+void TextChannel::openWrite() {
+  openWith(O_WRONLY | O_CREAT | O_TRUNC);
+  state_ = State::kWriting;
+}
+
+void TextChannel::requireState(State wanted) const {
+  if (state_ != wanted) throw IoError(io_code::kFileNotOpen);
+}
+
+bool TextChannel::fill() {
+  bufOffset_ += end_;
+  pos_ = end_ = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_.data(), buf_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) failFromErrno();
+  end_ = static_cast<size_t>(n);
+  return n > 0;
+}
+
+bool TextChannel::atEnd() {
+  requireState(State::kReading);
+  if (pos_ == end_ && !fill()) return true;
+  return buf_[pos_] == kEndOfText;
+}
+
+void TextChannel::skipAfterEndOfText() {
+  for (;;) {
+    if (pos_ == end_ && !fill()) return;
+    const char* p = buf_.data() + pos_;
+    const size_t n = end_ - pos_;
+    const char* lf = static_cast<const char*>(std::memchr(p, kLf, n));
+    const size_t scope = lf ? static_cast<size_t>(lf - p) : n;
+    if (const void* sub = std::memchr(p, kEndOfText, scope)) {
+      pos_ += static_cast<const char*>(sub) - p;  // left for the next read
+      return;
+    }
+    if (lf) {
+      pos_ += scope + 1;
+      return;
+    }
+    pos_ = end_;
+  }
+}
+
+template <bool kKeep>
+void TextChannel::readLineInto(std::string* line) {
+  requireState(State::kReading);
+  if (kKeep) line->clear();
+  for (;;) {
+    if (pos_ == end_ && !fill()) return;  // the end of the file ends the line
+    const char* p = buf_.data() + pos_;
+    const size_t n = end_ - pos_;
+    const char* lf = static_cast<const char*>(std::memchr(p, kLf, n));
+    const size_t scope = lf ? static_cast<size_t>(lf - p) : n;
+    if (const void* sub = std::memchr(p, kEndOfText, scope)) {
+      const size_t text = static_cast<const char*>(sub) - p;
+      if (kKeep) appendWithoutCr(*line, p, text);
+      pos_ += text + 1;
+      skipAfterEndOfText();
+      return;
+    }
+    if (kKeep) appendWithoutCr(*line, p, scope);
+    if (lf) {
+      pos_ += scope + 1;
+      return;
+    }
+    pos_ = end_;
+  }
+}
+
+void TextChannel::readLine(std::string& line) { readLineInto<true>(&line); }
+
+void TextChannel::discardLine() { readLineInto<false>(nullptr); }
+
+int64_t TextChannel::countLinesToEnd(std::string& lastLine) {
+  int64_t count = 0;
+  uint64_t lastStart = 0;  // offset of the last line counted
+  while (!atEnd()) {
+    // Whole lines that hold no 0x1A are counted by their LFs, a buffer at a
+    // time; a line with 0x1A, or one that runs past the buffer, is read.
+    const char* p = buf_.data() + pos_;
+    const size_t n = end_ - pos_;
+    const void* sub = std::memchr(p, kEndOfText, n);
+    const size_t plain = sub ? static_cast<const char*>(sub) - p : n;
+    const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, plain));
+    if (lastLf == nullptr) {
+      lastStart = tell();
+      discardLine();
+      ++count;
+      continue;
+    }
+    const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, lastLf - p));
+    lastStart = bufOffset_ + pos_ + (prevLf ? prevLf - p + 1 : 0);
+    const size_t through = lastLf - p + 1;
+    count += std::count(p, p + through, kLf);
+    pos_ += through;
+  }
+  if (count > 0) {
+    // Reading the last line again ends where the count ended.
+    seek(lastStart);
+    readLine(lastLine);
+  }
+  return count;
+}
+
+void TextChannel::seek(uint64_t offset) {
+  requireState(State::kReading);
+  if (offset >= bufOffset_ && offset <= bufOffset_ + end_) {
+    pos_ = static_cast<size_t>(offset - bufOffset_);
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) failFromErrno();
+  bufOffset_ = offset;
+  pos_ = end_ = 0;
+}
+
+FileIdentity TextChannel::identity() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void TextChannel::flush() {
+  size_t done = 0;
+  while (done < pos_) {
+    const ssize_t n = ::write(fd_, buf_.data() + done, pos_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      // Keep what did not go out, so a retry writes each byte once.
+      std::memmove(buf_.data(), buf_.data() + done, pos_ - done);
+      pos_ -= done;
+      throw IoError(ioCodeFromErrno(err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  pos_ = 0;
+}
+
+void TextChannel::writeLine(std::string_view text) {
+  requireState(State::kWriting);
+  static constexpr char kCrLf[] = {kCr, kLf};
+  const size_t cap = buf_.size();
+  auto put = [&](const char* p, size_t n) {
+    while (n > 0) {
+      if (pos_ == cap) flush();
+      const size_t k = std::min(n, cap - pos_);
+      std::memcpy(buf_.data() + pos_, p, k);
+      pos_ += k;
+      p += k;
+      n -= k;
+    }
+  };
+  put(text.data(), text.size());
+  put(kCrLf, sizeof kCrLf);
+}
+
+void TextChannel::close() {
+  if (!isOpen()) throw IoError(io_code::kFileNotOpen);
+  if (state_ == State::kWriting) flush();  // on failure the channel stays open
+  const int fd = fd_;
+  fd_ = -1;
+  state_ = State::kClosed;
+  if (::close(fd) != 0 && errno != EINTR) failFromErrno();
+}
+
+}  // namespace sieve

@@ -1,0 +1,105 @@
+// A text channel: a file name bound to an open file, read or written line by
+// line under the text-mode rules of this tool (lines end at LF or CR LF, every
+// CR is dropped, byte 0x1A ends the text; output lines end with CR LF).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sieve {
+
+// What identifies the contents of an open file well enough to trust byte
+// offsets recorded from it earlier.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+class TextChannel {
+ public:
+  // Bytes moved between the file and memory per system call.
+  static constexpr size_t kBufferSize = 256 * 1024;
+
+  TextChannel() = default;
+  ~TextChannel();
+  TextChannel(const TextChannel&) = delete;
+  TextChannel& operator=(const TextChannel&) = delete;
+
+  // Forgets the previous name and state and leaves the channel closed, bound
+  // to `name`. A file still open on the channel is released: pending output
+  // is written out if it can be, and the descriptor is closed.
+  void bind(std::string name);
+
+  // Opens the existing bound file for reading at its first byte. Closes the
+  // channel first if it is open.
+  void openRead();
+  // Creates or empties the bound file and opens it for writing. Closes the
+  // channel first if it is open.
+  void openWrite();
+
+  // The end test: true when no byte remains or the next byte is 0x1A.
+  // Consumes nothing.
+  bool atEnd();
+  // Replaces `line` by the next line. A read when nothing remains yields an
+  // empty line.
+  void readLine(std::string& line);
+  // Reads the next line as readLine does, without keeping its text.
+  void discardLine();
+  // Reads lines while the end test answers false and returns how many. The
+  // last line read is put into `lastLine`, which stays as it was when there
+  // is none.
+  int64_t countLinesToEnd(std::string& lastLine);
+
+  // Writes the bytes of `text` unchanged, then CR LF.
+  void writeLine(std::string_view text);
+
+  // Writes out pending output and closes the file. Fails with code 103 when
+  // the channel is not open; a failed write leaves the channel open.
+  void close();
+
+  // Byte offset of the next unread byte, and a jump to such an offset, which
+  // must lie at the start of a line as read by this channel.
+  uint64_t tell() const { return bufOffset_ + pos_; }
+  void seek(uint64_t offset);
+
+  // The identity of the open file.
+  FileIdentity identity() const;
+
+  const std::string& name() const { return name_; }
+  bool isOpen() const { return state_ == State::kReading || state_ == State::kWriting; }
+
+ private:
+  enum class State { kUnbound, kClosed, kReading, kWriting };
+
+  void requireState(State wanted) const;
+  void release() noexcept;
+  void openWith(int flags);
+  // Refills the buffer after pos_ reached end_. False at the end of the file.
+  bool fill();
+  // Consumes the rest of a line after a 0x1A: through the next LF, or up to
+  // (not including) a further 0x1A, or to the end of the file.
+  void skipAfterEndOfText();
+  template <bool kKeep>
+  void readLineInto(std::string* line);
+  void flush();
+
+  std::string name_;             // bound file name; empty while unbound
+  State state_ = State::kUnbound;
+  int fd_ = -1;                  // open descriptor, or -1
+  std::vector<char> buf_;        // transfer buffer, kBufferSize once opened
+  size_t pos_ = 0;               // reading: next unread byte in buf_;
+                                 // writing: number of pending bytes in buf_
+  size_t end_ = 0;               // reading: end of the valid bytes in buf_
+  uint64_t bufOffset_ = 0;       // reading: file offset of buf_[0]
+};
+
+}  // namespace sieve

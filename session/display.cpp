@@ -1,0 +1,72 @@
+#include "session/display.h"
+
+#include "session/commands.h"
+#include "session/text_ops.h"
+
+namespace sieve {
+
+ReadingWindow fullWindow(const WorkingState& st, int64_t k) {
+  const int64_t end = k < st.sessTotal ? st.sessStart[k + 1] : st.lineEnd;
+  return {st.sessStart[k] + st.lineOffset, end};
+}
+
+ReadingWindow shortWindow(const WorkingState& st, int64_t k) {
+  return {st.sessStart[k] + st.lineOffset, st.sessStart[k + 1] - 1};
+}
+
+void openSource(WorkingState& st) {
+  st.srcFile.bind(st.srcPath);
+  st.srcFile.openRead();
+}
+
+void skipLines(WorkingState& st, int64_t count) {
+  for (int64_t i = 1; i < count; ++i) st.srcFile.discardLine();
+  if (count > 0) st.srcFile.readLine(st.curLine);
+}
+
+void readWindowIntoView(WorkingState& st, Window& win, const ReadingWindow& w) {
+  skipLines(st, w.skipCount());
+  readBody(st, w.readCount(), [&](const std::string& line) { win.appendViewLine(line); });
+}
+
+void appendTrailer(WorkingState& st, Window& win) {
+  win.appendViewLine(std::string());
+  makeTrailerLine(st.curLine, st.endMark);
+  win.appendViewLine(st.curLine);
+}
+
+void numberRefresh(const WorkingState& st, Window& win) {
+  win.setFieldText(Field::sNumEdit, decimal(st.sessNum));
+  win.setFieldText(Field::totSessEdit, decimal(st.sessTotal));
+}
+
+namespace {
+
+// A full-window display of session k; the caller sets sessNum, refreshes
+// the numbers and closes the source afterwards.
+void showFullWindow(WorkingState& st, Window& win, int64_t k) {
+  openSource(st);
+  win.clearView();
+  readWindowIntoView(st, win, fullWindow(st, k));
+  appendTrailer(st, win);
+  win.refreshView();
+}
+
+}  // namespace
+
+void firstBtnClick(WorkingState& st, Window& win) {
+  st.lineOffset = win.offsetValue();
+  showFullWindow(st, win, 1);
+  st.sessNum = 1;
+  numberRefresh(st, win);
+  st.srcFile.close();
+}
+
+void LastSessBtnClick(WorkingState& st, Window& win) {
+  showFullWindow(st, win, st.sessTotal);
+  st.sessNum = st.sessTotal;
+  numberRefresh(st, win);
+  st.srcFile.close();
+}
+
+}  // namespace sieve

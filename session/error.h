@@ -1,0 +1,56 @@
+// Failures of the engine. Every command reports a failure by throwing one of
+// these; each front end catches them in exactly one place (the window's slot
+// boundary, the command-line tool's main).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sieve {
+
+// Base of all failures. what() is the message as the standard error box shows
+// it before the full stop is added, in Windows-1251 bytes.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failed text channel operation: a code and the message chosen by it.
+class IoError : public Error {
+ public:
+  explicit IoError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// A text that is no whole number ("'%s' is not a valid integer value").
+class ConversionError : public Error {
+ public:
+  explicit ConversionError(const std::string& text);
+};
+
+// I/O error codes the channel raises itself.
+namespace io_code {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kInvalidFilename = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumericInput = 106;
+}  // namespace io_code
+
+// The message for an I/O error code: the known texts, else "I/O error N".
+std::string ioErrorMessage(int code);
+
+// The I/O error code for a failed system call's errno.
+int ioCodeFromErrno(int err);
+
+// What the standard error box shows for a message: a full stop is added when
+// the message is not empty and its last byte is above '.' (0x2E).
+std::string errorBoxText(const std::string& message);
+
+}  // namespace sieve

@@ -1,0 +1,23 @@
+// Marks and offset pre-filled for known source file names.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace sieve {
+
+struct Preset {
+  std::string_view fileName;   // compared with the whole file name part
+  std::string_view startMark;  // Windows-1251 bytes
+  std::string_view endMark;    // Windows-1251 bytes; empty clears the mark
+  std::optional<int> offset;   // the offset field's new value, if any
+};
+
+// The known names in the order they are compared.
+std::span<const Preset> presets();
+
+// The preset whose name equals `fileNamePart` byte for byte, or null.
+const Preset* findPreset(std::string_view fileNamePart);
+
+}  // namespace sieve

@@ -1,0 +1,64 @@
+#include "tests/fixtures.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sieve::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sieveline-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  const std::string p = file(name);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p);
+  return p;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string joinLines(const std::vector<std::string>& lines, const std::string& eol) {
+  std::string out;
+  for (const std::string& l : lines) out += l + eol;
+  return out;
+}
+
+std::vector<std::string> numberedLines(int n) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= n; ++i) lines.push_back("L" + std::to_string(i));
+  return lines;
+}
+
+}  // namespace sieve::testing
+
+#include "tests/harness.h"
+
+namespace sieve::testing {
+
+std::vector<std::string> markedLines(int n, const std::vector<int>& marked) {
+  std::vector<std::string> lines = numberedLines(n);
+  for (int m : marked) lines[static_cast<size_t>(m - 1)] += " #S";
+  return lines;
+}
+
+}  // namespace sieve::testing

@@ -1,0 +1,47 @@
+// A working state, a recording window and a folder for one test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "session/commands.h"
+#include "session/state.h"
+#include "tests/fake_window.h"
+#include "tests/fixtures.h"
+
+namespace sieve::testing {
+
+struct Harness {
+  TempDir dir;
+  WorkingState st;
+  FakeWindow win;
+
+  Harness() { st.workDir = dir.path().string(); }
+
+  // Makes `bytes` the chosen source, named `name`, in the test's folder.
+  void source(const std::string& bytes, const std::string& name = "src.txt") {
+    st.srcPath = dir.write(name, bytes);
+  }
+  void sourceLines(const std::vector<std::string>& lines, const std::string& name = "src.txt") {
+    source(joinLines(lines), name);
+  }
+
+  // Takes the marks as the mark buttons do, then scans.
+  void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
+    win.fields[Field::Edit1] = startMark;
+    win.fields[Field::Edit2] = endMark;
+    begBtnClick(st, win);
+    endBtnClick(st, win);
+    if (startMark.empty()) win.fields[Field::Edit1] = "x";  // let the scan run
+    win.offset = offset;
+    btnProceedClick(st, win);
+  }
+
+  std::string sNum() { return win.fields[Field::sNumEdit]; }
+  std::string total() { return win.fields[Field::totSessEdit]; }
+};
+
+// "L1".."Ln", with the start mark "#S" appended to the given lines.
+std::vector<std::string> markedLines(int n, const std::vector<int>& marked);
+
+}  // namespace sieve::testing
