@@ -24,8 +24,25 @@ void skipLines(WorkingState& st, int64_t count) {
   if (count > 0) st.srcFile.readLine(st.curLine);
 }
 
-void readWindowIntoView(WorkingState& st, Window& win, const ReadingWindow& w) {
-  skipLines(st, w.skipCount());
+bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }
+
+void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable) {
+  uint64_t offset = 0;
+  int64_t line = 1;  // the line at `offset`
+  uint64_t point;
+  if (resumable && st.resume.offsetFor(k, point)) {
+    const int64_t from = ResumeIndex::resumeLine(st.sessStart[k]);
+    if (from <= count) {
+      offset = point;
+      line = from;
+    }
+  }
+  st.srcFile.seek(offset);
+  skipLines(st, count - line + 1);
+}
+
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w) {
+  skipBeforeWindow(st, k, w.skipCount(), canResume(st));
   readBody(st, w.readCount(), [&](const std::string& line) { win.appendViewLine(line); });
 }
 
@@ -47,7 +64,7 @@ namespace {
 void showFullWindow(WorkingState& st, Window& win, int64_t k) {
   openSource(st);
   win.clearView();
-  readWindowIntoView(st, win, fullWindow(st, k));
+  readWindowIntoView(st, win, k, fullWindow(st, k));
   appendTrailer(st, win);
   win.refreshView();
 }

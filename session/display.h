@@ -35,6 +35,16 @@ void openSource(WorkingState& st);
 // Reads `count` lines and discards them; the last one stays in curLine.
 void skipLines(WorkingState& st, int64_t count);
 
+// Whether srcFile, just opened, holds the file the scan's resume points
+// describe, unchanged.
+bool canResume(const WorkingState& st);
+
+// Passes over the `count` lines before session k's window, keeping the last
+// in curLine, so that the next read is line count + 1. Reading starts at the
+// session's resume point when `resumable` and the point lies within those
+// lines, else at the first line; what is read is the same either way.
+void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable);
+
 // Reads at most `count` lines into curLine, handing each to `sink` until one
 // meets the stop test; that one stays in curLine and is not handed on.
 template <typename Sink>
@@ -46,9 +56,9 @@ void readBody(WorkingState& st, int64_t count, Sink&& sink) {
   }
 }
 
-// The skip and the body of a window into the session view (the view is not
-// cleared here).
-void readWindowIntoView(WorkingState& st, Window& win, const ReadingWindow& w);
+// The skip and the body of session k's window into the session view, with
+// srcFile just opened (the view is not cleared here).
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w);
 
 // An empty line, then curLine made into the trailer line.
 void appendTrailer(WorkingState& st, Window& win);

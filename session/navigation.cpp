@@ -9,7 +9,7 @@ namespace {
 // Steps 3 to 5 of a short-window display of session k, after the caller has
 // opened the source and cleared the view.
 void readShortWindow(WorkingState& st, Window& win, int64_t k) {
-  readWindowIntoView(st, win, shortWindow(st, k));
+  readWindowIntoView(st, win, k, shortWindow(st, k));
   st.srcFile.close();
 }
 

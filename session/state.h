@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/channel.h"
+#include "session/resume.h"
 
 namespace sieve {
 
@@ -49,6 +50,8 @@ struct WorkingState {
   std::string filPath;    // full path of the export file
   std::string bakPath;    // full path of the cleaned copy
   std::string delText;    // text whose lines the deletion drops
+
+  ResumeIndex resume;  // where reading may resume, for the file scanned last
 };
 
 }  // namespace sieve

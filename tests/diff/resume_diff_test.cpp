@@ -1,0 +1,169 @@
+// Reading a session from its resume point must give exactly what reading it
+// from the first line gives. Each scenario runs twice on the same generated
+// source: once as the program runs, once with the resume points dropped after
+// every scan, and everything the commands leave behind is compared.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "rewrite/commands.h"
+#include "session/error.h"
+#include "tests/harness.h"
+
+namespace sieve {
+namespace {
+
+using testing::Harness;
+using testing::readFile;
+
+const std::string kMarta = "\xec\xe0\xf0\xf2\xe0:";  // марта:
+const std::string kMaya = "\xec\xe0\xff:";           // мая:
+
+// A random source of `lines` lines mixing every kind of line the rules treat
+// specially.
+std::string generate(std::mt19937& rng, int lines, bool allowEndOfText) {
+  std::string out;
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < lines; ++i) {
+    switch (pick(allowEndOfText ? 13 : 12)) {
+      case 0: case 1: case 2: out += "#S start " + std::to_string(i); break;
+      case 3: out += std::to_string(pick(28) + 1) + " " + kMarta + " news " + std::to_string(i); break;
+      case 4: out += "1" + kMaya + "x"; break;
+      case 5: out += "END of issue"; break;
+      case 6: break;  // empty line
+      case 7: out += "lone\rcr #S"; break;
+      case 8: out += "mid\x1A" "text " + std::to_string(i); break;
+      case 9: out += std::string(static_cast<size_t>(pick(300)), 'w'); break;
+      case 10: out += "#S and END"; break;
+      case 11: out += "plain " + std::to_string(i); break;
+      case 12: out += "\x1A" "ends the pass"; break;
+    }
+    const int eol = pick(10);
+    out += eol < 6 ? "\r\n" : eol < 9 ? "\n" : "\r";
+  }
+  return out;
+}
+
+// Everything the commands left: the window's record and the state's fields.
+struct Outcome {
+  std::vector<std::vector<std::string>> views;
+  std::vector<std::string> curLines, numbers, files, errors;
+  bool operator==(const Outcome&) const = default;
+};
+
+void record(Outcome& out, Harness& h) {
+  out.views.push_back(h.win.view);
+  out.curLines.push_back(h.st.curLine);
+  out.numbers.push_back(h.win.fields[Field::sNumEdit] + "/" + std::to_string(h.st.sessNum));
+}
+
+class Scenario {
+ public:
+  Scenario(bool resume, const std::string& source, const std::string& other)
+      : resume_(resume) {
+    h_.source(source, "a.txt");
+    otherPath_ = h_.dir.write("b.txt", other);
+    aPath_ = h_.st.srcPath;
+  }
+
+  // Performs step `op` with argument `arg` and records the outcome.
+  void step(int op, int arg, Outcome& out) {
+    try {
+      switch (op) {
+        case 0:
+          h_.win.offset = arg % 15 - 7;
+          h_.scan("#S", arg % 3 == 0 ? "" : "END", h_.win.offset);
+          if (!resume_) h_.st.resume = ResumeIndex();
+          break;
+        case 1: h_.win.offset = arg % 15 - 7; firstBtnClick(h_.st, h_.win); break;
+        case 2: LastSessBtnClick(h_.st, h_.win); break;
+        case 3: PlusBtnClick(h_.st, h_.win); break;
+        case 4: MinusBtnClick(h_.st, h_.win); break;
+        case 5:
+          h_.win.fields[Field::Edit3] = std::to_string(arg % 40 - 3);
+          goSessBtnClick(h_.st, h_.win);
+          break;
+        case 6:
+          saveBtnClick(h_.st, h_.win);
+          out.files.push_back(readFile(h_.st.filPath));
+          break;
+        case 7:
+          h_.win.fields[Field::EditDel] = arg % 2 ? "END" : "";
+          h_.win.emptyBox = arg % 3 == 0;
+          h_.win.spaceBox = true;
+          DelBtnClick(h_.st, h_.win);
+          out.files.push_back(readFile(h_.st.bakPath));
+          break;
+        case 8:  // another file chosen: the table of the first stays
+          h_.st.srcPath = h_.st.srcPath == aPath_ ? otherPath_ : aPath_;
+          break;
+      }
+    } catch (const Error& e) {
+      out.errors.push_back(e.what());
+    }
+    record(out, h_);
+  }
+
+ private:
+  bool resume_;
+  Harness h_;
+  std::string aPath_, otherPath_;
+};
+
+TEST(ResumeDifferential, SameResultsAsReadingFromTheFirstLine) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 120; ++round) {
+    const int lines = round % 20 == 19 ? 30000 : 5 + static_cast<int>(rng() % 120);
+    const std::string source = generate(rng, lines, round % 4 == 3);
+    const std::string other = generate(rng, 3 + static_cast<int>(rng() % 40), false);
+    std::vector<std::pair<int, int>> steps = {{0, static_cast<int>(rng())}};
+    for (int i = 0; i < 25; ++i) {
+      steps.emplace_back(static_cast<int>(rng() % 9), static_cast<int>(rng() % 1000));
+    }
+    Outcome fast, slow;
+    Scenario a(true, source, other), b(false, source, other);
+    for (auto [op, arg] : steps) {
+      a.step(op, arg, fast);
+      b.step(op, arg, slow);
+    }
+    ASSERT_EQ(fast.errors, slow.errors) << "round " << round;
+    ASSERT_EQ(fast.numbers, slow.numbers) << "round " << round;
+    ASSERT_EQ(fast.curLines, slow.curLines) << "round " << round;
+    ASSERT_EQ(fast.views, slow.views) << "round " << round;
+    ASSERT_EQ(fast.files, slow.files) << "round " << round;
+  }
+}
+
+TEST(ResumeDifferential, EveryOffsetOnEverySession) {
+  std::mt19937 rng(7);
+  const std::string source = generate(rng, 400, false);
+  for (int offset = -7; offset <= 7; ++offset) {
+    Outcome fast, slow;
+    Scenario a(true, source, ""), b(false, source, "");
+    a.step(0, offset + 7, fast);
+    b.step(0, offset + 7, slow);
+    for (int k = -2; k < 150; ++k) {
+      a.step(5, k + 3, fast);
+      b.step(5, k + 3, slow);
+    }
+    a.step(6, 0, fast);
+    b.step(6, 0, slow);
+    ASSERT_EQ(fast, slow) << "offset " << offset;
+  }
+}
+
+TEST(ResumeDifferential, ChangedFileIsReadFromTheFirstLine) {
+  Harness h;
+  std::vector<std::string> lines = testing::markedLines(40, {5, 20, 35});
+  h.sourceLines(lines);
+  h.scan("#S");
+  // Same path, other contents, same table: the old offsets no longer fit.
+  lines.insert(lines.begin(), {"new 1", "new 2", "new 3"});
+  h.sourceLines(lines);
+  h.win.fields[Field::Edit3] = "2";
+  goSessBtnClick(h.st, h.win);
+  EXPECT_EQ(h.win.view.front(), "L17");  // line 20 of the new file
+}
+
+}  // namespace
+}  // namespace sieve
