@@ -3,6 +3,7 @@
 #include "rewrite/commands.h"
 #include "rewrite/progress.h"
 #include "session/display.h"
+#include "session/finder.h"
 #include "session/paths.h"
 #include "session/text_ops.h"
 #include "session/texts.h"
@@ -39,12 +40,13 @@ void DelBtnClick(WorkingState& st, Window& win) {
   openSource(st);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
+  const Finder delText(st.delText);
   int64_t lineCounter = 1;
   while (!st.srcFile.atEnd()) {
     st.srcFile.readLine(st.curLine);
     if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
     const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
-    if (occursIn(st.delText, st.curLine)) st.curLine.clear();
+    if (delText.in(st.curLine)) st.curLine.clear();
     if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
     ++lineCounter;
     progress.show(lineCounter * 100 / st.lineEnd);

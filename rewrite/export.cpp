@@ -13,6 +13,7 @@ void saveBtnClick(WorkingState& st, Window& win) {
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const auto write = [&](const std::string& line) { st.filFile.writeLine(line); };
+  const StopTest stops(st.endMark);
   // When the scan's resume points describe the source, the source stays
   // open and each session is read from its resume point: the export then
   // reads the file about once. Otherwise every session is read afresh from
@@ -28,7 +29,7 @@ void saveBtnClick(WorkingState& st, Window& win) {
     const int64_t first = st.sessStart[k] + st.lineOffset;
     const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
     skipBeforeWindow(st, k, first - 1, resumable);
-    if (last >= 1 && last >= first) readBody(st, last - first + 1, write);
+    if (last >= 1 && last >= first) readBody(st, last - first + 1, stops, write);
     st.filFile.writeLine({});
     makeTrailerLine(st.curLine, st.endMark);
     st.filFile.writeLine(st.curLine);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "session/byte_scan.h"
 #include "session/error.h"
 
 namespace sieve {
@@ -77,7 +78,7 @@ void TextChannel::openWith(int flags) {
   }
   fd_ = fd;
   buf_.resize(kBufferSize);
-  pos_ = end_ = 0;
+  pos_ = end_ = plainEnd_ = 0;
   bufOffset_ = 0;
 }
 
@@ -97,7 +98,7 @@ void TextChannel::requireState(State wanted) const {
 
 bool TextChannel::fill() {
   bufOffset_ += end_;
-  pos_ = end_ = 0;
+  pos_ = end_ = plainEnd_ = 0;
   ssize_t n;
   do {
     n = ::read(fd_, buf_.data(), buf_.size());
@@ -193,6 +194,75 @@ int64_t TextChannel::countLinesToEnd(std::string& lastLine) {
   return count;
 }
 
+bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& lineStart,
+                              uint64_t& lastStart) {
+  while (!atEnd()) {
+    const char* const p = buf_.data() + pos_;
+    if (pos_ >= plainEnd_) {
+      // The run: whole lines from here that hold no 0x1A and no lone CR. In
+      // it a line's text is its bytes less the CR before its LF, and the
+      // needle holds neither, so a search of the raw bytes finds what a
+      // search of each line's text would.
+      const size_t n = end_ - pos_;
+      const void* sub = std::memchr(p, kEndOfText, n);
+      size_t run = sub ? static_cast<const char*>(sub) - p : n;
+      const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, run));
+      run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
+      if (const char* lone = findLoneCr(p, run)) {
+        lastLf = static_cast<const char*>(::memrchr(p, kLf, lone - p));
+        run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
+      }
+      plainEnd_ = pos_ + run;
+    }
+    const size_t run = plainEnd_ - pos_;
+    if (run == 0) {
+      // The next line holds 0x1A or a lone CR, or runs past the buffer.
+      lastStart = tell();
+      readLine(scratch_);
+      ++lines;
+      if (needle.in(scratch_)) {
+        lineStart = lastStart;
+        return true;
+      }
+      continue;
+    }
+    const size_t hit = needle.find(p, run);
+    if (hit == Finder::npos) {
+      const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, run - 1));
+      lastStart = bufOffset_ + pos_ + (prevLf ? static_cast<size_t>(prevLf - p) + 1 : 0);
+      lines += static_cast<int64_t>(countLineFeeds(p, run));
+      pos_ += run;
+      continue;
+    }
+    const char* lf = static_cast<const char*>(::memrchr(p, kLf, hit));
+    const char* start = lf ? lf + 1 : p;
+    const char* end = static_cast<const char*>(std::memchr(p + hit, kLf, run - hit));
+    lines += static_cast<int64_t>(countLineFeeds(p, static_cast<size_t>(start - p))) + 1;
+    lineStart = lastStart = bufOffset_ + static_cast<uint64_t>(start - buf_.data());
+    pos_ = static_cast<size_t>(end - buf_.data()) + 1;
+    return true;
+  }
+  return false;
+}
+
+bool TextChannel::lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) const {
+  if (lineStart < bufOffset_ || lineStart > bufOffset_ + end_) return false;
+  const char* const b = buf_.data();
+  size_t at = static_cast<size_t>(lineStart - bufOffset_);
+  for (int64_t i = 0; i < back; ++i) {
+    if (at == 0) return false;  // nothing before it in view
+    // b[at - 1] is the LF that ends the line before; that line starts after
+    // the LF before it, or at the start of the file.
+    const void* lf = ::memrchr(b, kLf, at - 1);
+    if (lf == nullptr && bufOffset_ != 0) return false;
+    at = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) + 1 : 0;
+  }
+  const size_t from = static_cast<size_t>(lineStart - bufOffset_);
+  if (std::memchr(b + at, kEndOfText, from - at) != nullptr) return false;
+  out = bufOffset_ + at;
+  return true;
+}
+
 void TextChannel::seek(uint64_t offset) {
   requireState(State::kReading);
   if (offset >= bufOffset_ && offset <= bufOffset_ + end_) {
@@ -201,7 +271,7 @@ void TextChannel::seek(uint64_t offset) {
   }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) failFromErrno();
   bufOffset_ = offset;
-  pos_ = end_ = 0;
+  pos_ = end_ = plainEnd_ = 0;
 }
 
 FileIdentity TextChannel::identity() const {

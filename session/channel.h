@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/finder.h"
+
 namespace sieve {
 
 // What identifies the contents of an open file well enough to trust byte
@@ -26,8 +28,9 @@ struct FileIdentity {
 
 class TextChannel {
  public:
-  // Bytes moved between the file and memory per system call.
-  static constexpr size_t kBufferSize = 256 * 1024;
+  // Bytes moved between the file and memory per system call: large enough
+  // that calls are few, small enough that the buffer stays in the cache.
+  static constexpr size_t kBufferSize = 64 * 1024;
 
   TextChannel() = default;
   ~TextChannel();
@@ -58,6 +61,21 @@ class TextChannel {
   // last line read is put into `lastLine`, which stays as it was when there
   // is none.
   int64_t countLinesToEnd(std::string& lastLine);
+
+  // Reads lines, as readLine does, while the end test answers false, and
+  // stops after the first line whose text holds `needle`. Returns whether
+  // one did; then that line's start offset is in `lineStart`. `lines` grows
+  // by the number of lines read, and `lastStart` is set to the start offset
+  // of the last line read (read it again for its text). Runs of whole lines
+  // in the buffer are searched at once, so `needle` must hold no CR, LF or
+  // 0x1A (no line's text can hold those).
+  bool readToMatch(const Finder& needle, int64_t& lines, uint64_t& lineStart,
+                   uint64_t& lastStart);
+
+  // The start offset of the line `back` lines before the line that starts
+  // at `lineStart`, when the bytes between are still in the buffer and no
+  // line among them was cut short by 0x1A. False otherwise.
+  bool lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) const;
 
   // Writes the bytes of `text` unchanged, then CR LF.
   void writeLine(std::string_view text);
@@ -100,6 +118,10 @@ class TextChannel {
                                  // writing: number of pending bytes in buf_
   size_t end_ = 0;               // reading: end of the valid bytes in buf_
   uint64_t bufOffset_ = 0;       // reading: file offset of buf_[0]
+  std::string scratch_;          // reading: a line readToMatch reads whole
+  size_t plainEnd_ = 0;          // reading: buf_ up to here, from any line
+                                 // start, is whole lines with no 0x1A and
+                                 // no lone CR (readToMatch's runs)
 };
 
 }  // namespace sieve

@@ -27,23 +27,17 @@ void skipLines(WorkingState& st, int64_t count) {
 bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }
 
 void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable) {
-  uint64_t offset = 0;
-  int64_t line = 1;  // the line at `offset`
-  uint64_t point;
-  if (resumable && st.resume.offsetFor(k, point)) {
-    const int64_t from = ResumeIndex::resumeLine(st.sessStart[k]);
-    if (from <= count) {
-      offset = point;
-      line = from;
-    }
-  }
-  st.srcFile.seek(offset);
-  skipLines(st, count - line + 1);
+  ResumeIndex::Point from;  // the start of the file
+  ResumeIndex::Point point;
+  if (resumable && st.resume.pointFor(k, point) && point.line <= count) from = point;
+  st.srcFile.seek(from.offset);
+  skipLines(st, count - from.line + 1);
 }
 
 void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w) {
   skipBeforeWindow(st, k, w.skipCount(), canResume(st));
-  readBody(st, w.readCount(), [&](const std::string& line) { win.appendViewLine(line); });
+  readBody(st, w.readCount(), StopTest(st.endMark),
+           [&](const std::string& line) { win.appendViewLine(line); });
 }
 
 void appendTrailer(WorkingState& st, Window& win) {

@@ -46,12 +46,12 @@ bool canResume(const WorkingState& st);
 void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable);
 
 // Reads at most `count` lines into curLine, handing each to `sink` until one
-// meets the stop test; that one stays in curLine and is not handed on.
+// meets `stops`; that one stays in curLine and is not handed on.
 template <typename Sink>
-void readBody(WorkingState& st, int64_t count, Sink&& sink) {
+void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sink) {
   for (int64_t i = 0; i < count; ++i) {
     st.srcFile.readLine(st.curLine);
-    if (stopTest(st.curLine, st.endMark)) return;
+    if (stops(st.curLine)) return;
     sink(st.curLine);
   }
 }

@@ -34,6 +34,8 @@ bool monthEndsAt(std::string_view line, size_t colon) {
   return false;
 }
 
+}  // namespace
+
 // Every token ends in ':', so a line holds a token exactly when one of its
 // colons closes a month name. Most lines have no colon at all.
 bool holdsMonthToken(std::string_view line) {
@@ -49,10 +51,8 @@ bool holdsMonthToken(std::string_view line) {
   return false;
 }
 
-}  // namespace
-
 bool stopTest(std::string_view line, std::string_view endMark) {
-  return holdsMonthToken(line) || occursIn(endMark, line);
+  return StopTest(endMark)(line);
 }
 
 void makeTrailerLine(std::string& line, std::string_view endMark) {

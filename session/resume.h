@@ -10,37 +10,40 @@
 
 namespace sieve {
 
-// Recorded by the scan for the file it read. For session k, offsets[k - 1] is
-// the byte offset of the start of line resumeLine(sessStart[k]), a line the
-// scan read. The points are trusted only while the same path names the same,
-// unchanged file.
+// Recorded by the scan for the file it read: for session k, the start offset
+// and number of a line the scan read, no later than kLinesBefore lines
+// before the session's start-mark line (or line 1). The points are trusted
+// only while the same path names the same, unchanged file.
 class ResumeIndex {
  public:
-  // How many lines before a start-mark line reading resumes: more than the
-  // largest negative first line offset reaches back, so the last line passed
-  // over before a window is always read, as it would be from the start.
+  // How many lines before a start-mark line reading resumes at least: more
+  // than the largest negative first line offset reaches back, so the last
+  // line passed over before a window is read as it would be from the start.
   static constexpr int64_t kLinesBefore = 8;
 
-  static int64_t resumeLine(int64_t startMarkLine) {
-    return startMarkLine > kLinesBefore ? startMarkLine - kLinesBefore : 1;
-  }
+  struct Point {
+    uint64_t offset = 0;
+    int64_t line = 1;
+  };
 
   // A scan of `path` begins; the old points are dropped.
   void begin(const std::string& path, const FileIdentity& identity);
-  void add(uint64_t offset) { offsets_.push_back(offset); }
+  void add(Point point) { points_.push_back(point); }
   // The scan read the file to its end: the points may be used.
   void complete() { complete_ = true; }
 
   // Whether the points describe the file open on `channel` (bound to `path`).
   bool describes(const std::string& path, const TextChannel& channel) const;
-  // The offset for session k, if the scan recorded one.
-  bool offsetFor(int64_t k, uint64_t& offset) const;
+  // The point of session k, if the scan recorded one.
+  bool pointFor(int64_t k, Point& point) const;
+  // The point recorded last, or the start of the file.
+  Point lastPoint() const { return points_.empty() ? Point{} : points_.back(); }
 
  private:
   bool complete_ = false;
   std::string path_;
   FileIdentity identity_;
-  std::vector<uint64_t> offsets_;
+  std::vector<Point> points_;
 };
 
 }  // namespace sieve

@@ -1,10 +1,71 @@
 #include <array>
 
 #include "session/commands.h"
-#include "session/text_ops.h"
+#include "session/finder.h"
 #include "session/texts.h"
 
 namespace sieve {
+namespace {
+
+using Point = ResumeIndex::Point;
+
+void recordSession(WorkingState& st, Point resume) {
+  st.sessStart.set(st.nextSlot, st.lineNo);
+  ++st.nextSlot;
+  st.resume.add(resume);
+}
+
+// The pass a line at a time, for a mark that holds CR, LF or 0x1A (which no
+// line's text holds, but which a search of raw bytes could find).
+void scanLines(WorkingState& st, const Finder& mark) {
+  // Start offsets of the last lines read, back to the resume line of a
+  // start-mark line.
+  constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
+  std::array<uint64_t, kRing> lineStart{};
+  while (!st.srcFile.atEnd()) {
+    lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.tell();
+    st.srcFile.readLine(st.curLine);
+    if (mark.in(st.curLine)) {
+      const int64_t from = st.lineNo > ResumeIndex::kLinesBefore
+                               ? st.lineNo - ResumeIndex::kLinesBefore
+                               : 1;
+      recordSession(st, {lineStart[static_cast<size_t>(from) % kRing], from});
+    }
+    st.sessTotal = st.nextSlot - 1;
+    ++st.lineNo;
+  }
+}
+
+// The same pass over runs of whole lines at once.
+void scanRuns(WorkingState& st, const Finder& mark) {
+  int64_t lines = 0;
+  uint64_t lineStart = 0, lastStart = 0;
+  while (st.srcFile.readToMatch(mark, lines, lineStart, lastStart)) {
+    st.lineNo = lines;
+    Point resume;  // the start of the file
+    uint64_t offset;
+    if (lines > ResumeIndex::kLinesBefore + 1) {
+      if (st.srcFile.lineStartBefore(lineStart, ResumeIndex::kLinesBefore, offset)) {
+        resume = {offset, lines - ResumeIndex::kLinesBefore};
+      } else {
+        resume = st.resume.lastPoint();  // earlier still, and always read
+      }
+    }
+    recordSession(st, resume);
+    st.sessTotal = st.nextSlot - 1;
+  }
+  st.lineNo = lines + 1;
+  if (lines > 0) {
+    // The runs were not copied line by line: the line buffer gets the last
+    // line read, as the pass a line at a time leaves it.
+    st.srcFile.seek(lastStart);
+    st.srcFile.readLine(st.curLine);
+  }
+}
+
+bool plain(const std::string& mark) { return mark.find_first_of("\r\n\x1A") == std::string::npos; }
+
+}  // namespace
 
 void btnProceedClick(WorkingState& st, Window& win) {
   // The refusal looks at what Edit1 shows; the search uses the mark taken.
@@ -19,21 +80,11 @@ void btnProceedClick(WorkingState& st, Window& win) {
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  // Start offsets of the last lines read, enough to reach back to the resume
-  // line of a start-mark line.
-  constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
-  std::array<uint64_t, kRing> lineStart{};
-  while (!st.srcFile.atEnd()) {
-    lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.tell();
-    st.srcFile.readLine(st.curLine);
-    if (occursIn(st.startMark, st.curLine)) {
-      st.sessStart.set(st.nextSlot, st.lineNo);
-      ++st.nextSlot;
-      const int64_t from = ResumeIndex::resumeLine(st.lineNo);
-      st.resume.add(lineStart[static_cast<size_t>(from) % kRing]);
-    }
-    st.sessTotal = st.nextSlot - 1;
-    ++st.lineNo;
+  const Finder mark(st.startMark);
+  if (plain(st.startMark)) {
+    scanRuns(st, mark);
+  } else {
+    scanLines(st, mark);
   }
   st.resume.complete();
   st.lineEnd = st.lineNo;

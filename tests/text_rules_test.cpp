@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "session/error.h"
+#include "session/finder.h"
 #include "session/month_stops.h"
 #include "session/number.h"
 #include "session/paths.h"
@@ -21,6 +23,23 @@ TEST(TextOps, Position) {
       {"", "", 0},      {"ABC", "abc", 0}, {"abcd", "abc", 0}, {"\xe0", "x\xe0", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(pos(c.text, c.line), c.expected) << c.text << "|" << c.line;
+}
+
+TEST(TextOps, FinderAgreesWithPosition) {
+  // Small alphabets make near misses and overlaps common.
+  std::mt19937 rng(5);
+  const std::string alphabet = " a\xd0\xe0:";
+  auto random = [&](size_t max) {
+    std::string t(rng() % (max + 1), ' ');
+    for (char& c : t) c = alphabet[rng() % alphabet.size()];
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string needle = random(4), hay = random(40);
+    const size_t expected = pos(needle, hay);
+    const size_t got = Finder(needle).find(hay.data(), hay.size());
+    ASSERT_EQ(got == Finder::npos ? 0 : got + 1, expected) << needle << "|" << hay;
+  }
 }
 
 TEST(TextOps, Cut) {

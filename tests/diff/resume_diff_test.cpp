@@ -7,6 +7,7 @@
 #include <random>
 
 #include "rewrite/commands.h"
+#include "session/channel.h"
 #include "session/error.h"
 #include "tests/harness.h"
 
@@ -149,6 +150,53 @@ TEST(ResumeDifferential, EveryOffsetOnEverySession) {
     a.step(6, 0, fast);
     b.step(6, 0, slow);
     ASSERT_EQ(fast, slow) << "offset " << offset;
+  }
+}
+
+// A window that ends a command where it reads the offset field: the scan's
+// own results can be seen before its first-session display changes them.
+struct StopBeforeDisplay : testing::FakeWindow {
+  int offsetValue() override { throw std::logic_error("display reached"); }
+};
+
+// The scan passes over runs of lines at once; a plain reading of every line
+// must find the same sessions, count the same lines and end on the same line.
+TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 60; ++round) {
+    const int lines = round % 6 == 5 ? 20000 : 1 + static_cast<int>(rng() % 200);
+    const std::string source = generate(rng, lines, round % 3 == 2);
+    for (const std::string mark : {"#S", "cr #S", "END", "", "w"}) {
+      Harness h;
+      h.source(source);
+      h.scan(mark);
+
+      TextChannel ch;
+      ch.bind(h.st.srcPath);
+      ch.openRead();
+      std::string line, last;
+      int64_t lineNo = 0;
+      std::vector<int64_t> starts;
+      while (!ch.atEnd()) {
+        ch.readLine(line);
+        ++lineNo;
+        if (!mark.empty() && line.find(mark) != std::string::npos) starts.push_back(lineNo);
+        last = line;
+      }
+      ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(starts.size())) << round << " " << mark;
+      ASSERT_EQ(h.st.lineEnd, lineNo + 1) << round << " " << mark;
+      for (size_t k = 0; k < starts.size(); ++k) {
+        ASSERT_EQ(h.st.sessStart[static_cast<int64_t>(k) + 1], starts[k]) << round << " " << k;
+      }
+      // The line buffer after the pass, before the display that follows it.
+      StopBeforeDisplay win;
+      win.fields[Field::Edit1] = "x";
+      WorkingState st;
+      st.srcPath = h.st.srcPath;
+      st.startMark = mark;
+      EXPECT_THROW(btnProceedClick(st, win), std::logic_error);
+      ASSERT_EQ(st.curLine, last) << round << " " << mark;
+    }
   }
 }
 

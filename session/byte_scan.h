@@ -1,0 +1,16 @@
+// Whole-buffer byte searches the line reader uses to pass over many lines at
+// once.
+#pragma once
+
+#include <cstddef>
+
+namespace sieve {
+
+// Number of LF bytes in [p, p + n).
+size_t countLineFeeds(const char* p, size_t n);
+
+// The first CR in [p, p + n) that is not directly followed by LF, or null.
+// A CR in the last byte counts as lone.
+const char* findLoneCr(const char* p, size_t n);
+
+}  // namespace sieve
