@@ -38,6 +38,8 @@ void appendWithoutCr(std::string& line, const char* p, size_t n) {
 
 }  // namespace
 
+TextChannel::TextChannel(size_t bufferSize) : bufferSize_(std::max<size_t>(bufferSize, 1)) {}
+
 TextChannel::~TextChannel() { release(); }
 
 void TextChannel::release() noexcept {
@@ -77,7 +79,7 @@ void TextChannel::openWith(int flags) {
     throw IoError(io_code::kAccessDenied);
   }
   fd_ = fd;
-  buf_.resize(kBufferSize);
+  buf_.resize(bufferSize_);
   pos_ = end_ = plainEnd_ = 0;
   bufOffset_ = 0;
 }

@@ -32,7 +32,8 @@ class TextChannel {
   // that calls are few, small enough that the buffer stays in the cache.
   static constexpr size_t kBufferSize = 64 * 1024;
 
-  TextChannel() = default;
+  // `bufferSize` (at least 1) is for tests that move the buffer's edges.
+  explicit TextChannel(size_t bufferSize = kBufferSize);
   ~TextChannel();
   TextChannel(const TextChannel&) = delete;
   TextChannel& operator=(const TextChannel&) = delete;
@@ -113,7 +114,8 @@ class TextChannel {
   std::string name_;             // bound file name; empty while unbound
   State state_ = State::kUnbound;
   int fd_ = -1;                  // open descriptor, or -1
-  std::vector<char> buf_;        // transfer buffer, kBufferSize once opened
+  size_t bufferSize_;            // size of buf_ once opened
+  std::vector<char> buf_;        // transfer buffer, bufferSize_ once opened
   size_t pos_ = 0;               // reading: next unread byte in buf_;
                                  // writing: number of pending bytes in buf_
   size_t end_ = 0;               // reading: end of the valid bytes in buf_
