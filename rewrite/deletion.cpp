@@ -17,6 +17,9 @@ bool isBlank(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
+// Whether `text` could stand in a line's text: no line holds CR, LF or 0x1A.
+bool plain(const std::string& text) { return text.find_first_of("\r\n\x1A") == std::string::npos; }
+
 }  // namespace
 
 void DelBtnClick(WorkingState& st, Window& win) {
@@ -42,14 +45,31 @@ void DelBtnClick(WorkingState& st, Window& win) {
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const Finder delText(st.delText);
   int64_t lineCounter = 1;
-  while (!st.srcFile.atEnd()) {
-    st.srcFile.readLine(st.curLine);
-    if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
-    const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
-    if (delText.in(st.curLine)) st.curLine.clear();
-    if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
-    ++lineCounter;
-    progress.show(lineCounter * 100 / st.lineEnd);
+  if (!dropEmpty && !dropBlank && plain(st.delText)) {
+    // Only the text decides: runs of lines are copied as they stand, less
+    // the lines that hold it.
+    int64_t lines = 0;
+    uint64_t lastStart = 0;
+    while (st.srcFile.copyRunWithout(delText, st.bakFile, lines, lastStart)) {
+      progress.advance(lineCounter, lines + 1, st.lineEnd);
+      lineCounter = lines + 1;
+    }
+    if (lines > 0) {
+      // The line buffer ends as a pass a line at a time leaves it.
+      st.srcFile.seek(lastStart);
+      st.srcFile.readLine(st.curLine);
+      if (delText.in(st.curLine)) st.curLine.clear();
+    }
+  } else {
+    while (!st.srcFile.atEnd()) {
+      st.srcFile.readLine(st.curLine);
+      if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
+      const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
+      if (delText.in(st.curLine)) st.curLine.clear();
+      if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
+      ++lineCounter;
+      progress.show(lineCounter * 100 / st.lineEnd);
+    }
   }
   st.srcFile.close();
   st.bakFile.close();

@@ -18,6 +18,11 @@ class ProgressCaption {
   // the file, would otherwise set the pace.
   void show(int64_t percent);
 
+  // Shows, in order, each percentage `counter` * 100 / `whole` takes as the
+  // counter runs from `from` + 1 to `to`: the captions a caption per line
+  // would have shown, without computing one per line.
+  void advance(int64_t from, int64_t to, int64_t whole);
+
  private:
   Window& win_;
   std::string fileName_;

@@ -56,4 +56,46 @@ const char* findLoneCr(const char* p, size_t n) {
   return nullptr;
 }
 
+const char* findBareLf(const char* p, size_t n) {
+  if (n > 0 && p[0] == '\n') return p;
+  size_t i = 1;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  // Compares bytes with LF and the bytes one before with CR.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
+    const unsigned bare = lfs & ~crs;
+    if (bare != 0) return p + i + static_cast<size_t>(__builtin_ctz(bare));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' && p[i - 1] != '\r') return p + i;
+  }
+  return nullptr;
+}
+
+const char* findLineByte(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i sub = _mm_set1_epi8(0x1A);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, sub));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+    if (mask != 0) return p + i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A) return p + i;
+  }
+  return nullptr;
+}
+
 }  // namespace sieve

@@ -13,4 +13,11 @@ size_t countLineFeeds(const char* p, size_t n);
 // A CR in the last byte counts as lone.
 const char* findLoneCr(const char* p, size_t n);
 
+// The first LF in [p, p + n) that does not directly follow a CR, or null.
+const char* findBareLf(const char* p, size_t n);
+
+// The first LF, CR or 0x1A in [p, p + n), or null: the bytes that end or
+// change a line's text.
+const char* findLineByte(const char* p, size_t n);
+
 }  // namespace sieve

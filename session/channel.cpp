@@ -20,22 +20,6 @@ constexpr char kEndOfText = 0x1A;
 
 [[noreturn]] void failFromErrno() { throw IoError(ioCodeFromErrno(errno)); }
 
-// Appends [p, p + n) to `line` without its CR bytes: a CR never belongs to
-// the text, whether it ends the line (CR LF) or stands alone.
-void appendWithoutCr(std::string& line, const char* p, size_t n) {
-  while (n > 0) {
-    const void* cr = std::memchr(p, kCr, n);
-    if (cr == nullptr) {
-      line.append(p, n);
-      return;
-    }
-    const size_t before = static_cast<const char*>(cr) - p;
-    line.append(p, before);
-    p += before + 1;
-    n -= before + 1;
-  }
-}
-
 }  // namespace
 
 TextChannel::TextChannel(size_t bufferSize) : bufferSize_(std::max<size_t>(bufferSize, 1)) {}
@@ -141,23 +125,29 @@ void TextChannel::readLineInto(std::string* line) {
   if (kKeep) line->clear();
   for (;;) {
     if (pos_ == end_ && !fill()) return;  // the end of the file ends the line
-    const char* p = buf_.data() + pos_;
+    const char* const p = buf_.data() + pos_;
     const size_t n = end_ - pos_;
-    const char* lf = static_cast<const char*>(std::memchr(p, kLf, n));
-    const size_t scope = lf ? static_cast<size_t>(lf - p) : n;
-    if (const void* sub = std::memchr(p, kEndOfText, scope)) {
-      const size_t text = static_cast<const char*>(sub) - p;
-      if (kKeep) appendWithoutCr(*line, p, text);
-      pos_ += text + 1;
-      skipAfterEndOfText();
-      return;
+    const char* const special = findLineByte(p, n);
+    if (special == nullptr) {
+      if (kKeep) line->append(p, n);
+      pos_ = end_;
+      continue;
     }
-    if (kKeep) appendWithoutCr(*line, p, scope);
-    if (lf) {
-      pos_ += scope + 1;
-      return;
+    const size_t text = static_cast<size_t>(special - p);
+    if (kKeep) line->append(p, text);
+    pos_ += text + 1;
+    switch (*special) {
+      case kLf:
+        return;
+      case kEndOfText:
+        skipAfterEndOfText();
+        return;
+      default:  // CR: never part of the text; with an LF right after, the end
+        if (pos_ < end_ && buf_[pos_] == kLf) {
+          ++pos_;
+          return;
+        }
     }
-    pos_ = end_;
   }
 }
 
@@ -185,7 +175,7 @@ int64_t TextChannel::countLinesToEnd(std::string& lastLine) {
     const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, lastLf - p));
     lastStart = bufOffset_ + pos_ + (prevLf ? prevLf - p + 1 : 0);
     const size_t through = lastLf - p + 1;
-    count += std::count(p, p + through, kLf);
+    count += static_cast<int64_t>(countLineFeeds(p, through));
     pos_ += through;
   }
   if (count > 0) {
@@ -247,6 +237,51 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
   return false;
 }
 
+bool TextChannel::copyRunWithout(const Finder& drop, TextChannel& out, int64_t& lines,
+                                 uint64_t& lastStart) {
+  if (atEnd()) return false;
+  out.requireState(State::kWriting);
+  const char* const p = buf_.data() + pos_;
+  const size_t n = end_ - pos_;
+  // The run: whole lines that hold no 0x1A and no lone CR and end with
+  // CR LF. Their bytes are what writeLine would write for their text.
+  const void* sub = std::memchr(p, kEndOfText, n);
+  size_t run = sub ? static_cast<size_t>(static_cast<const char*>(sub) - p) : n;
+  const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, run));
+  run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
+  const char* odd = findLoneCr(p, run);
+  if (const char* bare = findBareLf(p, odd ? static_cast<size_t>(odd - p) : run)) odd = bare;
+  if (odd != nullptr) {
+    lastLf = static_cast<const char*>(::memrchr(p, kLf, static_cast<size_t>(odd - p)));
+    run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
+  }
+  if (run == 0) {
+    lastStart = tell();
+    readLine(scratch_);
+    ++lines;
+    if (!drop.in(scratch_)) out.writeLine(scratch_);
+    return true;
+  }
+  const char* const stop = p + run;
+  const char* from = p;  // bytes from here on are still to be copied
+  while (from < stop) {
+    const size_t hit = drop.find(from, static_cast<size_t>(stop - from));
+    if (hit == Finder::npos) break;
+    const char* lf = static_cast<const char*>(::memrchr(from, kLf, hit));
+    const char* lineStart = lf ? lf + 1 : from;
+    const char* lineEnd = static_cast<const char*>(
+        std::memchr(from + hit, kLf, static_cast<size_t>(stop - from) - hit));
+    out.writeRaw(from, static_cast<size_t>(lineStart - from));
+    from = lineEnd + 1;
+  }
+  out.writeRaw(from, static_cast<size_t>(stop - from));
+  const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, run - 1));
+  lastStart = bufOffset_ + pos_ + (prevLf ? static_cast<size_t>(prevLf - p) + 1 : 0);
+  lines += static_cast<int64_t>(countLineFeeds(p, run));
+  pos_ += run;
+  return true;
+}
+
 bool TextChannel::lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) const {
   if (lineStart < bufOffset_ || lineStart > bufOffset_ + end_) return false;
   const char* const b = buf_.data();
@@ -300,22 +335,23 @@ void TextChannel::flush() {
   pos_ = 0;
 }
 
+void TextChannel::writeRaw(const char* p, size_t n) {
+  const size_t cap = buf_.size();
+  while (n > 0) {
+    if (pos_ == cap) flush();
+    const size_t k = std::min(n, cap - pos_);
+    std::memcpy(buf_.data() + pos_, p, k);
+    pos_ += k;
+    p += k;
+    n -= k;
+  }
+}
+
 void TextChannel::writeLine(std::string_view text) {
   requireState(State::kWriting);
   static constexpr char kCrLf[] = {kCr, kLf};
-  const size_t cap = buf_.size();
-  auto put = [&](const char* p, size_t n) {
-    while (n > 0) {
-      if (pos_ == cap) flush();
-      const size_t k = std::min(n, cap - pos_);
-      std::memcpy(buf_.data() + pos_, p, k);
-      pos_ += k;
-      p += k;
-      n -= k;
-    }
-  };
-  put(text.data(), text.size());
-  put(kCrLf, sizeof kCrLf);
+  writeRaw(text.data(), text.size());
+  writeRaw(kCrLf, sizeof kCrLf);
 }
 
 void TextChannel::close() {

@@ -73,6 +73,15 @@ class TextChannel {
   bool readToMatch(const Finder& needle, int64_t& lines, uint64_t& lineStart,
                    uint64_t& lastStart);
 
+  // Copies the next run of whole lines to `out`, which is open for writing,
+  // as writeLine would write their texts, leaving out the lines whose text
+  // holds `drop` (which must hold no CR, LF or 0x1A). A line that cannot be
+  // copied as it stands (it holds 0x1A or a lone CR, ends without CR, or
+  // runs past the buffer) is read and written on its own. False at the end
+  // test; else `lines` grows by the lines read and `lastStart` is the start
+  // offset of the last one.
+  bool copyRunWithout(const Finder& drop, TextChannel& out, int64_t& lines, uint64_t& lastStart);
+
   // The start offset of the line `back` lines before the line that starts
   // at `lineStart`, when the bytes between are still in the buffer and no
   // line among them was cut short by 0x1A. False otherwise.
@@ -110,6 +119,8 @@ class TextChannel {
   template <bool kKeep>
   void readLineInto(std::string* line);
   void flush();
+  // Appends bytes to the output buffer, writing it out when it is full.
+  void writeRaw(const char* p, size_t n);
 
   std::string name_;             // bound file name; empty while unbound
   State state_ = State::kUnbound;

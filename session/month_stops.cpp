@@ -23,46 +23,55 @@ const std::array<std::string_view, 12> kMonthStops = {
 
 namespace {
 
-// Whether a month token ends at the colon at index `colon` of `line`.
-bool monthEndsAt(std::string_view line, size_t colon) {
-  for (std::string_view token : kMonthStops) {
+// The tokens that end at the colon at index `colon` of `line`, one bit per
+// table row.
+unsigned monthsEndingAt(std::string_view line, size_t colon) {
+  unsigned found = 0;
+  for (size_t i = 0; i < kMonthStops.size(); ++i) {
+    const std::string_view token = kMonthStops[i];
     if (colon + 1 >= token.size() &&
         line.compare(colon + 1 - token.size(), token.size(), token) == 0) {
-      return true;
+      found |= 1u << i;
     }
   }
-  return false;
+  return found;
+}
+
+// The tokens that occur in `line`, one bit per table row. Every token ends
+// in ':', so a line holds a token exactly when one of its colons closes a
+// month name; most lines have no colon at all. With `firstOnly` the search
+// ends at the first token found.
+unsigned monthsIn(std::string_view line, bool firstOnly) {
+  unsigned found = 0;
+  const char* const begin = line.data();
+  size_t from = 0;
+  while (const void* hit = std::memchr(begin + from, ':', line.size() - from)) {
+    const size_t colon = static_cast<size_t>(static_cast<const char*>(hit) - begin);
+    found |= monthsEndingAt(line, colon);
+    if (found != 0 && firstOnly) break;
+    from = colon + 1;
+  }
+  return found;
 }
 
 }  // namespace
 
-// Every token ends in ':', so a line holds a token exactly when one of its
-// colons closes a month name. Most lines have no colon at all.
-bool holdsMonthToken(std::string_view line) {
-  const char* const begin = line.data();
-  const char* p = begin;
-  size_t left = line.size();
-  while (const void* hit = std::memchr(p, ':', left)) {
-    const size_t colon = static_cast<const char*>(hit) - begin;
-    if (monthEndsAt(line, colon)) return true;
-    p = begin + colon + 1;
-    left = line.size() - colon - 1;
-  }
-  return false;
-}
+bool holdsMonthToken(std::string_view line) { return monthsIn(line, true) != 0; }
 
 bool stopTest(std::string_view line, std::string_view endMark) {
   return StopTest(endMark)(line);
 }
 
 void makeTrailerLine(std::string& line, std::string_view endMark) {
-  if (line.find(':') != std::string::npos) {
-    for (std::string_view token : kMonthStops) {
-      const size_t p = pos(token, line);
-      if (p > 0) {
-        cut(line, static_cast<long long>(p + token.size() - 1),
-            static_cast<long long>(line.size()));
-      }
+  // Only tokens that occur can cut; a cut only shortens the line, so each
+  // later token is looked for again in what remains.
+  const unsigned present = monthsIn(line, false);
+  for (size_t i = 0; present != 0 && i < kMonthStops.size(); ++i) {
+    if ((present & (1u << i)) == 0) continue;
+    const std::string_view token = kMonthStops[i];
+    const size_t p = pos(token, line);
+    if (p > 0) {
+      cut(line, static_cast<long long>(p + token.size() - 1), static_cast<long long>(line.size()));
     }
   }
   if (occursIn(endMark, line)) line.clear();

@@ -200,6 +200,50 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
   }
 }
 
+// The deletion by text alone copies runs of lines as they stand; a model that
+// treats every line on its own must give the same copy, the same captions
+// and the same line buffer.
+TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 60; ++round) {
+    const int lines = round % 6 == 5 ? 30000 : 1 + static_cast<int>(rng() % 200);
+    const std::string source = generate(rng, lines, round % 3 == 2);
+    for (const std::string text : {"END", "#S", "w", "news 1"}) {
+      Harness h;
+      h.source(source, "c.txt");
+      h.win.fields[Field::EditDel] = text;
+      DelBtnClick(h.st, h.win);
+
+      TextChannel ch;
+      ch.bind(h.st.srcPath);
+      ch.openRead();
+      std::string expected, line;
+      std::vector<std::string> captions;
+      int64_t n = 0;
+      while (!ch.atEnd()) {
+        ch.readLine(line);
+        ++n;
+        if (line.find(text) == std::string::npos) {
+          expected += line + "\r\n";
+        } else {
+          line.clear();
+        }
+      }
+      for (int64_t c = 2; c <= n + 1; ++c) {
+        const std::string caption = "Proceeding file c.txt : " + std::to_string(c * 100 / (n + 1)) + "%";
+        if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+      }
+      captions.push_back("Sieveline Version 2.4 - c.txt");
+      ASSERT_EQ(readFile(h.st.bakPath), expected) << round << " " << text;
+      ASSERT_EQ(h.win.titles, captions) << round << " " << text;
+      ASSERT_EQ(h.st.lineEnd, n + 1);
+      if (n > 0) {
+        ASSERT_EQ(h.st.curLine, line) << round << " " << text;
+      }
+    }
+  }
+}
+
 TEST(ResumeDifferential, ChangedFileIsReadFromTheFirstLine) {
   Harness h;
   std::vector<std::string> lines = testing::markedLines(40, {5, 20, 35});
