@@ -1,0 +1,124 @@
+// Times the displays a user waits for after a scan of a large file: "Last
+// Session", and "Let's go !" to a session in the middle. The scan runs once,
+// through the same command as the window's button, and is not timed here.
+//
+//   last_session_bench [benchmark flags] FILE START_MARK [END_MARK]
+//
+// The marks are Windows-1251 bytes, as the engine compares them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/commands.h"
+#include "session/error.h"
+#include "session/state.h"
+#include "session/window.h"
+
+namespace {
+
+// A window without a screen: it keeps the fields and the view's lines, as
+// the real view would, and ignores the rest.
+class HeadlessWindow : public sieve::Window {
+ public:
+  std::map<sieve::Field, std::string> fields;
+  std::vector<std::string> view;
+  std::vector<std::string> messages;
+
+  std::string fieldText(sieve::Field f) override { return fields[f]; }
+  void setFieldText(sieve::Field f, const std::string& text) override { fields[f] = text; }
+  int offsetValue() override { return 0; }
+  void setOffsetValue(int) override {}
+  bool isChecked(sieve::Box) override { return false; }
+  void setEnabled(sieve::Control, bool) override {}
+  void clearView() override { view.clear(); }
+  void appendViewLine(const std::string& line) override { view.push_back(line); }
+  void refreshView() override {}
+  void setTitle(const sieve::ShownText&) override {}
+  void showMessage(const sieve::ShownText& m) override { messages.push_back(m.raw()); }
+  std::optional<std::string> chooseFile(const std::string&) override { return std::nullopt; }
+};
+
+// The state after "Start mark", "End mark" and a finished scan of one file.
+struct Scanned {
+  sieve::WorkingState st;
+  HeadlessWindow win;
+};
+
+Scanned* scanned = nullptr;
+
+void countView(benchmark::State& state) {
+  state.counters["sessions"] = static_cast<double>(scanned->st.sessTotal);
+  state.counters["view_lines"] = static_cast<double>(scanned->win.view.size());
+  if (scanned->win.view.empty() || !scanned->win.messages.empty()) {
+    state.SkipWithError("the display showed nothing or gave a notice");
+  }
+}
+
+void BM_LastSession(benchmark::State& state) {
+  for (auto _ : state) sieve::LastSessBtnClick(scanned->st, scanned->win);
+  countView(state);
+}
+BENCHMARK(BM_LastSession)->Unit(benchmark::kMicrosecond);
+
+void BM_GoToMiddleSession(benchmark::State& state) {
+  const std::string middle = std::to_string(scanned->st.sessTotal / 2 + 1);
+  for (auto _ : state) {
+    scanned->win.fields[sieve::Field::Edit3] = middle;
+    sieve::goSessBtnClick(scanned->st, scanned->win);
+  }
+  countView(state);
+}
+BENCHMARK(BM_GoToMiddleSession)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Runs one or more commands, returning the milliseconds they took, or -1
+// after printing the error the window would show.
+template <class Commands>
+double timed(Commands commands) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    commands();
+  } catch (const sieve::Error& e) {
+    std::fprintf(stderr, "last_session_bench: %s\n", sieve::errorBoxText(e.what()).c_str());
+    return -1;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: last_session_bench [benchmark flags] FILE START_MARK [END_MARK]\n");
+    return 2;
+  }
+  Scanned s;
+  s.st.srcPath = argv[1];
+  s.win.fields[sieve::Field::Edit1] = argv[2];
+  s.win.fields[sieve::Field::Edit2] = argc == 4 ? argv[3] : "";
+  const double scanMs = timed([&] {
+    sieve::begBtnClick(s.st, s.win);
+    sieve::endBtnClick(s.st, s.win);
+    sieve::btnProceedClick(s.st, s.win);
+  });
+  if (scanMs < 0) return 1;
+  if (s.st.sessTotal < 1) {
+    std::fprintf(stderr, "last_session_bench: the scan found no session\n");
+    return 1;
+  }
+  // The press the user waits for: the first one, straight after the scan.
+  const double firstPressMs = timed([&] { sieve::LastSessBtnClick(s.st, s.win); });
+  if (firstPressMs < 0) return 1;
+  std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n", static_cast<long long>(s.st.sessTotal),
+               scanMs);
+  std::fprintf(stderr, "first last-session press: %.3f ms\n", firstPressMs);
+  scanned = &s;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
