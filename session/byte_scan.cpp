@@ -78,6 +78,28 @@ const char* findBareLf(const char* p, size_t n) {
   return nullptr;
 }
 
+const char* afterLineFeeds(const char* p, size_t n, size_t k) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const size_t here = static_cast<size_t>(__builtin_popcount(mask));
+    if (here < k) {
+      k -= here;
+      continue;
+    }
+    while (--k > 0) mask &= mask - 1;  // drop the LFs before the k-th
+    return p + i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' && --k == 0) return p + i + 1;
+  }
+  return nullptr;
+}
+
 const char* findLineByte(const char* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)

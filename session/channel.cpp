@@ -64,7 +64,8 @@ void TextChannel::openWith(int flags) {
   }
   fd_ = fd;
   buf_.resize(bufferSize_);
-  pos_ = end_ = plainEnd_ = 0;
+  pos_ = end_ = 0;
+  plain_ = crLf_ = Run();
   bufOffset_ = 0;
 }
 
@@ -84,7 +85,8 @@ void TextChannel::requireState(State wanted) const {
 
 bool TextChannel::fill() {
   bufOffset_ += end_;
-  pos_ = end_ = plainEnd_ = 0;
+  pos_ = end_ = 0;
+  plain_ = crLf_ = Run();
   ssize_t n;
   do {
     n = ::read(fd_, buf_.data(), buf_.size());
@@ -190,7 +192,7 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
                               uint64_t& lastStart) {
   while (!atEnd()) {
     const char* const p = buf_.data() + pos_;
-    if (pos_ >= plainEnd_) {
+    if (!plain_.holds(pos_)) {
       // The run: whole lines from here that hold no 0x1A and no lone CR. In
       // it a line's text is its bytes less the CR before its LF, and the
       // needle holds neither, so a search of the raw bytes finds what a
@@ -204,9 +206,9 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
         lastLf = static_cast<const char*>(::memrchr(p, kLf, lone - p));
         run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
       }
-      plainEnd_ = pos_ + run;
+      plain_ = {pos_, pos_ + run};
     }
-    const size_t run = plainEnd_ - pos_;
+    const size_t run = plain_.holds(pos_) ? plain_.end - pos_ : 0;
     if (run == 0) {
       // The next line holds 0x1A or a lone CR, or runs past the buffer.
       lastStart = tell();
@@ -237,14 +239,12 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
   return false;
 }
 
-bool TextChannel::copyRunWithout(const Finder& drop, TextChannel& out, int64_t& lines,
-                                 uint64_t& lastStart) {
-  if (atEnd()) return false;
-  out.requireState(State::kWriting);
+size_t TextChannel::crLfRun() const {
+  if (crLf_.holds(pos_)) return crLf_.end - pos_;
+  // Whole lines from pos_ that hold no 0x1A and no lone CR and end with
+  // CR LF: their bytes are what writeLine would write for their texts.
   const char* const p = buf_.data() + pos_;
   const size_t n = end_ - pos_;
-  // The run: whole lines that hold no 0x1A and no lone CR and end with
-  // CR LF. Their bytes are what writeLine would write for their text.
   const void* sub = std::memchr(p, kEndOfText, n);
   size_t run = sub ? static_cast<size_t>(static_cast<const char*>(sub) - p) : n;
   const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, run));
@@ -255,6 +255,67 @@ bool TextChannel::copyRunWithout(const Finder& drop, TextChannel& out, int64_t& 
     lastLf = static_cast<const char*>(::memrchr(p, kLf, static_cast<size_t>(odd - p)));
     run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
   }
+  crLf_ = {pos_, pos_ + run};
+  return run;
+}
+
+TextChannel::CopyResult TextChannel::copyLinesUntil(int64_t count, const LineTest& stop,
+                                                    TextChannel& out, std::string& line) {
+  requireState(State::kReading);
+  out.requireState(State::kWriting);
+  static constexpr char kCrLf[] = {kCr, kLf};
+  CopyResult r;
+  while (r.read < count) {
+    if (pos_ == end_ && !fill()) {
+      // Past the end every read yields an empty line, which meets no test.
+      line.clear();
+      for (; r.read < count; ++r.read) out.writeRaw(kCrLf, sizeof kCrLf);
+      return r;
+    }
+    const char* const p = buf_.data() + pos_;
+    size_t run = crLfRun();
+    if (run == 0) {
+      readLine(line);
+      ++r.read;
+      if (stop.in(line)) {
+        r.stopped = true;
+        return r;
+      }
+      out.writeLine(line);
+      continue;
+    }
+    const size_t left = static_cast<size_t>(count - r.read);
+    if (const char* after = afterLineFeeds(p, run, left)) run = static_cast<size_t>(after - p);
+    const size_t hit = stop.firstIn(p, run);
+    if (hit == LineTest::npos) {
+      // Every line of the run belongs to the body; the last one is kept.
+      out.writeRaw(p, run);
+      r.read += static_cast<int64_t>(countLineFeeds(p, run));
+      const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, run - 1));
+      const char* last = prevLf ? prevLf + 1 : p;
+      line.assign(last, p + run - 2);
+      pos_ += run;
+      continue;
+    }
+    const char* lf = static_cast<const char*>(::memrchr(p, kLf, hit));
+    const char* stopLine = lf ? lf + 1 : p;
+    const char* stopEnd = static_cast<const char*>(std::memchr(p + hit, kLf, run - hit));
+    out.writeRaw(p, static_cast<size_t>(stopLine - p));
+    r.read += static_cast<int64_t>(countLineFeeds(p, static_cast<size_t>(stopLine - p))) + 1;
+    line.assign(stopLine, stopEnd - 1);
+    pos_ = static_cast<size_t>(stopEnd - buf_.data()) + 1;
+    r.stopped = true;
+    return r;
+  }
+  return r;
+}
+
+bool TextChannel::copyRunWithout(const Finder& drop, TextChannel& out, int64_t& lines,
+                                 uint64_t& lastStart) {
+  if (atEnd()) return false;
+  out.requireState(State::kWriting);
+  const char* const p = buf_.data() + pos_;
+  const size_t run = crLfRun();
   if (run == 0) {
     lastStart = tell();
     readLine(scratch_);
@@ -308,7 +369,8 @@ void TextChannel::seek(uint64_t offset) {
   }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) failFromErrno();
   bufOffset_ = offset;
-  pos_ = end_ = plainEnd_ = 0;
+  pos_ = end_ = 0;
+  plain_ = crLf_ = Run();
 }
 
 FileIdentity TextChannel::identity() const {

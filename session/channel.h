@@ -82,6 +82,17 @@ class TextChannel {
   // offset of the last one.
   bool copyRunWithout(const Finder& drop, TextChannel& out, int64_t& lines, uint64_t& lastStart);
 
+  // Reads at most `count` lines as readLine does, and ends after the first
+  // whose text meets `stop` (which must be plain in runs); every line read
+  // before that one is written to `out` as writeLine would write it. `line`
+  // gets the text of the last line read; it stays as it was when none is.
+  struct CopyResult {
+    int64_t read = 0;      // lines read, the stop line included
+    bool stopped = false;  // whether the last line read met `stop`
+  };
+  CopyResult copyLinesUntil(int64_t count, const LineTest& stop, TextChannel& out,
+                            std::string& line);
+
   // The start offset of the line `back` lines before the line that starts
   // at `lineStart`, when the bytes between are still in the buffer and no
   // line among them was cut short by 0x1A. False otherwise.
@@ -119,6 +130,9 @@ class TextChannel {
   template <bool kKeep>
   void readLineInto(std::string* line);
   void flush();
+  // The length of the run of whole CR LF lines from pos_ that copy as they
+  // stand (see copyRunWithout); 0 when the next line is not one.
+  size_t crLfRun() const;
   // Appends bytes to the output buffer, writing it out when it is full.
   void writeRaw(const char* p, size_t n);
 
@@ -131,10 +145,17 @@ class TextChannel {
                                  // writing: number of pending bytes in buf_
   size_t end_ = 0;               // reading: end of the valid bytes in buf_
   uint64_t bufOffset_ = 0;       // reading: file offset of buf_[0]
-  std::string scratch_;          // reading: a line readToMatch reads whole
-  size_t plainEnd_ = 0;          // reading: buf_ up to here, from any line
-                                 // start, is whole lines with no 0x1A and
-                                 // no lone CR (readToMatch's runs)
+  std::string scratch_;          // reading: a line read whole by the run
+                                 // operations
+  // Runs found in the buffer, kept so that a run is searched once however
+  // many calls it serves: from any line start in [begin, end) to end, buf_
+  // holds whole lines of the kind.
+  struct Run {
+    size_t begin = 0, end = 0;
+    bool holds(size_t at) const { return begin <= at && at < end; }
+  };
+  mutable Run plain_;  // no 0x1A, no lone CR (readToMatch)
+  mutable Run crLf_;   // the same, all ended by CR LF (the copies)
 };
 
 }  // namespace sieve

@@ -7,18 +7,33 @@
 
 namespace sieve {
 
-class Finder {
+// What a pass over lines looks for, in one line's text or in a run of lines
+// at once. A run is the raw bytes of whole lines, each ended by LF or CR LF,
+// whose texts hold no CR and no 0x1A.
+class LineTest {
  public:
   static constexpr size_t npos = std::string_view::npos;
 
+  virtual ~LineTest() = default;
+  // Whether `line`'s text holds it.
+  virtual bool in(std::string_view line) const = 0;
+  // The index of a byte of the first line of the run that holds it, or
+  // npos.
+  virtual size_t firstIn(const char* run, size_t n) const = 0;
+};
+
+// One text, byte for byte. In runs it is only looked for when it holds no
+// CR, LF or 0x1A, which no line's text holds.
+class Finder : public LineTest {
+ public:
   explicit Finder(std::string_view needle);
 
   // Index of the first occurrence in [hay, hay + n), or npos. An empty
   // needle is found nowhere.
   size_t find(const char* hay, size_t n) const;
 
-  // Whether the needle occurs in `line`.
-  bool in(std::string_view line) const { return find(line.data(), line.size()) != npos; }
+  bool in(std::string_view line) const override { return find(line.data(), line.size()) != npos; }
+  size_t firstIn(const char* run, size_t n) const override { return find(run, n); }
 
   const std::string& needle() const { return needle_; }
 

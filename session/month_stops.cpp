@@ -58,6 +58,26 @@ unsigned monthsIn(std::string_view line, bool firstOnly) {
 
 bool holdsMonthToken(std::string_view line) { return monthsIn(line, true) != 0; }
 
+size_t StopTest::firstIn(const char* run, size_t n) const {
+  // A token ends at a colon and holds no line break, so the bytes before a
+  // colon that closes one belong to the colon's line.
+  const std::string_view all(run, n);
+  size_t first = endMark_.find(run, n);
+  const size_t limit = first == npos ? n : first;
+  for (size_t from = 0; from < limit;) {
+    const void* hit = std::memchr(run + from, ':', limit - from);
+    if (hit == nullptr) break;
+    const size_t colon = static_cast<size_t>(static_cast<const char*>(hit) - run);
+    if (monthsEndingAt(all, colon) != 0) return colon;
+    from = colon + 1;
+  }
+  return first;
+}
+
+bool StopTest::plainInRuns() const {
+  return endMark_.needle().find_first_of("\r\n\x1A") == std::string::npos;
+}
+
 bool stopTest(std::string_view line, std::string_view endMark) {
   return StopTest(endMark)(line);
 }

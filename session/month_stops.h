@@ -22,13 +22,18 @@ bool stopTest(std::string_view line, std::string_view endMark);
 // Whether a month token occurs in `line`.
 bool holdsMonthToken(std::string_view line);
 
-// The stop test for one end mark, set up once for many lines.
-class StopTest {
+// The stop test for one end mark, set up once for many lines. In runs the
+// end mark must hold no CR, LF or 0x1A (see plainInRuns).
+class StopTest : public LineTest {
  public:
   explicit StopTest(std::string_view endMark) : endMark_(endMark) {}
-  bool operator()(std::string_view line) const {
+  bool operator()(std::string_view line) const { return in(line); }
+  bool in(std::string_view line) const override {
     return holdsMonthToken(line) || endMark_.in(line);
   }
+  size_t firstIn(const char* run, size_t n) const override;
+  // Whether runs may be searched: the end mark could stand in a line's text.
+  bool plainInRuns() const;
 
  private:
   Finder endMark_;
