@@ -28,16 +28,18 @@ TextChannel::~TextChannel() { release(); }
 
 void TextChannel::release() noexcept {
   if (fd_ < 0) return;
-  if (state_ == State::kWriting) {
-    try {
-      flush();
-    } catch (const IoError&) {
-      // Best effort: the command that left the file open has already
-      // reported its failure.
-    }
-  }
+  flushQuietly();
   ::close(fd_);
   fd_ = -1;
+}
+
+void TextChannel::flushQuietly() noexcept {
+  if (state_ != State::kWriting) return;
+  try {
+    flush();
+  } catch (const IoError&) {
+    // The failure that left the file open has been reported already.
+  }
 }
 
 void TextChannel::bind(std::string name) {

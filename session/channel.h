@@ -101,6 +101,11 @@ class TextChannel {
   // Writes the bytes of `text` unchanged, then CR LF.
   void writeLine(std::string_view text);
 
+  // Writes out pending output if it can, keeping the channel open; for a
+  // file left open by a command that failed, so that it holds every line
+  // written before the failure.
+  void flushQuietly() noexcept;
+
   // Writes out pending output and closes the file. Fails with code 103 when
   // the channel is not open; a failed write leaves the channel open.
   void close();

@@ -52,6 +52,13 @@ struct WorkingState {
   std::string delText;    // text whose lines the deletion drops
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
+
+  // After a failed command: output files it left open get every line
+  // written to them so far. The channels stay open.
+  void flushOutputs() noexcept {
+    filFile.flushQuietly();
+    bakFile.flushQuietly();
+  }
 };
 
 }  // namespace sieve

@@ -178,6 +178,31 @@ TEST(ExportFailures, SourceGoneKeepsTheBlocksBefore) {
   EXPECT_THROW(saveBtnClick(h.st, h.win), IoError);
   EXPECT_EQ(h.st.sessNum, 1);
   EXPECT_TRUE(h.st.filFile.isOpen());
+  h.st.flushOutputs();
+  EXPECT_EQ(readFile(h.st.filPath), "");
+}
+
+TEST(ExportFailures, WhatWasWrittenReachesTheFileAfterAFailure) {
+  // The source goes away after session 1 has been written: session 2
+  // cannot be opened, and session 1's block stays in the file.
+  Harness h;
+  h.sourceLines(markedLines(4, {1, 3}));
+  h.scan("#S");
+  struct RemoveOnFirstCaption : testing::FakeWindow {
+    std::string path;
+    void setTitle(const ShownText& t) override {
+      FakeWindow::setTitle(t);
+      if (t.raw().starts_with("Proceeding")) std::filesystem::remove(path);
+    }
+  } win;
+  win.path = h.st.srcPath;
+  // Without resume points every session opens the source anew.
+  h.st.resume = ResumeIndex();
+  EXPECT_THROW(saveBtnClick(h.st, win), IoError);
+  EXPECT_EQ(h.st.sessNum, 2);
+  h.st.flushOutputs();
+  EXPECT_EQ(readFile(h.st.filPath), joinLines({"L1 #S", "L2", "", "L2", "", ""}));
+  EXPECT_TRUE(h.st.filFile.isOpen());
 }
 
 }  // namespace
