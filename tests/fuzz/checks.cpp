@@ -1,0 +1,354 @@
+#include "tests/fuzz/checks.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "session/channel.h"
+#include "session/error.h"
+#include "session/finder.h"
+#include "session/month_stops.h"
+#include "session/number.h"
+#include "tests/fuzz/models.h"
+
+namespace sieve::fuzz {
+namespace {
+
+// Takes bytes off the front of an input; past its end every byte is 0.
+class Input {
+ public:
+  explicit Input(std::string_view bytes) : rest_(bytes) {}
+  uint8_t byte() {
+    if (rest_.empty()) return 0;
+    const uint8_t b = static_cast<uint8_t>(rest_.front());
+    rest_.remove_prefix(1);
+    return b;
+  }
+  std::string_view take(size_t n) {
+    const std::string_view part = rest_.substr(0, n);
+    rest_.remove_prefix(part.size());
+    return part;
+  }
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+// One scratch file per process, rewritten for every input.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    path_ = std::string(dir) + "/sieveline-fuzz-XXXXXX";
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    ::close(fd);
+  }
+  ~ScratchFile() { ::unlink(path_.c_str()); }
+
+  const std::string& put(std::string_view bytes) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
+    size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) ::close(fd);
+    if (done != bytes.size()) throw std::runtime_error("cannot write " + path_);
+    return path_;
+  }
+  std::string get() const {
+    std::string bytes;
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    char chunk[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, n);
+    if (fd >= 0) ::close(fd);
+    return bytes;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The channel's input and output files.
+ScratchFile& inputFile() {
+  static ScratchFile file;
+  return file;
+}
+ScratchFile& outputFile() {
+  static ScratchFile file;
+  return file;
+}
+
+std::string shown(std::string_view bytes) {
+  std::ostringstream s;
+  s << '"';
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      s << c;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      s << "\\x" << hex[c >> 4] << hex[c & 15];
+    }
+  }
+  s << '"';
+  return s.str();
+}
+
+// Records the first difference between the channel and the model.
+class Diff {
+ public:
+  template <typename T>
+  void same(const char* what, const T& channel, const T& model) {
+    if (!first_.empty() || channel == model) return;
+    std::ostringstream s;
+    s << "step " << step_ << ", " << what << ": channel " << show(channel) << ", model "
+      << show(model);
+    first_ = s.str();
+  }
+  void step(const std::string& name) { step_ = name; }
+  bool found() const { return !first_.empty(); }
+  const std::string& text() const { return first_; }
+
+ private:
+  static std::string show(const std::string& s) { return shown(s); }
+  template <typename T>
+  static std::string show(const T& v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+  }
+
+  std::string step_;
+  std::string first_;
+};
+
+// The needle of a search: bytes of the file, less those no line's text can
+// hold.
+std::string needleFrom(std::string_view file, uint8_t at, uint8_t length) {
+  if (file.empty()) return {};
+  std::string needle(file.substr(at * file.size() / 256, length % 6));
+  std::erase_if(needle, [](char c) { return c == '\r' || c == '\n' || c == 0x1A; });
+  return needle;
+}
+
+}  // namespace
+
+std::string checkChannel(std::string_view input) {
+  Input in(input);
+  const unsigned sizeChoice = in.byte() | (in.byte() << 8);
+  // Mostly tiny buffers, so that every line crosses their edges; now and
+  // then one near the real size.
+  const size_t bufferSize =
+      sizeChoice < 0xF000 ? 1 + sizeChoice % 64 : TextChannel::kBufferSize - sizeChoice % 64;
+  const std::string_view opBytes = in.take(in.byte());
+  const std::string_view file = in.rest();
+
+  Input ops(opBytes);
+  model::LineReader reader(file);
+  const std::vector<size_t> starts = model::lineStarts(file);
+  Diff diff;
+  try {
+    TextChannel ch(bufferSize);
+    ch.bind(inputFile().put(file));
+    ch.openRead();
+    // Lines read and runs copied go out through a buffer of the same size.
+    TextChannel out(bufferSize);
+    out.bind(outputFile().path());
+    out.openWrite();
+    std::string written;
+    for (size_t i = 0; !diff.found() && !ops.rest().empty(); ++i) {
+      const uint8_t op = ops.byte();
+      const uint8_t arg = op >> 3;
+      switch (op & 7) {
+        case 0:
+          diff.step("end test " + std::to_string(i));
+          diff.same("answer", ch.atEnd(), reader.atEnd());
+          break;
+        case 1: {
+          diff.step("read " + std::to_string(i));
+          std::string line = "stale";
+          ch.readLine(line);
+          const std::string expected = reader.readLine();
+          diff.same("line", line, expected);
+          out.writeLine(line);
+          written += expected + "\r\n";
+          break;
+        }
+        case 2:
+          diff.step("discard " + std::to_string(i));
+          ch.discardLine();
+          reader.readLine();
+          break;
+        case 3: {
+          diff.step("count " + std::to_string(i));
+          std::string last = "stale", expectedLast = "stale";
+          const int64_t count = ch.countLinesToEnd(last);
+          int64_t expected = 0;
+          while (!reader.atEnd()) {
+            expectedLast = reader.readLine();
+            ++expected;
+          }
+          diff.same("count", count, expected);
+          diff.same("last line", last, expectedLast);
+          break;
+        }
+        case 4: {
+          // Back (or on) to a line start no later than where reading is.
+          diff.step("seek " + std::to_string(i));
+          const auto upTo = std::upper_bound(starts.begin(), starts.end(), reader.pos());
+          const size_t count = static_cast<size_t>(upTo - starts.begin());
+          const size_t to = starts[count - 1 - (arg + ops.byte()) % count];
+          ch.seek(to);
+          reader.seek(to);
+          break;
+        }
+        case 5: {
+          diff.step("search " + std::to_string(i));
+          const std::string needle = needleFrom(file, ops.byte(), arg);
+          const Finder finder(needle);
+          int64_t lines = 100, expectedLines = 100;
+          uint64_t lineStart = 7, lastStart = 7, expectedStart = 7, expectedLast = 7;
+          const bool hit = ch.readToMatch(finder, lines, lineStart, lastStart);
+          bool expectedHit = false;
+          while (!expectedHit && !reader.atEnd()) {
+            expectedLast = reader.pos();
+            ++expectedLines;
+            if (model::naiveFind(reader.readLine(), needle) != std::string_view::npos) {
+              expectedHit = true;
+              expectedStart = expectedLast;
+            }
+          }
+          diff.same("match", hit, expectedHit);
+          diff.same("lines", lines, expectedLines);
+          diff.same("last start", lastStart, expectedLast);
+          if (hit) diff.same("match start", lineStart, expectedStart);
+          break;
+        }
+        case 6: {
+          // Where a line some lines back starts: the channel may decline,
+          // but what it answers must be right.
+          diff.step("line start before " + std::to_string(i));
+          const size_t index = (arg + 32u * ops.byte()) % starts.size();
+          const int64_t back = ops.byte() % 12;
+          uint64_t out = 0;
+          if (ch.lineStartBefore(starts[index], back, out)) {
+            if (static_cast<int64_t>(index) < back) {
+              diff.same("answer for a line before the first", true, false);
+            } else {
+              diff.same("offset", out, static_cast<uint64_t>(starts[index - back]));
+            }
+          }
+          break;
+        }
+        default: {
+          // A run copied without the lines that hold a text: the channel
+          // picks how many lines; the model reads as many and must end in
+          // the same place, with the same bytes written.
+          diff.step("copy " + std::to_string(i));
+          const std::string drop = needleFrom(file, ops.byte(), arg);
+          int64_t lines = 100;
+          uint64_t lastStart = 7;
+          const bool copied = ch.copyRunWithout(Finder(drop), out, lines, lastStart);
+          diff.same("copied", copied, !reader.atEnd());
+          uint64_t expectedLast = 7;
+          for (int64_t k = 100; copied && k < lines && !diff.found(); ++k) {
+            diff.same("end test within the run", reader.atEnd(), false);
+            expectedLast = reader.pos();
+            const std::string line = reader.readLine();
+            if (model::naiveFind(line, drop) == std::string_view::npos) written += line + "\r\n";
+          }
+          if (copied) {
+            diff.same("lines read", lines > 100, true);
+            diff.same("last start", lastStart, expectedLast);
+          }
+          break;
+        }
+      }
+      diff.same("offset", ch.tell(), static_cast<uint64_t>(reader.pos()));
+    }
+    ch.close();
+    out.close();
+    diff.step("close");
+    diff.same("output", outputFile().get(), written);
+  } catch (const Error& e) {
+    return "unexpected error " + shown(e.what());
+  }
+  return diff.found() ? "buffer " + std::to_string(bufferSize) + ", " + diff.text() : "";
+}
+
+std::string checkNumber(std::string_view input) {
+  std::optional<int32_t> got;
+  std::string message;
+  try {
+    got = textToInt(input);
+  } catch (const ConversionError& e) {
+    message = e.what();
+  }
+  const std::optional<int32_t> expected = model::textToInt(input);
+  if (got != expected) {
+    auto show = [](std::optional<int32_t> v) { return v ? std::to_string(*v) : "no number"; };
+    return shown(input) + ": engine " + show(got) + ", model " + show(expected);
+  }
+  const std::string expectedMessage =
+      expected ? "" : "'" + std::string(input) + "' is not a valid integer value";
+  if (message != expectedMessage) return shown(input) + ": message " + shown(message);
+  return {};
+}
+
+namespace {
+
+// Expands the escapes of a stops input.
+std::string expand(std::string_view raw) {
+  const std::vector<std::string>& tokens = model::monthTokens();
+  std::string out;
+  Input in(raw);
+  while (!in.rest().empty()) {
+    const uint8_t b = in.byte();
+    if (b >= 1 && b <= 3) {
+      const uint8_t k = in.byte();
+      if (b == 3) {
+        out.push_back(static_cast<char>(k));
+      } else {
+        const std::string& t = tokens[k % 12];
+        out += b == 1 ? t : t.substr(0, t.size() - 1);
+      }
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string checkStops(std::string_view input) {
+  Input in(input);
+  const std::string endMark = expand(in.take(in.byte()));
+  const std::string line = expand(in.rest());
+  const std::string what = "line " + shown(line) + ", end mark " + shown(endMark);
+
+  const bool expectedStop = model::stopTest(line, endMark);
+  if (stopTest(line, endMark) != expectedStop) return what + ": stop test differs";
+  if (StopTest(endMark)(line) != expectedStop) return what + ": StopTest differs";
+
+  std::string trailer = line;
+  makeTrailerLine(trailer, endMark);
+  const std::string expected = model::trailerLine(line, endMark);
+  if (trailer != expected) return what + ": trailer " + shown(trailer) + ", model " + shown(expected);
+  return {};
+}
+
+}  // namespace sieve::fuzz
