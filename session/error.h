@@ -8,11 +8,17 @@
 
 namespace sieve {
 
-// Base of all failures. what() is the message as the standard error box shows
-// it before the full stop is added, in Windows-1251 bytes.
+// Base of all failures. message() is the message as the standard error box
+// shows it before the full stop is added, in Windows-1251 bytes. It may hold
+// NUL bytes (a typed text quoted in it can), where what() would stop short,
+// so front ends show message().
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A failed text channel operation: a code and the message chosen by it.

@@ -284,7 +284,7 @@ std::string checkChannel(std::string_view input) {
     diff.step("close");
     diff.same("output", outputFile().get(), written);
   } catch (const Error& e) {
-    return "unexpected error " + shown(e.what());
+    return "unexpected error " + shown(e.message());
   }
   return diff.found() ? "buffer " + std::to_string(bufferSize) + ", " + diff.text() : "";
 }
@@ -295,7 +295,7 @@ std::string checkNumber(std::string_view input) {
   try {
     got = textToInt(input);
   } catch (const ConversionError& e) {
-    message = e.what();
+    message = e.message();
   }
   const std::optional<int32_t> expected = model::textToInt(input);
   if (got != expected) {
