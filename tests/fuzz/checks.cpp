@@ -171,8 +171,8 @@ std::string checkChannel(std::string_view input) {
     std::string written;
     for (size_t i = 0; !diff.found() && !ops.rest().empty(); ++i) {
       const uint8_t op = ops.byte();
-      const uint8_t arg = op >> 3;
-      switch (op & 7) {
+      const uint8_t arg = op / 9;
+      switch (op % 9) {
         case 0:
           diff.step("end test " + std::to_string(i));
           diff.same("answer", ch.atEnd(), reader.atEnd());
@@ -251,6 +251,31 @@ std::string checkChannel(std::string_view input) {
               diff.same("offset", out, static_cast<uint64_t>(starts[index - back]));
             }
           }
+          break;
+        }
+        case 7: {
+          // Counted reads copied up to a stop line, by a text or by the
+          // date-line test with that text as the end mark.
+          diff.step("copy until " + std::to_string(i));
+          const std::string needle = needleFrom(file, ops.byte(), arg);
+          const int64_t count = ops.byte() % 16;
+          const bool byDate = arg % 2 == 1;
+          const Finder finder(needle);
+          const StopTest stops(needle);
+          std::string line = "stale", expectedLine = "stale";
+          const TextChannel::CopyResult got = ch.copyLinesUntil(
+              count, byDate ? static_cast<const LineTest&>(stops) : finder, out, line);
+          TextChannel::CopyResult expected;
+          while (expected.read < count && !expected.stopped) {
+            expectedLine = reader.readLine();
+            ++expected.read;
+            expected.stopped = byDate ? model::stopTest(expectedLine, needle)
+                                      : model::naiveFind(expectedLine, needle) != std::string_view::npos;
+            if (!expected.stopped) written += expectedLine + "\r\n";
+          }
+          diff.same("lines read", got.read, expected.read);
+          diff.same("stopped", got.stopped, expected.stopped);
+          diff.same("last line", line, expectedLine);
           break;
         }
         default: {
@@ -343,6 +368,31 @@ std::string checkStops(std::string_view input) {
   const bool expectedStop = model::stopTest(line, endMark);
   if (stopTest(line, endMark) != expectedStop) return what + ": stop test differs";
   if (StopTest(endMark)(line) != expectedStop) return what + ": StopTest differs";
+
+  // The line's pieces between LFs, as a run of whole lines: the date-line
+  // test must point into the first piece that holds a stop.
+  const StopTest stops(endMark);
+  if (stops.plainInRuns() && line.find_first_of("\r\x1A") == std::string::npos) {
+    const std::string run = line + "\n";
+    size_t expected = std::string::npos, start = 0;
+    for (size_t lf = run.find('\n'); lf != std::string::npos; lf = run.find('\n', start)) {
+      if (model::stopTest(std::string_view(run).substr(start, lf - start), endMark)) {
+        expected = start;
+        break;
+      }
+      start = lf + 1;
+    }
+    const size_t hit = stops.firstIn(run.data(), run.size());
+    const bool right = expected == std::string::npos
+                           ? hit == LineTest::npos
+                           : hit != LineTest::npos && hit >= expected && hit <= run.find('\n', expected);
+    if (!right) {
+      return what + ": first stop in the run at " +
+             (hit == LineTest::npos ? std::string("none") : std::to_string(hit)) +
+             ", model line from " +
+             (expected == std::string::npos ? std::string("none") : std::to_string(expected));
+    }
+  }
 
   std::string trailer = line;
   makeTrailerLine(trailer, endMark);

@@ -15,7 +15,8 @@ std::string checkChannel(std::string_view input);
 // Input: the text to convert.
 std::string checkNumber(std::string_view input);
 
-// Input: one byte n, the end mark from the next n bytes, then the line. In
+// Input: one byte n, the end mark from the next n bytes, then the line (its
+// LFs, if any, make it a run of lines for the search of runs). In
 // both, 0x01 k stands for month token k % 12, 0x02 k for that token without
 // its colon and 0x03 k for the byte k.
 std::string checkStops(std::string_view input);
