@@ -1,6 +1,7 @@
 // Times the displays a user waits for after a scan of a large file: "Last
-// Session", and "Let's go !" to a session in the middle. The scan runs once,
-// through the same command as the window's button, and is not timed here.
+// Session", and "Let's go !" to a session in the middle. The scan runs once
+// first, through the same command as the window's button; its time and that
+// of the first press after it go to standard error.
 //
 //   last_session_bench [benchmark flags] FILE START_MARK [END_MARK]
 //
@@ -9,44 +10,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "bench/headless_window.h"
 #include "session/commands.h"
 #include "session/error.h"
 #include "session/state.h"
-#include "session/window.h"
 
 namespace {
-
-// A window without a screen: it keeps the fields and the view's lines, as
-// the real view would, and ignores the rest.
-class HeadlessWindow : public sieve::Window {
- public:
-  std::map<sieve::Field, std::string> fields;
-  std::vector<std::string> view;
-  std::vector<std::string> messages;
-
-  std::string fieldText(sieve::Field f) override { return fields[f]; }
-  void setFieldText(sieve::Field f, const std::string& text) override { fields[f] = text; }
-  int offsetValue() override { return 0; }
-  void setOffsetValue(int) override {}
-  bool isChecked(sieve::Box) override { return false; }
-  void setEnabled(sieve::Control, bool) override {}
-  void clearView() override { view.clear(); }
-  void appendViewLine(const std::string& line) override { view.push_back(line); }
-  void refreshView() override {}
-  void setTitle(const sieve::ShownText&) override {}
-  void showMessage(const sieve::ShownText& m) override { messages.push_back(m.raw()); }
-  std::optional<std::string> chooseFile(const std::string&) override { return std::nullopt; }
-};
 
 // The state after "Start mark", "End mark" and a finished scan of one file.
 struct Scanned {
   sieve::WorkingState st;
-  HeadlessWindow win;
+  sieve::bench::HeadlessWindow win;
 };
 
 Scanned* scanned = nullptr;

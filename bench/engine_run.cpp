@@ -1,0 +1,63 @@
+// Runs one of the long commands of the engine once on a file, through a
+// window without a screen, for timing from outside while sieveline-cli is
+// not built. Texts are Windows-1251 bytes; nothing is converted.
+//
+//   engine_run scan   FILE START_MARK
+//   engine_run export FILE START_MARK END_MARK OUT_DIR
+//   engine_run clean  FILE TEXT OUT_DIR
+#include <cstdio>
+#include <string>
+
+#include "bench/headless_window.h"
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "session/error.h"
+#include "session/state.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: engine_run scan FILE START_MARK\n"
+               "       engine_run export FILE START_MARK END_MARK OUT_DIR\n"
+               "       engine_run clean FILE TEXT OUT_DIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using sieve::Field;
+  if (argc < 4) return usage();
+  const std::string command = argv[1];
+  sieve::WorkingState st;
+  sieve::bench::HeadlessWindow win;
+  st.srcPath = argv[2];
+  try {
+    if (command == "scan" && argc == 4) {
+      win.fields[Field::Edit1] = argv[3];
+      sieve::begBtnClick(st, win);
+      sieve::btnProceedClick(st, win);
+      std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
+    } else if (command == "export" && argc == 6) {
+      win.fields[Field::Edit1] = argv[3];
+      win.fields[Field::Edit2] = argv[4];
+      st.workDir = argv[5];
+      sieve::begBtnClick(st, win);
+      sieve::endBtnClick(st, win);
+      sieve::btnProceedClick(st, win);
+      sieve::saveBtnClick(st, win);
+    } else if (command == "clean" && argc == 5) {
+      win.fields[Field::EditDel] = argv[3];
+      st.workDir = argv[4];
+      sieve::DelBtnClick(st, win);
+    } else {
+      return usage();
+    }
+  } catch (const sieve::Error& e) {
+    std::fprintf(stderr, "engine_run: %s\n", sieve::errorBoxText(e.what()).c_str());
+    return 1;
+  }
+  for (const std::string& m : win.messages) std::printf("%s\n", m.c_str());
+  return 0;
+}
