@@ -288,7 +288,8 @@ bool parseSize(const char* text, uint64_t& size) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: gen_digest OUT SIZE[K|M|G] [--seed N] [--session-bytes B]\n");
+  std::fprintf(stderr, "usage: gen_digest OUT SIZE[K|M|G] [--seed N] [--session-bytes B]\n"
+               "SIZE at least 4K, B at least 64\n");
   return 2;
 }
 
@@ -304,7 +305,7 @@ int main(int argc, char** argv) {
     uint64_t* value = opt == "--seed" ? &seed : opt == "--session-bytes" ? &sessionBytes : nullptr;
     if (value == nullptr || !parseSize(argv[i + 1], *value)) return usage();
   }
-  if (sessionBytes < 64) return usage();
+  if (sessionBytes < 64 || size < 4096) return usage();
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "gen_digest: %s: %s\n", argv[1], std::strerror(errno));
