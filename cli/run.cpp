@@ -1,0 +1,115 @@
+#include "cli/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/codec.h"
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "session/error.h"
+
+namespace sieve::cli {
+namespace {
+
+// The choice of the file confirms an absolute path, as the dialog does; a
+// relative one would stop naming the file once the folder is left.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.string();
+}
+
+// The file choice takes the current directory as the output folder, so the
+// run enters DIR first.
+void enterOutputFolder(const std::optional<std::string>& dir) {
+  if (dir && ::chdir(dir->c_str()) != 0) throw IoError(ioCodeFromErrno(errno));
+}
+
+// "Choose file" answered with FILE, then the marks and the offset the
+// arguments give, each over the preset.
+void chooseFile(const Options& o, WorkingState& st, BatchWindow& win) {
+  win.setChosenFile(absolutePath(o.file));
+  enterOutputFolder(o.outDir);
+  chsBtnClick(st, win);
+  if (o.startMark) {
+    win.setFieldText(Field::Edit1, *o.startMark);
+    begBtnClick(st, win);
+  }
+  if (o.endMark) {
+    win.setFieldText(Field::Edit2, *o.endMark);
+    endBtnClick(st, win);
+  }
+  if (o.offset) win.setOffsetValue(*o.offset);
+}
+
+void printSessions(const WorkingState& st, std::FILE* out) {
+  std::fprintf(out, "sessions: %lld\nlines: %lld\n", static_cast<long long>(st.sessTotal),
+               static_cast<long long>(st.lineEnd - 1));
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    std::fprintf(out, "%lld\t%lld\n", static_cast<long long>(k),
+                 static_cast<long long>(st.sessStart[k]));
+  }
+}
+
+void show(const Options& o, WorkingState& st, BatchWindow& win) {
+  if (o.pick == Pick::kFirst) win.printView();
+  btnProceedClick(st, win);
+  if (win.notice() != nullptr) return;
+  if (o.pick == Pick::kLast) {
+    win.printView();
+    LastSessBtnClick(st, win);
+  } else if (o.pick == Pick::kNumber) {
+    win.printView();
+    win.setFieldText(Field::Edit3, o.sessionNumber);
+    goSessBtnClick(st, win);
+  }
+}
+
+void clean(const Options& o, WorkingState& st, BatchWindow& win) {
+  win.setFieldText(Field::EditDel, o.delText);
+  win.setChecked(Box::delEmptyBox, o.delEmpty);
+  win.setChecked(Box::delSpaceBox, o.delSpaces);
+  DelBtnClick(st, win);
+}
+
+}  // namespace
+
+int run(const Options& o, WorkingState& st, BatchWindow& win) {
+  switch (o.command) {
+    case Command::kHelp:
+      std::fputs(kUsage, win.out());
+      return 0;
+    case Command::kVersion:
+      std::fputs("sieveline-cli 2.4\n", win.out());
+      return 0;
+    case Command::kScan:
+      chooseFile(o, st, win);
+      btnProceedClick(st, win);
+      if (win.notice() == nullptr) printSessions(st, win.out());
+      break;
+    case Command::kShow:
+      chooseFile(o, st, win);
+      show(o, st, win);
+      break;
+    case Command::kExport:
+      chooseFile(o, st, win);
+      btnProceedClick(st, win);
+      if (win.notice() == nullptr) saveBtnClick(st, win);
+      break;
+    case Command::kClean:
+      chooseFile(o, st, win);
+      clean(o, st, win);
+      break;
+  }
+  const NoticeRule* notice = win.notice();
+  if (notice == nullptr) return 0;
+  const std::string text = fromWindows1251(notice->text);
+  if (notice->kind == NoticeKind::kUsage) throw UsageError(text);
+  std::fprintf(win.err(), "sieveline-cli: %s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace sieve::cli
