@@ -1,0 +1,43 @@
+# Installs the build tree into a scratch prefix and checks the files that put
+# the window in a desktop's menu: both validators pass, the entry starts the
+# installed window with no file argument and no file types, and the icon it
+# names is the window's own picture.
+# Usage: desktop_files.sh CMAKE BUILD_DIR SOURCE_DIR
+source "$(dirname "$0")/lib.sh"
+cmake=$1 build=$2 source=$3
+need desktop-file-validate
+need appstreamcli
+need file
+
+prefix=$scratch/prefix
+install_into "$prefix" "$build" "$cmake"
+id=org.sieveline.Sieveline
+entry=$prefix/share/applications/$id.desktop
+meta=$prefix/share/metainfo/$id.metainfo.xml
+
+desktop-file-validate "$entry" >&2 || fail "desktop-file-validate rejects $entry"
+appstreamcli validate --no-net "$meta" >&2 || fail "appstreamcli rejects $meta"
+
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Comment)" = "Filter for text files" ] || fail "Comment is '$(key Comment)'"
+# The window takes no command line: a file argument would be dropped unseen.
+[ "$(key Exec)" = sieveline ] || fail "Exec is '$(key Exec)', not the bare program"
+[ -x "$prefix/bin/sieveline" ] || fail "Exec names a program that is not installed"
+if grep -q '^MimeType=' "$entry"; then
+  fail "the entry claims file types the window cannot open"
+fi
+
+icon=$(key Icon)
+png=$prefix/share/icons/hicolor/32x32/apps/$icon.png
+svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+file -b "$png" | grep -q '^PNG image data, 32 x 32' || fail "$png is no 32 x 32 PNG"
+cmp -s "$png" "$source/ui/icons/sieveline-32.png" || fail "the menu icon is not the window's icon"
+file -b "$svg" | grep -q '^SVG' || fail "$svg is no SVG"
+
+for tag in \
+    "<id>$id</id>" \
+    "<summary>Filter for text files</summary>" \
+    "<p>Can cut garbage from files</p>" \
+    "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
+  grep -qF "$tag" "$meta" || fail "the metadata lacks $tag"
+done
