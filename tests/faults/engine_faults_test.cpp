@@ -1,0 +1,262 @@
+// Faults met by the engine's commands through the recording window: for
+// each, the error and its box text, what the command left behind, the source
+// unchanged, and a following command that works.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "tests/faults/fault_support.h"
+#include "tests/harness.h"
+
+namespace sieve::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three sessions in six lines; session 1 shows "L1 #S" to "L3 #S".
+const std::vector<std::string> kLines = markedLines(6, {1, 3, 5});
+
+// Enough lines in two sessions that the export and the cleaned copy fill
+// the output buffer long before they end.
+std::vector<std::string> bigLines() { return markedLines(30000, {1, 15000}); }
+
+struct Before {
+  std::vector<std::string> view;
+  std::string sNum, total, title;
+  int64_t sessNum, sessTotal, lineEnd;
+  size_t messages;
+};
+
+Before snapshot(Harness& h) {
+  return {h.win.view, h.sNum(), h.total(), h.win.title(),
+          h.st.sessNum, h.st.sessTotal, h.st.lineEnd, h.win.messages.size()};
+}
+
+// The window shows what it showed, and the numbers kept their values.
+void expectWindowUnchanged(Harness& h, const Before& b) {
+  EXPECT_EQ(h.win.view, b.view);
+  EXPECT_EQ(h.sNum(), b.sNum);
+  EXPECT_EQ(h.total(), b.total);
+  EXPECT_EQ(h.st.sessTotal, b.sessTotal);
+}
+
+struct Fault {
+  const char* name;
+  std::vector<std::string> lines;
+  // Makes the fault, after a scan of the source and a clean export and
+  // cleaned copy (whose outputs are kept as the reference).
+  std::function<void(Harness&)> make;
+  std::function<void(WorkingState&, Window&)> command;
+  int code;
+  std::string box;
+  // What the command left behind, given the state before it.
+  std::function<void(Harness&, const Before&)> left;
+  // Takes the fault away again.
+  std::function<void(Harness&)> mend;
+};
+
+std::string exportPath(Harness& h) { return h.dir.file("src_fil.txt"); }
+std::string copyPath(Harness& h) { return h.dir.file("src_bak.txt"); }
+
+// The source's bytes, kept while a fault takes the file away.
+std::string saved;
+
+void removeSource(Harness& h) {
+  saved = readFile(h.st.srcPath);
+  fs::remove(h.st.srcPath);
+}
+void restoreSource(Harness& h) { h.dir.write("src.txt", saved); }
+
+void outputToDevFull(const std::string& path) {
+  fs::remove(path);
+  fs::create_symlink("/dev/full", path);
+}
+
+const std::string kNotFound = "File not found.";
+const std::string kDenied = "File access denied.";
+const std::string kDiskFull = "Disk full.";
+
+std::vector<Fault> faults() {
+  return {
+      {"scan, source missing", kLines,
+       [](Harness& h) { removeSource(h); }, btnProceedClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
+         EXPECT_FALSE(h.st.srcFile.isOpen());
+       },
+       restoreSource},
+      {"scan, source is a folder", kLines,
+       [](Harness& h) {
+         removeSource(h);
+         fs::create_directory(h.st.srcPath);
+       },
+       btnProceedClick, 5, kDenied,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
+       },
+       [](Harness& h) {
+         fs::remove(h.st.srcPath);
+         restoreSource(h);
+       }},
+      {"first session, source removed after the scan", kLines,
+       [](Harness& h) {
+         removeSource(h);
+         h.win.offset = 1;
+       },
+       firstBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);  // the view is cleared only once open
+         EXPECT_EQ(h.st.lineOffset, 1);
+         EXPECT_EQ(h.st.sessNum, b.sessNum);
+       },
+       [](Harness& h) {
+         restoreSource(h);
+         h.win.offset = 0;
+       }},
+      {"next session, source removed after the scan", kLines,
+       [](Harness& h) { removeSource(h); }, PlusBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.sessNum, b.sessNum);
+       },
+       restoreSource},
+      {"go to, no whole number", kLines,
+       [](Harness& h) { h.win.fields[Field::Edit3] = "2 "; }, goSessBtnClick, -1,
+       "'2 ' is not a valid integer value.",
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.sessNum, b.sessNum);
+         EXPECT_EQ(h.win.fields[Field::Edit3], "2 ");
+       },
+       [](Harness& h) { h.win.fields[Field::Edit3] = ""; }},
+      {"export, source removed after the scan", kLines,
+       [](Harness& h) { removeSource(h); }, saveBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.win.title(), b.title);
+         EXPECT_EQ(h.st.sessNum, 1);
+         EXPECT_TRUE(h.st.filFile.isOpen());
+         EXPECT_EQ(readFile(exportPath(h)), "");  // created, nothing written
+       },
+       restoreSource},
+      {"export, output folder missing", kLines,
+       [](Harness& h) { h.st.workDir = h.dir.file("nowhere"); }, saveBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.filPath, h.dir.file("nowhere") + "/src_fil.txt");
+         EXPECT_EQ(h.st.sessNum, b.sessNum);
+         EXPECT_EQ(h.win.title(), b.title);
+         EXPECT_FALSE(fs::exists(h.dir.file("nowhere")));
+       },
+       [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
+      {"export, disk full on close", kLines,
+       [](Harness& h) { outputToDevFull(exportPath(h)); }, saveBtnClick, 101, kDiskFull,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.sessNum, h.st.sessTotal + 1);
+         EXPECT_TRUE(h.st.filFile.isOpen());
+         EXPECT_EQ(h.win.messages.size(), b.messages);  // no closing message
+         EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
+       },
+       [](Harness& h) { fs::remove(exportPath(h)); }},
+      {"export, disk full on write", bigLines(),
+       [](Harness& h) { outputToDevFull(exportPath(h)); }, saveBtnClick, 101, kDiskFull,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_GE(h.st.sessNum, 1);
+         EXPECT_LE(h.st.sessNum, h.st.sessTotal);  // stopped inside a session
+         EXPECT_TRUE(h.st.filFile.isOpen());
+         EXPECT_EQ(h.win.messages.size(), b.messages);
+       },
+       [](Harness& h) { fs::remove(exportPath(h)); }},
+      {"cleaned copy, source missing", kLines,
+       [](Harness& h) { removeSource(h); }, DelBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.delText, "L2");
+         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
+         EXPECT_FALSE(fs::exists(copyPath(h)));
+       },
+       restoreSource},
+      {"cleaned copy, output folder missing", kLines,
+       [](Harness& h) {
+         h.st.workDir = h.dir.file("nowhere");
+         h.st.lineEnd = 99;
+       },
+       DelBtnClick, 2, kNotFound,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_EQ(h.st.lineEnd, 7);  // the counting pass ran
+         EXPECT_EQ(h.st.bakPath, h.dir.file("nowhere") + "/src_bak.txt");
+         EXPECT_FALSE(h.st.srcFile.isOpen());
+         EXPECT_EQ(h.win.messages.size(), b.messages);
+       },
+       [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
+      {"cleaned copy, disk full on close", kLines,
+       [](Harness& h) { outputToDevFull(copyPath(h)); }, DelBtnClick, 101, kDiskFull,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_TRUE(h.st.bakFile.isOpen());
+         EXPECT_EQ(h.win.messages.size(), b.messages);
+         EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
+       },
+       [](Harness& h) { fs::remove(copyPath(h)); }},
+      {"cleaned copy, disk full on write", bigLines(),
+       [](Harness& h) { outputToDevFull(copyPath(h)); }, DelBtnClick, 101, kDiskFull,
+       [](Harness& h, const Before& b) {
+         expectWindowUnchanged(h, b);
+         EXPECT_TRUE(h.st.srcFile.isOpen());
+         EXPECT_TRUE(h.st.bakFile.isOpen());
+         EXPECT_EQ(h.win.messages.size(), b.messages);
+         EXPECT_NE(h.win.title(), "Proceeding file src.txt : 100%");
+       },
+       [](Harness& h) { fs::remove(copyPath(h)); }},
+  };
+}
+
+TEST(EngineFaults, ErrorLeftStateAndRecovery) {
+  for (const Fault& f : faults()) {
+    SCOPED_TRACE(f.name);
+    Harness h;
+    h.sourceLines(f.lines);
+    h.win.fields[Field::EditDel] = "L2";
+    h.scan("#S");
+    saveBtnClick(h.st, h.win);
+    DelBtnClick(h.st, h.win);
+    const std::string exported = readFile(exportPath(h));
+    const std::string copied = readFile(copyPath(h));
+    fs::remove(exportPath(h));
+    fs::remove(copyPath(h));
+    const Fingerprint source = fingerprint(h.st.srcPath);
+    f.make(h);
+    const Before before = snapshot(h);
+
+    const Outcome out = outcomeOf([&] { f.command(h.st, h.win); });
+    EXPECT_EQ(out.code, f.code);
+    EXPECT_EQ(out.box, f.box);
+    f.left(h, before);
+
+    // Once the fault is gone, the same command works and the engine writes
+    // what it wrote before the fault.
+    f.mend(h);
+    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(outcomeOf([&] { f.command(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { saveBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(readFile(exportPath(h)), exported);
+    EXPECT_EQ(outcomeOf([&] { DelBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(readFile(copyPath(h)), copied);
+    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  }
+}
+
+}  // namespace
+}  // namespace sieve::testing

@@ -1,0 +1,28 @@
+// What the fault tests share: the outcome of a command that may fail, and a
+// fingerprint of a file's bytes to show that nothing wrote to it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace sieve::testing {
+
+// How a command ended: code 0 and an empty message when it did not fail;
+// the I/O error's code, or -1 for a conversion error, and the text of the
+// standard error box otherwise.
+struct Outcome {
+  int code = 0;
+  std::string box;
+};
+Outcome outcomeOf(const std::function<void()>& command);
+
+// A 64-bit hash of the file's bytes, read a block at a time, with its size.
+struct Fingerprint {
+  uint64_t size = 0;
+  uint64_t hash = 0;
+  friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+};
+Fingerprint fingerprint(const std::string& path);
+
+}  // namespace sieve::testing

@@ -1,0 +1,115 @@
+// Sources a user would not mean to give the tool, and marks that fit no line
+// or a whole line: every command still does what its rules say, and leaves
+// the source as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "tests/faults/fault_support.h"
+#include "tests/harness.h"
+
+namespace sieve::testing {
+namespace {
+
+struct Hostile {
+  const char* name;
+  std::string bytes;
+  std::string startMark, endMark, delText;
+  int64_t sessTotal, lineEnd;
+  std::vector<std::string> firstView;
+  std::string copy;  // the cleaned copy
+};
+
+const std::string kNuls(1000, '\0');
+const std::string kWords = "go\r\nmid\r\nend\r\nafter\r\ngo\r\nz\r\n";
+
+TEST(HostileInput, SourcesAndMarks) {
+  const std::vector<Hostile> cases = {
+      {"NUL bytes only", kNuls, "x", "", "x", 0, 2, {kNuls, "", "", "", ""}, kNuls + "\r\n"},
+      {"NUL bytes only, NUL deleted", kNuls, "x", "", std::string(1, '\0'), 0, 2,
+       {kNuls, "", "", "", ""}, ""},
+      {"0x1A bytes only", std::string(1000, '\x1A'), "x", "", "x", 0, 1, {"", "", "", ""}, ""},
+      {"NUL and 0x1A", std::string("\0\0\x1A\0\n\0", 6), std::string(1, '\0'), "", "y", 2, 3,
+       {std::string(2, '\0'), std::string(1, '\0'), "", std::string(1, '\0')},
+       std::string("\0\0\r\n\0\r\n", 7)},
+      {"marks that are whole lines", kWords, "go", "end", "mid", 2, 7, {"go", "mid", "", ""},
+       "go\r\nend\r\nafter\r\ngo\r\nz\r\n"},
+      {"marks longer than any line", kWords, "go, and more", "end of it all", "after and more", 0,
+       7, {"go", "mid", "end", "after", "go", "z", "", "", "", ""}, kWords},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.source(c.bytes);
+    const Fingerprint source = fingerprint(h.st.srcPath);
+    h.win.fields[Field::EditDel] = c.delText;
+    ASSERT_EQ(outcomeOf([&] { h.scan(c.startMark, c.endMark); }).code, 0);
+    EXPECT_EQ(h.st.sessTotal, c.sessTotal);
+    EXPECT_EQ(h.st.lineEnd, c.lineEnd);
+    EXPECT_EQ(h.win.view, c.firstView);
+    ASSERT_EQ(outcomeOf([&] { DelBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), c.copy);
+    // The export and the other displays get through such a source too.
+    EXPECT_EQ(outcomeOf([&] { saveBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { LastSessBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { PlusBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  }
+}
+
+TEST(HostileInput, OneLineOf256MiB) {
+  const std::string line = "#S " + std::string(256u << 20, 'x');
+  Harness h;
+  h.source(line + "\r\nnext #S\r\n");
+  const Fingerprint source = fingerprint(h.st.srcPath);
+  h.scan("#S");
+  EXPECT_EQ(h.st.sessTotal, 2);
+  EXPECT_EQ(h.st.lineEnd, 3);
+  ASSERT_FALSE(h.win.view.empty());
+  EXPECT_TRUE(h.win.view[0] == line) << "the long line is not shown whole";
+  MinusBtnClick(h.st, h.win);  // a notice: there is no session before
+  LastSessBtnClick(h.st, h.win);
+  EXPECT_EQ(h.win.view, (std::vector<std::string>{"next #S", "", "", ""}));
+  h.win.fields[Field::EditDel] = "next";
+  DelBtnClick(h.st, h.win);
+  EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == line + "\r\n");
+  EXPECT_EQ(fingerprint(h.st.srcPath), source);
+}
+
+TEST(HostileInput, MoreThan200000Sessions) {
+  constexpr int kSessions = 200005;
+  std::string bytes;
+  for (int i = 1; i <= kSessions; ++i) bytes += "#S " + std::to_string(i) + "\r\n";
+  Harness h;
+  h.source(bytes);
+  const Fingerprint source = fingerprint(h.st.srcPath);
+  h.scan("#S");
+  EXPECT_EQ(h.st.sessTotal, kSessions);
+  EXPECT_EQ(h.st.lineEnd, kSessions + 1);
+  LastSessBtnClick(h.st, h.win);
+  EXPECT_EQ(h.win.view.front(), "#S 200005");
+  h.win.fields[Field::Edit3] = "200001";
+  goSessBtnClick(h.st, h.win);
+  EXPECT_EQ(h.win.view.front(), "#S 200001");
+  EXPECT_EQ(h.sNum(), "200001");
+  saveBtnClick(h.st, h.win);
+  const std::string exported = readFile(h.dir.file("src_fil.txt"));
+  // Each session's block: its line, an empty line, the trailer and two
+  // empty lines; the last one reads once past the end.
+  std::string tail;
+  for (int i = kSessions - 1; i <= kSessions; ++i) {
+    tail += "#S " + std::to_string(i) + "\r\n\r\n";
+    tail += i < kSessions ? "#S " + std::to_string(i) + "\r\n" : "\r\n";
+    tail += "\r\n\r\n";
+  }
+  tail.insert(tail.size() - 8, "\r\n");  // the empty read past the end
+  ASSERT_GT(exported.size(), tail.size());
+  EXPECT_EQ(exported.substr(exported.size() - tail.size()), tail);
+  EXPECT_EQ(fingerprint(h.st.srcPath), source);
+}
+
+}  // namespace
+}  // namespace sieve::testing
