@@ -378,8 +378,10 @@ void TextChannel::seek(uint64_t offset) {
 FileIdentity TextChannel::identity() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size,
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 void TextChannel::flush() {

@@ -22,6 +22,9 @@ struct FileIdentity {
   ino_t inode = 0;
   off_t size = 0;
   int64_t mtimeNs = 0;
+  // The time of the last change to the file's data or attributes: unlike
+  // the modification time, no program can set it back after a rewrite.
+  int64_t ctimeNs = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -2,6 +2,9 @@
 // or a whole line: every command still does what its rules say, and leaves
 // the source as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -109,6 +112,35 @@ TEST(HostileInput, MoreThan200000Sessions) {
   ASSERT_GT(exported.size(), tail.size());
   EXPECT_EQ(exported.substr(exported.size() - tail.size()), tail);
   EXPECT_EQ(fingerprint(h.st.srcPath), source);
+}
+
+// A source rewritten after the scan with the same size, and its time of
+// change set back (as a copy that keeps times does): displays read what the
+// file holds now, not where its lines stood at the scan.
+TEST(HostileInput, SourceRewrittenInPlaceAfterTheScan) {
+  Harness h;
+  h.sourceLines(markedLines(40, {1, 20, 30}));
+  h.scan("#S");
+  struct stat before;
+  ASSERT_EQ(::stat(h.st.srcPath.c_str(), &before), 0);
+  // One line break fewer near the start: every later line moves up one
+  // line, at the same byte offset.
+  std::string bytes = readFile(h.st.srcPath);
+  bytes.replace(bytes.find("\r\n"), 2, "  ");
+  const int fd = ::open(h.st.srcPath.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, h.st.srcPath.c_str(), times, 0), 0);
+
+  h.win.fields[Field::Edit3] = "2";
+  goSessBtnClick(h.st, h.win);
+  // Session 2 still starts at line 20 by the table, which is now "L21".
+  ASSERT_FALSE(h.win.view.empty());
+  EXPECT_EQ(h.win.view.front(), "L21");
+  LastSessBtnClick(h.st, h.win);
+  EXPECT_EQ(h.win.view.front(), "L31");
 }
 
 }  // namespace
