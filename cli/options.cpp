@@ -66,6 +66,7 @@ struct OptionRule {
 
 constexpr unsigned kAll = kScanBit | kShowBit | kExportBit | kCleanBit;
 
+// Every option, and the commands that take it.
 constexpr OptionRule kOptions[] = {
     {"--start", Opt::kStart, true, kMarkCommands},
     {"--end", Opt::kEnd, true, kMarkCommands},

@@ -30,7 +30,7 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 
 // "Choose file" answered with FILE, then the marks and the offset the
 // arguments give, each over the preset.
-void chooseFile(const Options& o, WorkingState& st, BatchWindow& win) {
+void chooseAndMark(const Options& o, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(absolutePath(o.file));
   enterOutputFolder(o.outDir);
   chsBtnClick(st, win);
@@ -86,21 +86,21 @@ int run(const Options& o, WorkingState& st, BatchWindow& win) {
       std::fputs("sieveline-cli 2.4\n", win.out());
       return 0;
     case Command::kScan:
-      chooseFile(o, st, win);
+      chooseAndMark(o, st, win);
       btnProceedClick(st, win);
       if (win.notice() == nullptr) printSessions(st, win.out());
       break;
     case Command::kShow:
-      chooseFile(o, st, win);
+      chooseAndMark(o, st, win);
       show(o, st, win);
       break;
     case Command::kExport:
-      chooseFile(o, st, win);
+      chooseAndMark(o, st, win);
       btnProceedClick(st, win);
       if (win.notice() == nullptr) saveBtnClick(st, win);
       break;
     case Command::kClean:
-      chooseFile(o, st, win);
+      chooseAndMark(o, st, win);
       clean(o, st, win);
       break;
   }
