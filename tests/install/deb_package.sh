@@ -28,8 +28,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = sieveline ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ -n "$(field Maintainer)" ] || fail "the package names no maintainer"
-[ "$(field Description | head -n1)" = "Filter for text files" ] ||
-  fail "the summary is '$(field Description | head -n1)'"
+description=$(field Description)
+[ "$description" = "Filter for text files
+ Can cut garbage from files" ] || fail "the description is '$description'"
 
 depends=$(field Depends)
 libs=(libc6 libstdc++6 libqt6core6)
