@@ -1,0 +1,221 @@
+// The same faults through the command-line tool: its exit status and error
+// line, no output beyond what a failed command leaves, the source unchanged,
+// and the next run working once the fault is gone.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "tests/faults/fault_support.h"
+#include "tests/harness.h"
+
+extern char** environ;
+
+namespace sieve::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the tool with `args`, its output and errors into files.
+Ran runCli(const Args& args) {
+  TempDir capture;
+  const std::string outPath = capture.file("out"), errPath = capture.file("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<char*> argv = {const_cast<char*>(SIEVELINE_CLI)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  Ran r;
+  int wstatus = 0;
+  if (::posix_spawn(&pid, SIEVELINE_CLI, &actions, nullptr, argv.data(), environ) == 0 &&
+      ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    r.status = WEXITSTATUS(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  return r;
+}
+
+// A folder with the source, "src.txt", and a folder for the outputs.
+struct Folder {
+  TempDir dir;
+  std::string src = dir.file("src.txt");
+  std::string outDir = dir.file("out");
+  std::string bytes;
+
+  explicit Folder(const std::vector<std::string>& lines) : bytes(joinLines(lines)) {
+    dir.write("src.txt", bytes);
+    fs::create_directory(outDir);
+  }
+  std::string exportFile() const { return outDir + "/src_fil.txt"; }
+  std::string copyFile() const { return outDir + "/src_bak.txt"; }
+};
+
+struct CliFault {
+  const char* name;
+  std::vector<std::string> lines;
+  std::function<Args(Folder&)> args;
+  std::function<void(Folder&)> make, mend;
+  std::string err;  // the error line
+  // No file in the output folder afterwards, as when the command stopped
+  // before it created one.
+  bool noOutput;
+};
+
+Args exportArgs(Folder& s) { return {"export", s.src, "--start", "#S", "--out-dir", s.outDir}; }
+Args cleanArgs(Folder& s) { return {"clean", s.src, "--text", "L2", "--out-dir", s.outDir}; }
+Args showArgs(Folder& s) { return {"show", s.src, "--start", "#S", "--last"}; }
+
+void noFault(Folder&) {}
+void removeSource(Folder& s) { fs::remove(s.src); }
+void restoreSource(Folder& s) { s.dir.write("src.txt", s.bytes); }
+void sourceIsFolder(Folder& s) {
+  fs::remove(s.src);
+  fs::create_directory(s.src);
+}
+void sourceBack(Folder& s) {
+  fs::remove(s.src);
+  restoreSource(s);
+}
+void outDirMissing(Folder& s) { fs::remove(s.outDir); }
+void outDirBack(Folder& s) { fs::create_directory(s.outDir); }
+void exportToDevFull(Folder& s) { fs::create_symlink("/dev/full", s.exportFile()); }
+void copyToDevFull(Folder& s) { fs::create_symlink("/dev/full", s.copyFile()); }
+void exportBack(Folder& s) { fs::remove(s.exportFile()); }
+void copyBack(Folder& s) { fs::remove(s.copyFile()); }
+
+const std::vector<std::string> kLines = markedLines(6, {1, 3, 5});
+const std::vector<std::string> kBigLines = markedLines(30000, {1, 15000});
+
+TEST(CliFaults, ErrorLineStatusAndNextRun) {
+  const std::vector<CliFault> faults = {
+      {"show, source missing", kLines, showArgs, removeSource, restoreSource,
+       "sieveline-cli: File not found.\n", true},
+      {"export, source missing", kLines, exportArgs, removeSource, restoreSource,
+       "sieveline-cli: File not found.\n", true},
+      {"clean, source missing", kLines, cleanArgs, removeSource, restoreSource,
+       "sieveline-cli: File not found.\n", true},
+      {"show, source is a folder", kLines, showArgs, sourceIsFolder, sourceBack,
+       "sieveline-cli: File access denied.\n", true},
+      {"export, output folder missing", kLines, exportArgs, outDirMissing, outDirBack,
+       "sieveline-cli: File not found.\n", true},
+      {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack,
+       "sieveline-cli: File not found.\n", true},
+      {"export, disk full on close", kLines, exportArgs, exportToDevFull, exportBack,
+       "sieveline-cli: Disk full.\n", false},
+      {"export, disk full on write", kBigLines, exportArgs, exportToDevFull, exportBack,
+       "sieveline-cli: Disk full.\n", false},
+      {"clean, disk full on close", kLines, cleanArgs, copyToDevFull, copyBack,
+       "sieveline-cli: Disk full.\n", false},
+      {"clean, disk full on write", kBigLines, cleanArgs, copyToDevFull, copyBack,
+       "sieveline-cli: Disk full.\n", false},
+  };
+  for (const CliFault& f : faults) {
+    SCOPED_TRACE(f.name);
+    Folder s(f.lines);
+    const Ran good = runCli(f.args(s));
+    ASSERT_EQ(good.status, 0) << good.err;
+    std::vector<std::string> outputs;
+    for (const auto& e : fs::directory_iterator(s.outDir)) outputs.push_back(readFile(e.path()));
+    fs::remove_all(s.outDir);
+    fs::create_directory(s.outDir);
+    const Fingerprint source = fingerprint(s.src);
+
+    f.make(s);
+    const Ran bad = runCli(f.args(s));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, f.err);
+    EXPECT_EQ(bad.out, "");
+    if (f.noOutput && fs::exists(s.outDir)) EXPECT_TRUE(fs::is_empty(s.outDir));
+
+    f.mend(s);
+    EXPECT_EQ(fingerprint(s.src), source);
+    const Ran again = runCli(f.args(s));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, good.out);
+    std::vector<std::string> outputsAgain;
+    for (const auto& e : fs::directory_iterator(s.outDir)) {
+      outputsAgain.push_back(readFile(e.path()));
+    }
+    EXPECT_EQ(outputsAgain, outputs);
+    EXPECT_EQ(fingerprint(s.src), source);
+  }
+}
+
+// Hostile sources give through the tool what the engine gives through the
+// window: the same view lines and the same cleaned copy.
+TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
+  struct Case {
+    const char* name;
+    std::string bytes, startMark, endMark, delText;
+  };
+  const std::string words = "go\r\nmid\r\nend\r\nafter\r\ngo\r\nz\r\n";
+  const std::vector<Case> cases = {
+      {"NUL bytes only", std::string(1000, '\0'), "x", "", "x"},
+      {"0x1A bytes only", std::string(1000, '\x1A'), "x", "", "x"},
+      {"NUL and 0x1A", std::string("a\0\x1A\0\nb\0\n", 8), "b", "", "a"},
+      {"marks that are whole lines", words, "go", "end", "mid"},
+      {"marks longer than any line", words, "go, and more", "end of it all", "after and more"},
+      {"one line of 16 MiB", "#S " + std::string(16u << 20, 'y') + "\r\nnext\r\n", "#S", "", "next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.source(c.bytes);
+    h.win.fields[Field::EditDel] = c.delText;
+    h.scan(c.startMark, c.endMark);
+    const std::string view = joinLines(h.win.view, "\n");
+    DelBtnClick(h.st, h.win);
+    const std::string copy = readFile(h.dir.file("src_bak.txt"));
+    fs::remove(h.dir.file("src_bak.txt"));
+    const Fingerprint source = fingerprint(h.st.srcPath);
+
+    const Ran shown =
+        runCli({"show", h.st.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out == view) << "the view differs";
+    const Ran cleaned = runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir",
+                                h.dir.path().string()});
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+    EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == copy) << "the copy differs";
+    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  }
+}
+
+TEST(CliFaults, MoreThan200000Sessions) {
+  constexpr int kSessions = 200005;
+  std::string bytes;
+  for (int i = 1; i <= kSessions; ++i) bytes += "#S " + std::to_string(i) + "\r\n";
+  TempDir dir;
+  const std::string src = dir.write("src.txt", bytes);
+  const Ran scan = runCli({"scan", src, "--start", "#S"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\n"));
+  EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 2);
+  EXPECT_TRUE(scan.out.ends_with("\n200005\t200005\n"));
+  const Ran last = runCli({"show", src, "--start", "#S", "--session", "200004"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_TRUE(last.out.starts_with("#S 200004\n")) << last.out.substr(0, 40);
+}
+
+}  // namespace
+}  // namespace sieve::testing
