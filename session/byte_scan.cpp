@@ -4,88 +4,130 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SIEVE_X86 1
 #endif
 
 namespace sieve {
+namespace {
 
-size_t countLineFeeds(const char* p, size_t n) {
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kSub = 0x1A;
+
+// The plain loops: the tails of the vector loops, and everything elsewhere.
+size_t countTail(const char* p, size_t n) {
   size_t count = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
+  for (size_t i = 0; i < n; ++i) count += p[i] == kLf;
+  return count;
+}
+
+const char* runBreakTail(const char* p, size_t i, size_t n) {
+  for (; i < n; ++i) {
+    if (p[i] == kSub || (p[i] == kCr && (i + 1 == n || p[i + 1] != kLf))) return p + i;
+  }
+  return nullptr;
+}
+
+const char* bareLfTail(const char* p, size_t i, size_t n) {
+  for (; i < n; ++i) {
+    if (p[i] == kLf && (i == 0 || p[i - 1] != kCr)) return p + i;
+  }
+  return nullptr;
+}
+
+const char* afterTail(const char* p, size_t i, size_t n, size_t k) {
+  for (; i < n; ++i) {
+    if (p[i] == kLf && --k == 0) return p + i + 1;
+  }
+  return nullptr;
+}
+
+const char* beforeTail(const char* begin, const char* end, size_t k) {
+  while (end > begin) {
+    if (*--end == kLf && --k == 0) return end;
+  }
+  return nullptr;
+}
+
+const char* lineByteTail(const char* p, size_t i, size_t n) {
+  for (; i < n; ++i) {
+    if (p[i] == kLf || p[i] == kCr || p[i] == kSub) return p + i;
+  }
+  return nullptr;
+}
+
+int popcount16(unsigned mask) {
+  // Without the processor's popcount instruction the builtin is a library
+  // call; a 16-bit mask is cheap to count by halves.
+  static constexpr unsigned char kBits[256] = {
+#define B2(n) n, n + 1, n + 1, n + 2
+#define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
+#define B6(n) B4(n), B4(n + 1), B4(n + 1), B4(n + 2)
+      B6(0), B6(1), B6(1), B6(2)
+#undef B2
+#undef B4
+#undef B6
+  };
+  return kBits[mask & 0xFF] + kBits[(mask >> 8) & 0xFF];
+}
+
+#if defined(SIEVE_X86)
+
+// ---- SSE2: every x86-64 processor has it. ----
+
+inline unsigned eq16(__m128i v, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+size_t countSse2(const char* p, size_t n) {
   // Each compare gives 0xFF per LF; subtracting it counts per byte lane, and
   // the lanes are summed before any of them can pass 255.
-  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i zero = _mm_setzero_si128();
+  size_t count = 0, i = 0;
   while (i + 16 <= n) {
     __m128i lanes = zero;
     const size_t blocks = std::min<size_t>((n - i) / 16, 255);
     for (size_t b = 0; b < blocks; ++b, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(load16(p + i), lf));
     }
     const __m128i sums = _mm_sad_epu8(lanes, zero);
     count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
              static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
-#endif
-  for (; i < n; ++i) count += p[i] == '\n';
-  return count;
+  return count + countTail(p + i, n - i);
 }
 
-const char* findLoneCr(const char* p, size_t n) {
+const char* runBreakSse2(const char* p, size_t n) {
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  // Each block compares its bytes with CR and the bytes one further on with
-  // LF; the last byte of the range is left to the plain loop.
+  // Bytes compared with CR and the bytes one further on with LF; the last
+  // byte of the range is left to the plain loop.
   for (; i + 17 <= n; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    const unsigned lone = crs & ~lfs;
-    if (lone != 0) return p + i + static_cast<size_t>(__builtin_ctz(lone));
+    const __m128i here = load16(p + i);
+    const unsigned hit = eq16(here, kSub) | (eq16(here, kCr) & ~eq16(load16(p + i + 1), kLf));
+    if (hit != 0) return p + i + static_cast<size_t>(__builtin_ctz(hit));
   }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')) return p + i;
-  }
-  return nullptr;
+  return runBreakTail(p, i, n);
 }
 
-const char* findBareLf(const char* p, size_t n) {
-  if (n > 0 && p[0] == '\n') return p;
+const char* bareLfSse2(const char* p, size_t n) {
+  if (n > 0 && p[0] == kLf) return p;
   size_t i = 1;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  // Compares bytes with LF and the bytes one before with CR.
   for (; i + 16 <= n; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
-    const unsigned bare = lfs & ~crs;
+    const unsigned bare = eq16(load16(p + i), kLf) & ~eq16(load16(p + i - 1), kCr);
     if (bare != 0) return p + i + static_cast<size_t>(__builtin_ctz(bare));
   }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\n' && p[i - 1] != '\r') return p + i;
-  }
-  return nullptr;
+  return bareLfTail(p, i, n);
 }
 
-const char* afterLineFeeds(const char* p, size_t n, size_t k) {
+const char* afterSse2(const char* p, size_t n, size_t k) {
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const size_t here = static_cast<size_t>(__builtin_popcount(mask));
+    unsigned mask = eq16(load16(p + i), kLf);
+    const size_t here = static_cast<size_t>(popcount16(mask));
     if (here < k) {
       k -= here;
       continue;
@@ -93,31 +135,157 @@ const char* afterLineFeeds(const char* p, size_t n, size_t k) {
     while (--k > 0) mask &= mask - 1;  // drop the LFs before the k-th
     return p + i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
   }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\n' && --k == 0) return p + i + 1;
-  }
-  return nullptr;
+  return afterTail(p, i, n, k);
 }
 
-const char* findLineByte(const char* p, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i sub = _mm_set1_epi8(0x1A);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_cmpeq_epi8(v, sub));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any));
-    if (mask != 0) return p + i + static_cast<size_t>(__builtin_ctz(mask));
+const char* beforeSse2(const char* begin, const char* end, size_t k) {
+  while (end - begin >= 16) {
+    unsigned mask = eq16(load16(end - 16), kLf);
+    const size_t here = static_cast<size_t>(popcount16(mask));
+    if (here < k) {
+      k -= here;
+      end -= 16;
+      continue;
+    }
+    while (--k > 0) mask &= ~(1u << (31 - __builtin_clz(mask)));  // drop the later LFs
+    return end - 16 + (31 - __builtin_clz(mask));
   }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A) return p + i;
-  }
-  return nullptr;
+  return beforeTail(begin, end, k);
 }
+
+const char* lineByteSse2(const char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load16(p + i);
+    const unsigned hit = eq16(v, kLf) | eq16(v, kCr) | eq16(v, kSub);
+    if (hit != 0) return p + i + static_cast<size_t>(__builtin_ctz(hit));
+  }
+  return lineByteTail(p, i, n);
+}
+
+// ---- AVX2: twice as wide, where the processor has it. ----
+
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+
+inline unsigned eq32(__m256i v, char c) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+}
+inline __m256i load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+size_t countAvx2(const char* p, size_t n) {
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t count = 0, i = 0;
+  while (i + 32 <= n) {
+    __m256i lanes = zero;
+    const size_t blocks = std::min<size_t>((n - i) / 32, 255);
+    for (size_t b = 0; b < blocks; ++b, i += 32) {
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(load32(p + i), lf));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, zero);
+    count += static_cast<size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+  }
+  return count + countTail(p + i, n - i);
+}
+
+const char* runBreakAvx2(const char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 33 <= n; i += 32) {
+    const __m256i here = load32(p + i);
+    const unsigned hit = eq32(here, kSub) | (eq32(here, kCr) & ~eq32(load32(p + i + 1), kLf));
+    if (hit != 0) return p + i + static_cast<size_t>(__builtin_ctz(hit));
+  }
+  return runBreakTail(p, i, n);
+}
+
+const char* bareLfAvx2(const char* p, size_t n) {
+  if (n > 0 && p[0] == kLf) return p;
+  size_t i = 1;
+  for (; i + 32 <= n; i += 32) {
+    const unsigned bare = eq32(load32(p + i), kLf) & ~eq32(load32(p + i - 1), kCr);
+    if (bare != 0) return p + i + static_cast<size_t>(__builtin_ctz(bare));
+  }
+  return bareLfTail(p, i, n);
+}
+
+const char* afterAvx2(const char* p, size_t n, size_t k) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    unsigned mask = eq32(load32(p + i), kLf);
+    const size_t here = static_cast<size_t>(__builtin_popcount(mask));
+    if (here < k) {
+      k -= here;
+      continue;
+    }
+    while (--k > 0) mask &= mask - 1;
+    return p + i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
+  }
+  return afterTail(p, i, n, k);
+}
+
+const char* beforeAvx2(const char* begin, const char* end, size_t k) {
+  while (end - begin >= 32) {
+    unsigned mask = eq32(load32(end - 32), kLf);
+    const size_t here = static_cast<size_t>(__builtin_popcount(mask));
+    if (here < k) {
+      k -= here;
+      end -= 32;
+      continue;
+    }
+    while (--k > 0) mask &= ~(1u << (31 - __builtin_clz(mask)));
+    return end - 32 + (31 - __builtin_clz(mask));
+  }
+  return beforeTail(begin, end, k);
+}
+
+#pragma GCC pop_options
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+#endif  // SIEVE_X86
+
+}  // namespace
+
+#if defined(SIEVE_X86)
+
+size_t countLineFeeds(const char* p, size_t n) {
+  return hasAvx2() ? countAvx2(p, n) : countSse2(p, n);
+}
+const char* findRunBreak(const char* p, size_t n) {
+  return hasAvx2() ? runBreakAvx2(p, n) : runBreakSse2(p, n);
+}
+const char* findBareLf(const char* p, size_t n) {
+  return hasAvx2() ? bareLfAvx2(p, n) : bareLfSse2(p, n);
+}
+const char* afterLineFeeds(const char* p, size_t n, size_t k) {
+  return hasAvx2() ? afterAvx2(p, n, k) : afterSse2(p, n, k);
+}
+const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
+  return hasAvx2() ? beforeAvx2(begin, end, k) : beforeSse2(begin, end, k);
+}
+const char* findLineByte(const char* p, size_t n) {
+  // Lines are short: the narrower loop wastes less at their ends.
+  return lineByteSse2(p, n);
+}
+
+#else
+
+size_t countLineFeeds(const char* p, size_t n) { return countTail(p, n); }
+const char* findRunBreak(const char* p, size_t n) { return runBreakTail(p, 0, n); }
+const char* findBareLf(const char* p, size_t n) { return bareLfTail(p, 0, n); }
+const char* afterLineFeeds(const char* p, size_t n, size_t k) { return afterTail(p, 0, n, k); }
+const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
+  return beforeTail(begin, end, k);
+}
+const char* findLineByte(const char* p, size_t n) { return lineByteTail(p, 0, n); }
+
+#endif
 
 }  // namespace sieve

@@ -1,5 +1,5 @@
 // Whole-buffer byte searches the line reader uses to pass over many lines at
-// once.
+// once. Each picks the widest vector instructions the processor has.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +9,21 @@ namespace sieve {
 // Number of LF bytes in [p, p + n).
 size_t countLineFeeds(const char* p, size_t n);
 
-// The first CR in [p, p + n) that is not directly followed by LF, or null.
-// A CR in the last byte counts as lone.
-const char* findLoneCr(const char* p, size_t n);
+// The first byte in [p, p + n) that stops a run of plain lines: a 0x1A, or
+// a CR not directly followed by LF (a CR in the last byte counts). Null when
+// there is none.
+const char* findRunBreak(const char* p, size_t n);
 
 // The first LF in [p, p + n) that does not directly follow a CR, or null.
+// A LF in the first byte counts as not following one.
 const char* findBareLf(const char* p, size_t n);
 
 // Just past the k-th LF in [p, p + n) (k >= 1), or null when there are fewer.
 const char* afterLineFeeds(const char* p, size_t n, size_t k);
+
+// The k-th LF before `end` in [begin, end), counting back (k >= 1), or null
+// when there are fewer.
+const char* beforeLineFeeds(const char* begin, const char* end, size_t k);
 
 // The first LF, CR or 0x1A in [p, p + n), or null: the bytes that end or
 // change a line's text.

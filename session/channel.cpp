@@ -20,6 +20,12 @@ constexpr char kEndOfText = 0x1A;
 
 [[noreturn]] void failFromErrno() { throw IoError(ioCodeFromErrno(errno)); }
 
+// The whole lines of [p, stop): through the last LF before `stop`.
+size_t wholeLines(const char* p, const char* stop) {
+  const void* lastLf = ::memrchr(p, kLf, static_cast<size_t>(stop - p));
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - p) + 1 : 0;
+}
+
 }  // namespace
 
 TextChannel::TextChannel(size_t bufferSize) : bufferSize_(std::max<size_t>(bufferSize, 1)) {}
@@ -200,15 +206,8 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
       // needle holds neither, so a search of the raw bytes finds what a
       // search of each line's text would.
       const size_t n = end_ - pos_;
-      const void* sub = std::memchr(p, kEndOfText, n);
-      size_t run = sub ? static_cast<const char*>(sub) - p : n;
-      const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, run));
-      run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
-      if (const char* lone = findLoneCr(p, run)) {
-        lastLf = static_cast<const char*>(::memrchr(p, kLf, lone - p));
-        run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
-      }
-      plain_ = {pos_, pos_ + run};
+      const char* stop = findRunBreak(p, n);
+      plain_ = {pos_, pos_ + wholeLines(p, stop ? stop : p + n)};
     }
     const size_t run = plain_.holds(pos_) ? plain_.end - pos_ : 0;
     if (run == 0) {
@@ -247,16 +246,10 @@ size_t TextChannel::crLfRun() const {
   // CR LF: their bytes are what writeLine would write for their texts.
   const char* const p = buf_.data() + pos_;
   const size_t n = end_ - pos_;
-  const void* sub = std::memchr(p, kEndOfText, n);
-  size_t run = sub ? static_cast<size_t>(static_cast<const char*>(sub) - p) : n;
-  const char* lastLf = static_cast<const char*>(::memrchr(p, kLf, run));
-  run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
-  const char* odd = findLoneCr(p, run);
-  if (const char* bare = findBareLf(p, odd ? static_cast<size_t>(odd - p) : run)) odd = bare;
-  if (odd != nullptr) {
-    lastLf = static_cast<const char*>(::memrchr(p, kLf, static_cast<size_t>(odd - p)));
-    run = lastLf ? static_cast<size_t>(lastLf - p) + 1 : 0;
-  }
+  const char* stop = findRunBreak(p, n);
+  if (stop == nullptr) stop = p + n;
+  if (const char* bare = findBareLf(p, static_cast<size_t>(stop - p))) stop = bare;
+  const size_t run = wholeLines(p, stop);
   crLf_ = {pos_, pos_ + run};
   return run;
 }
@@ -348,18 +341,20 @@ bool TextChannel::copyRunWithout(const Finder& drop, TextChannel& out, int64_t& 
 bool TextChannel::lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) const {
   if (lineStart < bufOffset_ || lineStart > bufOffset_ + end_) return false;
   const char* const b = buf_.data();
-  size_t at = static_cast<size_t>(lineStart - bufOffset_);
-  for (int64_t i = 0; i < back; ++i) {
-    if (at == 0) return false;  // nothing before it in view
-    // b[at - 1] is the LF that ends the line before; that line starts after
-    // the LF before it, or at the start of the file.
-    const void* lf = ::memrchr(b, kLf, at - 1);
-    if (lf == nullptr && bufOffset_ != 0) return false;
-    at = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) + 1 : 0;
+  const char* const from = b + (lineStart - bufOffset_);
+  // The LF before `from` ends the line before; the line `back` lines
+  // before starts after the LF before that one's, or at the file's start.
+  const size_t k = static_cast<size_t>(back);
+  const char* start;
+  if (const char* lf = beforeLineFeeds(b, from, k + 1)) {
+    start = lf + 1;
+  } else if (bufOffset_ == 0 && beforeLineFeeds(b, from, k) != nullptr) {
+    start = b;
+  } else {
+    return false;  // not in view
   }
-  const size_t from = static_cast<size_t>(lineStart - bufOffset_);
-  if (std::memchr(b + at, kEndOfText, from - at) != nullptr) return false;
-  out = bufOffset_ + at;
+  if (std::memchr(start, kEndOfText, static_cast<size_t>(from - start)) != nullptr) return false;
+  out = bufOffset_ + static_cast<uint64_t>(start - b);
   return true;
 }
 

@@ -38,21 +38,30 @@ void scanLines(WorkingState& st, const Finder& mark) {
 
 // The same pass over runs of whole lines at once.
 void scanRuns(WorkingState& st, const Finder& mark) {
+  // A resume point close enough before a start-mark line costs a display
+  // only a few more lines to read: the previous start-mark line serves
+  // while it is at most this many lines back.
+  constexpr int64_t kNearEnough = 64;
   int64_t lines = 0;
   uint64_t lineStart = 0, lastStart = 0;
+  Point previous;  // the start-mark line found last
   while (st.srcFile.readToMatch(mark, lines, lineStart, lastStart)) {
     st.lineNo = lines;
+    const int64_t back = ResumeIndex::kLinesBefore;
     Point resume;  // the start of the file
     uint64_t offset;
-    if (lines > ResumeIndex::kLinesBefore + 1) {
-      if (st.srcFile.lineStartBefore(lineStart, ResumeIndex::kLinesBefore, offset)) {
-        resume = {offset, lines - ResumeIndex::kLinesBefore};
+    if (lines > back + 1) {
+      if (st.nextSlot > 1 && lines - previous.line >= back && lines - previous.line <= kNearEnough) {
+        resume = previous;
+      } else if (st.srcFile.lineStartBefore(lineStart, back, offset)) {
+        resume = {offset, lines - back};
       } else {
         resume = st.resume.lastPoint();  // earlier still, and always read
       }
     }
     recordSession(st, resume);
     st.sessTotal = st.nextSlot - 1;
+    previous = {lineStart, lines};
   }
   st.lineNo = lines + 1;
   if (lines > 0) {
