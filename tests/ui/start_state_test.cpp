@@ -1,0 +1,252 @@
+// The window as it opens: every control's place, look and state, the tab
+// order, the hints, and how the controls follow a resize.
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "tests/ui/form_fixture.h"
+
+namespace sieve::ui::testing {
+namespace {
+
+enum Kind { Button, Edit, Label, Check, Group, Memo, Spin };
+
+struct Expected {
+  const char* name;
+  Kind kind;
+  const char* parent;
+  QRect geometry;
+  const char* caption;
+  int pixelSize;  // 0: the window's 11 px
+  bool bold;
+  bool enabled;
+  QRgb colour;  // 0: the default text colour
+};
+
+constexpr QRgb kRed = 0xffff0000, kTeal = 0xff008080, kPurple = 0xff800080, kNavy = 0xff000080,
+               kBlack = 0xff000000;
+
+const Expected kControls[] = {
+    {"Label1", Label, "Form1", {368, 8, 89, 24}, "Sieveline", 19, true, true, kNavy},
+    {"chsBtn", Button, "Form1", {24, 16, 129, 41}, "Choose file", 19, true, true, 0},
+    {"saveBtn", Button, "Form1", {24, 72, 129, 49}, "Save to file *_fil.txt", 16, true, false, 0},
+    {"Edit1", Edit, "Form1", {176, 56, 201, 24}, "", 13, true, true, kRed},
+    {"begBtn", Button, "Form1", {392, 56, 97, 25}, "Start mark", 13, true, true, 0},
+    {"Edit2", Edit, "Form1", {176, 96, 201, 24}, "", 13, true, true, kTeal},
+    {"endBtn", Button, "Form1", {392, 96, 97, 25}, "End mark", 13, true, true, 0},
+    {"Label2", Label, "Form1", {512, 51, 64, 32}, "First line offset", 13, true, true, 0},
+    {"SpinEdit1", Spin, "Form1", {512, 88, 65, 30}, "0", 16, true, true, kPurple},
+    {"firstBtn", Button, "Form1", {608, 16, 137, 33}, "First Session", 16, true, false, 0},
+    {"SNumLabel", Label, "Form1", {608, 56, 135, 20}, "Session number:", 16, true, true, 0},
+    {"LastSessBtn", Button, "Form1", {608, 88, 137, 33}, "Last Session", 16, true, false, 0},
+    {"sNumEdit", Edit, "Form1", {752, 56, 49, 24}, "", 13, true, true, 0},
+    {"ofLabel", Label, "Form1", {808, 56, 17, 20}, "of", 16, true, true, 0},
+    {"totSessEdit", Edit, "Form1", {832, 56, 57, 24}, "", 13, true, true, 0},
+    {"MinusBtn", Button, "Form1", {784, 16, 75, 25}, "-", 19, true, false, 0},
+    {"PlusBtn", Button, "Form1", {784, 96, 75, 25}, "+", 19, true, false, 0},
+    {"Label3", Label, "Form1", {688, 128, 154, 20}, "Go to session No. :", 16, true, true, 0},
+    {"Edit3", Edit, "Form1", {848, 128, 49, 24}, "", 13, true, true, 0},
+    {"goSessBtn", Button, "Form1", {688, 160, 209, 25}, "Let's go !", 16, true, true, 0},
+    {"btnExit", Button, "Form1", {688, 200, 209, 49}, "Exit", 19, true, true, 0},
+    {"btnProceed", Button, "Form1", {16, 160, 233, 57}, "Proceed filtering !!!", 19, true, false, kBlack},
+    {"GroupBox1", Group, "Form1", {264, 136, 409, 105}, "Delete lines, containing text...", 13, true, true, 0},
+    {"EditDel", Edit, "GroupBox1", {16, 24, 209, 24}, "", 13, true, false, kPurple},
+    {"DelBtn", Button, "GroupBox1", {272, 24, 121, 65}, "Save to file *_bak.txt", 16, true, false, 0},
+    {"delEmptyBox", Check, "GroupBox1", {16, 56, 161, 17}, "Delete empty lines", 13, true, false, 0},
+    {"delSpaceBox", Check, "GroupBox1", {16, 80, 233, 17}, "Delete lines with spaces only", 13, true, false, 0},
+    {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
+};
+
+QString caption(QWidget* w, Kind kind) {
+  switch (kind) {
+    case Button:
+    case Check: return static_cast<QAbstractButton*>(w)->text();
+    case Edit: return static_cast<QLineEdit*>(w)->text();
+    case Spin: return static_cast<OffsetField*>(w)->text();
+    case Label: return static_cast<QLabel*>(w)->text();
+    case Group: return static_cast<QGroupBox*>(w)->title();
+    case Memo: return static_cast<QPlainTextEdit*>(w)->toPlainText();
+  }
+  return {};
+}
+
+QColor textColour(QWidget* w, Kind kind) {
+  const QPalette::ColorRole role = kind == Button ? QPalette::ButtonText
+                                   : kind == Label || kind == Group ? QPalette::WindowText
+                                                                    : QPalette::Text;
+  return w->palette().color(QPalette::Active, role);
+}
+
+using StartState = FormTest;
+
+TEST_F(StartState, EveryControlAsDesigned) {
+  EXPECT_EQ(form->size(), QSize(911, 640));
+  EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4");
+  EXPECT_EQ(form->palette().color(QPalette::Window), QColor(215, 228, 242));
+  EXPECT_EQ(form->font().pixelSize(), 11);
+  EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_EQ(form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+  const QColor plainText = form->palette().color(QPalette::Active, QPalette::Text);
+
+  for (const Expected& e : kControls) {
+    SCOPED_TRACE(e.name);
+    QWidget* c = w(e.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parentWidget()->objectName(), e.parent);
+    if (e.kind == Label && QString(e.name) == "Label1") {
+      EXPECT_EQ(c->pos(), e.geometry.topLeft());  // sized to its text
+    } else {
+      EXPECT_EQ(c->geometry(), e.geometry);
+    }
+    EXPECT_EQ(caption(c, e.kind), e.caption);
+    EXPECT_EQ(c->font().pixelSize(), e.pixelSize ? e.pixelSize : 11);
+    EXPECT_EQ(c->font().bold(), e.bold);
+    EXPECT_EQ(c->isEnabled(), e.enabled);
+    const QColor colour = textColour(c, e.kind);
+    if (e.colour != 0) {
+      EXPECT_EQ(colour, QColor::fromRgb(e.colour));
+    } else if (e.kind == Edit) {
+      EXPECT_EQ(colour, plainText);
+    }
+  }
+  EXPECT_TRUE(w<QLabel>("Label1")->font().underline());
+  EXPECT_EQ(w<QGroupBox>("GroupBox1")->palette().color(QPalette::Window), QColor(0, 255, 0));
+  EXPECT_TRUE(w<QGroupBox>("GroupBox1")->autoFillBackground());
+  EXPECT_FALSE(w<QCheckBox>("delEmptyBox")->isChecked());
+  EXPECT_FALSE(w<QCheckBox>("delSpaceBox")->isChecked());
+  EXPECT_TRUE(w<QLineEdit>("sNumEdit")->isReadOnly());
+  EXPECT_TRUE(w<QLineEdit>("totSessEdit")->isReadOnly());
+
+  auto* memo = w<QPlainTextEdit>("Memo1");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo->palette().color(QPalette::Inactive, QPalette::Highlight),
+            memo->palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(QApplication::focusWidget(), w("chsBtn"));
+}
+
+TEST_F(StartState, ArrowsSitInsideTheOffsetFieldsRightEdge) {
+  OffsetField* f = spin();
+  QToolButton* up = f->upArrow();
+  QToolButton* down = f->downArrow();
+  EXPECT_EQ(up->width(), 15);
+  EXPECT_EQ(down->width(), 15);
+  EXPECT_EQ(up->x(), down->x());
+  EXPECT_LE(up->geometry().right(), f->width() - 1);
+  EXPECT_GE(up->x(), f->width() - 15 - 3);  // inside the frame, at the edge
+  EXPECT_EQ(up->geometry().bottom() + 1, down->y());  // up above down
+  EXPECT_GE(up->height() + down->height(), f->height() - 6);
+}
+
+// The substitute font must leave room for every caption.
+TEST_F(StartState, EveryCaptionFitsItsControl) {
+  QStyleOptionButton opt;
+  const int indicator = form->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                        form->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+  for (const Expected& e : kControls) {
+    if (e.kind == Edit || e.kind == Memo || e.kind == Spin || *e.caption == 0) continue;
+    SCOPED_TRACE(e.name);
+    QWidget* c = w(e.name);
+    const QFontMetrics fm(c->font());
+    const QString text = QString::fromLatin1(e.caption);
+    const bool wraps = QString(e.name) == "saveBtn" || QString(e.name) == "DelBtn" ||
+                       QString(e.name) == "LastSessBtn" || QString(e.name) == "Label2";
+    const int margin = e.kind == Button ? 8 : 0;
+    const int room = c->width() - margin - (e.kind == Check ? indicator : 0);
+    if (wraps) {
+      const QRect r = fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap | Qt::AlignCenter, text);
+      EXPECT_LE(r.width(), room);
+      EXPECT_LE(r.height(), c->height() - (e.kind == Button ? 4 : 0));
+    } else {
+      EXPECT_LE(fm.horizontalAdvance(text), room);
+      EXPECT_LE(fm.height(), c->height());
+    }
+  }
+  // "First line offset" takes two lines in its 64 pixels.
+  const QFontMetrics fm(w("Label2")->font());
+  EXPECT_GT(fm.horizontalAdvance("First line offset"), 64);
+}
+
+TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
+  auto tabRound = [&] {
+    std::vector<std::string> seen;
+    w("chsBtn")->setFocus();
+    for (int i = 0; i < 25; ++i) {
+      seen.push_back(QApplication::focusWidget()->objectName().toStdString());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QApplication::focusWidget() == w("chsBtn")) break;
+    }
+    return seen;
+  };
+  EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "Edit1", "begBtn", "Edit2", "endBtn",
+                                                  "Memo1", "btnExit", "Edit3", "goSessBtn"}));
+  choose(dir.write("a.txt", "x\r\n"));
+  EXPECT_EQ(tabRound(),
+            (std::vector<std::string>{"chsBtn", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
+                                      "firstBtn", "PlusBtn", "MinusBtn", "LastSessBtn", "Memo1",
+                                      "btnProceed", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
+                                      "delSpaceBox", "Edit3", "goSessBtn"}));
+}
+
+TEST_F(StartState, TenControlsShowHintsAlsoWhileDisabled) {
+  const std::pair<const char*, const char*> hints[] = {
+      {"chsBtn", "Choose file to work with..."},
+      {"Edit1", "Choose the beginning markring to search and press button START MARK"},
+      {"begBtn", "Looks for a LAST session with choosed string"},
+      {"Edit2", "Choose the end mark and press button END MARK"},
+      {"SpinEdit1",
+       "Input offset value for strings to be filtered (to keep first line intact input 0, to delete "
+       "first line input 1 etc...)"},
+      {"MinusBtn", "Press to scroll down"},
+      {"PlusBtn", "Press to scroll up"},
+      {"LastSessBtn", "Shows last session"},
+      {"EditDel", "Put text here. Program will delete lines containing this text."},
+      {"DelBtn", "Press to start delete lines !"},
+  };
+  int withHint = 0;
+  for (QWidget* c : form->findChildren<QWidget*>()) {
+    if (!c->toolTip().isEmpty() && c->window() == form.get()) ++withHint;  // the dialog's are its own
+  }
+  EXPECT_EQ(withHint, 10);
+  EXPECT_TRUE(form->toolTip().isEmpty());
+  for (const auto& [name, hint] : hints) EXPECT_EQ(w(name)->toolTip(), hint) << name;
+
+  // The hint comes up over a control that is still disabled.
+  QWidget* last = w("LastSessBtn");
+  ASSERT_FALSE(last->isEnabled());
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), last->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(last, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "Shows last session");
+  QToolTip::hideText();
+}
+
+TEST_F(StartState, OnlyTheSessionNumberAndOffsetFieldsFollowAResize) {
+  std::vector<QRect> before;
+  for (const Expected& e : kControls) before.push_back(w(e.name)->geometry());
+  form->resize(1011, 700);
+  QApplication::processEvents();
+  for (size_t i = 0; i < std::size(kControls); ++i) {
+    const Expected& e = kControls[i];
+    SCOPED_TRACE(e.name);
+    QRect expected = before[i];
+    if (QString(e.name) == "sNumEdit" || QString(e.name) == "SpinEdit1") {
+      expected.setSize(expected.size() + QSize(100, 60));
+    }
+    EXPECT_EQ(w(e.name)->geometry(), expected);
+  }
+  // The arrows stay at the grown field's right edge.
+  EXPECT_GE(spin()->upArrow()->x(), spin()->width() - 15 - 3);
+  EXPECT_GE(spin()->downArrow()->geometry().bottom(), spin()->height() - 4);
+  form->resize(911, 640);
+  QApplication::processEvents();
+  EXPECT_EQ(w("sNumEdit")->geometry(), QRect(752, 56, 49, 24));
+  EXPECT_EQ(w("SpinEdit1")->geometry(), QRect(512, 88, 65, 30));
+}
+
+}  // namespace
+}  // namespace sieve::ui::testing

@@ -1,0 +1,463 @@
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <algorithm>
+#include <exception>
+
+#include "rewrite/commands.h"
+#include "session/commands.h"
+#include "session/error.h"
+#include "session/texts.h"
+#include "ui/app_title.h"
+#include "ui/codec.h"
+#include "ui/offset_field.h"
+#include "ui/wrapping_button.h"
+
+namespace sieve::ui {
+namespace {
+
+// MS Sans Serif has no Linux build; Liberation Sans is the closest sans
+// serif Debian ships, and every caption fits its control in it.
+constexpr const char* kFontFamily = "Liberation Sans";
+
+constexpr QSize kClientSize(911, 640);
+// The inactive caption's gradient end colour of the classic desktop theme.
+constexpr QRgb kBackground = qRgb(215, 228, 242);
+constexpr QRgb kLime = qRgb(0, 255, 0);
+
+constexpr QRgb kNoColour = 0;  // the window-text colour
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kTeal = qRgb(0, 128, 128);
+constexpr QRgb kPurple = qRgb(128, 0, 128);
+constexpr QRgb kNavy = qRgb(0, 0, 128);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+enum Style { kRegular = 0, kBold = 1, kUnderline = 2 };
+
+// Place, size, caption and font of every control, in the units of a 96 dpi
+// screen. A font size of 0 keeps the parent's font.
+struct Design {
+  const char* name;
+  int left, top, width, height;
+  const char* caption;
+  int pixelSize;
+  int style;
+  QRgb colour;
+};
+
+constexpr Design kDesign[] = {
+    {"Label1", 368, 8, 89, 24, "Sieveline", 19, kBold | kUnderline, kNavy},
+    {"chsBtn", 24, 16, 129, 41, "Choose file", 19, kBold, kNoColour},
+    {"saveBtn", 24, 72, 129, 49, "Save to file *_fil.txt", 16, kBold, kNoColour},
+    {"Edit1", 176, 56, 201, 24, "", 13, kBold, kRed},
+    {"begBtn", 392, 56, 97, 25, "Start mark", 13, kBold, kNoColour},
+    {"Edit2", 176, 96, 201, 24, "", 13, kBold, kTeal},
+    {"endBtn", 392, 96, 97, 25, "End mark", 13, kBold, kNoColour},
+    {"Label2", 512, 51, 64, 32, "First line offset", 13, kBold, kNoColour},
+    {"SpinEdit1", 512, 88, 65, 30, "0", 16, kBold, kPurple},
+    {"firstBtn", 608, 16, 137, 33, "First Session", 16, kBold, kNoColour},
+    {"SNumLabel", 608, 56, 135, 20, "Session number:", 16, kBold, kNoColour},
+    {"LastSessBtn", 608, 88, 137, 33, "Last Session", 16, kBold, kNoColour},
+    {"sNumEdit", 752, 56, 49, 24, "", 13, kBold, kNoColour},
+    {"ofLabel", 808, 56, 17, 20, "of", 16, kBold, kNoColour},
+    {"totSessEdit", 832, 56, 57, 24, "", 13, kBold, kNoColour},
+    {"MinusBtn", 784, 16, 75, 25, "-", 19, kBold, kNoColour},
+    {"PlusBtn", 784, 96, 75, 25, "+", 19, kBold, kNoColour},
+    {"Label3", 688, 128, 154, 20, "Go to session No. :", 16, kBold, kNoColour},
+    {"Edit3", 848, 128, 49, 24, "", 13, kBold, kNoColour},
+    {"goSessBtn", 688, 160, 209, 25, "Let's go !", 16, kBold, kNoColour},
+    {"btnExit", 688, 200, 209, 49, "Exit", 19, kBold, kNoColour},
+    {"btnProceed", 16, 160, 233, 57, "Proceed filtering !!!", 19, kBold, kBlack},
+    {"GroupBox1", 264, 136, 409, 105, "Delete lines, containing text...", 13, kBold, kNoColour},
+    {"EditDel", 16, 24, 209, 24, "", 13, kBold, kPurple},
+    {"DelBtn", 272, 24, 121, 65, "Save to file *_bak.txt", 16, kBold, kNoColour},
+    {"delEmptyBox", 16, 56, 161, 17, "Delete empty lines", 0, kRegular, kNoColour},
+    {"delSpaceBox", 16, 80, 233, 17, "Delete lines with spaces only", 0, kRegular, kNoColour},
+    {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
+};
+
+// The order Tab moves in; the fields that are no tab stops are left out.
+constexpr const char* kTabOrder[] = {
+    "chsBtn",  "saveBtn",  "Edit1",      "begBtn",  "Edit2",     "endBtn",
+    "firstBtn", "PlusBtn", "MinusBtn",   "LastSessBtn", "Memo1", "btnProceed",
+    "btnExit", "EditDel",  "DelBtn",     "delEmptyBox", "delSpaceBox", "Edit3",
+    "goSessBtn",
+};
+
+constexpr const char* kStartDisabled[] = {
+    "saveBtn", "btnProceed", "firstBtn", "LastSessBtn", "MinusBtn", "PlusBtn",
+    "EditDel", "delEmptyBox", "delSpaceBox", "DelBtn",
+};
+
+struct Hint {
+  const char* name;
+  const char* text;
+};
+
+constexpr Hint kHints[] = {
+    {"chsBtn", "Choose file to work with..."},
+    {"Edit1", "Choose the beginning markring to search and press button START MARK"},
+    {"begBtn", "Looks for a LAST session with choosed string"},
+    {"Edit2", "Choose the end mark and press button END MARK"},
+    {"SpinEdit1",
+     "Input offset value for strings to be filtered (to keep first line intact input 0, to "
+     "delete first line input 1 etc...)"},
+    {"MinusBtn", "Press to scroll down"},
+    {"PlusBtn", "Press to scroll up"},
+    {"LastSessBtn", "Shows last session"},
+    {"EditDel", "Put text here. Program will delete lines containing this text."},
+    {"DelBtn", "Press to start delete lines !"},
+};
+
+// The two fields that follow the client area's size.
+constexpr const char* kAnchoredToAllSides[] = {"sNumEdit", "SpinEdit1"};
+
+template <class T>
+T* make(const char* name, QWidget* parent) {
+  T* w = new T(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+// Colours the text of a control while it is enabled; a disabled control
+// keeps the greyed text of the style.
+void setTextColour(QWidget* w, QColor colour) {
+  QPalette pal = w->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      pal.setColor(group, role, colour);
+    }
+  }
+  w->setPalette(pal);
+}
+
+void setCaption(QWidget* w, const QString& caption) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(caption);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(caption);
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(caption);
+  else if (auto* o = qobject_cast<OffsetField*>(w)) o->setText(caption);
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(caption);
+}
+
+// Keeps the wait cursor up while it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The normal pointer over a modal box that opens while a command runs.
+class NormalCursor {
+ public:
+  NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+  ~NormalCursor() { QApplication::restoreOverrideCursor(); }
+  NormalCursor(const NormalCursor&) = delete;
+  NormalCursor& operator=(const NormalCursor&) = delete;
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      Label1(make<QLabel>("Label1", this)),
+      LastSessBtn(make<WrappingButton>("LastSessBtn", this)),
+      Memo1(make<QPlainTextEdit>("Memo1", this)),
+      SNumLabel(make<QLabel>("SNumLabel", this)),
+      sNumEdit(make<QLineEdit>("sNumEdit", this)),
+      MinusBtn(make<QPushButton>("MinusBtn", this)),
+      PlusBtn(make<QPushButton>("PlusBtn", this)),
+      Edit1(make<QLineEdit>("Edit1", this)),
+      begBtn(make<QPushButton>("begBtn", this)),
+      Edit2(make<QLineEdit>("Edit2", this)),
+      OpenDialog1(make<QFileDialog>("OpenDialog1", this)),
+      chsBtn(make<QPushButton>("chsBtn", this)),
+      endBtn(make<QPushButton>("endBtn", this)),
+      firstBtn(make<QPushButton>("firstBtn", this)),
+      saveBtn(make<WrappingButton>("saveBtn", this)),
+      SpinEdit1(make<OffsetField>("SpinEdit1", this)),
+      btnProceed(make<QPushButton>("btnProceed", this)),
+      Label2(make<QLabel>("Label2", this)),
+      btnExit(make<QPushButton>("btnExit", this)),
+      GroupBox1(make<QGroupBox>("GroupBox1", this)),
+      EditDel(make<QLineEdit>("EditDel", GroupBox1)),
+      DelBtn(make<WrappingButton>("DelBtn", GroupBox1)),
+      delEmptyBox(make<QCheckBox>("delEmptyBox", GroupBox1)),
+      delSpaceBox(make<QCheckBox>("delSpaceBox", GroupBox1)),
+      ofLabel(make<QLabel>("ofLabel", this)),
+      totSessEdit(make<QLineEdit>("totSessEdit", this)),
+      Label3(make<QLabel>("Label3", this)),
+      Edit3(make<QLineEdit>("Edit3", this)),
+      goSessBtn(make<QPushButton>("goSessBtn", this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(fromCp1251(kTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/sieveline-32.png")));
+  QFont windowFont(QString::fromLatin1(kFontFamily));
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(kBackground));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  for (const Design& d : kDesign) {
+    QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
+    w->setGeometry(d.left, d.top, d.width, d.height);
+    setCaption(w, QString::fromLatin1(d.caption));
+    if (d.pixelSize != 0) {
+      QFont f(QString::fromLatin1(kFontFamily));
+      f.setPixelSize(d.pixelSize);
+      f.setBold(d.style & kBold);
+      f.setUnderline(d.style & kUnderline);
+      w->setFont(f);
+    }
+    if (d.colour != kNoColour) setTextColour(w, QColor(d.colour));
+  }
+  for (const Hint& h : kHints) {
+    findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(QString::fromUtf8(h.text));
+  }
+  for (const char* name : kStartDisabled) {
+    findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(false);
+  }
+  QWidget* previous = nullptr;
+  for (const char* name : kTabOrder) {
+    QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
+
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->adjustSize();  // the label sizes itself to its text
+  Label2->setAlignment(Qt::AlignCenter);
+  Label2->setWordWrap(true);
+
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(new Cp1251Validator(e));
+  for (QLineEdit* e : {sNumEdit, totSessEdit}) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);  // no tab stops
+  }
+
+  GroupBox1->setAutoFillBackground(true);
+  QPalette lime = GroupBox1->palette();
+  lime.setColor(QPalette::Window, QColor(kLime));
+  GroupBox1->setPalette(lime);
+
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The selection stays as visible when the view loses the focus.
+  QPalette memo = Memo1->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    memo.setColor(QPalette::Inactive, role, memo.color(QPalette::Active, role));
+  }
+  Memo1->setPalette(memo);
+
+  OpenDialog1->setWindowModality(Qt::WindowModal);
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);  // one file, which need not exist
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->setSizeGripEnabled(true);
+
+  modals_.runBox = [](QMessageBox& box) { box.exec(); };
+  modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+
+  connect(LastSessBtn, &QPushButton::clicked, this, &TForm1::LastSessBtnClick);
+  connect(MinusBtn, &QPushButton::clicked, this, &TForm1::MinusBtnClick);
+  connect(PlusBtn, &QPushButton::clicked, this, &TForm1::PlusBtnClick);
+  connect(begBtn, &QPushButton::clicked, this, &TForm1::begBtnClick);
+  connect(chsBtn, &QPushButton::clicked, this, &TForm1::chsBtnClick);
+  connect(firstBtn, &QPushButton::clicked, this, &TForm1::firstBtnClick);
+  connect(saveBtn, &QPushButton::clicked, this, &TForm1::saveBtnClick);
+  connect(endBtn, &QPushButton::clicked, this, &TForm1::endBtnClick);
+  connect(btnProceed, &QPushButton::clicked, this, &TForm1::btnProceedClick);
+  connect(btnExit, &QPushButton::clicked, this, &TForm1::btnExitClick);
+  connect(DelBtn, &QPushButton::clicked, this, &TForm1::DelBtnClick);
+  connect(EditDel, &QLineEdit::textChanged, this, &TForm1::EditDelChange);
+  connect(delEmptyBox, &QCheckBox::toggled, this, &TForm1::delEmptyBoxClick);
+  connect(delSpaceBox, &QCheckBox::toggled, this, &TForm1::delSpaceBoxClick);
+  connect(goSessBtn, &QPushButton::clicked, this, &TForm1::goSessBtnClick);
+  connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+
+  resize(kClientSize);
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  chsBtn->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LastSessBtnClick() { runCommand(sieve::LastSessBtnClick); }
+void TForm1::MinusBtnClick() { runCommand(sieve::MinusBtnClick); }
+void TForm1::PlusBtnClick() { runCommand(sieve::PlusBtnClick); }
+void TForm1::begBtnClick() { runCommand(sieve::begBtnClick); }
+void TForm1::chsBtnClick() { runCommand(sieve::chsBtnClick); }
+void TForm1::firstBtnClick() { runCommand(sieve::firstBtnClick); }
+void TForm1::saveBtnClick() { runCommand(sieve::saveBtnClick); }
+void TForm1::endBtnClick() { runCommand(sieve::endBtnClick); }
+void TForm1::btnProceedClick() { runCommand(sieve::btnProceedClick); }
+void TForm1::btnExitClick() { close(); }
+void TForm1::DelBtnClick() { runCommand(sieve::DelBtnClick); }
+void TForm1::EditDelChange() { runCommand(sieve::EditDelChange); }
+void TForm1::delEmptyBoxClick() { runCommand(sieve::delEmptyBoxClick); }
+void TForm1::delSpaceBoxClick() { runCommand(sieve::delSpaceBoxClick); }
+void TForm1::goSessBtnClick() { runCommand(sieve::goSessBtnClick); }
+void TForm1::Edit3Change() {}
+
+void TForm1::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
+  QString failure;
+  {
+    WaitCursor wait;
+    busy_ = true;
+    try {
+      command(state_, *this);
+    } catch (const Error& e) {
+      failure = fromCp1251(errorBoxText(e.message()));
+    } catch (const std::exception& e) {
+      failure = fromCp1251(errorBoxText(e.what()));
+    }
+    busy_ = false;
+    if (!failure.isNull()) state_.flushOutputs();
+    flushView();
+  }
+  if (failure.isNull()) return;
+  QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
+  showBox(box);
+}
+
+void TForm1::showBox(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  NormalCursor normal;
+  modals_.runBox(box);
+}
+
+QLineEdit* TForm1::field(Field f) const {
+  switch (f) {
+    case Field::Edit1: return Edit1;
+    case Field::Edit2: return Edit2;
+    case Field::Edit3: return Edit3;
+    case Field::EditDel: return EditDel;
+    case Field::sNumEdit: return sNumEdit;
+    case Field::totSessEdit: return totSessEdit;
+  }
+  return nullptr;
+}
+
+std::string TForm1::fieldText(Field f) { return toCp1251(field(f)->text()); }
+
+void TForm1::setFieldText(Field f, const std::string& text) { field(f)->setText(fromCp1251(text)); }
+
+int TForm1::offsetValue() { return SpinEdit1->value(); }
+
+void TForm1::setOffsetValue(int value) { SpinEdit1->setValue(value); }
+
+bool TForm1::isChecked(Box box) {
+  return (box == Box::delEmptyBox ? delEmptyBox : delSpaceBox)->isChecked();
+}
+
+void TForm1::setEnabled(Control control, bool enabled) {
+  QWidget* w = nullptr;
+  switch (control) {
+    case Control::saveBtn: w = saveBtn; break;
+    case Control::btnProceed: w = btnProceed; break;
+    case Control::DelBtn: w = DelBtn; break;
+    case Control::firstBtn: w = firstBtn; break;
+    case Control::LastSessBtn: w = LastSessBtn; break;
+    case Control::MinusBtn: w = MinusBtn; break;
+    case Control::PlusBtn: w = PlusBtn; break;
+    case Control::EditDel: w = EditDel; break;
+    case Control::delEmptyBox: w = delEmptyBox; break;
+    case Control::delSpaceBox: w = delSpaceBox; break;
+  }
+  w->setEnabled(enabled);
+}
+
+void TForm1::clearView() {
+  pendingLines_.clear();
+  Memo1->clear();
+  viewEmpty_ = true;
+}
+
+void TForm1::appendViewLine(const std::string& line) { pendingLines_.push_back(line); }
+
+void TForm1::flushView() {
+  if (pendingLines_.empty()) return;
+  size_t size = 0;
+  for (const std::string& line : pendingLines_) size += line.size() + 1;
+  std::string joined;
+  joined.reserve(size);
+  for (size_t i = 0; i < pendingLines_.size(); ++i) {
+    if (i != 0) joined += '\n';
+    joined += pendingLines_[i];
+  }
+  pendingLines_.clear();
+  const QString text = fromCp1251(joined);
+  if (viewEmpty_) Memo1->setPlainText(text);
+  else Memo1->appendPlainText(text);
+  viewEmpty_ = false;
+}
+
+void TForm1::refreshView() {
+  flushView();
+  Memo1->setFocus();
+  Memo1->moveCursor(QTextCursor::Start);
+  Memo1->ensureCursorVisible();
+}
+
+void TForm1::setTitle(const ShownText& title) {
+  setWindowTitle(shownText(title));
+  // Lets the new title be drawn while a command runs; input waits.
+  if (busy_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::showMessage(const ShownText& message) {
+  QMessageBox box(QMessageBox::NoIcon, applicationTitle(), shownText(message), QMessageBox::Ok, this);
+  showBox(box);
+}
+
+std::optional<std::string> TForm1::chooseFile(const std::string& initialDir) {
+  OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(initialDir)));
+  OpenDialog1->selectFile(QString());
+  // The name box holds the last confirmed path as it was, folder included.
+  if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    name->setText(chosenPath_);
+  }
+  bool confirmed;
+  {
+    NormalCursor normal;
+    confirmed = modals_.runDialog(*OpenDialog1);
+  }
+  const QStringList chosen = OpenDialog1->selectedFiles();
+  if (!confirmed || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  chosenPath_ = chosen.front();
+  return QFile::encodeName(chosenPath_).toStdString();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize grown = size() - kClientSize;
+  for (const Design& d : kDesign) {
+    for (const char* name : kAnchoredToAllSides) {
+      if (qstrcmp(d.name, name) != 0) continue;
+      findChild<QWidget*>(QString::fromLatin1(name))
+          ->resize(std::max(0, d.width + grown.width()), std::max(0, d.height + grown.height()));
+    }
+  }
+}
+
+}  // namespace sieve::ui

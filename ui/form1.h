@@ -1,0 +1,131 @@
+// The main window: every control of the program, wired to the commands of
+// the engine, and the engine's view of the window.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/state.h"
+#include "session/window.h"
+
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sieve::ui {
+
+class OffsetField;
+class WrappingButton;
+
+// How the window runs its modal boxes. Tests replace the runners, so that
+// nothing waits for a user; they see the boxes as the window built them.
+struct Modals {
+  std::function<void(QMessageBox&)> runBox;
+  std::function<bool(QFileDialog&)> runDialog;  // true when confirmed
+};
+
+class TForm1 : public QWidget, public Window {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  Modals& modals() { return modals_; }
+  const WorkingState& state() const { return state_; }
+
+  // The one boundary between the window and the engine: runs `command`
+  // under the wait cursor and shows a failure in the standard error box.
+  // Lines the command put into the session view reach it in any case.
+  void runCommand(const std::function<void(WorkingState&, Window&)>& command);
+
+  using QWidget::setEnabled;
+
+  // Window
+  std::string fieldText(Field field) override;
+  void setFieldText(Field field, const std::string& text) override;
+  int offsetValue() override;
+  void setOffsetValue(int value) override;
+  bool isChecked(Box box) override;
+  void setEnabled(Control control, bool enabled) override;
+  void clearView() override;
+  void appendViewLine(const std::string& line) override;
+  void refreshView() override;
+  void setTitle(const ShownText& title) override;
+  void showMessage(const ShownText& message) override;
+  std::optional<std::string> chooseFile(const std::string& initialDir) override;
+
+ private slots:
+  void LastSessBtnClick();
+  void MinusBtnClick();
+  void PlusBtnClick();
+  void begBtnClick();
+  void chsBtnClick();
+  void firstBtnClick();
+  void saveBtnClick();
+  void endBtnClick();
+  void btnProceedClick();
+  void btnExitClick();
+  void DelBtnClick();
+  void EditDelChange();
+  void delEmptyBoxClick();
+  void delSpaceBoxClick();
+  void goSessBtnClick();
+  void Edit3Change();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QLineEdit* field(Field f) const;
+  // Puts the lines appended since the last batch into the view at once.
+  void flushView();
+  void showBox(QMessageBox& box);
+
+  QLabel* Label1;
+  WrappingButton* LastSessBtn;
+  QPlainTextEdit* Memo1;
+  QLabel* SNumLabel;
+  QLineEdit* sNumEdit;
+  QPushButton* MinusBtn;
+  QPushButton* PlusBtn;
+  QLineEdit* Edit1;
+  QPushButton* begBtn;
+  QLineEdit* Edit2;
+  QFileDialog* OpenDialog1;
+  QPushButton* chsBtn;
+  QPushButton* endBtn;
+  QPushButton* firstBtn;
+  WrappingButton* saveBtn;
+  OffsetField* SpinEdit1;
+  QPushButton* btnProceed;
+  QLabel* Label2;
+  QPushButton* btnExit;
+  QGroupBox* GroupBox1;
+  QLineEdit* EditDel;
+  WrappingButton* DelBtn;
+  QCheckBox* delEmptyBox;
+  QCheckBox* delSpaceBox;
+  QLabel* ofLabel;
+  QLineEdit* totSessEdit;
+  QLabel* Label3;
+  QLineEdit* Edit3;
+  QPushButton* goSessBtn;
+
+  WorkingState state_;
+  Modals modals_;
+  QString chosenPath_;  // the dialog's last confirmed path
+  bool busy_ = false;   // a command is running
+
+  std::vector<std::string> pendingLines_;  // appended, not yet in the view
+  bool viewEmpty_ = true;                  // the view holds no line
+};
+
+}  // namespace sieve::ui

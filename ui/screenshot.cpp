@@ -1,0 +1,61 @@
+// Draws the main window into a PNG, for looking at it without a desktop:
+//   sieveline_screenshot [--file PATH] [--mark TEXT] [--scan] OUT.png
+// --file chooses PATH as if through the dialog, --mark types TEXT into the
+// start mark field and takes it, --scan presses "Proceed filtering !!!".
+// Boxes the commands open are printed instead of shown.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "ui/form1.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QString file, mark, out;
+  bool scan = false;
+  const QStringList args = app.arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == "--file" && i + 1 < args.size()) file = args[++i];
+    else if (args[i] == "--mark" && i + 1 < args.size()) mark = args[++i];
+    else if (args[i] == "--scan") scan = true;
+    else out = args[i];
+  }
+  if (out.isEmpty()) {
+    std::fprintf(stderr, "usage: sieveline_screenshot [--file PATH] [--mark TEXT] [--scan] OUT.png\n");
+    return 2;
+  }
+
+  sieve::ui::TForm1 form;
+  form.modals().runBox = [](QMessageBox& box) {
+    std::fprintf(stderr, "box: %s\n", qPrintable(box.text()));
+  };
+  form.modals().runDialog = [&file](QFileDialog& d) {
+    d.selectFile(QFileInfo(file).absoluteFilePath());
+    return true;
+  };
+  form.show();
+
+  auto click = [&form](const char* name) { form.findChild<QPushButton*>(name)->click(); };
+  if (!file.isEmpty()) click("chsBtn");
+  if (!mark.isEmpty()) {
+    form.findChild<QLineEdit*>("Edit1")->setText(mark);
+    click("begBtn");
+  }
+  if (scan) click("btnProceed");
+
+  int status = 0;
+  QTimer::singleShot(300, [&] {
+    if (!form.grab().save(out)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+      status = 1;
+    }
+    app.quit();
+  });
+  app.exec();
+  return status;
+}
