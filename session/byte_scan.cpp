@@ -165,8 +165,14 @@ const char* lineByteSse2(const char* p, size_t n) {
 
 // ---- AVX2: twice as wide, where the processor has it. ----
 
+// clang ignores GCC's target pragma; it takes the attribute for every
+// function up to the pop instead.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt")
+#endif
 
 inline unsigned eq32(__m256i v, char c) {
   return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
@@ -242,7 +248,11 @@ const char* beforeAvx2(const char* begin, const char* end, size_t k) {
   return beforeTail(begin, end, k);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool hasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
