@@ -43,6 +43,9 @@ constexpr QRgb kPurple = qRgb(128, 0, 128);
 constexpr QRgb kNavy = qRgb(0, 0, 128);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
+// Paragraphs one batch of view lines may add at most (see flushView).
+constexpr size_t kMaxViewParagraphs = 50000;
+
 enum Style { kRegular = 0, kBold = 1, kUnderline = 2 };
 
 // Place, size, caption and font of every control, in the units of a 96 dpi
@@ -388,25 +391,35 @@ void TForm1::setEnabled(Control control, bool enabled) {
 }
 
 void TForm1::clearView() {
-  pendingLines_.clear();
+  pendingText_.clear();
+  pendingLines_ = 0;
   Memo1->clear();
   viewEmpty_ = true;
 }
 
-void TForm1::appendViewLine(const std::string& line) { pendingLines_.push_back(line); }
+void TForm1::appendViewLine(const std::string& line) {
+  if (pendingLines_ != 0) pendingText_ += '\n';
+  pendingText_ += line;
+  ++pendingLines_;
+}
 
 void TForm1::flushView() {
-  if (pendingLines_.empty()) return;
-  size_t size = 0;
-  for (const std::string& line : pendingLines_) size += line.size() + 1;
-  std::string joined;
-  joined.reserve(size);
-  for (size_t i = 0; i < pendingLines_.size(); ++i) {
-    if (i != 0) joined += '\n';
-    joined += pendingLines_[i];
+  if (pendingLines_ == 0) return;
+  QString text = fromCp1251(pendingText_);
+  // The view's document spends microseconds on each paragraph it adds, too
+  // much for a session of a million lines. A long batch therefore goes in
+  // as paragraphs of several lines, held apart by line separators, which
+  // show and copy as line breaks.
+  const size_t perParagraph = (pendingLines_ + kMaxViewParagraphs - 1) / kMaxViewParagraphs;
+  if (perParagraph > 1) {
+    QChar* p = text.data();
+    size_t breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (p[i] == u'\n' && ++breaks % perParagraph != 0) p[i] = QChar::LineSeparator;
+    }
   }
-  pendingLines_.clear();
-  const QString text = fromCp1251(joined);
+  pendingText_.clear();
+  pendingLines_ = 0;
   if (viewEmpty_) Memo1->setPlainText(text);
   else Memo1->appendPlainText(text);
   viewEmpty_ = false;

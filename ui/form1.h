@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "session/state.h"
 #include "session/window.h"
@@ -124,8 +123,11 @@ class TForm1 : public QWidget, public Window {
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
 
-  std::vector<std::string> pendingLines_;  // appended, not yet in the view
-  bool viewEmpty_ = true;                  // the view holds no line
+  // Lines appended but not yet in the view, each but the last followed by
+  // a line feed.
+  std::string pendingText_;
+  size_t pendingLines_ = 0;
+  bool viewEmpty_ = true;  // the view holds no line
 };
 
 }  // namespace sieve::ui

@@ -336,6 +336,20 @@ TEST_F(SessionView, LinesArriveInOneBatch) {
   EXPECT_EQ(w<QPlainTextEdit>("Memo1")->document()->blockCount(), 3);
 }
 
+TEST_F(SessionView, AHugeSessionArrivesWhole) {
+  constexpr int kLines = 300000;
+  form->runCommand([&](WorkingState&, Window& win) {
+    win.clearView();
+    for (int i = 0; i < kLines; ++i) win.appendViewLine("L" + std::to_string(i));
+    win.refreshView();
+  });
+  const QStringList lines = w<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
+  ASSERT_EQ(lines.size(), kLines);
+  for (int i : {0, 1, 5, 6, 7, 149999, 150000, kLines - 1}) {
+    EXPECT_EQ(lines[i], QString("L%1").arg(i));
+  }
+}
+
 TEST_F(SessionView, ARefreshFocusesTheViewAtItsStart) {
   form->runCommand([&](WorkingState&, Window& win) {
     win.clearView();
