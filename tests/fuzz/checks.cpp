@@ -241,7 +241,10 @@ std::string checkChannel(std::string_view input) {
           // Where a line some lines back starts: the channel may decline,
           // but what it answers must be right.
           diff.step("line start before " + std::to_string(i));
-          const size_t index = (arg + 32u * ops.byte()) % starts.size();
+          // Asked only of lines that begin: the end of the file is one only
+          // after a line break.
+          const bool endBegins = file.empty() || file.back() == '\n';
+          const size_t index = (arg + 32u * ops.byte()) % (starts.size() - (endBegins ? 0 : 1));
           const int64_t back = ops.byte() % 12;
           uint64_t out = 0;
           if (ch.lineStartBefore(starts[index], back, out)) {
