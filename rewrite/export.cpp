@@ -71,7 +71,7 @@ void saveBtnClick(WorkingState& st, Window& win) {
     }
     at.previous = st.curLine;
     st.filFile.writeLine({});
-    makeTrailerLine(st.curLine, st.endMark);
+    stops.trim(st.curLine);
     st.filFile.writeLine(st.curLine);
     st.filFile.writeLine({});
     st.filFile.writeLine({});

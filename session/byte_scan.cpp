@@ -51,6 +51,13 @@ const char* beforeTail(const char* begin, const char* end, size_t k) {
   return nullptr;
 }
 
+const char* eitherTail(const char* p, size_t i, size_t n, char a, char b) {
+  for (; i < n; ++i) {
+    if (p[i] == a || p[i] == b) return p + i;
+  }
+  return nullptr;
+}
+
 const char* lineByteTail(const char* p, size_t i, size_t n) {
   for (; i < n; ++i) {
     if (p[i] == kLf || p[i] == kCr || p[i] == kSub) return p + i;
@@ -153,6 +160,16 @@ const char* beforeSse2(const char* begin, const char* end, size_t k) {
   return beforeTail(begin, end, k);
 }
 
+const char* eitherSse2(const char* p, size_t n, char a, char b) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load16(p + i);
+    const unsigned hit = eq16(v, a) | eq16(v, b);
+    if (hit != 0) return p + i + static_cast<size_t>(__builtin_ctz(hit));
+  }
+  return eitherTail(p, i, n, a, b);
+}
+
 const char* lineByteSse2(const char* p, size_t n) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -251,12 +268,24 @@ const char* beforeAvx2(const char* begin, const char* end, size_t k) {
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
+const char* eitherAvx2(const char* p, size_t n, char a, char b) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = load32(p + i);
+    const unsigned hit = eq32(v, a) | eq32(v, b);
+    if (hit != 0) return p + i + static_cast<size_t>(__builtin_ctz(hit));
+  }
+  return eitherTail(p, i, n, a, b);
+}
+
 #pragma GCC pop_options
 #endif
 
+bool baselineOnly = false;
+
 bool hasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  return has;
+  return has && !baselineOnly;
 }
 
 #endif  // SIEVE_X86
@@ -264,6 +293,8 @@ bool hasAvx2() {
 }  // namespace
 
 #if defined(SIEVE_X86)
+
+void useBaselineVectorsOnly(bool on) { baselineOnly = on; }
 
 size_t countLineFeeds(const char* p, size_t n) {
   return hasAvx2() ? countAvx2(p, n) : countSse2(p, n);
@@ -280,6 +311,9 @@ const char* afterLineFeeds(const char* p, size_t n, size_t k) {
 const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
   return hasAvx2() ? beforeAvx2(begin, end, k) : beforeSse2(begin, end, k);
 }
+const char* findEither(const char* p, size_t n, char a, char b) {
+  return hasAvx2() ? eitherAvx2(p, n, a, b) : eitherSse2(p, n, a, b);
+}
 const char* findLineByte(const char* p, size_t n) {
   // Lines are short: the narrower loop wastes less at their ends.
   return lineByteSse2(p, n);
@@ -287,12 +321,17 @@ const char* findLineByte(const char* p, size_t n) {
 
 #else
 
+void useBaselineVectorsOnly(bool) {}
+
 size_t countLineFeeds(const char* p, size_t n) { return countTail(p, n); }
 const char* findRunBreak(const char* p, size_t n) { return runBreakTail(p, 0, n); }
 const char* findBareLf(const char* p, size_t n) { return bareLfTail(p, 0, n); }
 const char* afterLineFeeds(const char* p, size_t n, size_t k) { return afterTail(p, 0, n, k); }
 const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
   return beforeTail(begin, end, k);
+}
+const char* findEither(const char* p, size_t n, char a, char b) {
+  return eitherTail(p, 0, n, a, b);
 }
 const char* findLineByte(const char* p, size_t n) { return lineByteTail(p, 0, n); }
 

@@ -25,8 +25,15 @@ const char* afterLineFeeds(const char* p, size_t n, size_t k);
 // when there are fewer.
 const char* beforeLineFeeds(const char* begin, const char* end, size_t k);
 
+// The first byte in [p, p + n) that is `a` or `b`, or null.
+const char* findEither(const char* p, size_t n, char a, char b);
+
 // The first LF, CR or 0x1A in [p, p + n), or null: the bytes that end or
 // change a line's text.
 const char* findLineByte(const char* p, size_t n);
+
+// With true, the searches use only the baseline vector instructions, so
+// tests can compare them with the wider ones.
+void useBaselineVectorsOnly(bool on);
 
 }  // namespace sieve

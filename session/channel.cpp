@@ -165,6 +165,33 @@ void TextChannel::readLine(std::string& line) { readLineInto<true>(&line); }
 
 void TextChannel::discardLine() { readLineInto<false>(nullptr); }
 
+void TextChannel::discardLines(int64_t count) {
+  requireState(State::kReading);
+  while (count > 0) {
+    if (pos_ == end_ && !fill()) return;  // reads past the end move nothing
+    const char* const p = buf_.data() + pos_;
+    if (!plain_.holds(pos_)) {
+      const char* stop = findRunBreak(p, end_ - pos_);
+      plain_ = {pos_, pos_ + wholeLines(p, stop ? stop : p + (end_ - pos_))};
+    }
+    const size_t run = plain_.holds(pos_) ? plain_.end - pos_ : 0;
+    if (run == 0) {
+      discardLine();
+      --count;
+      continue;
+    }
+    // A run of n bytes holds at most n lines.
+    if (static_cast<uint64_t>(count) < run) {
+      if (const char* after = afterLineFeeds(p, run, static_cast<size_t>(count))) {
+        pos_ += static_cast<size_t>(after - p);
+        return;
+      }
+    }
+    count -= static_cast<int64_t>(countLineFeeds(p, run));
+    pos_ += run;
+  }
+}
+
 int64_t TextChannel::countLinesToEnd(std::string& lastLine) {
   int64_t count = 0;
   uint64_t lastStart = 0;  // offset of the last line counted
@@ -342,8 +369,14 @@ bool TextChannel::lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& ou
   if (lineStart < bufOffset_ || lineStart > bufOffset_ + end_) return false;
   const char* const b = buf_.data();
   const char* const from = b + (lineStart - bufOffset_);
+  if (back <= 0) {
+    out = lineStart;
+    return back == 0;
+  }
   // The LF before `from` ends the line before; the line `back` lines
   // before starts after the LF before that one's, or at the file's start.
+  // A line that starts otherwise (at a 0x1A) is not walked back from.
+  if (from == b || from[-1] != kLf) return false;
   const size_t k = static_cast<size_t>(back);
   const char* start;
   if (const char* lf = beforeLineFeeds(b, from, k + 1)) {

@@ -61,6 +61,9 @@ class TextChannel {
   void readLine(std::string& line);
   // Reads the next line as readLine does, without keeping its text.
   void discardLine();
+  // Reads the next `count` lines as readLine does, without keeping them;
+  // runs of plain lines are passed over at once.
+  void discardLines(int64_t count);
   // Reads lines while the end test answers false and returns how many. The
   // last line read is put into `lastLine`, which stays as it was when there
   // is none.

@@ -20,8 +20,9 @@ void openSource(WorkingState& st) {
 }
 
 void skipLines(WorkingState& st, int64_t count) {
-  for (int64_t i = 1; i < count; ++i) st.srcFile.discardLine();
-  if (count > 0) st.srcFile.readLine(st.curLine);
+  if (count <= 0) return;
+  st.srcFile.discardLines(count - 1);
+  st.srcFile.readLine(st.curLine);
 }
 
 bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }

@@ -29,6 +29,12 @@ Finder::Finder(std::string_view needle) : needle_(needle) {
   }
 }
 
+bool Finder::matchesAround(const char* hay, size_t n, size_t at) const {
+  const size_t m = needle_.size();
+  if (m == 0 || at < rare_ || at - rare_ + m > n) return false;
+  return std::memcmp(hay + at - rare_, needle_.data(), m) == 0;
+}
+
 size_t Finder::find(const char* hay, size_t n) const {
   const size_t m = needle_.size();
   if (m == 0 || n < m) return npos;
@@ -39,7 +45,11 @@ size_t Finder::find(const char* hay, size_t n) const {
     const void* hit = std::memchr(p, rare, static_cast<size_t>(last - p) + 1);
     if (hit == nullptr) return npos;
     const char* start = static_cast<const char*>(hit) - rare_;
-    if (std::memcmp(start, needle_.data(), m) == 0) return static_cast<size_t>(start - hay);
+    // The ends differ for most false hits; compare them before the rest.
+    if (start[0] == needle_[0] && start[m - 1] == needle_[m - 1] &&
+        std::memcmp(start, needle_.data(), m) == 0) {
+      return static_cast<size_t>(start - hay);
+    }
     p = static_cast<const char*>(hit) + 1;
   }
   return npos;

@@ -36,6 +36,11 @@ class Finder : public LineTest {
   size_t firstIn(const char* run, size_t n) const override { return find(run, n); }
 
   const std::string& needle() const { return needle_; }
+  // The byte the search looks for first.
+  char rareByte() const { return needle_.empty() ? '\0' : needle_[rare_]; }
+  // Whether the needle stands in [hay, hay + n) with its rare byte at
+  // index `at`.
+  bool matchesAround(const char* hay, size_t n, size_t at) const;
 
  private:
   std::string needle_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "session/byte_scan.h"
 #include "session/text_ops.h"
 
 namespace sieve {
@@ -26,13 +27,30 @@ namespace {
 // The tokens that end at the colon at index `colon` of `line`, one bit per
 // table row.
 unsigned monthsEndingAt(std::string_view line, size_t colon) {
-  unsigned found = 0;
-  for (size_t i = 0; i < kMonthStops.size(); ++i) {
-    const std::string_view token = kMonthStops[i];
-    if (colon + 1 >= token.size() &&
-        line.compare(colon + 1 - token.size(), token.size(), token) == 0) {
-      found |= 1u << i;
+  // The month names end in few letters ("я", "а"): most colons in text
+  // follow others and need no comparison at all, and the rest only with the
+  // tokens that end in that letter.
+  static const std::array<unsigned, 256> kEndingIn = [] {
+    std::array<unsigned, 256> ending{};
+    for (size_t i = 0; i < kMonthStops.size(); ++i) {
+      const std::string_view token = kMonthStops[i];
+      ending[static_cast<unsigned char>(token[token.size() - 2])] |= 1u << i;
     }
+    return ending;
+  }();
+  if (colon == 0) return 0;
+  unsigned found = 0;
+  for (unsigned left = kEndingIn[static_cast<unsigned char>(line[colon - 1])]; left != 0;
+       left &= left - 1) {
+    const size_t i = static_cast<size_t>(__builtin_ctz(left));
+    const std::string_view token = kMonthStops[i];
+    if (colon + 1 < token.size()) continue;
+    // Compared from the colon backwards: the letters before a colon differ
+    // soonest there.
+    const char* at = line.data() + colon + 1 - token.size();
+    size_t k = token.size() - 1;
+    while (k > 0 && at[k - 1] == token[k - 1]) --k;
+    if (k == 0) found |= 1u << i;
   }
   return found;
 }
@@ -59,19 +77,21 @@ unsigned monthsIn(std::string_view line, bool firstOnly) {
 bool holdsMonthToken(std::string_view line) { return monthsIn(line, true) != 0; }
 
 size_t StopTest::firstIn(const char* run, size_t n) const {
-  // A token ends at a colon and holds no line break, so the bytes before a
+  // One pass looks for colons and for the end mark's rare byte together. A
+  // token ends at a colon and holds no line break, so the bytes before a
   // colon that closes one belong to the colon's line.
   const std::string_view all(run, n);
-  size_t first = endMark_.find(run, n);
-  const size_t limit = first == npos ? n : first;
-  for (size_t from = 0; from < limit;) {
-    const void* hit = std::memchr(run + from, ':', limit - from);
+  const bool withMark = !endMark_.needle().empty();
+  const char rare = withMark ? endMark_.rareByte() : ':';
+  for (size_t from = 0; from < n;) {
+    const char* hit = findEither(run + from, n - from, ':', rare);
     if (hit == nullptr) break;
-    const size_t colon = static_cast<size_t>(static_cast<const char*>(hit) - run);
-    if (monthsEndingAt(all, colon) != 0) return colon;
-    from = colon + 1;
+    const size_t at = static_cast<size_t>(hit - run);
+    if (*hit == ':' && monthsEndingAt(all, at) != 0) return at;
+    if (withMark && *hit == rare && endMark_.matchesAround(run, n, at)) return at;
+    from = at + 1;
   }
-  return first;
+  return npos;
 }
 
 bool StopTest::plainInRuns() const {
@@ -82,7 +102,9 @@ bool stopTest(std::string_view line, std::string_view endMark) {
   return StopTest(endMark)(line);
 }
 
-void makeTrailerLine(std::string& line, std::string_view endMark) {
+void makeTrailerLine(std::string& line, std::string_view endMark) { StopTest(endMark).trim(line); }
+
+void StopTest::trim(std::string& line) const {
   // Only tokens that occur can cut; a cut only shortens the line, so each
   // later token is looked for again in what remains.
   const unsigned present = monthsIn(line, false);
@@ -94,7 +116,7 @@ void makeTrailerLine(std::string& line, std::string_view endMark) {
       cut(line, static_cast<long long>(p + token.size() - 1), static_cast<long long>(line.size()));
     }
   }
-  if (occursIn(endMark, line)) line.clear();
+  if (endMark_.in(line)) line.clear();
 }
 
 }  // namespace sieve

@@ -34,6 +34,8 @@ class StopTest : public LineTest {
   size_t firstIn(const char* run, size_t n) const override;
   // Whether runs may be searched: the end mark could stand in a line's text.
   bool plainInRuns() const;
+  // makeTrailerLine with this test's end mark.
+  void trim(std::string& line) const;
 
  private:
   Finder endMark_;
