@@ -215,12 +215,12 @@ TEST_F(StartState, TenControlsShowHintsAlsoWhileDisabled) {
   EXPECT_TRUE(form->toolTip().isEmpty());
   for (const auto& [name, hint] : hints) EXPECT_EQ(w(name)->toolTip(), hint) << name;
 
-  // The hint comes up over a control that is still disabled.
+  // The hint comes up when the mouse rests on a control that is still
+  // disabled.
   QWidget* last = w("LastSessBtn");
   ASSERT_FALSE(last->isEnabled());
-  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), last->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(last, &help);
-  EXPECT_TRUE(QToolTip::isVisible());
+  QTest::mouseMove(last, QPoint(10, 10));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
   EXPECT_EQ(QToolTip::text(), "Shows last session");
   QToolTip::hideText();
 }
