@@ -9,11 +9,12 @@
 namespace sieve::cli {
 
 const char kUsage[] =
+    // "  or:" lines are what help2man reads as further forms of the synopsis.
     "Usage: sieveline-cli scan   FILE [MARKS]\n"
-    "       sieveline-cli show   FILE [MARKS] (--first | --last | --session N)\n"
-    "       sieveline-cli export FILE [MARKS] [--out-dir DIR]\n"
-    "       sieveline-cli clean  FILE [--text TEXT] [--empty] [--spaces] [--out-dir DIR]\n"
-    "       sieveline-cli --help | --version\n"
+    "  or:  sieveline-cli show   FILE [MARKS] (--first | --last | --session N)\n"
+    "  or:  sieveline-cli export FILE [MARKS] [--out-dir DIR]\n"
+    "  or:  sieveline-cli clean  FILE [--text TEXT] [--empty] [--spaces] [--out-dir DIR]\n"
+    "  or:  sieveline-cli --help | --version\n"
     "MARKS: --start TEXT   --end TEXT   --offset N\n"
     "\n"
     "Cuts a Windows-1251 text file into sessions, each beginning at a line that\n"
@@ -35,6 +36,8 @@ const char kUsage[] =
     "  --empty         drop empty lines\n"
     "  --spaces        drop lines of spaces\n"
     "  --out-dir DIR   folder of the new file (default: the current directory)\n"
+    "  --help          print this help and exit\n"
+    "  --version       print the version and exit\n"
     "\n"
     "The known file names CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt fill\n"
     "in the marks and the offset; the options above override them. Texts are\n"
