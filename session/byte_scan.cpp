@@ -265,9 +265,6 @@ const char* beforeAvx2(const char* begin, const char* end, size_t k) {
   return beforeTail(begin, end, k);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
 const char* eitherAvx2(const char* p, size_t n, char a, char b) {
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -278,6 +275,9 @@ const char* eitherAvx2(const char* p, size_t n, char a, char b) {
   return eitherTail(p, i, n, a, b);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
 #endif
 
