@@ -381,7 +381,7 @@ bool TextChannel::lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& ou
   const char* start;
   if (const char* lf = beforeLineFeeds(b, from, k + 1)) {
     start = lf + 1;
-  } else if (bufOffset_ == 0 && beforeLineFeeds(b, from, k) != nullptr) {
+  } else if (bufOffset_ == 0 && (k == 0 || beforeLineFeeds(b, from, k) != nullptr)) {
     start = b;
   } else {
     return false;  // not in view
