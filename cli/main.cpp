@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/batch_window.h"
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
     std::fputc('\n', stderr);
     status = 1;
   }
-  std::fflush(stdout);
+  // A listing or a view that did not reach standard output (a full disk,
+  // a closed pipe) is a failure like any other write.
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
+    const std::string text = errorBoxText(ioErrorMessage(ioCodeFromErrno(errno ? errno : EIO)));
+    std::fprintf(stderr, "sieveline-cli: %s\n", text.c_str());
+    status = 1;
+  }
   return status;
 }

@@ -41,9 +41,10 @@ struct Result {
 
 // Runs the tool in `cwd` with `args`; standard output and error go to files
 // so that neither can block the other.
-Result runCli(const std::filesystem::path& cwd, const Args& args) {
+Result runCli(const std::filesystem::path& cwd, const Args& args,
+              const std::string& stdoutTo = std::string()) {
   TempDir capture;
-  const std::string outPath = capture.file("out");
+  const std::string outPath = stdoutTo.empty() ? capture.file("out") : stdoutTo;
   const std::string errPath = capture.file("err");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -65,7 +66,7 @@ Result runCli(const std::filesystem::path& cwd, const Args& args) {
   if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     r.status = WEXITSTATUS(wstatus);
   }
-  r.out = readFile(outPath);
+  if (stdoutTo.empty()) r.out = readFile(outPath);
   r.err = readFile(errPath);
   return r;
 }
@@ -149,6 +150,17 @@ TEST(Cli, ShowWritesTheViewLinesAsTheirBytes) {
   EXPECT_EQ(r.out, printed({"L2 #S", "body 2", "", "12 " + kMarta}));
   r = t.run({"show", "src.txt", "--start", "#S", "--end", "END", "--session", "2"});
   EXPECT_EQ(r.out, printed({"L6 #S", "body 6", "", ""}));
+}
+
+TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
+  Tool t;
+  t.source(joinLines(kDigest));
+  for (const Args& args : {Args{"scan", "src.txt", "--start", "#S"},
+                           Args{"show", "src.txt", "--start", "#S", "--last"}}) {
+    const Result r = runCli(t.dir.path(), args, "/dev/full");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "sieveline-cli: Disk full.\n") << args[0];
+  }
 }
 
 TEST(Cli, ShowOutsideTheTableIsANotice) {
