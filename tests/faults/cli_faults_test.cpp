@@ -2,10 +2,6 @@
 // line, no output beyond what a failed command leaves, the source unchanged,
 // and the next run working once the fault is gone.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,42 +14,13 @@
 #include "tests/faults/fault_support.h"
 #include "tests/harness.h"
 
-extern char** environ;
-
 namespace sieve::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the tool with `args`, its output and errors into files.
-Ran runCli(const Args& args) {
-  TempDir capture;
-  const std::string outPath = capture.file("out"), errPath = capture.file("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<char*> argv = {const_cast<char*>(SIEVELINE_CLI)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  Ran r;
-  int wstatus = 0;
-  if (::posix_spawn(&pid, SIEVELINE_CLI, &actions, nullptr, argv.data(), environ) == 0 &&
-      ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    r.status = WEXITSTATUS(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = readFile(outPath);
-  r.err = readFile(errPath);
-  return r;
-}
+ToolRun runCli(const Args& args) { return runTool(SIEVELINE_CLI, args); }
 
 // A folder with the source, "src.txt", and a folder for the outputs.
 struct Folder {
@@ -85,7 +52,6 @@ Args exportArgs(Folder& s) { return {"export", s.src, "--start", "#S", "--out-di
 Args cleanArgs(Folder& s) { return {"clean", s.src, "--text", "L2", "--out-dir", s.outDir}; }
 Args showArgs(Folder& s) { return {"show", s.src, "--start", "#S", "--last"}; }
 
-void noFault(Folder&) {}
 void removeSource(Folder& s) { fs::remove(s.src); }
 void restoreSource(Folder& s) { s.dir.write("src.txt", s.bytes); }
 void sourceIsFolder(Folder& s) {
@@ -132,7 +98,7 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
   for (const CliFault& f : faults) {
     SCOPED_TRACE(f.name);
     Folder s(f.lines);
-    const Ran good = runCli(f.args(s));
+    const ToolRun good = runCli(f.args(s));
     ASSERT_EQ(good.status, 0) << good.err;
     std::vector<std::string> outputs;
     for (const auto& e : fs::directory_iterator(s.outDir)) outputs.push_back(readFile(e.path()));
@@ -141,15 +107,17 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
     const Fingerprint source = fingerprint(s.src);
 
     f.make(s);
-    const Ran bad = runCli(f.args(s));
+    const ToolRun bad = runCli(f.args(s));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, f.err);
     EXPECT_EQ(bad.out, "");
-    if (f.noOutput && fs::exists(s.outDir)) EXPECT_TRUE(fs::is_empty(s.outDir));
+    if (f.noOutput && fs::exists(s.outDir)) {
+      EXPECT_TRUE(fs::is_empty(s.outDir));
+    }
 
     f.mend(s);
     EXPECT_EQ(fingerprint(s.src), source);
-    const Ran again = runCli(f.args(s));
+    const ToolRun again = runCli(f.args(s));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, good.out);
     std::vector<std::string> outputsAgain;
@@ -189,11 +157,11 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     fs::remove(h.dir.file("src_bak.txt"));
     const Fingerprint source = fingerprint(h.st.srcPath);
 
-    const Ran shown =
+    const ToolRun shown =
         runCli({"show", h.st.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(shown.out == view) << "the view differs";
-    const Ran cleaned = runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir",
+    const ToolRun cleaned = runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir",
                                 h.dir.path().string()});
     EXPECT_EQ(cleaned.status, 0) << cleaned.err;
     EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == copy) << "the copy differs";
@@ -207,12 +175,12 @@ TEST(CliFaults, MoreThan200000Sessions) {
   for (int i = 1; i <= kSessions; ++i) bytes += "#S " + std::to_string(i) + "\r\n";
   TempDir dir;
   const std::string src = dir.write("src.txt", bytes);
-  const Ran scan = runCli({"scan", src, "--start", "#S"});
+  const ToolRun scan = runCli({"scan", src, "--start", "#S"});
   ASSERT_EQ(scan.status, 0) << scan.err;
   EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\n"));
   EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 2);
   EXPECT_TRUE(scan.out.ends_with("\n200005\t200005\n"));
-  const Ran last = runCli({"show", src, "--start", "#S", "--session", "200004"});
+  const ToolRun last = runCli({"show", src, "--start", "#S", "--session", "200004"});
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(last.out.starts_with("#S 200004\n")) << last.out.substr(0, 40);
 }

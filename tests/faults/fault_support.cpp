@@ -1,6 +1,8 @@
 #include "tests/faults/fault_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +10,9 @@
 #include <vector>
 
 #include "session/error.h"
+#include "tests/fixtures.h"
+
+extern char** environ;
 
 namespace sieve::testing {
 
@@ -46,6 +51,30 @@ Fingerprint fingerprint(const std::string& path) {
   if (n < 0) throw std::runtime_error("cannot read " + path);
   f.hash = h;
   return f;
+}
+
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args) {
+  // Output and errors go to files, so that neither can block the other.
+  TempDir capture;
+  const std::string outPath = capture.file("out"), errPath = capture.file("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  ToolRun r;
+  int wstatus = 0;
+  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+      ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    r.status = WEXITSTATUS(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  return r;
 }
 
 }  // namespace sieve::testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sieve::testing {
 
@@ -24,5 +25,13 @@ struct Fingerprint {
   friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
 };
 Fingerprint fingerprint(const std::string& path);
+
+// How a run of a program ended: its exit status (-1 when it did not exit),
+// and what it wrote to its standard output and error.
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace sieve::testing

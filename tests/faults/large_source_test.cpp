@@ -77,6 +77,7 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   goSessBtnClick(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(kBeyond - 1), lineText(kBeyond),
                                                    lineText(kBeyond + 1), "", ""}));
+  const std::vector<std::string> second = h.win.view;
   LastSessBtnClick(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), lineText(kLines - 3));
 
@@ -97,6 +98,18 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
     for (int64_t n = start; n < start + 3; ++n) copy += lineText(n) + "\r\n";
   }
   EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), copy);
+
+#ifdef SIEVELINE_CLI
+  // The command-line tool reads it as the window does.
+  const ToolRun scan = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S session"});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.out, "sessions: 3\nlines: " + std::to_string(kLines) + "\n1\t1\n2\t" +
+                          std::to_string(kBeyond) + "\n3\t" + std::to_string(kLines - 2) + "\n");
+  const ToolRun shown = runTool(SIEVELINE_CLI, {"show", path, "--start", "#S session", "--end",
+                                                "STOP", "--offset", "-1", "--session", "2"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, joinLines(second, "\n"));
+#endif
 
   EXPECT_EQ(fingerprint(path), source);
 }
