@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -48,9 +49,18 @@ void chooseAndMark(const Options& o, WorkingState& st, BatchWindow& win) {
 void printSessions(const WorkingState& st, std::FILE* out) {
   std::fprintf(out, "sessions: %lld\nlines: %lld\n", static_cast<long long>(st.sessTotal),
                static_cast<long long>(st.lineEnd - 1));
+  // Formatted by hand into one buffer: a table can have millions of rows.
+  std::string rows;
+  char number[24];
   for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    std::fprintf(out, "%lld\t%lld\n", static_cast<long long>(k),
-                 static_cast<long long>(st.sessStart[k]));
+    rows.append(number, std::to_chars(number, number + sizeof number, k).ptr);
+    rows += '\t';
+    rows.append(number, std::to_chars(number, number + sizeof number, st.sessStart[k]).ptr);
+    rows += '\n';
+    if (rows.size() >= 1 << 16 || k == st.sessTotal) {
+      std::fwrite(rows.data(), 1, rows.size(), out);
+      rows.clear();
+    }
   }
 }
 

@@ -58,6 +58,14 @@ const char* eitherTail(const char* p, size_t i, size_t n, char a, char b) {
   return nullptr;
 }
 
+const char* byteCountingTail(const char* p, size_t i, size_t n, char c, size_t& lineFeeds) {
+  for (; i < n; ++i) {
+    if (p[i] == c) return p + i;
+    lineFeeds += p[i] == kLf;
+  }
+  return nullptr;
+}
+
 const char* lineByteTail(const char* p, size_t i, size_t n) {
   for (; i < n; ++i) {
     if (p[i] == kLf || p[i] == kCr || p[i] == kSub) return p + i;
@@ -170,6 +178,21 @@ const char* eitherSse2(const char* p, size_t n, char a, char b) {
   return eitherTail(p, i, n, a, b);
 }
 
+const char* byteCountingSse2(const char* p, size_t n, char c, size_t& lineFeeds) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load16(p + i);
+    const unsigned lfs = eq16(v, kLf);
+    if (const unsigned hit = eq16(v, c)) {
+      const unsigned first = hit & (0u - hit);
+      lineFeeds += static_cast<size_t>(popcount16(lfs & (first - 1)));
+      return p + i + static_cast<size_t>(__builtin_ctz(hit));
+    }
+    lineFeeds += static_cast<size_t>(popcount16(lfs));
+  }
+  return byteCountingTail(p, i, n, c, lineFeeds);
+}
+
 const char* lineByteSse2(const char* p, size_t n) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -265,6 +288,21 @@ const char* beforeAvx2(const char* begin, const char* end, size_t k) {
   return beforeTail(begin, end, k);
 }
 
+const char* byteCountingAvx2(const char* p, size_t n, char c, size_t& lineFeeds) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = load32(p + i);
+    const unsigned lfs = eq32(v, kLf);
+    if (const unsigned hit = eq32(v, c)) {
+      const unsigned first = hit & (0u - hit);
+      lineFeeds += static_cast<size_t>(__builtin_popcount(lfs & (first - 1)));
+      return p + i + static_cast<size_t>(__builtin_ctz(hit));
+    }
+    lineFeeds += static_cast<size_t>(__builtin_popcount(lfs));
+  }
+  return byteCountingTail(p, i, n, c, lineFeeds);
+}
+
 const char* eitherAvx2(const char* p, size_t n, char a, char b) {
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -314,6 +352,10 @@ const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
 const char* findEither(const char* p, size_t n, char a, char b) {
   return hasAvx2() ? eitherAvx2(p, n, a, b) : eitherSse2(p, n, a, b);
 }
+const char* findByteCounting(const char* p, size_t n, char c, size_t& lineFeeds) {
+  lineFeeds = 0;
+  return hasAvx2() ? byteCountingAvx2(p, n, c, lineFeeds) : byteCountingSse2(p, n, c, lineFeeds);
+}
 const char* findLineByte(const char* p, size_t n) {
   // Lines are short: the narrower loop wastes less at their ends.
   return lineByteSse2(p, n);
@@ -332,6 +374,10 @@ const char* beforeLineFeeds(const char* begin, const char* end, size_t k) {
 }
 const char* findEither(const char* p, size_t n, char a, char b) {
   return eitherTail(p, 0, n, a, b);
+}
+const char* findByteCounting(const char* p, size_t n, char c, size_t& lineFeeds) {
+  lineFeeds = 0;
+  return byteCountingTail(p, 0, n, c, lineFeeds);
 }
 const char* findLineByte(const char* p, size_t n) { return lineByteTail(p, 0, n); }
 

@@ -28,6 +28,10 @@ const char* beforeLineFeeds(const char* begin, const char* end, size_t k);
 // The first byte in [p, p + n) that is `a` or `b`, or null.
 const char* findEither(const char* p, size_t n, char a, char b);
 
+// The first `c` in [p, p + n), or null; `lineFeeds` gets the number of LFs
+// before it (before the end when there is none).
+const char* findByteCounting(const char* p, size_t n, char c, size_t& lineFeeds);
+
 // The first LF, CR or 0x1A in [p, p + n), or null: the bytes that end or
 // change a line's text.
 const char* findLineByte(const char* p, size_t n);

@@ -248,18 +248,19 @@ bool TextChannel::readToMatch(const Finder& needle, int64_t& lines, uint64_t& li
       }
       continue;
     }
-    const size_t hit = needle.find(p, run);
+    size_t lineFeeds;  // before the hit, or in the whole run
+    const size_t hit = needle.findCounting(p, run, lineFeeds);
     if (hit == Finder::npos) {
       const char* prevLf = static_cast<const char*>(::memrchr(p, kLf, run - 1));
       lastStart = bufOffset_ + pos_ + (prevLf ? static_cast<size_t>(prevLf - p) + 1 : 0);
-      lines += static_cast<int64_t>(countLineFeeds(p, run));
+      lines += static_cast<int64_t>(lineFeeds);
       pos_ += run;
       continue;
     }
     const char* lf = static_cast<const char*>(::memrchr(p, kLf, hit));
     const char* start = lf ? lf + 1 : p;
     const char* end = static_cast<const char*>(std::memchr(p + hit, kLf, run - hit));
-    lines += static_cast<int64_t>(countLineFeeds(p, static_cast<size_t>(start - p))) + 1;
+    lines += static_cast<int64_t>(lineFeeds) + 1;
     lineStart = lastStart = bufOffset_ + static_cast<uint64_t>(start - buf_.data());
     pos_ = static_cast<size_t>(end - buf_.data()) + 1;
     return true;

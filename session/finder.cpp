@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "session/byte_scan.h"
+
 namespace sieve {
 namespace {
 
@@ -33,6 +35,30 @@ bool Finder::matchesAround(const char* hay, size_t n, size_t at) const {
   const size_t m = needle_.size();
   if (m == 0 || at < rare_ || at - rare_ + m > n) return false;
   return std::memcmp(hay + at - rare_, needle_.data(), m) == 0;
+}
+
+size_t Finder::findCounting(const char* hay, size_t n, size_t& lineFeeds) const {
+  lineFeeds = 0;
+  const size_t m = needle_.size();
+  if (m == 0 || n < m) {
+    lineFeeds = countLineFeeds(hay, n);
+    return npos;
+  }
+  const char rare = needle_[rare_];
+  const char* const end = hay + n;
+  for (const char* p = hay; p < end;) {
+    size_t before = 0;
+    const char* hit = findByteCounting(p, static_cast<size_t>(end - p), rare, before);
+    lineFeeds += before;
+    if (hit == nullptr) return npos;
+    const char* start = hit - rare_;
+    if (hit >= hay + rare_ && start + m <= end && std::memcmp(start, needle_.data(), m) == 0) {
+      return static_cast<size_t>(start - hay);
+    }
+    lineFeeds += *hit == '\n';
+    p = hit + 1;
+  }
+  return npos;
 }
 
 size_t Finder::find(const char* hay, size_t n) const {

@@ -32,6 +32,11 @@ class Finder : public LineTest {
   // needle is found nowhere.
   size_t find(const char* hay, size_t n) const;
 
+  // As find; `lineFeeds` gets the number of LFs before the occurrence, or
+  // in the whole range when there is none. For counting the lines of a run
+  // in the same pass as the search.
+  size_t findCounting(const char* hay, size_t n, size_t& lineFeeds) const;
+
   bool in(std::string_view line) const override { return find(line.data(), line.size()) != npos; }
   size_t firstIn(const char* run, size_t n) const override { return find(run, n); }
 

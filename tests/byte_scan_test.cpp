@@ -75,6 +75,10 @@ TEST(ByteScan, VectorSearchesAgreeWithPlainLoops) {
       ASSERT_EQ(at(beforeLineFeeds(p, p + n, k), s), Model::before(s, from, to, k)) << round;
       ASSERT_EQ(at(findEither(p, n, ':', 'a'), s), Model::either(s, from, to, ':', 'a')) << round;
       ASSERT_EQ(at(findLineByte(p, n), s), Model::lineByte(s, from, to)) << round;
+      size_t lineFeeds = 99;
+      const long colon = at(findByteCounting(p, n, ':', lineFeeds), s);
+      ASSERT_EQ(colon, Model::either(s, from, to, ':', ':')) << round;
+      ASSERT_EQ(lineFeeds, Model::count(s, from, colon < 0 ? to : static_cast<size_t>(colon))) << round;
     }
   }
   useBaselineVectorsOnly(false);
