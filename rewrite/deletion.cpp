@@ -17,9 +17,6 @@ bool isBlank(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
-// Whether `text` could stand in a line's text: no line holds CR, LF or 0x1A.
-bool plain(const std::string& text) { return text.find_first_of("\r\n\x1A") == std::string::npos; }
-
 }  // namespace
 
 void DelBtnClick(WorkingState& st, Window& win) {
@@ -45,7 +42,7 @@ void DelBtnClick(WorkingState& st, Window& win) {
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const Finder delText(st.delText);
   int64_t lineCounter = 1;
-  if (!dropEmpty && !dropBlank && plain(st.delText)) {
+  if (!dropEmpty && !dropBlank && delText.plainInRuns()) {
     // Only the text decides: runs of lines are copied as they stand, less
     // the lines that hold it.
     int64_t lines = 0;

@@ -41,6 +41,9 @@ class Finder : public LineTest {
   size_t firstIn(const char* run, size_t n) const override { return find(run, n); }
 
   const std::string& needle() const { return needle_; }
+  // Whether the needle may be searched across runs of raw lines: it holds
+  // no CR, LF or 0x1A, which no line's text holds.
+  bool plainInRuns() const { return needle_.find_first_of("\r\n\x1A") == std::string::npos; }
   // The byte the search looks for first.
   char rareByte() const { return needle_.empty() ? '\0' : needle_[rare_]; }
   // Whether the needle stands in [hay, hay + n) with its rare byte at

@@ -95,7 +95,7 @@ size_t StopTest::firstIn(const char* run, size_t n) const {
 }
 
 bool StopTest::plainInRuns() const {
-  return endMark_.needle().find_first_of("\r\n\x1A") == std::string::npos;
+  return endMark_.plainInRuns();
 }
 
 bool stopTest(std::string_view line, std::string_view endMark) {

@@ -72,8 +72,6 @@ void scanRuns(WorkingState& st, const Finder& mark) {
   }
 }
 
-bool plain(const std::string& mark) { return mark.find_first_of("\r\n\x1A") == std::string::npos; }
-
 }  // namespace
 
 void btnProceedClick(WorkingState& st, Window& win) {
@@ -90,7 +88,7 @@ void btnProceedClick(WorkingState& st, Window& win) {
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
   const Finder mark(st.startMark);
-  if (plain(st.startMark)) {
+  if (mark.plainInRuns()) {
     scanRuns(st, mark);
   } else {
     scanLines(st, mark);
