@@ -35,22 +35,22 @@ int main(int argc, char** argv) {
   st.srcPath = argv[2];
   try {
     if (command == "scan" && argc == 4) {
-      win.fields[Field::Edit1] = argv[3];
-      sieve::begBtnClick(st, win);
-      sieve::btnProceedClick(st, win);
+      win.fields[Field::startMark] = argv[3];
+      sieve::takeStartMark(st, win);
+      sieve::scan(st, win);
       std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
     } else if (command == "export" && argc == 6) {
-      win.fields[Field::Edit1] = argv[3];
-      win.fields[Field::Edit2] = argv[4];
+      win.fields[Field::startMark] = argv[3];
+      win.fields[Field::endMark] = argv[4];
       st.workDir = argv[5];
-      sieve::begBtnClick(st, win);
-      sieve::endBtnClick(st, win);
-      sieve::btnProceedClick(st, win);
-      sieve::saveBtnClick(st, win);
+      sieve::takeStartMark(st, win);
+      sieve::takeEndMark(st, win);
+      sieve::scan(st, win);
+      sieve::exportSessions(st, win);
     } else if (command == "clean" && argc == 5) {
-      win.fields[Field::EditDel] = argv[3];
+      win.fields[Field::deleteText] = argv[3];
       st.workDir = argv[4];
-      sieve::DelBtnClick(st, win);
+      sieve::writeCleanedCopy(st, win);
     } else {
       return usage();
     }

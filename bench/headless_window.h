@@ -29,7 +29,7 @@ class HeadlessWindow : public Window {
   void refreshView() override {}
   void setTitle(const ShownText&) override {}
   void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
-  std::optional<std::string> chooseFile(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> askForFile(const std::string&) override { return std::nullopt; }
 };
 
 }  // namespace sieve::bench

@@ -36,7 +36,7 @@ void countView(benchmark::State& state) {
 }
 
 void BM_LastSession(benchmark::State& state) {
-  for (auto _ : state) sieve::LastSessBtnClick(scanned->st, scanned->win);
+  for (auto _ : state) sieve::showLast(scanned->st, scanned->win);
   countView(state);
 }
 BENCHMARK(BM_LastSession)->Unit(benchmark::kMicrosecond);
@@ -44,8 +44,8 @@ BENCHMARK(BM_LastSession)->Unit(benchmark::kMicrosecond);
 void BM_GoToMiddleSession(benchmark::State& state) {
   const std::string middle = std::to_string(scanned->st.sessTotal / 2 + 1);
   for (auto _ : state) {
-    scanned->win.fields[sieve::Field::Edit3] = middle;
-    sieve::goSessBtnClick(scanned->st, scanned->win);
+    scanned->win.fields[sieve::Field::goToNumber] = middle;
+    sieve::goTo(scanned->st, scanned->win);
   }
   countView(state);
 }
@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
   }
   Scanned s;
   s.st.srcPath = argv[1];
-  s.win.fields[sieve::Field::Edit1] = argv[2];
-  s.win.fields[sieve::Field::Edit2] = argc == 4 ? argv[3] : "";
+  s.win.fields[sieve::Field::startMark] = argv[2];
+  s.win.fields[sieve::Field::endMark] = argc == 4 ? argv[3] : "";
   const double scanMs = timed([&] {
-    sieve::begBtnClick(s.st, s.win);
-    sieve::endBtnClick(s.st, s.win);
-    sieve::btnProceedClick(s.st, s.win);
+    sieve::takeStartMark(s.st, s.win);
+    sieve::takeEndMark(s.st, s.win);
+    sieve::scan(s.st, s.win);
   });
   if (scanMs < 0) return 1;
   if (s.st.sessTotal < 1) {
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The press the user waits for: the first one, straight after the scan.
-  const double firstPressMs = timed([&] { sieve::LastSessBtnClick(s.st, s.win); });
+  const double firstPressMs = timed([&] { sieve::showLast(s.st, s.win); });
   if (firstPressMs < 0) return 1;
   std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n", static_cast<long long>(s.st.sessTotal),
                scanMs);

@@ -66,7 +66,7 @@ class BatchWindow : public Window {
   void refreshView() override {}
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
-  std::optional<std::string> chooseFile(const std::string&) override { return chosenFile_; }
+  std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
   std::FILE* out_;

@@ -34,14 +34,14 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 void chooseAndMark(const Options& o, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(absolutePath(o.file));
   enterOutputFolder(o.outDir);
-  chsBtnClick(st, win);
+  chooseFile(st, win);
   if (o.startMark) {
-    win.setFieldText(Field::Edit1, *o.startMark);
-    begBtnClick(st, win);
+    win.setFieldText(Field::startMark, *o.startMark);
+    takeStartMark(st, win);
   }
   if (o.endMark) {
-    win.setFieldText(Field::Edit2, *o.endMark);
-    endBtnClick(st, win);
+    win.setFieldText(Field::endMark, *o.endMark);
+    takeEndMark(st, win);
   }
   if (o.offset) win.setOffsetValue(*o.offset);
 }
@@ -66,23 +66,23 @@ void printSessions(const WorkingState& st, std::FILE* out) {
 
 void show(const Options& o, WorkingState& st, BatchWindow& win) {
   if (o.pick == Pick::kFirst) win.printView();
-  btnProceedClick(st, win);
+  scan(st, win);
   if (win.notice() != nullptr) return;
   if (o.pick == Pick::kLast) {
     win.printView();
-    LastSessBtnClick(st, win);
+    showLast(st, win);
   } else if (o.pick == Pick::kNumber) {
     win.printView();
-    win.setFieldText(Field::Edit3, o.sessionNumber);
-    goSessBtnClick(st, win);
+    win.setFieldText(Field::goToNumber, o.sessionNumber);
+    goTo(st, win);
   }
 }
 
 void clean(const Options& o, WorkingState& st, BatchWindow& win) {
-  win.setFieldText(Field::EditDel, o.delText);
-  win.setChecked(Box::delEmptyBox, o.delEmpty);
-  win.setChecked(Box::delSpaceBox, o.delSpaces);
-  DelBtnClick(st, win);
+  win.setFieldText(Field::deleteText, o.delText);
+  win.setChecked(Box::dropEmpty, o.delEmpty);
+  win.setChecked(Box::dropBlank, o.delSpaces);
+  writeCleanedCopy(st, win);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ int run(const Options& o, WorkingState& st, BatchWindow& win) {
       return 0;
     case Command::kScan:
       chooseAndMark(o, st, win);
-      btnProceedClick(st, win);
+      scan(st, win);
       if (win.notice() == nullptr) printSessions(st, win.out());
       break;
     case Command::kShow:
@@ -106,8 +106,8 @@ int run(const Options& o, WorkingState& st, BatchWindow& win) {
       break;
     case Command::kExport:
       chooseAndMark(o, st, win);
-      btnProceedClick(st, win);
-      if (win.notice() == nullptr) saveBtnClick(st, win);
+      scan(st, win);
+      if (win.notice() == nullptr) exportSessions(st, win);
       break;
     case Command::kClean:
       chooseAndMark(o, st, win);

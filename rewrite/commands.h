@@ -9,15 +9,17 @@ namespace sieve {
 
 // "Save to file *_fil.txt": every session of the table into BASE_fil.txt in
 // workDir, then the first-session display.
-void saveBtnClick(WorkingState& st, Window& win);
+void exportSessions(WorkingState& st, Window& win);
 
 // "Save to file *_bak.txt": the source without the chosen lines into
 // BASE_bak.txt in workDir.
-void DelBtnClick(WorkingState& st, Window& win);
+void writeCleanedCopy(WorkingState& st, Window& win);
 
-// DelBtn is enabled while at least one criterion is given.
-void EditDelChange(WorkingState& st, Window& win);
-void delEmptyBoxClick(WorkingState& st, Window& win);
-void delSpaceBoxClick(WorkingState& st, Window& win);
+// The criteria of the cleaned copy, in the order the window shows them.
+enum class Criterion { deleteText, dropEmpty, dropBlank };
+
+// After the user changed `changed`: the clean button is enabled while at
+// least one criterion is given.
+void updateCleanButton(Window& win, Criterion changed);
 
 }  // namespace sieve

@@ -19,13 +19,13 @@ bool isBlank(const std::string& line) {
 
 }  // namespace
 
-void DelBtnClick(WorkingState& st, Window& win) {
-  st.delText = win.fieldText(Field::EditDel);
+void writeCleanedCopy(WorkingState& st, Window& win) {
+  st.delText = win.fieldText(Field::deleteText);
   // The boxes as they stand at the click hold for the whole pass.
-  const bool dropEmpty = win.isChecked(Box::delEmptyBox);
-  const bool dropBlank = win.isChecked(Box::delSpaceBox);
+  const bool dropEmpty = win.isChecked(Box::dropEmpty);
+  const bool dropBlank = win.isChecked(Box::dropBlank);
   if (!dropEmpty && !dropBlank && st.delText.empty()) {
-    win.setEnabled(Control::DelBtn, false);
+    win.setEnabled(Control::cleanButton, false);
     win.showMessage(ShownText(std::string(notice::kNothingToDelete)));
     return;
   }
@@ -78,47 +78,20 @@ void DelBtnClick(WorkingState& st, Window& win) {
                       .addFileName(fileNamePart(st.bakPath))
                       .add("\" !!!"));
   win.setTitle(fileTitle(st.srcPath));
-  win.setFieldText(Field::sNumEdit, std::string());
+  win.setFieldText(Field::sessionNumber, std::string());
 }
 
-namespace {
-
-// The criteria as the window shows them now.
-struct Criteria {
-  bool text, empty, blank;
-};
-
-Criteria criteria(Window& win) {
-  return {!win.fieldText(Field::EditDel).empty(), win.isChecked(Box::delEmptyBox),
-          win.isChecked(Box::delSpaceBox)};
-}
-
-}  // namespace
-
-void EditDelChange(WorkingState&, Window& win) {
-  const Criteria c = criteria(win);
-  if (c.text) {
-    win.setEnabled(Control::DelBtn, true);
-  } else if (!c.empty && !c.blank) {
-    win.setEnabled(Control::DelBtn, false);
-  }
-}
-
-void delEmptyBoxClick(WorkingState&, Window& win) {
-  const Criteria c = criteria(win);
-  if (c.empty) {
-    win.setEnabled(Control::DelBtn, true);
-  } else if (!c.text && !c.blank) {
-    win.setEnabled(Control::DelBtn, false);
-  }
-}
-
-void delSpaceBoxClick(WorkingState&, Window& win) {
-  const Criteria c = criteria(win);
-  if (c.blank) {
-    win.setEnabled(Control::DelBtn, true);
-  } else if (!c.text && !c.empty) {
-    win.setEnabled(Control::DelBtn, false);
+void updateCleanButton(Window& win, Criterion changed) {
+  const bool given[] = {!win.fieldText(Field::deleteText).empty(), win.isChecked(Box::dropEmpty),
+                        win.isChecked(Box::dropBlank)};
+  // A criterion that comes on enables the button; one that goes off
+  // disables it only when no other is left. A button disabled while another
+  // criterion stands (a refusal cannot leave it so, but a front end may set
+  // the fields itself) stays as it is until that one changes.
+  if (given[static_cast<int>(changed)]) {
+    win.setEnabled(Control::cleanButton, true);
+  } else if (!given[0] && !given[1] && !given[2]) {
+    win.setEnabled(Control::cleanButton, false);
   }
 }
 

@@ -35,7 +35,7 @@ void skipForSession(WorkingState& st, int64_t k, int64_t skip, bool resumable, R
 
 }  // namespace
 
-void saveBtnClick(WorkingState& st, Window& win) {
+void exportSessions(WorkingState& st, Window& win) {
   st.filPath = outputPath(st.workDir, st.srcPath, kExportSuffix);
   st.filFile.bind(st.filPath);
   st.filFile.openWrite();
@@ -87,7 +87,7 @@ void saveBtnClick(WorkingState& st, Window& win) {
                       .addFileName(fileNamePart(st.filPath))
                       .add("\" !!!"));
   win.setTitle(fileTitle(st.srcPath));
-  firstBtnClick(st, win);
+  showFirst(st, win);
 }
 
 }  // namespace sieve

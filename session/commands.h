@@ -9,24 +9,24 @@
 namespace sieve {
 
 // "Proceed filtering !!!": builds the session table, then shows session 1.
-void btnProceedClick(WorkingState& st, Window& win);
+void scan(WorkingState& st, Window& win);
 
 // "First Session": takes the offset from the offset field and shows
 // session 1 through the next session's start-mark line.
-void firstBtnClick(WorkingState& st, Window& win);
+void showFirst(WorkingState& st, Window& win);
 // "Last Session": shows the last session through one line past the end.
-void LastSessBtnClick(WorkingState& st, Window& win);
+void showLast(WorkingState& st, Window& win);
 
 // "-", "+" and "Let's go !".
-void MinusBtnClick(WorkingState& st, Window& win);
-void PlusBtnClick(WorkingState& st, Window& win);
-void goSessBtnClick(WorkingState& st, Window& win);
+void showPrevious(WorkingState& st, Window& win);
+void showNext(WorkingState& st, Window& win);
+void goTo(WorkingState& st, Window& win);
 
-// "Start mark" and "End mark": take Edit1 / Edit2 as they stand.
-void begBtnClick(WorkingState& st, Window& win);
-void endBtnClick(WorkingState& st, Window& win);
+// "Start mark" and "End mark": take the fields as they stand.
+void takeStartMark(WorkingState& st, Window& win);
+void takeEndMark(WorkingState& st, Window& win);
 
 // "Choose file": the output folder, the dialog, the presets, the title.
-void chsBtnClick(WorkingState& st, Window& win);
+void chooseFile(WorkingState& st, Window& win);
 
 }  // namespace sieve

@@ -48,8 +48,8 @@ void appendTrailer(WorkingState& st, Window& win) {
 }
 
 void numberRefresh(const WorkingState& st, Window& win) {
-  win.setFieldText(Field::sNumEdit, decimal(st.sessNum));
-  win.setFieldText(Field::totSessEdit, decimal(st.sessTotal));
+  win.setFieldText(Field::sessionNumber, decimal(st.sessNum));
+  win.setFieldText(Field::sessionTotal, decimal(st.sessTotal));
 }
 
 namespace {
@@ -66,7 +66,7 @@ void showFullWindow(WorkingState& st, Window& win, int64_t k) {
 
 }  // namespace
 
-void firstBtnClick(WorkingState& st, Window& win) {
+void showFirst(WorkingState& st, Window& win) {
   st.lineOffset = win.offsetValue();
   showFullWindow(st, win, 1);
   st.sessNum = 1;
@@ -74,7 +74,7 @@ void firstBtnClick(WorkingState& st, Window& win) {
   st.srcFile.close();
 }
 
-void LastSessBtnClick(WorkingState& st, Window& win) {
+void showLast(WorkingState& st, Window& win) {
   showFullWindow(st, win, st.sessTotal);
   st.sessNum = st.sessTotal;
   numberRefresh(st, win);

@@ -63,7 +63,7 @@ void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingW
 // An empty line, then curLine made into the trailer line.
 void appendTrailer(WorkingState& st, Window& win);
 
-// sNumEdit shows sessNum, totSessEdit shows sessTotal.
+// The session number field shows sessNum, the total field sessTotal.
 void numberRefresh(const WorkingState& st, Window& win);
 
 }  // namespace sieve

@@ -35,20 +35,20 @@ void enterFolderOf(const std::string& path) {
 
 // The controls a confirmed choice enables, in this order.
 constexpr Control kEnabledByChoice[] = {
-    Control::saveBtn,  Control::btnProceed, Control::DelBtn,  Control::firstBtn,
-    Control::LastSessBtn, Control::MinusBtn, Control::PlusBtn, Control::EditDel,
-    Control::delEmptyBox, Control::delSpaceBox,
+    Control::exportButton,  Control::scanButton, Control::cleanButton,  Control::firstButton,
+    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+    Control::dropEmptyBox, Control::dropBlankBox,
 };
 
 }  // namespace
 
-void begBtnClick(WorkingState& st, Window& win) { st.startMark = win.fieldText(Field::Edit1); }
+void takeStartMark(WorkingState& st, Window& win) { st.startMark = win.fieldText(Field::startMark); }
 
-void endBtnClick(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::Edit2); }
+void takeEndMark(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::endMark); }
 
-void chsBtnClick(WorkingState& st, Window& win) {
+void chooseFile(WorkingState& st, Window& win) {
   st.workDir = currentDirectory();
-  if (std::optional<std::string> chosen = win.chooseFile(st.workDir)) {
+  if (std::optional<std::string> chosen = win.askForFile(st.workDir)) {
     st.srcPath = std::move(*chosen);
     enterFolderOf(st.srcPath);
     for (Control c : kEnabledByChoice) win.setEnabled(c, true);
@@ -59,8 +59,8 @@ void chsBtnClick(WorkingState& st, Window& win) {
     st.endMark = preset->endMark;
     if (preset->offset) win.setOffsetValue(*preset->offset);
   }
-  win.setFieldText(Field::Edit1, st.startMark);
-  win.setFieldText(Field::Edit2, st.endMark);
+  win.setFieldText(Field::startMark, st.startMark);
+  win.setFieldText(Field::endMark, st.endMark);
   win.setTitle(ShownText(std::string(kFileTitlePrefix)).addFileName(name));
 }
 

@@ -23,7 +23,7 @@ void finish(WorkingState& st, Window& win) {
 
 }  // namespace
 
-void MinusBtnClick(WorkingState& st, Window& win) {
+void showPrevious(WorkingState& st, Window& win) {
   if (st.sessNum == 1) {
     win.showMessage(ShownText(std::string(notice::kFirstSession)));
   } else {
@@ -35,9 +35,9 @@ void MinusBtnClick(WorkingState& st, Window& win) {
   finish(st, win);
 }
 
-void PlusBtnClick(WorkingState& st, Window& win) {
+void showNext(WorkingState& st, Window& win) {
   if (st.sessTotal == st.sessNum + 1) {
-    LastSessBtnClick(st, win);
+    showLast(st, win);
   } else if (st.sessNum == st.sessTotal) {
     win.showMessage(ShownText(std::string(notice::kLastSession)));
   } else {
@@ -49,13 +49,13 @@ void PlusBtnClick(WorkingState& st, Window& win) {
   finish(st, win);
 }
 
-void goSessBtnClick(WorkingState& st, Window& win) {
-  const std::string typed = win.fieldText(Field::Edit3);
+void goTo(WorkingState& st, Window& win) {
+  const std::string typed = win.fieldText(Field::goToNumber);
   if (!typed.empty()) st.sessNum = textToInt(typed);
   if (st.sessNum == st.sessTotal) {
-    LastSessBtnClick(st, win);
+    showLast(st, win);
   } else if (st.sessNum == 1) {
-    firstBtnClick(st, win);
+    showFirst(st, win);
   } else if (st.sessNum > st.sessTotal || st.sessNum <= 0) {
     win.showMessage(ShownText(std::string(notice::kNoSuchSession)));
   } else {
@@ -64,7 +64,7 @@ void goSessBtnClick(WorkingState& st, Window& win) {
     readShortWindow(st, win, st.sessNum);
   }
   finish(st, win);
-  win.setFieldText(Field::Edit3, std::string());
+  win.setFieldText(Field::goToNumber, std::string());
 }
 
 }  // namespace sieve

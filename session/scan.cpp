@@ -74,9 +74,10 @@ void scanRuns(WorkingState& st, const Finder& mark) {
 
 }  // namespace
 
-void btnProceedClick(WorkingState& st, Window& win) {
-  // The refusal looks at what Edit1 shows; the search uses the mark taken.
-  if (win.fieldText(Field::Edit1).empty()) {
+void scan(WorkingState& st, Window& win) {
+  // The refusal looks at what the start mark field shows; the search uses
+  // the mark taken.
+  if (win.fieldText(Field::startMark).empty()) {
     win.showMessage(ShownText(std::string(notice::kNoStartMark)));
     return;
   }
@@ -96,7 +97,7 @@ void btnProceedClick(WorkingState& st, Window& win) {
   st.resume.complete();
   st.lineEnd = st.lineNo;
   st.srcFile.close();
-  firstBtnClick(st, win);
+  showFirst(st, win);
 }
 
 }  // namespace sieve

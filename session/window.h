@@ -10,23 +10,31 @@
 namespace sieve {
 
 // Text fields the commands read or write.
-enum class Field { Edit1, Edit2, Edit3, EditDel, sNumEdit, totSessEdit };
+enum class Field {
+  startMark,      // the start mark as typed, taken by "Start mark"
+  endMark,        // the end mark as typed, taken by "End mark"
+  goToNumber,     // the session number "Let's go !" goes to
+  deleteText,     // the text whose lines the cleaned copy leaves out
+  sessionNumber,  // the number of the session shown (read-only)
+  sessionTotal,   // the number of sessions found (read-only)
+};
 
-// Check boxes the commands read.
-enum class Box { delEmptyBox, delSpaceBox };
+// Check boxes the commands read: which lines the cleaned copy leaves out
+// besides those holding the delete text.
+enum class Box { dropEmpty, dropBlank };
 
 // Controls whose enabled state the commands change.
 enum class Control {
-  saveBtn,
-  btnProceed,
-  DelBtn,
-  firstBtn,
-  LastSessBtn,
-  MinusBtn,
-  PlusBtn,
-  EditDel,
-  delEmptyBox,
-  delSpaceBox,
+  exportButton,
+  scanButton,
+  cleanButton,
+  firstButton,
+  lastButton,
+  previousButton,
+  nextButton,
+  deleteTextField,
+  dropEmptyBox,
+  dropBlankBox,
 };
 
 // A text shown to the user (a title or a message), made of pieces of two
@@ -72,14 +80,14 @@ class Window {
   virtual std::string fieldText(Field field) = 0;
   virtual void setFieldText(Field field, const std::string& text) = 0;
 
-  // The value of the first line offset field (SpinEdit1) as it reads now.
+  // The value of the first line offset field as it reads now.
   virtual int offsetValue() = 0;
   virtual void setOffsetValue(int value) = 0;
 
   virtual bool isChecked(Box box) = 0;
   virtual void setEnabled(Control control, bool enabled) = 0;
 
-  // The session view (Memo1): cleared, then filled a line at a time; the
+  // The session view: cleared, then filled a line at a time; the
   // refresh gives it the focus, puts the caret at the start of its text with
   // nothing selected, and scrolls the caret into view.
   virtual void clearView() = 0;
@@ -93,7 +101,7 @@ class Window {
 
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.
-  virtual std::optional<std::string> chooseFile(const std::string& initialDir) = 0;
+  virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;
 };
 
 }  // namespace sieve

@@ -20,10 +20,10 @@ struct Criteria {
 };
 
 std::string cleaned(Harness& h, const Criteria& c) {
-  h.win.fields[Field::EditDel] = c.text;
+  h.win.fields[Field::deleteText] = c.text;
   h.win.emptyBox = c.empty;
   h.win.spaceBox = c.spaces;
-  DelBtnClick(h.st, h.win);
+  writeCleanedCopy(h.st, h.win);
   return readFile(h.st.bakPath);
 }
 
@@ -67,7 +67,7 @@ TEST(Deletion, TheSourceIsNeverWritten) {
 TEST(Deletion, ClosingMessageTitleAndSessionField) {
   Harness h;
   h.source("one\ntwo\nthree\n", "log.txt");
-  h.win.fields[Field::sNumEdit] = "4";
+  h.win.fields[Field::sessionNumber] = "4";
   h.win.view = {"shown before"};
   cleaned(h, {"two"});
   EXPECT_EQ(h.win.messages, (Lines{"All lines from File \"log.txt\" containing \"two\" were "
@@ -76,7 +76,7 @@ TEST(Deletion, ClosingMessageTitleAndSessionField) {
   EXPECT_EQ(h.win.titles, (Lines{"Proceeding file log.txt : 50%", "Proceeding file log.txt : 75%",
                                  "Proceeding file log.txt : 100%",
                                  "Sieveline Version 2.4 - log.txt"}));
-  EXPECT_EQ(h.win.fields[Field::sNumEdit], "");
+  EXPECT_EQ(h.win.fields[Field::sessionNumber], "");
   EXPECT_EQ(h.win.view, (Lines{"shown before"}));
 }
 
@@ -93,11 +93,11 @@ TEST(Deletion, RefusalWithoutACriterion) {
   Harness h;
   h.source("a\n");
   h.st.lineEnd = 7;
-  h.win.enabled[Control::DelBtn] = true;
-  h.win.fields[Field::EditDel] = "";
-  DelBtnClick(h.st, h.win);
+  h.win.enabled[Control::cleanButton] = true;
+  h.win.fields[Field::deleteText] = "";
+  writeCleanedCopy(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"What the hell shall I do with the file ?!!!"}));
-  EXPECT_FALSE(h.win.enabled[Control::DelBtn]);
+  EXPECT_FALSE(h.win.enabled[Control::cleanButton]);
   EXPECT_EQ(h.st.lineEnd, 7);
   EXPECT_TRUE(h.st.bakPath.empty());
   EXPECT_FALSE(std::filesystem::exists(h.dir.file("src_bak.txt")));
@@ -148,35 +148,35 @@ TEST(DeletionFailures, DiskFullAndMissingFolder) {
   }
 }
 
-TEST(DelBtnEnabling, FollowsTheCriteria) {
+TEST(CleanButtonEnabling, FollowsTheCriteria) {
   struct Step {
     std::string text;
     bool empty, spaces;
-    void (*handler)(WorkingState&, Window&);
+    Criterion changed;
     std::optional<bool> enabled;  // nothing: left as it was
   };
   const Step steps[] = {
-      {"x", false, false, EditDelChange, true},
-      {"", false, false, EditDelChange, false},
-      {"", true, false, EditDelChange, std::nullopt},
-      {"", true, false, delEmptyBoxClick, true},
-      {"", false, false, delEmptyBoxClick, false},
-      {"x", false, false, delEmptyBoxClick, std::nullopt},
-      {"", false, true, delEmptyBoxClick, std::nullopt},
-      {"", false, true, delSpaceBoxClick, true},
-      {"", false, false, delSpaceBoxClick, false},
-      {"", true, false, delSpaceBoxClick, std::nullopt},
+      {"x", false, false, Criterion::deleteText, true},
+      {"", false, false, Criterion::deleteText, false},
+      {"", true, false, Criterion::deleteText, std::nullopt},
+      {"", true, false, Criterion::dropEmpty, true},
+      {"", false, false, Criterion::dropEmpty, false},
+      {"x", false, false, Criterion::dropEmpty, std::nullopt},
+      {"", false, true, Criterion::dropEmpty, std::nullopt},
+      {"", false, true, Criterion::dropBlank, true},
+      {"", false, false, Criterion::dropBlank, false},
+      {"", true, false, Criterion::dropBlank, std::nullopt},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& s = steps[i];
     for (bool before : {false, true}) {
       Harness h;
-      h.win.enabled[Control::DelBtn] = before;
-      h.win.fields[Field::EditDel] = s.text;
+      h.win.enabled[Control::cleanButton] = before;
+      h.win.fields[Field::deleteText] = s.text;
       h.win.emptyBox = s.empty;
       h.win.spaceBox = s.spaces;
-      s.handler(h.st, h.win);
-      EXPECT_EQ(h.win.enabled[Control::DelBtn], s.enabled.value_or(before)) << "step " << i;
+      updateCleanButton(h.win, s.changed);
+      EXPECT_EQ(h.win.enabled[Control::cleanButton], s.enabled.value_or(before)) << "step " << i;
     }
   }
 }

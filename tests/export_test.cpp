@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";  // марта
 
 std::string exported(Harness& h) {
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   return readFile(h.st.filPath);
 }
 
@@ -99,7 +99,7 @@ TEST(Export, ProgressCaptions) {
     h.sourceLines(markedLines(c.sessions, marks), "p.txt");
     h.scan("#S");
     h.win.titles.clear();
-    saveBtnClick(h.st, h.win);
+    exportSessions(h.st, h.win);
     Lines captions(h.win.titles.begin(), h.win.titles.end() - 1);
     ASSERT_GE(captions.size(), c.lastCaptions.size());
     EXPECT_EQ(Lines(captions.end() - static_cast<long>(c.lastCaptions.size()), captions.end()),
@@ -144,7 +144,7 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     ASSERT_EQ(::symlink("/dev/full", h.dir.file("src_fil.txt").c_str()), 0);
     h.win.titles.clear();
     try {
-      saveBtnClick(h.st, h.win);
+      exportSessions(h.st, h.win);
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 101);
@@ -160,7 +160,7 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     h.scan("#S");
     h.st.workDir = h.dir.file("missing");
     try {
-      saveBtnClick(h.st, h.win);
+      exportSessions(h.st, h.win);
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 2);
@@ -175,7 +175,7 @@ TEST(ExportFailures, SourceGoneKeepsTheBlocksBefore) {
   h.sourceLines(markedLines(4, {1, 3}));
   h.scan("#S");
   std::filesystem::remove(h.st.srcPath);
-  EXPECT_THROW(saveBtnClick(h.st, h.win), IoError);
+  EXPECT_THROW(exportSessions(h.st, h.win), IoError);
   EXPECT_EQ(h.st.sessNum, 1);
   EXPECT_TRUE(h.st.filFile.isOpen());
   h.st.flushOutputs();
@@ -198,7 +198,7 @@ TEST(ExportFailures, WhatWasWrittenReachesTheFileAfterAFailure) {
   win.path = h.st.srcPath;
   // Without resume points every session opens the source anew.
   h.st.resume = ResumeIndex();
-  EXPECT_THROW(saveBtnClick(h.st, win), IoError);
+  EXPECT_THROW(exportSessions(h.st, win), IoError);
   EXPECT_EQ(h.st.sessNum, 2);
   h.st.flushOutputs();
   EXPECT_EQ(readFile(h.st.filPath), joinLines({"L1 #S", "L2", "", "L2", "", ""}));

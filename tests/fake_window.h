@@ -33,14 +33,14 @@ class FakeWindow : public Window {
   void setFieldText(Field f, const std::string& text) override { fields[f] = text; }
   int offsetValue() override { return offset; }
   void setOffsetValue(int value) override { offset = value; }
-  bool isChecked(Box b) override { return b == Box::delEmptyBox ? emptyBox : spaceBox; }
+  bool isChecked(Box b) override { return b == Box::dropEmpty ? emptyBox : spaceBox; }
   void setEnabled(Control c, bool on) override { enabled[c] = on; }
   void clearView() override { view.clear(); }
   void appendViewLine(const std::string& line) override { view.push_back(line); }
   void refreshView() override { ++refreshes; }
   void setTitle(const ShownText& t) override { titles.push_back(t.raw()); }
   void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
-  std::optional<std::string> chooseFile(const std::string& initialDir) override {
+  std::optional<std::string> askForFile(const std::string& initialDir) override {
     dialogStarts.push_back(initialDir);
     if (dialogAnswers.empty()) return std::nullopt;
     std::optional<std::string> answer = dialogAnswers.front();

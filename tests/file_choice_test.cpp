@@ -35,7 +35,7 @@ class FileChoice : public ::testing::Test {
 
   void choose(std::optional<std::string> answer) {
     h.win.dialogAnswers.push_back(std::move(answer));
-    chsBtnClick(h.st, h.win);
+    chooseFile(h.st, h.win);
   }
   std::string folder(const std::string& name) {
     fs::create_directories(h.dir.path() / name);
@@ -70,8 +70,8 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
     EXPECT_EQ(h.st.startMark, c.start) << c.name;
     EXPECT_EQ(h.st.endMark, c.end) << c.name;
     EXPECT_EQ(h.win.offset, c.offset) << c.name;
-    EXPECT_EQ(h.win.fields[Field::Edit1], c.start) << c.name;
-    EXPECT_EQ(h.win.fields[Field::Edit2], c.end) << c.name;
+    EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
+    EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
     EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - " + c.name);
   }
   EXPECT_EQ(kAnekStart.size(), 15u);
@@ -82,19 +82,19 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
 TEST_F(FileChoice, ConfirmedChoiceEnablesTenControlsInOrder) {
   choose(h.dir.file("a.txt"));
   EXPECT_EQ(h.st.srcPath, h.dir.file("a.txt"));
-  for (Control c : {Control::saveBtn, Control::btnProceed, Control::DelBtn, Control::firstBtn,
-                    Control::LastSessBtn, Control::MinusBtn, Control::PlusBtn, Control::EditDel,
-                    Control::delEmptyBox, Control::delSpaceBox}) {
+  for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
+                    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+                    Control::dropEmptyBox, Control::dropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
 }
 
 TEST_F(FileChoice, CancelAtTheFirstPress) {
-  h.win.fields[Field::Edit1] = "typed, not taken";
+  h.win.fields[Field::startMark] = "typed, not taken";
   choose(std::nullopt);
   EXPECT_EQ(h.st.srcPath, "");
   EXPECT_TRUE(h.win.enabled.empty());
-  EXPECT_EQ(h.win.fields[Field::Edit1], "");
+  EXPECT_EQ(h.win.fields[Field::startMark], "");
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - ");
   EXPECT_EQ(h.st.workDir, h.dir.path().string());
 }
@@ -113,7 +113,7 @@ TEST_F(FileChoice, AfterAnekOtherFilesKeepOrChangeTheMarks) {
   choose(h.dir.file("CCat_Anek.txt"));
   choose(h.dir.file("plain.txt"));
   EXPECT_EQ(h.st.startMark, kAnekStart);
-  EXPECT_EQ(h.win.fields[Field::Edit2], kAnekEnd);
+  EXPECT_EQ(h.win.fields[Field::endMark], kAnekEnd);
   EXPECT_EQ(h.win.offset, 1);
   choose(h.dir.file("CCat_DayStory.txt"));
   EXPECT_EQ(h.st.startMark, kDayStart);
@@ -129,16 +129,16 @@ TEST_F(FileChoice, OutputsGoToTheFolderCurrentAtThePress) {
 
   choose(two + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), one);
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   EXPECT_TRUE(fs::exists(one + "/s_fil.txt"));
 
   choose(three + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), two);
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   EXPECT_TRUE(fs::exists(two + "/s_fil.txt"));
 
   choose(std::nullopt);
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   EXPECT_TRUE(fs::exists(three + "/s_fil.txt"));
 }
 
@@ -153,11 +153,11 @@ TEST_F(FileChoice, ChoiceLeavesTheRestOfTheStateAlone) {
 }
 
 TEST_F(FileChoice, MarkButtonsTakeTheFieldsAsTheyStand) {
-  h.win.fields[Field::Edit1] = "  spaced  ";
-  h.win.fields[Field::Edit2] = "";
+  h.win.fields[Field::startMark] = "  spaced  ";
+  h.win.fields[Field::endMark] = "";
   h.st.endMark = "old";
-  begBtnClick(h.st, h.win);
-  endBtnClick(h.st, h.win);
+  takeStartMark(h.st, h.win);
+  takeEndMark(h.st, h.win);
   EXPECT_EQ(h.st.startMark, "  spaced  ");
   EXPECT_EQ(h.st.endMark, "");
 }

@@ -28,17 +28,17 @@ struct Harness {
 
   // Takes the marks as the mark buttons do, then scans.
   void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
-    win.fields[Field::Edit1] = startMark;
-    win.fields[Field::Edit2] = endMark;
-    begBtnClick(st, win);
-    endBtnClick(st, win);
-    if (startMark.empty()) win.fields[Field::Edit1] = "x";  // let the scan run
+    win.fields[Field::startMark] = startMark;
+    win.fields[Field::endMark] = endMark;
+    takeStartMark(st, win);
+    takeEndMark(st, win);
+    if (startMark.empty()) win.fields[Field::startMark] = "x";  // let the scan run
     win.offset = offset;
-    btnProceedClick(st, win);
+    sieve::scan(st, win);
   }
 
-  std::string sNum() { return win.fields[Field::sNumEdit]; }
-  std::string total() { return win.fields[Field::totSessEdit]; }
+  std::string sNum() { return win.fields[Field::sessionNumber]; }
+  std::string total() { return win.fields[Field::sessionTotal]; }
 };
 
 // "L1".."Ln", with the start mark "#S" appended to the given lines.

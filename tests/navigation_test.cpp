@@ -18,14 +18,14 @@ class Navigation : public ::testing::Test {
     h.scan("#S");
   }
   void go(const std::string& typed) {
-    h.win.fields[Field::Edit3] = typed;
-    goSessBtnClick(h.st, h.win);
+    h.win.fields[Field::goToNumber] = typed;
+    goTo(h.st, h.win);
   }
   Harness h;
 };
 
 TEST_F(Navigation, PreviousOnSessionOneAddsTheTrailerAfterTheNotice) {
-  MinusBtnClick(h.st, h.win);
+  showPrevious(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"There was the first session !!!"}));
   EXPECT_EQ(h.win.view, (Lines{"L2 #S", "L3", "L4 #S", "", "L4 #S", "", "L4 #S"}));
   EXPECT_EQ(h.st.sessNum, 1);
@@ -33,7 +33,7 @@ TEST_F(Navigation, PreviousOnSessionOneAddsTheTrailerAfterTheNotice) {
 }
 
 TEST_F(Navigation, NextWalksWithTheShortWindow) {
-  PlusBtnClick(h.st, h.win);
+  showNext(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L4 #S", "L5", "", "L5"}));
   EXPECT_EQ(h.sNum(), "2");
   EXPECT_EQ(h.total(), "5");
@@ -41,16 +41,16 @@ TEST_F(Navigation, NextWalksWithTheShortWindow) {
 
 TEST_F(Navigation, NextOnTheNextToLastDelegatesAndRepeatsTheTrailer) {
   go("4");
-  PlusBtnClick(h.st, h.win);
+  showNext(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L10 #S", "L11", "", "", "", "", ""}));
   EXPECT_EQ(h.st.sessNum, 5);
   EXPECT_EQ(h.sNum(), "5");
 }
 
 TEST_F(Navigation, NextOnTheLastSession) {
-  LastSessBtnClick(h.st, h.win);
+  showLast(h.st, h.win);
   h.st.curLine = "last read";
-  PlusBtnClick(h.st, h.win);
+  showNext(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"There was the last session !!!"}));
   EXPECT_EQ(h.win.view, (Lines{"L10 #S", "L11", "", "", "", "", "last read"}));
 }
@@ -59,7 +59,7 @@ TEST_F(Navigation, GoToShortWindowAndDelegations) {
   go("3");
   EXPECT_EQ(h.win.view, (Lines{"L6 #S", "L7", "", "L7"}));
   EXPECT_EQ(h.sNum(), "3");
-  EXPECT_EQ(h.win.fields[Field::Edit3], "");
+  EXPECT_EQ(h.win.fields[Field::goToNumber], "");
 
   go("");  // shows the session sessNum names again
   EXPECT_EQ(h.win.view, (Lines{"L6 #S", "L7", "", "L7"}));
@@ -94,16 +94,16 @@ TEST_F(Navigation, GoToOutsideTheTable) {
     expected.insert(expected.end(), {"", "kept"});
     EXPECT_EQ(h.win.view, expected) << c.typed;
     EXPECT_EQ(h.sNum(), c.shown);
-    EXPECT_EQ(h.win.fields[Field::Edit3], "");
+    EXPECT_EQ(h.win.fields[Field::goToNumber], "");
   }
 }
 
 TEST_F(Navigation, CountingOnFromANumberOutsideTheTable) {
   go("7");
-  PlusBtnClick(h.st, h.win);  // 7 is neither 4 nor 5: the short window of 8
+  showNext(h.st, h.win);  // 7 is neither 4 nor 5: the short window of 8
   EXPECT_EQ(h.st.sessNum, 8);
   go("-2");
-  MinusBtnClick(h.st, h.win);  // slots -3 and -2 read as 0
+  showPrevious(h.st, h.win);  // slots -3 and -2 read as 0
   EXPECT_EQ(h.st.sessNum, -3);
   EXPECT_EQ(h.sNum(), "-3");
 }
@@ -111,16 +111,16 @@ TEST_F(Navigation, CountingOnFromANumberOutsideTheTable) {
 TEST_F(Navigation, GoToWithTextThatIsNoNumberChangesNothing) {
   for (const std::string typed : {"12abc", "1.5", "3 ", "x"}) {
     const Lines before = h.win.view;
-    h.win.fields[Field::Edit3] = typed;
+    h.win.fields[Field::goToNumber] = typed;
     try {
-      goSessBtnClick(h.st, h.win);
+      goTo(h.st, h.win);
       ADD_FAILURE() << typed;
     } catch (const ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + typed + "' is not a valid integer value");
     }
     EXPECT_EQ(h.st.sessNum, 1);
     EXPECT_EQ(h.win.view, before);
-    EXPECT_EQ(h.win.fields[Field::Edit3], typed);
+    EXPECT_EQ(h.win.fields[Field::goToNumber], typed);
   }
 }
 
@@ -129,8 +129,8 @@ TEST(NavigationOneSession, GoToOneUsesTheLastSessionDisplay) {
   h.sourceLines({"#S a", "b"});
   h.scan("#S");
   h.win.offset = 1;
-  h.win.fields[Field::Edit3] = "1";
-  goSessBtnClick(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "1";
+  goTo(h.st, h.win);
   EXPECT_EQ(h.st.lineOffset, 0) << "the last-session display does not read the offset";
   EXPECT_EQ(h.win.view, (Lines{"#S a", "b", "", "", "", "", ""}));
 }
@@ -140,10 +140,10 @@ TEST(NavigationFailures, FailingOpenLeavesSessNum) {
   h.sourceLines(markedLines(11, {2, 4, 6, 8, 10}));
   h.scan("#S");
   std::filesystem::remove(h.st.srcPath);
-  EXPECT_THROW(PlusBtnClick(h.st, h.win), IoError);
+  EXPECT_THROW(showNext(h.st, h.win), IoError);
   EXPECT_EQ(h.st.sessNum, 1);
   h.st.sessNum = 3;
-  EXPECT_THROW(MinusBtnClick(h.st, h.win), IoError);
+  EXPECT_THROW(showPrevious(h.st, h.win), IoError);
   EXPECT_EQ(h.st.sessNum, 3);
 }
 

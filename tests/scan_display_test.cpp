@@ -29,13 +29,13 @@ TEST(Scan, FillsTheTableAndShowsTheFirstSession) {
   EXPECT_FALSE(h.st.srcFile.isOpen());
 }
 
-TEST(Scan, RefusesWhileEdit1IsEmptyEvenWithAMarkTaken) {
+TEST(Scan, RefusesWhileTheStartMarkFieldIsEmptyEvenWithAMarkTaken) {
   Harness h;
   h.sourceLines(markedLines(5, {2}));
   h.st.startMark = "#S";
   h.st.lineEnd = 42;
-  h.win.fields[Field::Edit1] = "";
-  btnProceedClick(h.st, h.win);
+  h.win.fields[Field::startMark] = "";
+  scan(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"Please input START MARK first !!!"}));
   EXPECT_EQ(h.st.sessTotal, 0);
   EXPECT_EQ(h.st.lineEnd, 42);
@@ -46,8 +46,8 @@ TEST(Scan, SearchesTheMarkTakenNotTheFieldText) {
   Harness h;
   h.sourceLines({"a #S", "b #T", "c #T"});
   h.scan("#T");
-  h.win.fields[Field::Edit1] = "#S";  // typed but not taken
-  btnProceedClick(h.st, h.win);
+  h.win.fields[Field::startMark] = "#S";  // typed but not taken
+  scan(h.st, h.win);
   EXPECT_EQ(h.st.sessTotal, 2);
 }
 
@@ -125,16 +125,16 @@ class WorkedExample : public ::testing::Test {
 
 TEST_F(WorkedExample, AllFourDisplays) {
   EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "L5", "L6", "L7 #S", "", "L7 #S"}));
-  PlusBtnClick(h.st, h.win);
+  showNext(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L7 #S", "L8", "L9", "L10", "L11", "", "L11"}));
   EXPECT_EQ(h.sNum(), "2");
-  LastSessBtnClick(h.st, h.win);
+  showLast(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L12 #S", "L13", "L14", "L15", "", "", ""}));
   EXPECT_EQ(h.sNum(), "3");
   EXPECT_EQ(h.total(), "3");
-  h.win.fields[Field::Edit3] = "2";
-  goSessBtnClick(h.st, h.win);
-  MinusBtnClick(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "2";
+  goTo(h.st, h.win);
+  showPrevious(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "L5", "L6", "", "L6"}));
   EXPECT_EQ(h.sNum(), "1");
   EXPECT_FALSE(h.st.srcFile.isOpen());
@@ -202,14 +202,14 @@ TEST(Display, NothingReadKeepsTheLineBufferOfTheCommandBefore) {
   h.st.sessStart.set(2, 0);
   h.st.sessTotal = 2;
   h.st.curLine = "left by the command before";
-  firstBtnClick(h.st, h.win);
+  showFirst(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"", "left by the command before"}));
 }
 
 TEST(Display, EmptyTableBeforeAnyScanFailsOnTheEmptyPath) {
   Harness h;
   try {
-    goSessBtnClick(h.st, h.win);
+    goTo(h.st, h.win);
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);
@@ -222,7 +222,7 @@ TEST(Display, SourceRemovedAfterTheScan) {
   h.scan("#S");
   const Lines before = h.win.view;
   std::filesystem::remove(h.st.srcPath);
-  EXPECT_THROW(LastSessBtnClick(h.st, h.win), IoError);
+  EXPECT_THROW(showLast(h.st, h.win), IoError);
   EXPECT_EQ(h.win.view, before) << "a failed open leaves the view as it was";
   EXPECT_EQ(h.sNum(), "1");
 }

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  sieve::ui::TForm1 form;
+  sieve::ui::MainWindow form;
   form.modals().runBox = [](QMessageBox& box) {
     std::fprintf(stderr, "box: %s\n", qPrintable(box.text()));
   };

@@ -113,24 +113,24 @@ TEST(Cli, ShowPrintsTheViewTheEngineFills) {
   struct Case {
     Args pick;
     void (*press)(WorkingState&, Window&);
-    std::string typed;  // Edit3, for go to
+    std::string typed;  // the go-to field
     int offset;
   };
   const Case cases[] = {
       {{"--first"}, nullptr, "", 0},
       {{"--first", "--offset", "1"}, nullptr, "", 1},
-      {{"--last"}, LastSessBtnClick, "", 0},
-      {{"--session", "2"}, goSessBtnClick, "2", 0},
-      {{"--session", "3", "--offset", "-2"}, goSessBtnClick, "3", -2},
-      {{"--session=0x1"}, goSessBtnClick, "0x1", 0},
-      {{"--session", "4"}, goSessBtnClick, "4", 0},
+      {{"--last"}, showLast, "", 0},
+      {{"--session", "2"}, goTo, "2", 0},
+      {{"--session", "3", "--offset", "-2"}, goTo, "3", -2},
+      {{"--session=0x1"}, goTo, "0x1", 0},
+      {{"--session", "4"}, goTo, "4", 0},
   };
   for (const Case& c : cases) {
     Harness h;
     h.sourceLines(kDigest);
     h.scan("#S", "END", c.offset);
     if (c.press != nullptr) {
-      h.win.fields[Field::Edit3] = c.typed;
+      h.win.fields[Field::goToNumber] = c.typed;
       c.press(h.st, h.win);
     }
     Tool t;
@@ -194,7 +194,7 @@ TEST(Cli, ExportWritesWhatTheEngineWrites) {
     Harness h;
     h.sourceLines(kDigest, "digest.txt");
     h.scan("#S", c.endMark, c.offset);
-    saveBtnClick(h.st, h.win);
+    exportSessions(h.st, h.win);
 
     Tool t;
     t.source(joinLines(kDigest), "digest.txt");
@@ -226,10 +226,10 @@ TEST(Cli, CleanWritesWhatTheEngineWrites) {
   for (const Case& c : cases) {
     Harness h;
     h.source(joinLines(source, "\n"));
-    h.win.fields[Field::EditDel] = c.text;
+    h.win.fields[Field::deleteText] = c.text;
     h.win.emptyBox = c.empty;
     h.win.spaceBox = c.spaces;
-    DelBtnClick(h.st, h.win);
+    writeCleanedCopy(h.st, h.win);
 
     Tool t;
     t.source(joinLines(source, "\n"));

@@ -58,7 +58,7 @@ struct Outcome {
 void record(Outcome& out, Harness& h) {
   out.views.push_back(h.win.view);
   out.curLines.push_back(h.st.curLine);
-  out.numbers.push_back(h.win.fields[Field::sNumEdit] + "/" + std::to_string(h.st.sessNum));
+  out.numbers.push_back(h.win.fields[Field::sessionNumber] + "/" + std::to_string(h.st.sessNum));
 }
 
 class Scenario {
@@ -79,23 +79,23 @@ class Scenario {
           h_.scan("#S", arg % 3 == 0 ? "" : "END", h_.win.offset);
           if (!resume_) h_.st.resume = ResumeIndex();
           break;
-        case 1: h_.win.offset = arg % 15 - 7; firstBtnClick(h_.st, h_.win); break;
-        case 2: LastSessBtnClick(h_.st, h_.win); break;
-        case 3: PlusBtnClick(h_.st, h_.win); break;
-        case 4: MinusBtnClick(h_.st, h_.win); break;
+        case 1: h_.win.offset = arg % 15 - 7; showFirst(h_.st, h_.win); break;
+        case 2: showLast(h_.st, h_.win); break;
+        case 3: showNext(h_.st, h_.win); break;
+        case 4: showPrevious(h_.st, h_.win); break;
         case 5:
-          h_.win.fields[Field::Edit3] = std::to_string(arg % 40 - 3);
-          goSessBtnClick(h_.st, h_.win);
+          h_.win.fields[Field::goToNumber] = std::to_string(arg % 40 - 3);
+          goTo(h_.st, h_.win);
           break;
         case 6:
-          saveBtnClick(h_.st, h_.win);
+          exportSessions(h_.st, h_.win);
           out.files.push_back(readFile(h_.st.filPath));
           break;
         case 7:
-          h_.win.fields[Field::EditDel] = arg % 2 ? "END" : "";
+          h_.win.fields[Field::deleteText] = arg % 2 ? "END" : "";
           h_.win.emptyBox = arg % 3 == 0;
           h_.win.spaceBox = true;
-          DelBtnClick(h_.st, h_.win);
+          writeCleanedCopy(h_.st, h_.win);
           out.files.push_back(readFile(h_.st.bakPath));
           break;
         case 8:  // another file chosen: the table of the first stays
@@ -193,11 +193,11 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
       }
       // The line buffer after the pass, before the display that follows it.
       StopBeforeDisplay win;
-      win.fields[Field::Edit1] = "x";
+      win.fields[Field::startMark] = "x";
       WorkingState st;
       st.srcPath = h.st.srcPath;
       st.startMark = mark;
-      EXPECT_THROW(btnProceedClick(st, win), std::logic_error);
+      EXPECT_THROW(scan(st, win), std::logic_error);
       ASSERT_EQ(st.curLine, last) << round << " " << mark;
     }
   }
@@ -214,8 +214,8 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
     for (const std::string text : {"END", "#S", "w", "news 1"}) {
       Harness h;
       h.source(source, "c.txt");
-      h.win.fields[Field::EditDel] = text;
-      DelBtnClick(h.st, h.win);
+      h.win.fields[Field::deleteText] = text;
+      writeCleanedCopy(h.st, h.win);
 
       TextChannel ch;
       ch.bind(h.st.srcPath);
@@ -306,7 +306,7 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         h.scan("#S", endMark, offset);
         if (round % 5 == 4) h.source(generate(rng, 20, false), "other.txt");  // a stale table
         const std::string expected = modelExport(h.st, h.st.curLine);
-        saveBtnClick(h.st, h.win);
+        exportSessions(h.st, h.win);
         ASSERT_EQ(readFile(h.st.filPath), expected)
             << "round " << round << " offset " << offset << " end '" << endMark << "'";
       }
@@ -322,8 +322,8 @@ TEST(ResumeDifferential, ChangedFileIsReadFromTheFirstLine) {
   // Same path, other contents, same table: the old offsets no longer fit.
   lines.insert(lines.begin(), {"new 1", "new 2", "new 3"});
   h.sourceLines(lines);
-  h.win.fields[Field::Edit3] = "2";
-  goSessBtnClick(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "2";
+  goTo(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "L17");  // line 20 of the new file
 }
 

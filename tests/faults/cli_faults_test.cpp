@@ -149,10 +149,10 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     SCOPED_TRACE(c.name);
     Harness h;
     h.source(c.bytes);
-    h.win.fields[Field::EditDel] = c.delText;
+    h.win.fields[Field::deleteText] = c.delText;
     h.scan(c.startMark, c.endMark);
     const std::string view = joinLines(h.win.view, "\n");
-    DelBtnClick(h.st, h.win);
+    writeCleanedCopy(h.st, h.win);
     const std::string copy = readFile(h.dir.file("src_bak.txt"));
     fs::remove(h.dir.file("src_bak.txt"));
     const Fingerprint source = fingerprint(h.st.srcPath);

@@ -86,7 +86,7 @@ const std::string kDiskFull = "Disk full.";
 std::vector<Fault> faults() {
   return {
       {"scan, source missing", kLines,
-       [](Harness& h) { removeSource(h); }, btnProceedClick, 2, kNotFound,
+       [](Harness& h) { removeSource(h); }, scan, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.lineEnd, b.lineEnd);
@@ -98,7 +98,7 @@ std::vector<Fault> faults() {
          removeSource(h);
          fs::create_directory(h.st.srcPath);
        },
-       btnProceedClick, 5, kDenied,
+       scan, 5, kDenied,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.lineEnd, b.lineEnd);
@@ -112,7 +112,7 @@ std::vector<Fault> faults() {
          removeSource(h);
          h.win.offset = 1;
        },
-       firstBtnClick, 2, kNotFound,
+       showFirst, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);  // the view is cleared only once open
          EXPECT_EQ(h.st.lineOffset, 1);
@@ -123,23 +123,23 @@ std::vector<Fault> faults() {
          h.win.offset = 0;
        }},
       {"next session, source removed after the scan", kLines,
-       [](Harness& h) { removeSource(h); }, PlusBtnClick, 2, kNotFound,
+       [](Harness& h) { removeSource(h); }, showNext, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, b.sessNum);
        },
        restoreSource},
       {"go to, no whole number", kLines,
-       [](Harness& h) { h.win.fields[Field::Edit3] = "2 "; }, goSessBtnClick, -1,
+       [](Harness& h) { h.win.fields[Field::goToNumber] = "2 "; }, goTo, -1,
        "'2 ' is not a valid integer value.",
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, b.sessNum);
-         EXPECT_EQ(h.win.fields[Field::Edit3], "2 ");
+         EXPECT_EQ(h.win.fields[Field::goToNumber], "2 ");
        },
-       [](Harness& h) { h.win.fields[Field::Edit3] = ""; }},
+       [](Harness& h) { h.win.fields[Field::goToNumber] = ""; }},
       {"export, source removed after the scan", kLines,
-       [](Harness& h) { removeSource(h); }, saveBtnClick, 2, kNotFound,
+       [](Harness& h) { removeSource(h); }, exportSessions, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.win.title(), b.title);
@@ -149,7 +149,7 @@ std::vector<Fault> faults() {
        },
        restoreSource},
       {"export, output folder missing", kLines,
-       [](Harness& h) { h.st.workDir = h.dir.file("nowhere"); }, saveBtnClick, 2, kNotFound,
+       [](Harness& h) { h.st.workDir = h.dir.file("nowhere"); }, exportSessions, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.filPath, h.dir.file("nowhere") + "/src_fil.txt");
@@ -159,7 +159,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
       {"export, disk full on close", kLines,
-       [](Harness& h) { outputToDevFull(exportPath(h)); }, saveBtnClick, 101, kDiskFull,
+       [](Harness& h) { outputToDevFull(exportPath(h)); }, exportSessions, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, h.st.sessTotal + 1);
@@ -169,7 +169,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { fs::remove(exportPath(h)); }},
       {"export, disk full on write", bigLines(),
-       [](Harness& h) { outputToDevFull(exportPath(h)); }, saveBtnClick, 101, kDiskFull,
+       [](Harness& h) { outputToDevFull(exportPath(h)); }, exportSessions, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_GE(h.st.sessNum, 1);
@@ -179,7 +179,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { fs::remove(exportPath(h)); }},
       {"cleaned copy, source missing", kLines,
-       [](Harness& h) { removeSource(h); }, DelBtnClick, 2, kNotFound,
+       [](Harness& h) { removeSource(h); }, writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.delText, "L2");
@@ -192,7 +192,7 @@ std::vector<Fault> faults() {
          h.st.workDir = h.dir.file("nowhere");
          h.st.lineEnd = 99;
        },
-       DelBtnClick, 2, kNotFound,
+       writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.lineEnd, 7);  // the counting pass ran
@@ -202,7 +202,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
       {"cleaned copy, disk full on close", kLines,
-       [](Harness& h) { outputToDevFull(copyPath(h)); }, DelBtnClick, 101, kDiskFull,
+       [](Harness& h) { outputToDevFull(copyPath(h)); }, writeCleanedCopy, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_TRUE(h.st.bakFile.isOpen());
@@ -211,7 +211,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { fs::remove(copyPath(h)); }},
       {"cleaned copy, disk full on write", bigLines(),
-       [](Harness& h) { outputToDevFull(copyPath(h)); }, DelBtnClick, 101, kDiskFull,
+       [](Harness& h) { outputToDevFull(copyPath(h)); }, writeCleanedCopy, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_TRUE(h.st.srcFile.isOpen());
@@ -228,10 +228,10 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     SCOPED_TRACE(f.name);
     Harness h;
     h.sourceLines(f.lines);
-    h.win.fields[Field::EditDel] = "L2";
+    h.win.fields[Field::deleteText] = "L2";
     h.scan("#S");
-    saveBtnClick(h.st, h.win);
-    DelBtnClick(h.st, h.win);
+    exportSessions(h.st, h.win);
+    writeCleanedCopy(h.st, h.win);
     const std::string exported = readFile(exportPath(h));
     const std::string copied = readFile(copyPath(h));
     fs::remove(exportPath(h));
@@ -250,9 +250,9 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     f.mend(h);
     EXPECT_EQ(fingerprint(h.st.srcPath), source);
     EXPECT_EQ(outcomeOf([&] { f.command(h.st, h.win); }).code, 0);
-    EXPECT_EQ(outcomeOf([&] { saveBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(exportPath(h)), exported);
-    EXPECT_EQ(outcomeOf([&] { DelBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(copyPath(h)), copied);
     EXPECT_EQ(fingerprint(h.st.srcPath), source);
   }

@@ -48,17 +48,17 @@ TEST(HostileInput, SourcesAndMarks) {
     Harness h;
     h.source(c.bytes);
     const Fingerprint source = fingerprint(h.st.srcPath);
-    h.win.fields[Field::EditDel] = c.delText;
+    h.win.fields[Field::deleteText] = c.delText;
     ASSERT_EQ(outcomeOf([&] { h.scan(c.startMark, c.endMark); }).code, 0);
     EXPECT_EQ(h.st.sessTotal, c.sessTotal);
     EXPECT_EQ(h.st.lineEnd, c.lineEnd);
     EXPECT_EQ(h.win.view, c.firstView);
-    ASSERT_EQ(outcomeOf([&] { DelBtnClick(h.st, h.win); }).code, 0);
+    ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), c.copy);
     // The export and the other displays get through such a source too.
-    EXPECT_EQ(outcomeOf([&] { saveBtnClick(h.st, h.win); }).code, 0);
-    EXPECT_EQ(outcomeOf([&] { LastSessBtnClick(h.st, h.win); }).code, 0);
-    EXPECT_EQ(outcomeOf([&] { PlusBtnClick(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { showLast(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { showNext(h.st, h.win); }).code, 0);
     EXPECT_EQ(fingerprint(h.st.srcPath), source);
   }
 }
@@ -73,11 +73,11 @@ TEST(HostileInput, OneLineOf256MiB) {
   EXPECT_EQ(h.st.lineEnd, 3);
   ASSERT_FALSE(h.win.view.empty());
   EXPECT_TRUE(h.win.view[0] == line) << "the long line is not shown whole";
-  MinusBtnClick(h.st, h.win);  // a notice: there is no session before
-  LastSessBtnClick(h.st, h.win);
+  showPrevious(h.st, h.win);  // a notice: there is no session before
+  showLast(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{"next #S", "", "", ""}));
-  h.win.fields[Field::EditDel] = "next";
-  DelBtnClick(h.st, h.win);
+  h.win.fields[Field::deleteText] = "next";
+  writeCleanedCopy(h.st, h.win);
   EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == line + "\r\n");
   EXPECT_EQ(fingerprint(h.st.srcPath), source);
 }
@@ -92,13 +92,13 @@ TEST(HostileInput, MoreThan200000Sessions) {
   h.scan("#S");
   EXPECT_EQ(h.st.sessTotal, kSessions);
   EXPECT_EQ(h.st.lineEnd, kSessions + 1);
-  LastSessBtnClick(h.st, h.win);
+  showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "#S 200005");
-  h.win.fields[Field::Edit3] = "200001";
-  goSessBtnClick(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "200001";
+  goTo(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "#S 200001");
   EXPECT_EQ(h.sNum(), "200001");
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   const std::string exported = readFile(h.dir.file("src_fil.txt"));
   // Each session's block: its line, an empty line, the trailer and two
   // empty lines; the last one reads once past the end.
@@ -134,12 +134,12 @@ TEST(HostileInput, SourceRewrittenInPlaceAfterTheScan) {
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, h.st.srcPath.c_str(), times, 0), 0);
 
-  h.win.fields[Field::Edit3] = "2";
-  goSessBtnClick(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "2";
+  goTo(h.st, h.win);
   // Session 2 still starts at line 20 by the table, which is now "L21".
   ASSERT_FALSE(h.win.view.empty());
   EXPECT_EQ(h.win.view.front(), "L21");
-  LastSessBtnClick(h.st, h.win);
+  showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "L31");
 }
 

@@ -72,16 +72,16 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   // The session past 2^31 bytes, by the offset too: -1 shows the line
   // before its start-mark line.
   h.win.offset = -1;
-  firstBtnClick(h.st, h.win);
-  h.win.fields[Field::Edit3] = "2";
-  goSessBtnClick(h.st, h.win);
+  showFirst(h.st, h.win);
+  h.win.fields[Field::goToNumber] = "2";
+  goTo(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(kBeyond - 1), lineText(kBeyond),
                                                    lineText(kBeyond + 1), "", ""}));
   const std::vector<std::string> second = h.win.view;
-  LastSessBtnClick(h.st, h.win);
+  showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), lineText(kLines - 3));
 
-  saveBtnClick(h.st, h.win);
+  exportSessions(h.st, h.win);
   std::string exported;
   for (int64_t start : kStarts) {
     exported += lineText(start - 1 < 1 ? start : start - 1) + "\r\n";
@@ -90,8 +90,8 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   }
   EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), exported);
 
-  h.win.fields[Field::EditDel] = "filler";
-  DelBtnClick(h.st, h.win);
+  h.win.fields[Field::deleteText] = "filler";
+  writeCleanedCopy(h.st, h.win);
   EXPECT_EQ(h.st.lineEnd, kLines + 1);
   std::string copy;
   for (int64_t start : kStarts) {

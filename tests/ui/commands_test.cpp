@@ -208,7 +208,7 @@ TEST_F(FileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
     EXPECT_EQ(st().endMark, c.endMark);
     EXPECT_EQ(bytesOf("Edit1"), c.startMark);
     EXPECT_EQ(bytesOf("Edit2"), c.endMark);
-    EXPECT_EQ(form->fieldText(Field::Edit1), c.startMark);
+    EXPECT_EQ(form->fieldText(Field::startMark), c.startMark);
     EXPECT_EQ(spin()->text(), c.offset);
     fs::current_path(dir.path());
   }

@@ -30,7 +30,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvir
 void FormTest::SetUp() {
   savedCwd_ = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  form = std::make_unique<TForm1>();
+  form = std::make_unique<MainWindow>();
   form->modals().runBox = [this](QMessageBox& box) {
     const QCursor* cursor = QApplication::overrideCursor();
     boxes.push_back({box.icon(), box.windowTitle(), box.text(),

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/fixtures.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/offset_field.h"
 
 namespace sieve::ui::testing {
@@ -69,7 +69,7 @@ class FormTest : public ::testing::Test {
   const WorkingState& st() { return form->state(); }
 
   ::sieve::testing::TempDir dir;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
   std::vector<ShownBox> boxes;
   std::vector<DialogRun> dialogs;
   std::deque<std::optional<std::string>> answers;

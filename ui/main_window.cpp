@@ -1,4 +1,4 @@
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,7 +173,7 @@ class NormalCursor {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent),
       Label1(make<QLabel>("Label1", this)),
       LastSessBtn(make<WrappingButton>("LastSessBtn", this)),
@@ -279,48 +279,52 @@ TForm1::TForm1(QWidget* parent)
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
 
-  connect(LastSessBtn, &QPushButton::clicked, this, &TForm1::LastSessBtnClick);
-  connect(MinusBtn, &QPushButton::clicked, this, &TForm1::MinusBtnClick);
-  connect(PlusBtn, &QPushButton::clicked, this, &TForm1::PlusBtnClick);
-  connect(begBtn, &QPushButton::clicked, this, &TForm1::begBtnClick);
-  connect(chsBtn, &QPushButton::clicked, this, &TForm1::chsBtnClick);
-  connect(firstBtn, &QPushButton::clicked, this, &TForm1::firstBtnClick);
-  connect(saveBtn, &QPushButton::clicked, this, &TForm1::saveBtnClick);
-  connect(endBtn, &QPushButton::clicked, this, &TForm1::endBtnClick);
-  connect(btnProceed, &QPushButton::clicked, this, &TForm1::btnProceedClick);
-  connect(btnExit, &QPushButton::clicked, this, &TForm1::btnExitClick);
-  connect(DelBtn, &QPushButton::clicked, this, &TForm1::DelBtnClick);
-  connect(EditDel, &QLineEdit::textChanged, this, &TForm1::EditDelChange);
-  connect(delEmptyBox, &QCheckBox::toggled, this, &TForm1::delEmptyBoxClick);
-  connect(delSpaceBox, &QCheckBox::toggled, this, &TForm1::delSpaceBoxClick);
-  connect(goSessBtn, &QPushButton::clicked, this, &TForm1::goSessBtnClick);
-  connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+  connect(LastSessBtn, &QPushButton::clicked, this, &MainWindow::LastSessBtnClick);
+  connect(MinusBtn, &QPushButton::clicked, this, &MainWindow::MinusBtnClick);
+  connect(PlusBtn, &QPushButton::clicked, this, &MainWindow::PlusBtnClick);
+  connect(begBtn, &QPushButton::clicked, this, &MainWindow::begBtnClick);
+  connect(chsBtn, &QPushButton::clicked, this, &MainWindow::chsBtnClick);
+  connect(firstBtn, &QPushButton::clicked, this, &MainWindow::firstBtnClick);
+  connect(saveBtn, &QPushButton::clicked, this, &MainWindow::saveBtnClick);
+  connect(endBtn, &QPushButton::clicked, this, &MainWindow::endBtnClick);
+  connect(btnProceed, &QPushButton::clicked, this, &MainWindow::btnProceedClick);
+  connect(btnExit, &QPushButton::clicked, this, &MainWindow::btnExitClick);
+  connect(DelBtn, &QPushButton::clicked, this, &MainWindow::DelBtnClick);
+  connect(EditDel, &QLineEdit::textChanged, this, &MainWindow::EditDelChange);
+  connect(delEmptyBox, &QCheckBox::toggled, this, &MainWindow::delEmptyBoxClick);
+  connect(delSpaceBox, &QCheckBox::toggled, this, &MainWindow::delSpaceBoxClick);
+  connect(goSessBtn, &QPushButton::clicked, this, &MainWindow::goSessBtnClick);
+  connect(Edit3, &QLineEdit::textChanged, this, &MainWindow::Edit3Change);
 
   resize(kClientSize);
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   chsBtn->setFocus();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::LastSessBtnClick() { runCommand(sieve::LastSessBtnClick); }
-void TForm1::MinusBtnClick() { runCommand(sieve::MinusBtnClick); }
-void TForm1::PlusBtnClick() { runCommand(sieve::PlusBtnClick); }
-void TForm1::begBtnClick() { runCommand(sieve::begBtnClick); }
-void TForm1::chsBtnClick() { runCommand(sieve::chsBtnClick); }
-void TForm1::firstBtnClick() { runCommand(sieve::firstBtnClick); }
-void TForm1::saveBtnClick() { runCommand(sieve::saveBtnClick); }
-void TForm1::endBtnClick() { runCommand(sieve::endBtnClick); }
-void TForm1::btnProceedClick() { runCommand(sieve::btnProceedClick); }
-void TForm1::btnExitClick() { close(); }
-void TForm1::DelBtnClick() { runCommand(sieve::DelBtnClick); }
-void TForm1::EditDelChange() { runCommand(sieve::EditDelChange); }
-void TForm1::delEmptyBoxClick() { runCommand(sieve::delEmptyBoxClick); }
-void TForm1::delSpaceBoxClick() { runCommand(sieve::delSpaceBoxClick); }
-void TForm1::goSessBtnClick() { runCommand(sieve::goSessBtnClick); }
-void TForm1::Edit3Change() {}
+void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
+void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
+void MainWindow::PlusBtnClick() { runCommand(sieve::showNext); }
+void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
+void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
+void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
+void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
+void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
+void MainWindow::btnProceedClick() { runCommand(sieve::scan); }
+void MainWindow::btnExitClick() { close(); }
+void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy); }
+void MainWindow::EditDelChange() { criterionChanged(Criterion::deleteText); }
+void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
+void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
+void MainWindow::goSessBtnClick() { runCommand(sieve::goTo); }
+void MainWindow::Edit3Change() {}
 
-void TForm1::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
+void MainWindow::criterionChanged(Criterion changed) {
+  runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
+}
+
+void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
   QString failure;
   {
     WaitCursor wait;
@@ -341,7 +345,7 @@ void TForm1::runCommand(const std::function<void(WorkingState&, Window&)>& comma
   showBox(box);
 }
 
-void TForm1::showBox(QMessageBox& box) {
+void MainWindow::showBox(QMessageBox& box) {
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
@@ -349,61 +353,61 @@ void TForm1::showBox(QMessageBox& box) {
   modals_.runBox(box);
 }
 
-QLineEdit* TForm1::field(Field f) const {
+QLineEdit* MainWindow::field(Field f) const {
   switch (f) {
-    case Field::Edit1: return Edit1;
-    case Field::Edit2: return Edit2;
-    case Field::Edit3: return Edit3;
-    case Field::EditDel: return EditDel;
-    case Field::sNumEdit: return sNumEdit;
-    case Field::totSessEdit: return totSessEdit;
+    case Field::startMark: return Edit1;
+    case Field::endMark: return Edit2;
+    case Field::goToNumber: return Edit3;
+    case Field::deleteText: return EditDel;
+    case Field::sessionNumber: return sNumEdit;
+    case Field::sessionTotal: return totSessEdit;
   }
   return nullptr;
 }
 
-std::string TForm1::fieldText(Field f) { return toCp1251(field(f)->text()); }
+std::string MainWindow::fieldText(Field f) { return toCp1251(field(f)->text()); }
 
-void TForm1::setFieldText(Field f, const std::string& text) { field(f)->setText(fromCp1251(text)); }
+void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromCp1251(text)); }
 
-int TForm1::offsetValue() { return SpinEdit1->value(); }
+int MainWindow::offsetValue() { return SpinEdit1->value(); }
 
-void TForm1::setOffsetValue(int value) { SpinEdit1->setValue(value); }
+void MainWindow::setOffsetValue(int value) { SpinEdit1->setValue(value); }
 
-bool TForm1::isChecked(Box box) {
-  return (box == Box::delEmptyBox ? delEmptyBox : delSpaceBox)->isChecked();
+bool MainWindow::isChecked(Box box) {
+  return (box == Box::dropEmpty ? delEmptyBox : delSpaceBox)->isChecked();
 }
 
-void TForm1::setEnabled(Control control, bool enabled) {
+void MainWindow::setEnabled(Control control, bool enabled) {
   QWidget* w = nullptr;
   switch (control) {
-    case Control::saveBtn: w = saveBtn; break;
-    case Control::btnProceed: w = btnProceed; break;
-    case Control::DelBtn: w = DelBtn; break;
-    case Control::firstBtn: w = firstBtn; break;
-    case Control::LastSessBtn: w = LastSessBtn; break;
-    case Control::MinusBtn: w = MinusBtn; break;
-    case Control::PlusBtn: w = PlusBtn; break;
-    case Control::EditDel: w = EditDel; break;
-    case Control::delEmptyBox: w = delEmptyBox; break;
-    case Control::delSpaceBox: w = delSpaceBox; break;
+    case Control::exportButton: w = saveBtn; break;
+    case Control::scanButton: w = btnProceed; break;
+    case Control::cleanButton: w = DelBtn; break;
+    case Control::firstButton: w = firstBtn; break;
+    case Control::lastButton: w = LastSessBtn; break;
+    case Control::previousButton: w = MinusBtn; break;
+    case Control::nextButton: w = PlusBtn; break;
+    case Control::deleteTextField: w = EditDel; break;
+    case Control::dropEmptyBox: w = delEmptyBox; break;
+    case Control::dropBlankBox: w = delSpaceBox; break;
   }
   w->setEnabled(enabled);
 }
 
-void TForm1::clearView() {
+void MainWindow::clearView() {
   pendingText_.clear();
   pendingLines_ = 0;
   Memo1->clear();
   viewEmpty_ = true;
 }
 
-void TForm1::appendViewLine(const std::string& line) {
+void MainWindow::appendViewLine(const std::string& line) {
   if (pendingLines_ != 0) pendingText_ += '\n';
   pendingText_ += line;
   ++pendingLines_;
 }
 
-void TForm1::flushView() {
+void MainWindow::flushView() {
   if (pendingLines_ == 0) return;
   QString text = fromCp1251(pendingText_);
   // The view's document spends microseconds on each paragraph it adds, too
@@ -425,25 +429,25 @@ void TForm1::flushView() {
   viewEmpty_ = false;
 }
 
-void TForm1::refreshView() {
+void MainWindow::refreshView() {
   flushView();
   Memo1->setFocus();
   Memo1->moveCursor(QTextCursor::Start);
   Memo1->ensureCursorVisible();
 }
 
-void TForm1::setTitle(const ShownText& title) {
+void MainWindow::setTitle(const ShownText& title) {
   setWindowTitle(shownText(title));
   // Lets the new title be drawn while a command runs; input waits.
   if (busy_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::showMessage(const ShownText& message) {
+void MainWindow::showMessage(const ShownText& message) {
   QMessageBox box(QMessageBox::NoIcon, applicationTitle(), shownText(message), QMessageBox::Ok, this);
   showBox(box);
 }
 
-std::optional<std::string> TForm1::chooseFile(const std::string& initialDir) {
+std::optional<std::string> MainWindow::askForFile(const std::string& initialDir) {
   OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(initialDir)));
   OpenDialog1->selectFile(QString());
   // The name box holds the last confirmed path as it was, folder included.
@@ -461,7 +465,7 @@ std::optional<std::string> TForm1::chooseFile(const std::string& initialDir) {
   return QFile::encodeName(chosenPath_).toStdString();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const QSize grown = size() - kClientSize;
   for (const Design& d : kDesign) {

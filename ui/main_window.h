@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "rewrite/commands.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -30,12 +31,12 @@ struct Modals {
   std::function<bool(QFileDialog&)> runDialog;  // true when confirmed
 };
 
-class TForm1 : public QWidget, public Window {
+class MainWindow : public QWidget, public Window {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   Modals& modals() { return modals_; }
   const WorkingState& state() const { return state_; }
@@ -59,7 +60,7 @@ class TForm1 : public QWidget, public Window {
   void refreshView() override;
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
-  std::optional<std::string> chooseFile(const std::string& initialDir) override;
+  std::optional<std::string> askForFile(const std::string& initialDir) override;
 
  private slots:
   void LastSessBtnClick();
@@ -87,6 +88,8 @@ class TForm1 : public QWidget, public Window {
   // Puts the lines appended since the last batch into the view at once.
   void flushView();
   void showBox(QMessageBox& box);
+  // The clean button follows the criteria the user has just changed.
+  void criterionChanged(Criterion changed);
 
   QLabel* Label1;
   WrappingButton* LastSessBtn;
