@@ -18,8 +18,6 @@ constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kEndOfText = 0x1A;
 
-[[noreturn]] void failFromErrno() { throw IoError(ioCodeFromErrno(errno)); }
-
 // The whole lines of [p, stop): through the last LF before `stop`.
 size_t wholeLines(const char* p, const char* stop) {
   const void* lastLf = ::memrchr(p, kLf, static_cast<size_t>(stop - p));
@@ -59,16 +57,19 @@ void TextChannel::bind(std::string name) {
 void TextChannel::openWith(int flags) {
   if (isOpen()) close();
   const int fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) failFromErrno();
+  if (fd < 0) {
+    if (errno == EISDIR) throw IoError::folder(name_);
+    failFromErrno();
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    throw IoError(ioCodeFromErrno(err));
+    throw IoError(ioCodeFromErrno(err), name_);
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw IoError(io_code::kAccessDenied);
+    throw IoError::folder(name_);
   }
   fd_ = fd;
   buf_.resize(bufferSize_);
@@ -87,8 +88,10 @@ void TextChannel::openWrite() {
   state_ = State::kWriting;
 }
 
+void TextChannel::failFromErrno() const { throw IoError(ioCodeFromErrno(errno), name_); }
+
 void TextChannel::requireState(State wanted) const {
-  if (state_ != wanted) throw IoError(io_code::kFileNotOpen);
+  if (state_ != wanted) throw IoError(io_code::kFileNotOpen, name_);
 }
 
 bool TextChannel::fill() {
@@ -423,7 +426,7 @@ void TextChannel::flush() {
       // Keep what did not go out, so a retry writes each byte once.
       std::memmove(buf_.data(), buf_.data() + done, pos_ - done);
       pos_ -= done;
-      throw IoError(ioCodeFromErrno(err));
+      throw IoError(ioCodeFromErrno(err), name_);
     }
     done += static_cast<size_t>(n);
   }
@@ -450,7 +453,7 @@ void TextChannel::writeLine(std::string_view text) {
 }
 
 void TextChannel::close() {
-  if (!isOpen()) throw IoError(io_code::kFileNotOpen);
+  if (!isOpen()) throw IoError(io_code::kFileNotOpen, name_);
   if (state_ == State::kWriting) flush();  // on failure the channel stays open
   const int fd = fd_;
   fd_ = -1;

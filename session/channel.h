@@ -131,6 +131,8 @@ class TextChannel {
   enum class State { kUnbound, kClosed, kReading, kWriting };
 
   void requireState(State wanted) const;
+  // Throws the error for the failed call's errno, naming the bound file.
+  [[noreturn]] void failFromErrno() const;
   void release() noexcept;
   void openWith(int flags);
   // Refills the buffer after pos_ reached end_. False at the end of the file.

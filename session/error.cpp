@@ -59,7 +59,14 @@ int ioCodeFromErrno(int err) {
   return err;
 }
 
-IoError::IoError(int code) : Error(ioErrorMessage(code)), code_(code) {}
+IoError::IoError(int code, std::string path)
+    : Error(ioErrorMessage(code)), code_(code), path_(std::move(path)) {}
+
+IoError IoError::folder(std::string path) {
+  IoError e(io_code::kAccessDenied, std::move(path));
+  e.isFolder_ = true;
+  return e;
+}
 
 ConversionError::ConversionError(const std::string& text)
     : Error("'" + text + "' is not a valid integer value") {}

@@ -21,14 +21,24 @@ class Error : public std::runtime_error {
   std::string message_;
 };
 
-// A failed text channel operation: a code and the message chosen by it.
+// A failed text channel operation: a code and the message chosen by it, and
+// the path of the file or folder the operation was on (empty when it was on
+// none). The message does not hold the path: the window's boxes show the
+// message alone, the command-line tool puts the path before it.
 class IoError : public Error {
  public:
-  explicit IoError(int code);
+  explicit IoError(int code, std::string path = {});
   int code() const { return code_; }
+  const std::string& path() const { return path_; }
+  // Whether the path names a folder where a file was wanted.
+  bool isFolder() const { return isFolder_; }
+  // A folder where a file was wanted: refused access, and said so.
+  static IoError folder(std::string path);
 
  private:
   int code_;
+  std::string path_;
+  bool isFolder_ = false;
 };
 
 // A text that is no whole number ("'%s' is not a valid integer value").

@@ -190,6 +190,42 @@ TEST(ChannelErrors, CodesAndMessages) {
   EXPECT_EQ(IoError(32).what(), std::string("I/O error 32"));
 }
 
+// The command-line tool names the file a failure concerns; the error carries
+// the path the channel was bound to, and says when it was a folder.
+TEST(ChannelErrors, NameTheFileTheyConcern) {
+  TempDir dir;
+  const std::string missing = dir.file("missing.txt");
+  const std::string folder = dir.path().string();
+  const std::string full = dir.file("full.txt");
+  ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
+  struct Case {
+    std::string path;
+    std::function<void(TextChannel&)> op;
+    int code;
+    bool isFolder;
+  };
+  const Case cases[] = {
+      {missing, [](TextChannel& ch) { ch.openRead(); }, 2, false},
+      {folder, [](TextChannel& ch) { ch.openRead(); }, 5, true},
+      {folder, [](TextChannel& ch) { ch.openWrite(); }, 5, true},
+      {full, [](TextChannel& ch) { ch.openWrite(); ch.writeLine("x"); ch.close(); }, 101, false},
+      {missing, [](TextChannel& ch) { ch.close(); }, 103, false},
+  };
+  for (const Case& c : cases) {
+    TextChannel ch;
+    ch.bind(c.path);
+    try {
+      c.op(ch);
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.path;
+      EXPECT_EQ(e.path(), c.path);
+      EXPECT_EQ(e.isFolder(), c.isFolder) << c.path;
+      EXPECT_EQ(e.message(), ioErrorMessage(c.code)) << "the path stays out of the message";
+    }
+  }
+}
+
 TEST(ChannelErrors, DiskFullOnCloseAndOnWrite) {
   TempDir dir;
   const std::string small = dir.file("small.txt");
