@@ -30,7 +30,10 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     return;
   }
 
+  // Two passes over the source: the count, then the copy.
   openSource(st);
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  reportReads(st, win, 0, 2 * size);
   st.lineEnd = st.srcFile.countLinesToEnd(st.curLine) + 1;
   st.srcFile.close();
 
@@ -38,6 +41,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   st.bakFile.bind(st.bakPath);
   st.bakFile.openWrite();
   openSource(st);
+  reportReads(st, win, size, 2 * size);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const Finder delText(st.delText);

@@ -52,6 +52,7 @@ void exportSessions(WorkingState& st, Window& win) {
   for (int64_t k = 1; k <= st.sessTotal; ++k) {
     if (!resumable) {
       openSource(st);
+      reportReads(st, win);
       resumable = canResume(st);
       at = ReadPosition();
     }

@@ -49,6 +49,7 @@ void TextChannel::flushQuietly() noexcept {
 void TextChannel::bind(std::string name) {
   release();
   name_ = std::move(name);
+  watcher_ = nullptr;
   state_ = State::kClosed;
   pos_ = end_ = 0;
   bufOffset_ = 0;
@@ -104,6 +105,7 @@ bool TextChannel::fill() {
   } while (n < 0 && errno == EINTR);
   if (n < 0) failFromErrno();
   end_ = static_cast<size_t>(n);
+  if (watcher_ && n > 0) watcher_(bufOffset_ + end_);
   return n > 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,10 @@ class TextChannel {
   uint64_t tell() const { return bufOffset_ + pos_; }
   void seek(uint64_t offset);
 
+  // Calls `watcher` with the file offset reached after each block read
+  // while reading, for a progress display. bind() forgets it.
+  void watchReads(std::function<void(uint64_t)> watcher) { watcher_ = std::move(watcher); }
+
   // The identity of the open file.
   FileIdentity identity() const;
 
@@ -158,6 +163,7 @@ class TextChannel {
                                  // writing: number of pending bytes in buf_
   size_t end_ = 0;               // reading: end of the valid bytes in buf_
   uint64_t bufOffset_ = 0;       // reading: file offset of buf_[0]
+  std::function<void(uint64_t)> watcher_;  // reading: told of each block read
   std::string scratch_;          // reading: a line read whole by the run
                                  // operations
   // Runs found in the buffer, kept so that a run is searched once however

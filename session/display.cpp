@@ -19,6 +19,16 @@ void openSource(WorkingState& st) {
   st.srcFile.openRead();
 }
 
+void reportReads(WorkingState& st, Window& win, uint64_t before, uint64_t total) {
+  if (total == 0) total = static_cast<uint64_t>(st.srcFile.identity().size);
+  // A seek back reads some blocks again; the window hears of new ground only.
+  st.srcFile.watchReads([&win, before, total, reached = uint64_t{0}](uint64_t offset) mutable {
+    if (offset <= reached) return;
+    reached = offset;
+    win.showReadProgress(before + offset, total);
+  });
+}
+
 void skipLines(WorkingState& st, int64_t count) {
   if (count <= 0) return;
   st.srcFile.discardLines(count - 1);

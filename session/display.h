@@ -32,6 +32,11 @@ ReadingWindow shortWindow(const WorkingState& st, int64_t k);
 // Binds srcFile to srcPath and opens it at the first line.
 void openSource(WorkingState& st);
 
+// From now on the window is told how far srcFile, just opened, has been
+// read: `before` bytes read earlier in the command plus the offset reached,
+// of `total` (the source's size, when 0, is taken for the total).
+void reportReads(WorkingState& st, Window& win, uint64_t before = 0, uint64_t total = 0);
+
 // Reads `count` lines and discards them; the last one stays in curLine.
 void skipLines(WorkingState& st, int64_t count);
 

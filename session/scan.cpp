@@ -1,6 +1,7 @@
 #include <array>
 
 #include "session/commands.h"
+#include "session/display.h"
 #include "session/finder.h"
 #include "session/texts.h"
 
@@ -83,6 +84,7 @@ void scan(WorkingState& st, Window& win) {
   }
   st.srcFile.bind(st.srcPath);
   st.srcFile.openRead();
+  reportReads(st, win);
   st.resume.begin(st.srcPath, st.srcFile.identity());
   st.lineNo = 1;
   st.nextSlot = 1;

@@ -3,6 +3,7 @@
 // do the command-line tool and the tests, without Qt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,15 @@ class Window {
   virtual void refreshView() = 0;
 
   virtual void setTitle(const ShownText& title) = 0;
+
+  // How far a long command (the scan, the export, the cleaned copy) has
+  // got: `done` of `total` bytes it reads in all (total 0 when the source's
+  // size is not known). Told at most once per block read; a window may
+  // draw it or not.
+  virtual void showReadProgress(uint64_t done, uint64_t total) {
+    (void)done;
+    (void)total;
+  }
 
   // The modal message box; returns when the user has closed it.
   virtual void showMessage(const ShownText& message) = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "rewrite/commands.h"
 #include "session/error.h"
 #include "tests/harness.h"
@@ -203,6 +205,31 @@ TEST(ExportFailures, WhatWasWrittenReachesTheFileAfterAFailure) {
   h.st.flushOutputs();
   EXPECT_EQ(readFile(h.st.filPath), joinLines({"L1 #S", "L2", "", "L2", "", ""}));
   EXPECT_TRUE(h.st.filFile.isOpen());
+}
+
+// The long commands tell the window how far they have read, a block at a
+// time: the scan and the export once through the source, the cleaned copy
+// twice (the count, then the copy).
+TEST(ReadProgress, EachLongCommandReportsItsReads) {
+  Harness h;
+  h.sourceLines(markedLines(40000, {1, 20000}));
+  const uint64_t size = std::filesystem::file_size(h.st.srcPath);
+  const auto expectRisingTo = [&](const char* what, uint64_t end, uint64_t total) {
+    ASSERT_GT(h.win.progress.size(), 2u) << what;
+    for (size_t i = 1; i < h.win.progress.size(); ++i) {
+      EXPECT_GT(h.win.progress[i].done, h.win.progress[i - 1].done) << what << " " << i;
+    }
+    for (const auto& p : h.win.progress) EXPECT_EQ(p.total, total) << what;
+    EXPECT_EQ(h.win.progress.back().done, end) << what;
+    h.win.progress.clear();
+  };
+  h.scan("#S");
+  expectRisingTo("scan", size, size);
+  exportSessions(h.st, h.win);
+  expectRisingTo("export", size, size);
+  h.win.fields[Field::deleteText] = "L1";
+  writeCleanedCopy(h.st, h.win);
+  expectRisingTo("cleaned copy", 2 * size, 2 * size);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ class FakeWindow : public Window {
   std::map<Control, bool> enabled;
   std::vector<std::string> dialogStarts;  // initial folder of each dialog run
   int refreshes = 0;
+  struct Progress {
+    uint64_t done, total;
+  };
+  std::vector<Progress> progress;  // every read progress told, in order
 
   std::string fieldText(Field f) override { return fields[f]; }
   void setFieldText(Field f, const std::string& text) override { fields[f] = text; }
@@ -40,6 +44,7 @@ class FakeWindow : public Window {
   void refreshView() override { ++refreshes; }
   void setTitle(const ShownText& t) override { titles.push_back(t.raw()); }
   void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
+  void showReadProgress(uint64_t done, uint64_t total) override { progress.push_back({done, total}); }
   std::optional<std::string> askForFile(const std::string& initialDir) override {
     dialogStarts.push_back(initialDir);
     if (dialogAnswers.empty()) return std::nullopt;
