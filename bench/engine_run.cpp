@@ -9,10 +9,9 @@
 #include <string>
 
 #include "bench/headless_window.h"
-#include "rewrite/commands.h"
-#include "session/commands.h"
-#include "session/error.h"
-#include "session/state.h"
+#include "commands/commands.h"
+#include "io/error.h"
+#include "commands/state.h"
 
 namespace {
 

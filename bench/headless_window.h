@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "session/window.h"
+#include "commands/window.h"
 
 namespace sieve::bench {
 

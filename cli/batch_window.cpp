@@ -1,7 +1,7 @@
 #include "cli/batch_window.h"
 
 #include "cli/codec.h"
-#include "session/texts.h"
+#include "commands/texts.h"
 
 namespace sieve::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/window.h"
+#include "commands/window.h"
 
 namespace sieve::cli {
 

@@ -9,8 +9,8 @@
 #include "cli/codec.h"
 #include "cli/options.h"
 #include "cli/run.h"
-#include "session/error.h"
-#include "session/state.h"
+#include "io/error.h"
+#include "commands/state.h"
 
 int main(int argc, char** argv) {
   using namespace sieve;

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "cli/codec.h"
-#include "rewrite/commands.h"
-#include "session/commands.h"
-#include "session/error.h"
+#include "commands/commands.h"
+#include "commands/version.h"
+#include "io/error.h"
 
 namespace sieve::cli {
 namespace {
@@ -93,7 +93,8 @@ int run(const Options& o, WorkingState& st, BatchWindow& win) {
       std::fputs(kUsage, win.out());
       return 0;
     case Command::kVersion:
-      std::fputs("sieveline-cli 2.4\n", win.out());
+      std::fprintf(win.out(), "sieveline-cli %.*s\n", static_cast<int>(kShownVersion.size()),
+                   kShownVersion.data());
       return 0;
     case Command::kScan:
       chooseAndMark(o, st, win);

@@ -4,7 +4,7 @@
 
 #include "cli/batch_window.h"
 #include "cli/options.h"
-#include "session/state.h"
+#include "commands/state.h"
 
 namespace sieve::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/window.h"
+#include "commands/window.h"
 
 namespace sieve::testing {
 

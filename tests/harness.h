@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "session/commands.h"
-#include "session/state.h"
+#include "commands/commands.h"
+#include "commands/state.h"
 #include "tests/fake_window.h"
 #include "tests/fixtures.h"
 

@@ -15,10 +15,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "rewrite/commands.h"
-#include "session/commands.h"
-#include "session/error.h"
-#include "session/texts.h"
+#include "commands/commands.h"
+#include "io/error.h"
+#include "commands/texts.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/offset_field.h"
@@ -96,11 +95,6 @@ constexpr const char* kTabOrder[] = {
     "firstBtn", "PlusBtn", "MinusBtn",   "LastSessBtn", "Memo1", "btnProceed",
     "btnExit", "EditDel",  "DelBtn",     "delEmptyBox", "delSpaceBox", "Edit3",
     "goSessBtn",
-};
-
-constexpr const char* kStartDisabled[] = {
-    "saveBtn", "btnProceed", "firstBtn", "LastSessBtn", "MinusBtn", "PlusBtn",
-    "EditDel", "delEmptyBox", "delSpaceBox", "DelBtn",
 };
 
 struct Hint {
@@ -231,9 +225,7 @@ MainWindow::MainWindow(QWidget* parent)
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(QString::fromUtf8(h.text));
   }
-  for (const char* name : kStartDisabled) {
-    findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(false);
-  }
+  for (Control c : kControlsNeedingAFile) setEnabled(c, false);
   QWidget* previous = nullptr;
   for (const char* name : kTabOrder) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));

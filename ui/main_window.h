@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "rewrite/commands.h"
-#include "session/state.h"
-#include "session/window.h"
+#include "commands/commands.h"
+#include "commands/state.h"
+#include "commands/window.h"
 
 class QCheckBox;
 class QFileDialog;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/commands.h"
-#include "session/presets.h"
+#include "commands/commands.h"
+#include "commands/presets.h"
 #include "tests/harness.h"
 
 namespace sieve {

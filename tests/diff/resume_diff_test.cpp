@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <random>
 
-#include "rewrite/commands.h"
-#include "session/channel.h"
-#include "session/error.h"
-#include "session/month_stops.h"
+#include "commands/commands.h"
+#include "io/error.h"
+#include "io/line_reader.h"
+#include "io/line_rules.h"
+#include "text/month_stops.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -174,14 +175,13 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
       h.source(source);
       h.scan(mark);
 
-      TextChannel ch;
-      ch.bind(h.st.srcPath);
-      ch.openRead();
+      LineReader ch;
+      ch.open(h.st.srcPath);
       std::string line, last;
       int64_t lineNo = 0;
       std::vector<int64_t> starts;
-      while (!ch.atEnd()) {
-        ch.readLine(line);
+      while (!atEnd(ch)) {
+        readLine(ch, line);
         ++lineNo;
         if (!mark.empty() && line.find(mark) != std::string::npos) starts.push_back(lineNo);
         last = line;
@@ -217,14 +217,13 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
       h.win.fields[Field::deleteText] = text;
       writeCleanedCopy(h.st, h.win);
 
-      TextChannel ch;
-      ch.bind(h.st.srcPath);
-      ch.openRead();
+      LineReader ch;
+      ch.open(h.st.srcPath);
       std::string expected, line;
       std::vector<std::string> captions;
       int64_t n = 0;
-      while (!ch.atEnd()) {
-        ch.readLine(line);
+      while (!atEnd(ch)) {
+        readLine(ch, line);
         ++n;
         if (line.find(text) == std::string::npos) {
           expected += line + "\r\n";
@@ -252,13 +251,12 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
 class CountedLines {
  public:
   explicit CountedLines(const std::string& path) {
-    TextChannel ch;
-    ch.bind(path);
-    ch.openRead();
+    LineReader ch;
+    ch.open(path);
     const uint64_t size = std::filesystem::file_size(path);
     std::string line;
-    while (ch.tell() < size) {
-      ch.readLine(line);
+    while (ch.offset() < size) {
+      readLine(ch, line);
       lines_.push_back(line);
     }
     ch.close();

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/commands.h"
-#include "session/commands.h"
+#include "commands/commands.h"
 #include "tests/faults/fault_support.h"
 #include "tests/harness.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "session/error.h"
+#include "io/error.h"
 #include "tests/fixtures.h"
 
 extern char** environ;

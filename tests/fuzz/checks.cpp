@@ -12,11 +12,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "session/channel.h"
-#include "session/error.h"
-#include "session/finder.h"
-#include "session/month_stops.h"
-#include "session/number.h"
+#include "io/error.h"
+#include "io/line_reader.h"
+#include "io/line_rules.h"
+#include "io/line_writer.h"
+#include "text/finder.h"
+#include "text/month_stops.h"
+#include "text/number.h"
 #include "tests/fuzz/models.h"
 
 namespace sieve::fuzz {
@@ -82,7 +84,7 @@ class ScratchFile {
   std::string path_;
 };
 
-// The channel's input and output files.
+// The reader's input and the writer's output file.
 ScratchFile& inputFile() {
   static ScratchFile file;
   return file;
@@ -107,14 +109,14 @@ std::string shown(std::string_view bytes) {
   return s.str();
 }
 
-// Records the first difference between the channel and the model.
+// Records the first difference between the engine and the model.
 class Diff {
  public:
   template <typename T>
-  void same(const char* what, const T& channel, const T& model) {
-    if (!first_.empty() || channel == model) return;
+  void same(const char* what, const T& engine, const T& model) {
+    if (!first_.empty() || engine == model) return;
     std::ostringstream s;
-    s << "step " << step_ << ", " << what << ": channel " << show(channel) << ", model "
+    s << "step " << step_ << ", " << what << ": engine " << show(engine) << ", model "
       << show(model);
     first_ = s.str();
   }
@@ -135,24 +137,16 @@ class Diff {
   std::string first_;
 };
 
-// The needle of a search: bytes of the file, less those no line's text can
-// hold.
-std::string needleFrom(std::string_view file, uint8_t at, uint8_t length) {
-  if (file.empty()) return {};
-  std::string needle(file.substr(at * file.size() / 256, length % 6));
-  std::erase_if(needle, [](char c) { return c == '\r' || c == '\n' || c == 0x1A; });
-  return needle;
-}
 
 }  // namespace
 
-std::string checkChannel(std::string_view input) {
+std::string checkReader(std::string_view input) {
   Input in(input);
   const unsigned sizeChoice = in.byte() | (in.byte() << 8);
   // Mostly tiny buffers, so that every line crosses their edges; now and
   // then one near the real size.
   const size_t bufferSize =
-      sizeChoice < 0xF000 ? 1 + sizeChoice % 64 : TextChannel::kBufferSize - sizeChoice % 64;
+      sizeChoice < 0xF000 ? 1 + sizeChoice % 64 : LineReader::kBlockSize - sizeChoice % 64;
   const std::string_view opBytes = in.take(in.byte());
   const std::string_view file = in.rest();
 
@@ -161,26 +155,41 @@ std::string checkChannel(std::string_view input) {
   const std::vector<size_t> starts = model::lineStarts(file);
   Diff diff;
   try {
-    TextChannel ch(bufferSize);
-    ch.bind(inputFile().put(file));
-    ch.openRead();
+    LineReader ch(bufferSize);
+    ch.open(inputFile().put(file));
     // Lines read and runs copied go out through a buffer of the same size.
-    TextChannel out(bufferSize);
-    out.bind(outputFile().path());
-    out.openWrite();
+    LineWriter out(bufferSize);
+    out.open(outputFile().path());
     std::string written;
+    // Reads as many lines from the model as the bytes of a run hold, and
+    // checks that the run's bytes are those lines' texts, each followed by
+    // what ends it: CR LF when `crLf`, else LF or CR LF.
+    const auto followRun = [&](std::string_view run, bool crLf) {
+      size_t at = 0;
+      while (at < run.size() && !diff.found()) {
+        diff.same("end test within the run", reader.atEnd(), false);
+        const std::string text = reader.readLine();
+        const size_t lf = run.find('\n', at);
+        std::string_view raw = run.substr(at, lf - at);
+        const bool endsInCr = !raw.empty() && raw.back() == '\r';
+        if (endsInCr) raw.remove_suffix(1);
+        diff.same("run line", std::string(raw), text);
+        if (crLf) diff.same("run line ends in CR LF", endsInCr, true);
+        at = lf + 1;
+      }
+    };
     for (size_t i = 0; !diff.found() && !ops.rest().empty(); ++i) {
       const uint8_t op = ops.byte();
-      const uint8_t arg = op / 9;
-      switch (op % 9) {
+      const uint8_t arg = op / 10;
+      switch (op % 10) {
         case 0:
           diff.step("end test " + std::to_string(i));
-          diff.same("answer", ch.atEnd(), reader.atEnd());
+          diff.same("answer", atEnd(ch), reader.atEnd());
           break;
         case 1: {
           diff.step("read " + std::to_string(i));
           std::string line = "stale";
-          ch.readLine(line);
+          readLine(ch, line);
           const std::string expected = reader.readLine();
           diff.same("line", line, expected);
           out.writeLine(line);
@@ -189,13 +198,13 @@ std::string checkChannel(std::string_view input) {
         }
         case 2:
           diff.step("discard " + std::to_string(i));
-          ch.discardLine();
+          discardLine(ch);
           reader.readLine();
           break;
         case 3: {
           diff.step("count " + std::to_string(i));
           std::string last = "stale", expectedLast = "stale";
-          const int64_t count = ch.countLinesToEnd(last);
+          const int64_t count = countLinesToEnd(ch, last);
           int64_t expected = 0;
           while (!reader.atEnd()) {
             expectedLast = reader.readLine();
@@ -216,29 +225,14 @@ std::string checkChannel(std::string_view input) {
           break;
         }
         case 5: {
-          diff.step("search " + std::to_string(i));
-          const std::string needle = needleFrom(file, ops.byte(), arg);
-          const Finder finder(needle);
-          int64_t lines = 100, expectedLines = 100;
-          uint64_t lineStart = 7, lastStart = 7, expectedStart = 7, expectedLast = 7;
-          const bool hit = ch.readToMatch(finder, lines, lineStart, lastStart);
-          bool expectedHit = false;
-          while (!expectedHit && !reader.atEnd()) {
-            expectedLast = reader.pos();
-            ++expectedLines;
-            if (model::naiveFind(reader.readLine(), needle) != std::string_view::npos) {
-              expectedHit = true;
-              expectedStart = expectedLast;
-            }
-          }
-          diff.same("match", hit, expectedHit);
-          diff.same("lines", lines, expectedLines);
-          diff.same("last start", lastStart, expectedLast);
-          if (hit) diff.same("match start", lineStart, expectedStart);
+          diff.step("discard lines " + std::to_string(i));
+          const int64_t count = (arg + ops.byte()) % 24;
+          discardLines(ch, count);
+          for (int64_t k = 0; k < count; ++k) reader.readLine();
           break;
         }
         case 6: {
-          // Where a line some lines back starts: the channel may decline,
+          // Where a line some lines back starts: the reader may decline,
           // but what it answers must be right.
           diff.step("line start before " + std::to_string(i));
           // Asked only of lines that begin: the end of the file is one only
@@ -246,66 +240,58 @@ std::string checkChannel(std::string_view input) {
           const bool endBegins = file.empty() || file.back() == '\n';
           const size_t index = (arg + 32u * ops.byte()) % (starts.size() - (endBegins ? 0 : 1));
           const int64_t back = ops.byte() % 12;
-          uint64_t out = 0;
-          if (ch.lineStartBefore(starts[index], back, out)) {
+          uint64_t at = 0;
+          if (lineStartBefore(ch, starts[index], back, at)) {
             if (static_cast<int64_t>(index) < back) {
               diff.same("answer for a line before the first", true, false);
             } else {
-              diff.same("offset", out, static_cast<uint64_t>(starts[index - back]));
+              diff.same("offset", at, static_cast<uint64_t>(starts[index - back]));
             }
           }
           break;
         }
         case 7: {
-          // Counted reads copied up to a stop line, by a text or by the
-          // date-line test with that text as the end mark.
-          diff.step("copy until " + std::to_string(i));
-          const std::string needle = needleFrom(file, ops.byte(), arg);
-          const int64_t count = ops.byte() % 16;
-          const bool byDate = arg % 2 == 1;
-          const Finder finder(needle);
-          const StopTest stops(needle);
-          std::string line = "stale", expectedLine = "stale";
-          const TextChannel::CopyResult got = ch.copyLinesUntil(
-              count, byDate ? static_cast<const LineTest&>(stops) : finder, out, line);
-          TextChannel::CopyResult expected;
-          while (expected.read < count && !expected.stopped) {
-            expectedLine = reader.readLine();
-            ++expected.read;
-            expected.stopped = byDate ? model::stopTest(expectedLine, needle)
-                                      : model::naiveFind(expectedLine, needle) != std::string_view::npos;
-            if (!expected.stopped) written += expectedLine + "\r\n";
+          // A plain run, or its first few lines, passed over as read lines.
+          diff.step("plain run " + std::to_string(i));
+          const size_t run = nextPlainRun(ch);
+          std::string_view lines = ch.buffered().substr(0, run);
+          if (arg % 2 == 1 && run > 0) {
+            if (const char* after = afterLineFeeds(lines.data(), run, 1 + arg % 5)) {
+              lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+            }
           }
-          diff.same("lines read", got.read, expected.read);
-          diff.same("stopped", got.stopped, expected.stopped);
-          diff.same("last line", line, expectedLine);
+          followRun(lines, false);
+          ch.consume(lines.size());
+          break;
+        }
+        case 8: {
+          // A CR LF run copied as it stands: the bytes writing its lines'
+          // texts would write.
+          diff.step("CR LF run " + std::to_string(i));
+          const size_t run = nextCrLfRun(ch);
+          const std::string_view lines = ch.buffered().substr(0, run);
+          followRun(lines, true);
+          out.write(lines);
+          written.append(lines);
+          ch.consume(run);
           break;
         }
         default: {
-          // A run copied without the lines that hold a text: the channel
-          // picks how many lines; the model reads as many and must end in
-          // the same place, with the same bytes written.
-          diff.step("copy " + std::to_string(i));
-          const std::string drop = needleFrom(file, ops.byte(), arg);
-          int64_t lines = 100;
-          uint64_t lastStart = 7;
-          const bool copied = ch.copyRunWithout(Finder(drop), out, lines, lastStart);
-          diff.same("copied", copied, !reader.atEnd());
-          uint64_t expectedLast = 7;
-          for (int64_t k = 100; copied && k < lines && !diff.found(); ++k) {
-            diff.same("end test within the run", reader.atEnd(), false);
-            expectedLast = reader.pos();
-            const std::string line = reader.readLine();
-            if (model::naiveFind(line, drop) == std::string_view::npos) written += line + "\r\n";
-          }
-          if (copied) {
-            diff.same("lines read", lines > 100, true);
-            diff.same("last start", lastStart, expectedLast);
-          }
+          // A line read in pieces: none empty, none longer than the buffer,
+          // together the line's text.
+          diff.step("read in pieces " + std::to_string(i));
+          std::string whole;
+          bool piecesRight = true;
+          readLine(ch, [&](std::string_view piece) {
+            piecesRight = piecesRight && !piece.empty() && piece.size() <= bufferSize;
+            whole.append(piece);
+          });
+          diff.same("line", whole, reader.readLine());
+          diff.same("pieces", piecesRight, true);
           break;
         }
       }
-      diff.same("offset", ch.tell(), static_cast<uint64_t>(reader.pos()));
+      diff.same("offset", ch.offset(), static_cast<uint64_t>(reader.pos()));
     }
     ch.close();
     out.close();

@@ -8,9 +8,9 @@
 
 namespace sieve::fuzz {
 
-// Input: two bytes choosing the channel's buffer size, one byte n, n bytes
+// Input: two bytes choosing the reader's buffer size, one byte n, n bytes
 // of operations, then the file's bytes.
-std::string checkChannel(std::string_view input);
+std::string checkReader(std::string_view input);
 
 // Input: the text to convert.
 std::string checkNumber(std::string_view input);

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "session/month_stops.h"
+#include "text/month_stops.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/models.h"
 
@@ -30,7 +30,7 @@ void replay(const std::string& target, Check check) {
   EXPECT_GT(inputs, 0) << "no corpus in " << dir;
 }
 
-TEST(FuzzCorpus, Channel) { replay("channel", checkChannel); }
+TEST(FuzzCorpus, Reader) { replay("reader", checkReader); }
 TEST(FuzzCorpus, Number) { replay("number", checkNumber); }
 TEST(FuzzCorpus, Stops) { replay("stops", checkStops); }
 

@@ -4,7 +4,7 @@
 #include <QCursor>
 #include <QScrollBar>
 
-#include "session/error.h"
+#include "io/error.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"

@@ -1,0 +1,135 @@
+#include <algorithm>
+
+#include "commands/commands.h"
+#include "commands/fast_paths.h"
+#include "commands/progress.h"
+#include "commands/source.h"
+#include "commands/texts.h"
+#include "io/line_rules.h"
+#include "text/finder.h"
+#include "text/paths.h"
+
+namespace sieve {
+namespace {
+
+// A line of spaces only. Every byte is examined: a line of spaces that ends
+// in one other byte holds real text and is kept.
+bool isBlank(const std::string& line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
+}
+
+// The copy when only the delete text decides: CR LF runs of lines go to the
+// copy as they stand, less the lines that hold the text; a line that breaks
+// a run is read and written on its own. `progress` is told the line counter
+// after each run.
+template <typename Progress>
+void copyWithoutText(WorkingState& st, const Finder& drop, Progress&& progress) {
+  LineReader& in = st.srcFile;
+  int64_t lines = 0;        // lines read so far
+  uint64_t lastStart = 0;   // the start offset of the last line read
+  while (!atEnd(in)) {
+    const size_t run = nextCrLfRun(in);
+    if (run == 0) {
+      lastStart = in.offset();
+      readLine(in, st.curLine);
+      ++lines;
+      if (!drop.in(st.curLine)) st.bakFile.writeLine(st.curLine);
+    } else {
+      const std::string_view bytes = in.buffered().substr(0, run);
+      size_t from = 0;  // bytes from here on are still to be copied
+      while (from < run) {
+        const size_t hit = drop.find(bytes.data() + from, run - from);
+        if (hit == Finder::npos) break;
+        const LineSpan line = lineAround(bytes, from + hit);
+        st.bakFile.write(bytes.substr(from, line.begin - from));
+        from = line.end;
+      }
+      st.bakFile.write(bytes.substr(from));
+      lastStart = in.offset() + lastLineStart(bytes);
+      lines += static_cast<int64_t>(countLineFeeds(bytes.data(), run));
+      in.consume(run);
+    }
+    progress(lines + 1);
+  }
+  if (lines > 0) {
+    // The line buffer ends as a pass a line at a time leaves it.
+    in.seek(lastStart);
+    readLine(in, st.curLine);
+    if (drop.in(st.curLine)) st.curLine.clear();
+  }
+}
+
+}  // namespace
+
+void writeCleanedCopy(WorkingState& st, Window& win) {
+  st.delText = win.fieldText(Field::deleteText);
+  // The boxes as they stand at the click hold for the whole pass.
+  const bool dropEmpty = win.isChecked(Box::dropEmpty);
+  const bool dropBlank = win.isChecked(Box::dropBlank);
+  if (!dropEmpty && !dropBlank && st.delText.empty()) {
+    win.setEnabled(Control::cleanButton, false);
+    win.showMessage(ShownText(std::string(notice::kNothingToDelete)));
+    return;
+  }
+
+  // Two passes over the source: the count, then the copy.
+  openSource(st);
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  reportReads(st, win, 0, 2 * size);
+  st.lineEnd = countLinesToEnd(st.srcFile, st.curLine) + 1;
+  st.srcFile.close();
+
+  st.bakPath = outputPath(st.workDir, st.srcPath, kCleanedSuffix);
+  st.bakFile.open(st.bakPath);
+  openSource(st);
+  reportReads(st, win, size, 2 * size);
+
+  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  const Finder delText(st.delText);
+  int64_t lineCounter = 1;
+  if (!dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed()) {
+    copyWithoutText(st, delText, [&](int64_t counter) {
+      progress.advance(lineCounter, counter, st.lineEnd);
+      lineCounter = counter;
+    });
+  } else {
+    while (!atEnd(st.srcFile)) {
+      readLine(st.srcFile, st.curLine);
+      // An empty line is kept here, before the delete text is looked for:
+      // a line the text empties below is dropped, not kept as empty.
+      if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
+      const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
+      if (delText.in(st.curLine)) st.curLine.clear();
+      if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
+      ++lineCounter;
+      progress.show(lineCounter * 100 / st.lineEnd);
+    }
+  }
+  st.srcFile.close();
+  st.bakFile.close();
+
+  win.showMessage(ShownText("All lines from File \"")
+                      .addFileName(fileNamePart(st.srcPath))
+                      .add("\" containing \"" + st.delText +
+                           "\" were successfully deleted, new file was created and saved as \"")
+                      .addFileName(fileNamePart(st.bakPath))
+                      .add("\" !!!"));
+  win.setTitle(fileTitle(st.srcPath));
+  win.setFieldText(Field::sessionNumber, std::string());
+}
+
+void updateCleanButton(Window& win, Criterion changed) {
+  const bool given[] = {!win.fieldText(Field::deleteText).empty(), win.isChecked(Box::dropEmpty),
+                        win.isChecked(Box::dropBlank)};
+  // A criterion that comes on enables the button; one that goes off
+  // disables it only when no other is left. A button disabled while another
+  // criterion stands (a refusal cannot leave it so, but a front end may set
+  // the fields itself) stays as it is until that one changes.
+  if (given[static_cast<int>(changed)]) {
+    win.setEnabled(Control::cleanButton, true);
+  } else if (!given[0] && !given[1] && !given[2]) {
+    win.setEnabled(Control::cleanButton, false);
+  }
+}
+
+}  // namespace sieve

@@ -1,0 +1,48 @@
+// The window's commands. Each runs to its end or throws an Error, leaving the
+// working state as far as it got.
+#pragma once
+
+#include "commands/state.h"
+#include "commands/window.h"
+
+namespace sieve {
+
+// "Choose file" (file_choice.cpp): the output folder, the dialog, the
+// presets, the title.
+void chooseFile(WorkingState& st, Window& win);
+
+// "Start mark" and "End mark" (marks.cpp): take the fields as they stand.
+void takeStartMark(WorkingState& st, Window& win);
+void takeEndMark(WorkingState& st, Window& win);
+
+// "Proceed filtering !!!" (scan.cpp): builds the session table, then shows
+// session 1.
+void scan(WorkingState& st, Window& win);
+
+// "First Session" (display.cpp): takes the offset from the offset field and
+// shows session 1 in its full window.
+void showFirst(WorkingState& st, Window& win);
+// "Last Session" (display.cpp): shows the last session in its full window.
+void showLast(WorkingState& st, Window& win);
+
+// "-", "+" and "Let's go !" (navigation.cpp).
+void showPrevious(WorkingState& st, Window& win);
+void showNext(WorkingState& st, Window& win);
+void goTo(WorkingState& st, Window& win);
+
+// "Save to file *_fil.txt" (export.cpp): every session of the table into
+// BASE_fil.txt in workDir, then the first-session display.
+void exportSessions(WorkingState& st, Window& win);
+
+// "Save to file *_bak.txt" (cleaned_copy.cpp): the source without the
+// chosen lines into BASE_bak.txt in workDir.
+void writeCleanedCopy(WorkingState& st, Window& win);
+
+// The criteria of the cleaned copy, in the order the window shows them.
+enum class Criterion { deleteText, dropEmpty, dropBlank };
+
+// After the user changed `changed` (cleaned_copy.cpp): the clean button is
+// enabled while at least one criterion is given.
+void updateCleanButton(Window& win, Criterion changed);
+
+}  // namespace sieve

@@ -1,0 +1,55 @@
+#include "commands/display.h"
+
+#include "commands/commands.h"
+#include "commands/source.h"
+#include "text/text_ops.h"
+
+namespace sieve {
+
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w) {
+  skipBeforeWindow(st, k, w.skipCount(), canResume(st));
+  readBody(st, w.readCount(), StopTest(st.endMark),
+           [&](const std::string& line) { win.appendViewLine(line); });
+}
+
+void appendTrailer(WorkingState& st, Window& win) {
+  win.appendViewLine(std::string());
+  makeTrailerLine(st.curLine, st.endMark);
+  win.appendViewLine(st.curLine);
+}
+
+void numberRefresh(const WorkingState& st, Window& win) {
+  win.setFieldText(Field::sessionNumber, decimal(st.sessNum));
+  win.setFieldText(Field::sessionTotal, decimal(st.sessTotal));
+}
+
+namespace {
+
+// A full-window display of session k; the caller sets sessNum, refreshes
+// the numbers and closes the source afterwards.
+void showFullWindow(WorkingState& st, Window& win, int64_t k) {
+  openSource(st);
+  win.clearView();
+  readWindowIntoView(st, win, k, fullWindow(st, k));
+  appendTrailer(st, win);
+  win.refreshView();
+}
+
+}  // namespace
+
+void showFirst(WorkingState& st, Window& win) {
+  st.lineOffset = win.offsetValue();
+  showFullWindow(st, win, 1);
+  st.sessNum = 1;
+  numberRefresh(st, win);
+  st.srcFile.close();
+}
+
+void showLast(WorkingState& st, Window& win) {
+  showFullWindow(st, win, st.sessTotal);
+  st.sessNum = st.sessTotal;
+  numberRefresh(st, win);
+  st.srcFile.close();
+}
+
+}  // namespace sieve

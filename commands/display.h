@@ -1,0 +1,37 @@
+// Building blocks of a session display, shared by the first and last session
+// displays and the navigation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commands/session_window.h"
+#include "commands/state.h"
+#include "commands/window.h"
+#include "io/line_rules.h"
+#include "text/month_stops.h"
+
+namespace sieve {
+
+// Reads at most `count` lines into curLine, handing each to `sink` until one
+// meets `stops`; that one stays in curLine and is not handed on.
+template <typename Sink>
+void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sink) {
+  for (int64_t i = 0; i < count; ++i) {
+    readLine(st.srcFile, st.curLine);
+    if (stops(st.curLine)) return;
+    sink(st.curLine);
+  }
+}
+
+// The skip and the body of session k's window into the session view, with
+// srcFile just opened (the view is not cleared here).
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w);
+
+// An empty line, then curLine made into the trailer line.
+void appendTrailer(WorkingState& st, Window& win);
+
+// The session number field shows sessNum, the total field sessTotal.
+void numberRefresh(const WorkingState& st, Window& win);
+
+}  // namespace sieve

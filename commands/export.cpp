@@ -1,0 +1,237 @@
+#include <algorithm>
+#include <array>
+
+#include "commands/commands.h"
+#include "commands/fast_paths.h"
+#include "commands/progress.h"
+#include "commands/session_window.h"
+#include "commands/source.h"
+#include "commands/texts.h"
+#include "io/line_rules.h"
+#include "text/month_stops.h"
+#include "text/paths.h"
+
+namespace sieve {
+namespace {
+
+// The export reads the source once, forward. Each session's window starts
+// after the one before or at most a few lines back (the offset goes down to
+// -7), so the start offsets of the last lines read are kept and a window
+// that starts back among them is reached by a seek. What every session reads
+// is what reading it afresh from the first line would give, whether or not
+// the session table still matches the file.
+class ExportPass {
+ public:
+  ExportPass(WorkingState& st, const StopTest& stops)
+      : st_(st), stops_(stops), runs_(stops.plainInRuns() && runsOfLinesAllowed()) {}
+
+  // Makes the next read give line `skip` + 1, with curLine holding line
+  // `skip` as a pass over the lines before the window leaves it; when
+  // `skip` is 0 or less, nothing is passed over and curLine stays as the
+  // session before left it.
+  void skipTo(int64_t skip) {
+    LineReader& in = st_.srcFile;
+    if (skip <= 0) {
+      if (next_ != 1) in.seek(0);
+      next_ = 1;
+      return;
+    }
+    if (skip + 1 == next_) {
+      st_.curLine = previous_;
+      return;
+    }
+    if (skip + 1 < next_) {
+      if (skip >= heldFrom_) {
+        in.seek(ring_[static_cast<size_t>(skip % kRing)]);
+        next_ = skip;
+      } else {
+        in.seek(0);  // never for windows taken from the session table
+        next_ = 1;
+      }
+    }
+    passLines(skip - next_);
+    readOne();
+  }
+
+  // Reads at most `count` lines and ends after the first that meets the
+  // stop test; every line before that one goes to the export file. curLine
+  // gets the last line read; it stays as it was when none is.
+  void copyBody(int64_t count) {
+    LineReader& in = st_.srcFile;
+    int64_t read = 0;
+    while (read < count) {
+      const size_t run = runs_ ? nextCrLfRun(in) : 0;
+      if (run == 0) {
+        if (pastTheEnd()) {
+          // Every read yields an empty line, which meets no stop test.
+          st_.curLine.clear();
+          for (int64_t i = read; i < count; ++i) st_.filFile.writeLine({});
+          passEnd(count - read);
+          return;
+        }
+        readOne();
+        ++read;
+        if (stops_.in(st_.curLine)) return;
+        st_.filFile.writeLine(st_.curLine);
+        continue;
+      }
+      std::string_view lines = in.buffered().substr(0, run);
+      if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(count - read))) {
+        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+      }
+      const size_t hit = stops_.firstIn(lines.data(), lines.size());
+      if (hit == LineTest::npos) {
+        // Every line of the run belongs to the body.
+        st_.filFile.write(lines);
+        read += passRun(lines);
+        continue;
+      }
+      const LineSpan stop = lineAround(lines, hit);
+      st_.filFile.write(lines.substr(0, stop.begin));
+      passRun(lines.substr(0, stop.end));
+      return;
+    }
+  }
+
+  // The text of the line last read, as it was before the trailer was made of
+  // it: a window that starts right after it takes it again.
+  void keepLastLine() { previous_ = st_.curLine; }
+
+ private:
+  static constexpr int64_t kRing = ResumeIndex::kLinesBefore + 1;
+
+  // Line `next_` starts at `offset`.
+  void record(uint64_t offset) {
+    ring_[static_cast<size_t>(next_ % kRing)] = offset;
+    ++next_;
+    heldFrom_ = std::max(heldFrom_, next_ - kRing);
+  }
+
+  // Reads line `next_` into curLine.
+  void readOne() {
+    record(st_.srcFile.offset());
+    readLine(st_.srcFile, st_.curLine);
+  }
+
+  // Consumes `lines`, whole lines at the front of the buffer, as read lines:
+  // the last one's text goes into curLine. Returns how many there were.
+  int64_t passRun(std::string_view lines) {
+    LineReader& in = st_.srcFile;
+    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    recordLines(lines, in.offset());
+    const size_t last = lastLineStart(lines);
+    st_.curLine.assign(lines.data() + last, lines.size() - last - kCrLf.size());
+    in.consume(lines.size());
+    return n;
+  }
+
+  // Records the starts of the whole lines `lines`, which start at `base`;
+  // only the last kRing of them can be needed.
+  void recordLines(std::string_view lines, uint64_t base) {
+    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    std::array<uint64_t, kRing> starts{};
+    int64_t found = 0;
+    const char* end = lines.data() + lines.size() - 1;  // the last LF
+    for (; found < n && found < kRing; ++found) {
+      const char* lf = beforeLineFeeds(lines.data(), end, 1);
+      const char* start = lf ? lf + 1 : lines.data();
+      starts[static_cast<size_t>(found)] = base + static_cast<uint64_t>(start - lines.data());
+      end = lf;
+    }
+    next_ += n - found;
+    for (int64_t i = found - 1; i >= 0; --i) record(starts[static_cast<size_t>(i)]);
+  }
+
+  // Whether every byte of the source has been read.
+  bool pastTheEnd() {
+    LineReader& in = st_.srcFile;
+    return in.buffered().empty() && (in.atFileEnd() || in.fill() == 0);
+  }
+
+  // `count` reads past the end, which move nothing: each starts at the end.
+  void passEnd(int64_t count) {
+    const int64_t kept = std::min(count, kRing);
+    next_ += count - kept;
+    for (int64_t i = 0; i < kept; ++i) record(st_.srcFile.offset());
+  }
+
+  // Reads `count` lines without keeping them.
+  void passLines(int64_t count) {
+    LineReader& in = st_.srcFile;
+    while (count > 0) {
+      const size_t run = runs_ ? nextPlainRun(in) : 0;
+      if (run == 0) {
+        if (pastTheEnd()) {
+          passEnd(count);
+          return;
+        }
+        record(in.offset());
+        discardLine(in);
+        --count;
+        continue;
+      }
+      std::string_view lines = in.buffered().substr(0, run);
+      if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(count))) {
+        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+      }
+      recordLines(lines, in.offset());
+      count -= static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+      in.consume(lines.size());
+    }
+  }
+
+  WorkingState& st_;
+  const StopTest& stops_;
+  const bool runs_;      // whether runs of lines may be passed at once
+  int64_t next_ = 1;     // the number of the line the next read gives
+  // ring_[n % kRing] is the start offset of line n, for every n from
+  // heldFrom_ to next_ - 1.
+  std::array<uint64_t, kRing> ring_{};
+  int64_t heldFrom_ = 1;
+  std::string previous_;  // the text of line next_ - 1, as read
+};
+
+// What the export writes after each session's body: an empty line, the
+// trailer made from the last line read, and two empty lines.
+void writeSessionEnd(WorkingState& st, const StopTest& stops) {
+  st.filFile.writeLine({});
+  stops.trim(st.curLine);
+  st.filFile.writeLine(st.curLine);
+  st.filFile.writeLine({});
+  st.filFile.writeLine({});
+}
+
+}  // namespace
+
+void exportSessions(WorkingState& st, Window& win) {
+  st.filPath = outputPath(st.workDir, st.srcPath, kExportSuffix);
+  st.filFile.open(st.filPath);
+  st.sessNum = 1;
+  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  const StopTest stops(st.endMark);
+  ExportPass pass(st, stops);
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    if (k == 1) {
+      openSource(st);
+      reportReads(st, win);
+    }
+    const ReadingWindow w = exportWindow(st, k);
+    pass.skipTo(w.skipCount());
+    pass.copyBody(w.readCount());
+    pass.keepLastLine();
+    writeSessionEnd(st, stops);
+    st.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+  }
+  if (st.sessTotal >= 1) st.srcFile.close();
+  st.filFile.close();
+  win.showMessage(ShownText("File \"")
+                      .addFileName(fileNamePart(st.srcPath))
+                      .add("\" was successfully filtered and saved as \"")
+                      .addFileName(fileNamePart(st.filPath))
+                      .add("\" !!!"));
+  win.setTitle(fileTitle(st.srcPath));
+  showFirst(st, win);
+}
+
+}  // namespace sieve

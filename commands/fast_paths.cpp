@@ -1,0 +1,16 @@
+#include "commands/fast_paths.h"
+
+#include <atomic>
+
+namespace sieve {
+namespace {
+
+std::atomic<bool> runsAllowed{true};
+
+}  // namespace
+
+void useRunsOfLines(bool on) { runsAllowed.store(on, std::memory_order_relaxed); }
+
+bool runsOfLinesAllowed() { return runsAllowed.load(std::memory_order_relaxed); }
+
+}  // namespace sieve

@@ -1,0 +1,12 @@
+// The scan, the export and the cleaned copy pass over runs of whole lines at
+// once wherever the line rules allow, and read a line at a time elsewhere.
+// Tests switch the runs off to hold both ways against each other.
+#pragma once
+
+namespace sieve {
+
+// With false, every command reads a line at a time everywhere.
+void useRunsOfLines(bool on);
+bool runsOfLinesAllowed();
+
+}  // namespace sieve

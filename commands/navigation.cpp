@@ -1,0 +1,76 @@
+#include "commands/commands.h"
+#include "commands/display.h"
+#include "commands/source.h"
+#include "commands/texts.h"
+#include "text/number.h"
+
+namespace sieve {
+namespace {
+
+// Reads session k's short window into the cleared view and closes the
+// source, which the caller opened.
+void readShortWindow(WorkingState& st, Window& win, int64_t k) {
+  readWindowIntoView(st, win, k, shortWindow(st, k));
+  st.srcFile.close();
+}
+
+// Every navigation command ends this way, whichever path it took: after a
+// notice or a delegation too, the trailer is appended again, made from the
+// line the last read left in curLine.
+void finish(WorkingState& st, Window& win) {
+  appendTrailer(st, win);
+  win.refreshView();
+  numberRefresh(st, win);
+}
+
+}  // namespace
+
+// In "-" and "+" the source is opened before sessNum changes: a source that
+// cannot be opened fails the command with the number as it was.
+void showPrevious(WorkingState& st, Window& win) {
+  if (st.sessNum == 1) {
+    win.showMessage(ShownText(std::string(notice::kFirstSession)));
+  } else {
+    openSource(st);
+    win.clearView();
+    --st.sessNum;
+    readShortWindow(st, win, st.sessNum);
+  }
+  finish(st, win);
+}
+
+void showNext(WorkingState& st, Window& win) {
+  if (st.sessTotal == st.sessNum + 1) {
+    showLast(st, win);
+  } else if (st.sessNum == st.sessTotal) {
+    win.showMessage(ShownText(std::string(notice::kLastSession)));
+  } else {
+    openSource(st);
+    win.clearView();
+    ++st.sessNum;
+    readShortWindow(st, win, st.sessNum);
+  }
+  finish(st, win);
+}
+
+void goTo(WorkingState& st, Window& win) {
+  // An empty field goes to the session shown last; a text that is no number
+  // fails here, before anything changes.
+  const std::string typed = win.fieldText(Field::goToNumber);
+  if (!typed.empty()) st.sessNum = textToInt(typed);
+  if (st.sessNum == st.sessTotal) {
+    showLast(st, win);
+  } else if (st.sessNum == 1) {
+    showFirst(st, win);
+  } else if (st.sessNum > st.sessTotal || st.sessNum <= 0) {
+    win.showMessage(ShownText(std::string(notice::kNoSuchSession)));
+  } else {
+    openSource(st);
+    win.clearView();
+    readShortWindow(st, win, st.sessNum);
+  }
+  finish(st, win);
+  win.setFieldText(Field::goToNumber, std::string());
+}
+
+}  // namespace sieve

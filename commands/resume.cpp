@@ -1,0 +1,22 @@
+#include "commands/resume.h"
+
+namespace sieve {
+
+void ResumeIndex::begin(const std::string& path, const FileIdentity& identity) {
+  complete_ = false;
+  path_ = path;
+  identity_ = identity;
+  points_.clear();
+}
+
+bool ResumeIndex::describes(const std::string& path, const LineReader& reader) const {
+  return complete_ && path == path_ && reader.isOpen() && reader.identity() == identity_;
+}
+
+bool ResumeIndex::pointFor(int64_t k, Point& point) const {
+  if (k < 1 || static_cast<uint64_t>(k) > points_.size()) return false;
+  point = points_[static_cast<size_t>(k - 1)];
+  return true;
+}
+
+}  // namespace sieve

@@ -1,0 +1,50 @@
+// Resume points: where a display or the export may start reading a session
+// without reading the source from its first line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/line_reader.h"
+
+namespace sieve {
+
+// Recorded by the scan for the file it read: for session k, the start offset
+// and number of a line the scan read, no later than kLinesBefore lines
+// before the session's start-mark line (or line 1). The points are trusted
+// only while the same path names the same, unchanged file.
+class ResumeIndex {
+ public:
+  // How many lines before a start-mark line reading resumes at least: more
+  // than the largest negative first line offset reaches back, so the last
+  // line passed over before a window is read as it would be from the start.
+  static constexpr int64_t kLinesBefore = 8;
+
+  struct Point {
+    uint64_t offset = 0;
+    int64_t line = 1;
+  };
+
+  // A scan of `path` begins; the old points are dropped.
+  void begin(const std::string& path, const FileIdentity& identity);
+  void add(Point point) { points_.push_back(point); }
+  // The scan read the file to its end: the points may be used.
+  void complete() { complete_ = true; }
+
+  // Whether the points describe the file open on `reader` (opened as
+  // `path`).
+  bool describes(const std::string& path, const LineReader& reader) const;
+  // The point of session k, if the scan recorded one.
+  bool pointFor(int64_t k, Point& point) const;
+  // The point recorded last, or the start of the file.
+  Point lastPoint() const { return points_.empty() ? Point{} : points_.back(); }
+
+ private:
+  bool complete_ = false;
+  std::string path_;
+  FileIdentity identity_;
+  std::vector<Point> points_;
+};
+
+}  // namespace sieve

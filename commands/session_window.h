@@ -1,0 +1,38 @@
+// Where a session's text is read from: the lines of its reading window.
+// Every command that reads a session (the displays, the navigation, the
+// export) takes its window from here.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/state.h"
+
+namespace sieve {
+
+// The first and last line of a session's reading window. Line numbers may lie
+// below 1 or past the end of the file.
+struct ReadingWindow {
+  int64_t start;  // sessStart[k] + lineOffset
+  int64_t end;
+
+  // Lines passed over before the window; none when 0 or less.
+  int64_t skipCount() const { return start - 1; }
+  // Lines of the body at most; none when the end lies before the start.
+  int64_t readCount() const { return end < start ? 0 : end - start + 1; }
+};
+
+// The first and last session displays: through the next session's
+// start-mark line; through lineEnd, one line past the end, for the last
+// session (and any number past it).
+ReadingWindow fullWindow(const WorkingState& st, int64_t k);
+
+// The navigation: through the line before the next session's start-mark
+// line, for every session, the last one included.
+ReadingWindow shortWindow(const WorkingState& st, int64_t k);
+
+// The export: through the line before the next session's start-mark line,
+// and through lineEnd for the last session. A window that ends before line 1
+// reads nothing.
+ReadingWindow exportWindow(const WorkingState& st, int64_t k);
+
+}  // namespace sieve

@@ -1,0 +1,34 @@
+// The source as the commands read it: opened afresh by every command that
+// needs it, with the window told how far reading has got, and passed over to
+// the start of a session's window.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/state.h"
+#include "commands/window.h"
+
+namespace sieve {
+
+// Opens srcFile on srcPath at the first line.
+void openSource(WorkingState& st);
+
+// From now on the window is told how far srcFile, just opened, has been
+// read: `before` bytes read earlier in the command plus the offset reached,
+// of `total` (the source's size, when 0, is taken for the total).
+void reportReads(WorkingState& st, Window& win, uint64_t before = 0, uint64_t total = 0);
+
+// Reads `count` lines and discards them; the last one stays in curLine.
+void skipLines(WorkingState& st, int64_t count);
+
+// Whether srcFile, just opened, holds the file the scan's resume points
+// describe, unchanged.
+bool canResume(const WorkingState& st);
+
+// Passes over the `count` lines before session k's window, keeping the last
+// in curLine, so that the next read is line count + 1. Reading starts at the
+// session's resume point when `resumable` and the point lies within those
+// lines, else at the first line; what is read is the same either way.
+void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable);
+
+}  // namespace sieve

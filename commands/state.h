@@ -1,0 +1,73 @@
+// The working state shared by all commands, from start to exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/resume.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
+
+namespace sieve {
+
+// sessStart: slot k holds the 1-based line number of session k's start-mark
+// line. The table grows as a scan needs it and never shrinks, so slots above
+// sessTotal keep what an earlier, longer scan wrote. A slot that was never
+// written, or lies below 0, reads as 0.
+class SessionTable {
+ public:
+  int64_t operator[](int64_t slot) const {
+    return slot >= 0 && static_cast<uint64_t>(slot) < slots_.size()
+               ? slots_[static_cast<size_t>(slot)]
+               : 0;
+  }
+  void set(int64_t slot, int64_t line);
+  // Number of slots ever written to (slot 0 included).
+  size_t size() const { return slots_.size(); }
+
+ private:
+  std::vector<int64_t> slots_;
+};
+
+struct WorkingState {
+  // `bufferSize` is for tests that move the buffers' edges.
+  explicit WorkingState(size_t bufferSize = LineReader::kBlockSize)
+      : srcFile(bufferSize), filFile(bufferSize), bakFile(bufferSize) {}
+
+  LineReader srcFile;  // reads the source
+  LineWriter filFile;  // writes the export file
+  LineWriter bakFile;  // writes the cleaned copy
+
+  int64_t lineNo = 0;      // 1-based number of the line being scanned
+  int64_t lineEnd = 0;     // lines of the source plus one (scan or deletion)
+  int64_t sessTotal = 0;   // sessions found by the last scan
+  int64_t sessNum = 0;     // session last shown or exported
+  int64_t nextSlot = 0;    // next free slot while a scan runs
+  int64_t lineOffset = 0;  // first line offset taken by the first-session display
+  SessionTable sessStart;  // the session table
+
+  // The line most recently read from the source, by whichever command read
+  // it. It outlives the command: a display that reads no line of its own (a
+  // window that is empty, or a notice instead of a display) makes its
+  // trailer from the line the command before left here.
+  std::string curLine;
+  std::string endMark;    // end mark in effect
+  std::string startMark;  // start mark in effect
+  std::string workDir;    // folder of all outputs
+  std::string srcPath;    // full path of the chosen source
+  std::string filPath;    // full path of the export file
+  std::string bakPath;    // full path of the cleaned copy
+  std::string delText;    // text whose lines the deletion drops
+
+  ResumeIndex resume;  // where reading may resume, for the file scanned last
+
+  // After a failed command: output files it left open get every line
+  // written to them so far. The channels stay open.
+  void flushOutputs() noexcept {
+    filFile.flushQuietly();
+    bakFile.flushQuietly();
+  }
+};
+
+}  // namespace sieve

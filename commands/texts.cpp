@@ -1,0 +1,11 @@
+#include "commands/texts.h"
+
+#include "text/paths.h"
+
+namespace sieve {
+
+ShownText fileTitle(const std::string& srcPath) {
+  return ShownText(std::string(kFileTitlePrefix)).addFileName(fileNamePart(srcPath));
+}
+
+}  // namespace sieve

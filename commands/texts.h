@@ -1,0 +1,28 @@
+// The program's own texts: window titles, the progress caption and notices.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "commands/version.h"
+#include "commands/window.h"
+
+namespace sieve {
+
+// Progress caption: prefix, file name part, separator, percentage, "%".
+inline constexpr std::string_view kProgressPrefix = "Proceeding file ";
+inline constexpr std::string_view kProgressSeparator = " : ";
+
+// The title that names the chosen file: the file title prefix and the file
+// name part of `srcPath`.
+ShownText fileTitle(const std::string& srcPath);
+
+namespace notice {
+inline constexpr std::string_view kNoStartMark = "Please input START MARK first !!!";
+inline constexpr std::string_view kFirstSession = "There was the first session !!!";
+inline constexpr std::string_view kLastSession = "There was the last session !!!";
+inline constexpr std::string_view kNoSuchSession = "This session not exist !!!";
+inline constexpr std::string_view kNothingToDelete = "What the hell shall I do with the file ?!!!";
+}  // namespace notice
+
+}  // namespace sieve

@@ -1,0 +1,127 @@
+// What the commands need of the window. The commands read fields and write
+// results only through this interface; the Qt window implements it, and so
+// do the command-line tool and the tests, without Qt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sieve {
+
+// Text fields the commands read or write.
+enum class Field {
+  startMark,      // the start mark as typed, taken by "Start mark"
+  endMark,        // the end mark as typed, taken by "End mark"
+  goToNumber,     // the session number "Let's go !" goes to
+  deleteText,     // the text whose lines the cleaned copy leaves out
+  sessionNumber,  // the number of the session shown (read-only)
+  sessionTotal,   // the number of sessions found (read-only)
+};
+
+// Check boxes the commands read: which lines the cleaned copy leaves out
+// besides those holding the delete text.
+enum class Box { dropEmpty, dropBlank };
+
+// Controls whose enabled state the commands change.
+enum class Control {
+  exportButton,
+  scanButton,
+  cleanButton,
+  firstButton,
+  lastButton,
+  previousButton,
+  nextButton,
+  deleteTextField,
+  dropEmptyBox,
+  dropBlankBox,
+};
+
+// The controls that need a file: disabled until the first confirmed choice
+// of one, which enables them in this order; they stay enabled after it (but
+// for the clean button, which follows its criteria too).
+inline constexpr Control kControlsNeedingAFile[] = {
+    Control::exportButton, Control::scanButton,   Control::cleanButton,
+    Control::firstButton,  Control::lastButton,   Control::previousButton,
+    Control::nextButton,   Control::deleteTextField, Control::dropEmptyBox,
+    Control::dropBlankBox,
+};
+
+// A text shown to the user (a title or a message), made of pieces of two
+// kinds: Windows-1251 text, and file names in the file system's encoding.
+// The front end converts each piece by its kind; raw() is the bytes as the
+// engine composed them.
+class ShownText {
+ public:
+  struct Piece {
+    std::string bytes;
+    bool isFileName;
+  };
+
+  ShownText() = default;
+  explicit ShownText(std::string text) { add(std::move(text)); }
+
+  ShownText& add(std::string text) {
+    pieces_.push_back({std::move(text), false});
+    return *this;
+  }
+  ShownText& addFileName(std::string name) {
+    pieces_.push_back({std::move(name), true});
+    return *this;
+  }
+
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  std::string raw() const {
+    std::string all;
+    for (const Piece& p : pieces_) all += p.bytes;
+    return all;
+  }
+  friend bool operator==(const ShownText& a, const ShownText& b) { return a.raw() == b.raw(); }
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Texts of the fields, as Windows-1251 bytes.
+  virtual std::string fieldText(Field field) = 0;
+  virtual void setFieldText(Field field, const std::string& text) = 0;
+
+  // The value of the first line offset field as it reads now.
+  virtual int offsetValue() = 0;
+  virtual void setOffsetValue(int value) = 0;
+
+  virtual bool isChecked(Box box) = 0;
+  virtual void setEnabled(Control control, bool enabled) = 0;
+
+  // The session view: cleared, then filled a line at a time; the
+  // refresh gives it the focus, puts the caret at the start of its text with
+  // nothing selected, and scrolls the caret into view.
+  virtual void clearView() = 0;
+  virtual void appendViewLine(const std::string& line) = 0;
+  virtual void refreshView() = 0;
+
+  virtual void setTitle(const ShownText& title) = 0;
+
+  // How far a long command (the scan, the export, the cleaned copy) has
+  // got: `done` of `total` bytes it reads in all (total 0 when the source's
+  // size is not known). Told at most once per block read; a window may
+  // draw it or not.
+  virtual void showReadProgress(uint64_t done, uint64_t total) {
+    (void)done;
+    (void)total;
+  }
+
+  // The modal message box; returns when the user has closed it.
+  virtual void showMessage(const ShownText& message) = 0;
+
+  // The modal file open dialog, starting in `initialDir`. The chosen full
+  // path (file system bytes), or nothing when the user cancels.
+  virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;
+};
+
+}  // namespace sieve

@@ -1,0 +1,81 @@
+#include "io/error.h"
+
+#include <cerrno>
+
+namespace sieve {
+namespace {
+
+struct CodeMessage {
+  int code;
+  const char* message;
+};
+
+// The messages of the known codes; any other code is shown as "I/O error N".
+constexpr CodeMessage kMessages[] = {
+    {io_code::kFileNotFound, "File not found"},
+    {io_code::kInvalidFilename, "Invalid filename"},
+    {io_code::kTooManyOpenFiles, "Too many open files"},
+    {io_code::kAccessDenied, "File access denied"},
+    {io_code::kReadBeyondEnd, "Read beyond end of file"},
+    {io_code::kDiskFull, "Disk full"},
+    {io_code::kInvalidNumericInput, "Invalid numeric input"},
+};
+
+struct ErrnoCode {
+  int err;
+  int code;
+};
+
+// How the system's refusals map onto the codes users know. A missing folder
+// on the way to the file is reported like a missing file; a directory where a
+// file is expected is refused access, as on the platform the codes come from.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, io_code::kFileNotFound},
+    {ENOTDIR, io_code::kFileNotFound},
+    {ENAMETOOLONG, io_code::kInvalidFilename},
+    {EMFILE, io_code::kTooManyOpenFiles},
+    {ENFILE, io_code::kTooManyOpenFiles},
+    {EACCES, io_code::kAccessDenied},
+    {EPERM, io_code::kAccessDenied},
+    {EROFS, io_code::kAccessDenied},
+    {EISDIR, io_code::kAccessDenied},
+    {ENOSPC, io_code::kDiskFull},
+    {EDQUOT, io_code::kDiskFull},
+};
+
+}  // namespace
+
+std::string ioErrorMessage(int code) {
+  for (const CodeMessage& m : kMessages) {
+    if (m.code == code) return m.message;
+  }
+  return "I/O error " + std::to_string(code);
+}
+
+int ioCodeFromErrno(int err) {
+  for (const ErrnoCode& e : kErrnoCodes) {
+    if (e.err == err) return e.code;
+  }
+  return err;
+}
+
+IoError::IoError(int code, std::string path)
+    : Error(ioErrorMessage(code)), code_(code), path_(std::move(path)) {}
+
+IoError IoError::folder(std::string path) {
+  IoError e(io_code::kAccessDenied, std::move(path));
+  e.isFolder_ = true;
+  return e;
+}
+
+ConversionError::ConversionError(const std::string& text)
+    : Error("'" + text + "' is not a valid integer value") {}
+
+std::string errorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) {
+    return message + ".";
+  }
+  return message;
+}
+
+}  // namespace sieve

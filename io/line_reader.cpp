@@ -1,0 +1,100 @@
+#include "io/line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "io/error.h"
+
+namespace sieve {
+
+LineReader::LineReader(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LineReader::open(const std::string& path) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  path_ = path;
+  watcher_ = nullptr;
+  pos_ = end_ = 0;
+  bufOffset_ = 0;
+  eof_ = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError(ioCodeFromErrno(errno), path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw IoError(ioCodeFromErrno(err), path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw IoError::folder(path);
+  }
+  fd_ = fd;
+}
+
+void LineReader::close() {
+  requireOpen();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void LineReader::requireOpen() const {
+  if (fd_ < 0) throw IoError(io_code::kFileNotOpen, path_);
+}
+
+size_t LineReader::fill() {
+  requireOpen();
+  const size_t unread = end_ - pos_;
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, unread);
+    bufOffset_ += pos_;
+    pos_ = 0;
+    end_ = unread;
+  }
+  if (end_ == buf_.size()) return 0;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
+  end_ += static_cast<size_t>(n);
+  eof_ = n == 0;
+  if (watcher_ && n > 0) watcher_(bufOffset_ + end_);
+  return static_cast<size_t>(n);
+}
+
+void LineReader::seek(uint64_t offset) {
+  requireOpen();
+  if (offset >= bufOffset_ && offset <= bufOffset_ + end_) {
+    pos_ = static_cast<size_t>(offset - bufOffset_);
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw IoError(ioCodeFromErrno(errno), path_);
+  }
+  bufOffset_ = offset;
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
+FileIdentity LineReader::identity() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+}  // namespace sieve

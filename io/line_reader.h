@@ -1,0 +1,100 @@
+// The bytes of a source file, read a block at a time into a buffer that the
+// line rules (io/line_rules.h) and the commands' loops look at and consume.
+// The reader only holds bytes: it knows where its buffer stands in the file,
+// nothing of lines.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sieve {
+
+// What identifies the contents of an open file well enough to trust byte
+// offsets recorded from it earlier.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  // The time of the last change to the file's data or attributes: unlike
+  // the modification time, no program can set it back after a rewrite.
+  int64_t ctimeNs = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+class LineReader {
+ public:
+  // Bytes read per system call, and the buffer's size: large enough that
+  // calls are few, small enough that the buffer stays in the cache.
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  // `bufferSize` (at least 1) is for tests that move the buffer's edges.
+  explicit LineReader(size_t bufferSize = kBlockSize);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path` for reading at its first byte, closing the file open
+  // before, if any. Throws IoError naming `path` (a folder is refused).
+  void open(const std::string& path);
+  // Closes the file. Throws IoError 103 when none is open.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  // The path last opened (kept after a close).
+  const std::string& path() const { return path_; }
+
+  // The bytes read and not yet consumed.
+  std::string_view buffered() const { return {buf_.data() + pos_, end_ - pos_}; }
+  // Marks the first `n` buffered bytes as consumed.
+  void consume(size_t n) { pos_ += n; }
+  // Reads more after the buffered bytes, which move to the buffer's start
+  // first; the bytes consumed before are dropped. Returns how many bytes
+  // came in: 0 at the end of the file, and when the buffered bytes fill the
+  // buffer already. Throws IoError on a failed read or when no file is open.
+  size_t fill();
+  // Whether the file's end lies right after the buffered bytes.
+  bool atFileEnd() const { return eof_; }
+  // Whether the buffered bytes fill the whole buffer.
+  bool full() const { return pos_ == 0 && end_ == buf_.size(); }
+
+  // The file offset of the first buffered byte.
+  uint64_t offset() const { return bufOffset_ + pos_; }
+  // Every byte the buffer holds, the consumed ones since the last fill
+  // included, and the file offset of the first: for a look a few lines back.
+  std::string_view held() const { return {buf_.data(), end_}; }
+  uint64_t heldOffset() const { return bufOffset_; }
+
+  // Goes to `offset` (which must be the start of a line as the line rules
+  // read): within the held bytes without a read, else by a seek.
+  void seek(uint64_t offset);
+
+  // The identity of the open file; all zero when none is open.
+  FileIdentity identity() const;
+
+  // Calls `watcher` with the file offset reached after each block read,
+  // for a progress display. open() forgets it.
+  void watchReads(std::function<void(uint64_t)> watcher) { watcher_ = std::move(watcher); }
+
+ private:
+  void requireOpen() const;
+
+  std::string path_;        // the file opened last; empty before the first
+  int fd_ = -1;             // the open descriptor, or -1
+  std::vector<char> buf_;   // the buffer; its size is fixed at construction
+  // Invariant: 0 <= pos_ <= end_ <= buf_.size(); buf_[0, end_) are the bytes
+  // of the file from bufOffset_ on, and [pos_, end_) those not consumed.
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint64_t bufOffset_ = 0;  // the file offset of buf_[0]
+  bool eof_ = false;        // a read returned nothing since the last seek
+  std::function<void(uint64_t)> watcher_;
+};
+
+}  // namespace sieve

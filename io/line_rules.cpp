@@ -1,0 +1,177 @@
+#include "io/line_rules.h"
+
+#include <cstring>
+
+namespace sieve {
+
+bool atEnd(LineReader& in) {
+  if (in.buffered().empty() && in.fill() == 0) return true;
+  return in.buffered().front() == kEndOfText;
+}
+
+void skipAfterEndOfText(LineReader& in) {
+  for (;;) {
+    std::string_view b = in.buffered();
+    if (b.empty()) {
+      if (in.fill() == 0) return;
+      b = in.buffered();
+    }
+    const void* lf = std::memchr(b.data(), kLf, b.size());
+    const size_t scope = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b.data()) : b.size();
+    if (const void* sub = std::memchr(b.data(), kEndOfText, scope)) {
+      // Left for the next read, which meets the end test there.
+      in.consume(static_cast<size_t>(static_cast<const char*>(sub) - b.data()));
+      return;
+    }
+    if (lf != nullptr) {
+      in.consume(scope + 1);
+      return;
+    }
+    in.consume(b.size());
+  }
+}
+
+void readLine(LineReader& in, std::string& line) {
+  line.clear();
+  readLine(in, [&line](std::string_view piece) { line.append(piece); });
+}
+
+void discardLine(LineReader& in) {
+  readLine(in, [](std::string_view) {});
+}
+
+void discardLines(LineReader& in, int64_t count) {
+  while (count > 0) {
+    const size_t run = nextPlainRun(in);
+    if (run == 0) {
+      if (in.buffered().empty()) return;  // reads past the end move nothing
+      discardLine(in);
+      --count;
+      continue;
+    }
+    const char* const p = in.buffered().data();
+    // A run of n bytes holds at most n lines.
+    if (static_cast<uint64_t>(count) < run) {
+      if (const char* after = afterLineFeeds(p, run, static_cast<size_t>(count))) {
+        in.consume(static_cast<size_t>(after - p));
+        return;
+      }
+    }
+    count -= static_cast<int64_t>(countLineFeeds(p, run));
+    in.consume(run);
+  }
+}
+
+int64_t countLinesToEnd(LineReader& in, std::string& lastLine) {
+  int64_t count = 0;
+  uint64_t lastStart = 0;  // the offset of the last line counted
+  while (!atEnd(in)) {
+    // Whole lines that hold no 0x1A are counted by their LFs, a buffer at a
+    // time; a line with 0x1A, or one that runs past the buffer, is read.
+    const std::string_view b = in.buffered();
+    const void* sub = std::memchr(b.data(), kEndOfText, b.size());
+    const size_t plain =
+        wholeLines(b.substr(0, sub ? static_cast<size_t>(static_cast<const char*>(sub) - b.data())
+                                   : b.size()));
+    if (plain == 0) {
+      lastStart = in.offset();
+      discardLine(in);
+      ++count;
+      continue;
+    }
+    lastStart = in.offset() + lastLineStart(b.substr(0, plain));
+    count += static_cast<int64_t>(countLineFeeds(b.data(), plain));
+    in.consume(plain);
+  }
+  if (count > 0) {
+    // Reading the last line again ends where the count ended.
+    in.seek(lastStart);
+    readLine(in, lastLine);
+  }
+  return count;
+}
+
+size_t wholeLines(std::string_view bytes) {
+  const void* lastLf = ::memrchr(bytes.data(), kLf, bytes.size());
+  return lastLf ? static_cast<size_t>(static_cast<const char*>(lastLf) - bytes.data()) + 1 : 0;
+}
+
+size_t plainRun(std::string_view bytes) {
+  const char* stop = findRunBreak(bytes.data(), bytes.size());
+  return wholeLines(stop ? bytes.substr(0, static_cast<size_t>(stop - bytes.data())) : bytes);
+}
+
+size_t crLfRun(std::string_view bytes) {
+  const char* stop = findRunBreak(bytes.data(), bytes.size());
+  size_t scope = stop ? static_cast<size_t>(stop - bytes.data()) : bytes.size();
+  if (const char* bare = findBareLf(bytes.data(), scope)) {
+    scope = static_cast<size_t>(bare - bytes.data());
+  }
+  return wholeLines(bytes.substr(0, scope));
+}
+
+namespace {
+
+// Reads on while the buffered bytes hold no LF, the buffer has room and the
+// file goes on, so that the next line is whole in the buffer if it fits.
+void fillLine(LineReader& in) {
+  for (;;) {
+    const std::string_view b = in.buffered();
+    if (std::memchr(b.data(), kLf, b.size()) != nullptr || in.full()) return;
+    if (b.empty() ? in.fill() == 0 : (in.atFileEnd() || in.fill() == 0)) return;
+  }
+}
+
+}  // namespace
+
+size_t nextPlainRun(LineReader& in) {
+  fillLine(in);
+  return plainRun(in.buffered());
+}
+
+size_t nextCrLfRun(LineReader& in) {
+  fillLine(in);
+  return crLfRun(in.buffered());
+}
+
+LineSpan lineAround(std::string_view run, size_t at) {
+  const void* lf = ::memrchr(run.data(), kLf, at);
+  const size_t begin = lf ? static_cast<size_t>(static_cast<const char*>(lf) - run.data()) + 1 : 0;
+  const void* end = std::memchr(run.data() + at, kLf, run.size() - at);
+  return {begin, static_cast<size_t>(static_cast<const char*>(end) - run.data()) + 1};
+}
+
+size_t lastLineStart(std::string_view run) {
+  const void* prevLf = ::memrchr(run.data(), kLf, run.size() - 1);
+  return prevLf ? static_cast<size_t>(static_cast<const char*>(prevLf) - run.data()) + 1 : 0;
+}
+
+bool lineStartBefore(const LineReader& in, uint64_t lineStart, int64_t back, uint64_t& out) {
+  const std::string_view held = in.held();
+  const uint64_t base = in.heldOffset();
+  if (lineStart < base || lineStart > base + held.size()) return false;
+  const char* const b = held.data();
+  const char* const from = b + (lineStart - base);
+  if (back <= 0) {
+    out = lineStart;
+    return back == 0;
+  }
+  // The LF before `from` ends the line before; the line `back` lines
+  // before starts after the LF before that one's, or at the file's start.
+  // A line that starts otherwise (at a 0x1A) is not walked back from.
+  if (from == b || from[-1] != kLf) return false;
+  const size_t k = static_cast<size_t>(back);
+  const char* start;
+  if (const char* lf = beforeLineFeeds(b, from, k + 1)) {
+    start = lf + 1;
+  } else if (base == 0 && beforeLineFeeds(b, from, k) != nullptr) {
+    start = b;
+  } else {
+    return false;  // not in view
+  }
+  if (std::memchr(start, kEndOfText, static_cast<size_t>(from - start)) != nullptr) return false;
+  out = base + static_cast<uint64_t>(start - b);
+  return true;
+}
+
+}  // namespace sieve

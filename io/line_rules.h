@@ -1,0 +1,114 @@
+// The rules by which the tool reads text lines, on the bytes of a LineReader:
+// - a line ends at LF;
+// - a CR is never part of a line's text, so CR LF ends a line too;
+// - byte 0x1A ends the text: the end test answers true at it, and inside a
+//   line it cuts the line's text short and the rest of that line is passed
+//   over, through its LF or up to a further 0x1A;
+// - a read when nothing remains yields an empty line.
+// Output lines are a text followed by CR LF (io/line_writer.h).
+//
+// Besides reading a line at a time, the commands pass over many lines at
+// once in runs: whole lines at the front of the buffer whose texts are their
+// raw bytes less the CR of a CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/byte_scan.h"
+#include "io/line_reader.h"
+
+namespace sieve {
+
+// The end test: true when no byte remains or the next byte is 0x1A.
+// Consumes nothing, but may read.
+bool atEnd(LineReader& in);
+
+// Passes over the rest of a line after its 0x1A.
+void skipAfterEndOfText(LineReader& in);
+
+// Reads the next line, handing its text to `text(std::string_view)` in
+// pieces, in order: a line that fits in the buffer and holds no lone CR
+// comes as one piece, an empty line as none.
+template <typename Sink>
+void readLine(LineReader& in, Sink&& text) {
+  for (;;) {
+    std::string_view b = in.buffered();
+    if (b.empty()) {
+      if (in.fill() == 0) return;  // the end of the file ends the line
+      b = in.buffered();
+    }
+    const char* const special = findLineByte(b.data(), b.size());
+    if (special == nullptr) {
+      text(b);
+      in.consume(b.size());
+      continue;
+    }
+    const size_t length = static_cast<size_t>(special - b.data());
+    if (length > 0) text(b.substr(0, length));
+    in.consume(length + 1);
+    if (*special == kLf) return;
+    if (*special == kEndOfText) {
+      skipAfterEndOfText(in);
+      return;
+    }
+    // A CR: dropped; with a LF right after it the line ends. At the end of
+    // the buffer the loop reads on, and a LF first in the next block ends
+    // the line the same way.
+    const std::string_view after = in.buffered();
+    if (!after.empty() && after.front() == kLf) {
+      in.consume(1);
+      return;
+    }
+  }
+}
+
+// Replaces `line` by the next line's text.
+void readLine(LineReader& in, std::string& line);
+// Reads the next line without keeping its text.
+void discardLine(LineReader& in);
+// Reads the next `count` lines without keeping them; runs of plain lines
+// are passed over at once.
+void discardLines(LineReader& in, int64_t count);
+// Reads lines while the end test answers false and returns how many. The
+// last line read is put into `lastLine`, which stays as it was when there is
+// none.
+int64_t countLinesToEnd(LineReader& in, std::string& lastLine);
+
+// The length of the whole lines at the front of `bytes`: through its last
+// LF, or 0.
+size_t wholeLines(std::string_view bytes);
+
+// The plain run at the front of `bytes`: whole lines that hold no 0x1A and
+// no lone CR. In it a line's text is its bytes less the CR before its LF, so
+// a text that holds neither CR, LF nor 0x1A is found in a line's text
+// exactly where it stands in the run's bytes.
+size_t plainRun(std::string_view bytes);
+// The CR LF run at the front of `bytes`: a plain run whose lines all end in
+// CR LF. Its bytes are exactly what writing its lines' texts writes.
+size_t crLfRun(std::string_view bytes);
+
+// The same at the front of what `in` has buffered, after reading on while
+// the buffer holds no whole line, has room and the file goes on. 0 when the
+// next line is no plain line, is longer than the buffer, or ends the file
+// without a LF.
+size_t nextPlainRun(LineReader& in);
+size_t nextCrLfRun(LineReader& in);
+
+// A line within a run: [begin, end), end just past its LF.
+struct LineSpan {
+  size_t begin, end;
+};
+// The line of the run (whole lines) that holds the byte at `at`.
+LineSpan lineAround(std::string_view run, size_t at);
+// The start of the last line of a non-empty run.
+size_t lastLineStart(std::string_view run);
+
+// The start offset of the line `back` lines before the line that starts at
+// `lineStart`, when the bytes between are still held by `in` and no line
+// among them was cut short by 0x1A. False otherwise.
+bool lineStartBefore(const LineReader& in, uint64_t lineStart, int64_t back, uint64_t& out);
+
+}  // namespace sieve

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands/commands.h"
+#include "io/error.h"
+#include "tests/harness.h"
+
+namespace sieve {
+namespace {
+
+using testing::Harness;
+using testing::joinLines;
+using testing::markedLines;
+using testing::readFile;
+using Lines = std::vector<std::string>;
+
+const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";  // марта
+
+std::string exported(Harness& h) {
+  exportSessions(h.st, h.win);
+  return readFile(h.st.filPath);
+}
+
+TEST(Export, SevenLineExample) {
+  Harness h;
+  Lines lines = markedLines(7, {2, 5});
+  lines[5] = "6 " + kMarta + ": date";
+  h.sourceLines(lines, "digest.txt");
+  h.scan("#S");
+  EXPECT_EQ(exported(h), joinLines({"L2 #S", "L3", "L4", "", "L4", "", "", "L5 #S", "",
+                                    "6 " + kMarta, "", ""}));
+  EXPECT_EQ(h.st.filPath, h.dir.file("digest_fil.txt"));
+  EXPECT_EQ(h.win.messages.back(),
+            "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!");
+  EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - digest.txt");
+  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.win.view, (Lines{"L2 #S", "L3", "L4", "L5 #S", "", "L5 #S"}));
+  EXPECT_FALSE(h.st.filFile.isOpen());
+  EXPECT_FALSE(h.st.srcFile.isOpen());
+}
+
+TEST(Export, Windows) {
+  struct Case {
+    const char* name;
+    Lines source;
+    std::string endMark;
+    int offset;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"last session runs one line past the end", {"a", "b #S", "c"}, "", 0,
+       {"b #S", "c", "", "", "", "", ""}},
+      {"empty window with offset 1", {"#S a", "#S b", "c"}, "", 1,
+       {"", "#S a", "", "", "c", "", "", "", "", ""}},
+      {"first window line meets the stop test", {"#S " + kMarta + ": x", "b"}, "", 0,
+       {"", "#S " + kMarta, "", ""}},
+      {"end-mark line written empty", {"#S END", "b"}, "END", 0, {"", "", "", ""}},
+      {"offset below 1 near the start", {"a", "#S", "b", "#S c"}, "", -3,
+       // Session 1: F = -1, L = 3, so five lines are read from line 1;
+       // session 2: F = 1, L = 5, the same five lines.
+       {"a", "#S", "b", "#S c", "", "", "", "", "", "a", "#S", "b", "#S c", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.sourceLines(c.source);
+    h.scan("#S", c.endMark, c.offset);
+    EXPECT_EQ(exported(h), joinLines(c.expected)) << c.name;
+  }
+}
+
+TEST(Export, OffsetTakenByTheLastFirstSessionDisplay) {
+  Harness h;
+  h.sourceLines(markedLines(6, {2, 4}));
+  h.scan("#S", "", 0);
+  h.win.offset = 1;  // changed, not yet taken
+  const std::string bytes = exported(h);
+  EXPECT_EQ(bytes, joinLines({"L2 #S", "L3", "", "L3", "", "", "L4 #S", "L5", "L6", "", "",
+                              "", "", ""}));
+  EXPECT_EQ(h.st.lineOffset, 1) << "the display at the end takes the new offset";
+}
+
+TEST(Export, ProgressCaptions) {
+  struct Case {
+    int sessions;
+    Lines lastCaptions;
+  };
+  const Case cases[] = {
+      {1, {"Proceeding file p.txt : 100%"}},
+      {2, {"Proceeding file p.txt : 66%", "Proceeding file p.txt : 100%"}},
+      {3, {"Proceeding file p.txt : 50%", "Proceeding file p.txt : 75%",
+           "Proceeding file p.txt : 100%"}},
+      {200, {"Proceeding file p.txt : 98%", "Proceeding file p.txt : 99%",
+             "Proceeding file p.txt : 100%"}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    std::vector<int> marks;
+    for (int i = 1; i <= c.sessions; ++i) marks.push_back(i);
+    h.sourceLines(markedLines(c.sessions, marks), "p.txt");
+    h.scan("#S");
+    h.win.titles.clear();
+    exportSessions(h.st, h.win);
+    Lines captions(h.win.titles.begin(), h.win.titles.end() - 1);
+    ASSERT_GE(captions.size(), c.lastCaptions.size());
+    EXPECT_EQ(Lines(captions.end() - static_cast<long>(c.lastCaptions.size()), captions.end()),
+              c.lastCaptions)
+        << c.sessions;
+    EXPECT_EQ(h.win.titles.back(), "Sieveline Version 2.4 - p.txt");
+  }
+}
+
+TEST(Export, EmptyTableWritesAnEmptyFile) {
+  Harness h;
+  h.sourceLines({"nothing", "here"});
+  h.scan("#S");
+  EXPECT_EQ(exported(h), "");
+  EXPECT_EQ(h.win.messages.size(), 1u);
+}
+
+TEST(Export, AnotherFileWithoutANewScanUsesTheOldTable) {
+  Harness h;
+  h.sourceLines(markedLines(10, {2, 8}));
+  h.scan("#S");
+  h.sourceLines({"x", "y #S"}, "short.txt");
+  // Windows 2..7 and 8..11 of a two-line file: past its end every read is empty.
+  Lines expected(18, "");
+  expected[0] = "y #S";
+  EXPECT_EQ(exported(h), joinLines(expected));
+}
+
+TEST(Export, ExistingFileIsEmptiedAndRewritten) {
+  Harness h;
+  h.sourceLines({"#S"});
+  h.dir.write("src_fil.txt", std::string(5000, 'o'));
+  h.scan("#S");
+  EXPECT_EQ(exported(h), joinLines({"#S", "", "", "", "", ""}));
+}
+
+TEST(ExportFailures, DiskFullAndMissingFolder) {
+  {
+    Harness h;
+    h.sourceLines({"#S"});
+    h.scan("#S");
+    ASSERT_EQ(::symlink("/dev/full", h.dir.file("src_fil.txt").c_str()), 0);
+    h.win.titles.clear();
+    try {
+      exportSessions(h.st, h.win);
+      FAIL() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), 101);
+      EXPECT_EQ(std::string(e.what()), "Disk full");
+    }
+    EXPECT_TRUE(h.win.messages.empty());
+    EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
+    EXPECT_EQ(h.st.sessNum, 2);
+  }
+  {
+    Harness h;
+    h.sourceLines({"#S"});
+    h.scan("#S");
+    h.st.workDir = h.dir.file("missing");
+    try {
+      exportSessions(h.st, h.win);
+      FAIL() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), 2);
+    }
+    EXPECT_EQ(h.st.filPath, h.dir.file("missing/src_fil.txt"));
+    EXPECT_EQ(h.st.sessNum, 1);
+  }
+}
+
+TEST(ExportFailures, SourceGoneKeepsTheBlocksBefore) {
+  Harness h;
+  h.sourceLines(markedLines(4, {1, 3}));
+  h.scan("#S");
+  std::filesystem::remove(h.st.srcPath);
+  EXPECT_THROW(exportSessions(h.st, h.win), IoError);
+  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_TRUE(h.st.filFile.isOpen());
+  h.st.flushOutputs();
+  EXPECT_EQ(readFile(h.st.filPath), "");
+}
+
+TEST(ExportFailures, ASourceRemovedMidwayIsReadToItsEnd) {
+  // The source goes away after session 1 has been written. The export reads
+  // the source once, through the descriptor it opened, also when the scan's
+  // resume points no longer describe the file.
+  Harness h;
+  h.sourceLines(markedLines(4, {1, 3}));
+  h.scan("#S");
+  struct RemoveOnFirstCaption : testing::FakeWindow {
+    std::string path;
+    void setTitle(const ShownText& t) override {
+      FakeWindow::setTitle(t);
+      if (t.raw().starts_with("Proceeding")) std::filesystem::remove(path);
+    }
+  } win;
+  win.path = h.st.srcPath;
+  h.st.resume = ResumeIndex();
+  EXPECT_THROW(exportSessions(h.st, win), IoError) << "the first-session display after it";
+  EXPECT_EQ(readFile(h.st.filPath),
+            joinLines({"L1 #S", "L2", "", "L2", "", "", "L3 #S", "L4", "", "", "", "", ""}));
+  EXPECT_FALSE(h.st.filFile.isOpen());
+}
+
+// The long commands tell the window how far they have read, a block at a
+// time: the scan and the export once through the source, the cleaned copy
+// twice (the count, then the copy).
+TEST(ReadProgress, EachLongCommandReportsItsReads) {
+  Harness h;
+  h.sourceLines(markedLines(40000, {1, 20000}));
+  const uint64_t size = std::filesystem::file_size(h.st.srcPath);
+  const auto expectRisingTo = [&](const char* what, uint64_t end, uint64_t total) {
+    ASSERT_GT(h.win.progress.size(), 2u) << what;
+    for (size_t i = 1; i < h.win.progress.size(); ++i) {
+      EXPECT_GT(h.win.progress[i].done, h.win.progress[i - 1].done) << what << " " << i;
+    }
+    for (const auto& p : h.win.progress) EXPECT_EQ(p.total, total) << what;
+    EXPECT_EQ(h.win.progress.back().done, end) << what;
+    h.win.progress.clear();
+  };
+  h.scan("#S");
+  expectRisingTo("scan", size, size);
+  exportSessions(h.st, h.win);
+  expectRisingTo("export", size, size);
+  h.win.fields[Field::deleteText] = "L1";
+  writeCleanedCopy(h.st, h.win);
+  expectRisingTo("cleaned copy", 2 * size, 2 * size);
+}
+
+}  // namespace
+}  // namespace sieve

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands/commands.h"
+#include "commands/presets.h"
+#include "tests/harness.h"
+
+namespace sieve {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+using Lines = std::vector<std::string>;
+
+const std::string kAnekStart = "   \xd0\xe5\xea\xeb\xe0\xec\xe0     ";
+const std::string kAnekEnd =
+    "\xca\xe0\xea \xe2\xe0\xec \xfd\xf2\xee\xf2 \xe2\xfb\xef\xf3\xf1\xea";
+const std::string kDayStart = "\xd0\xe0\xf1\xf1\xea\xe0\xe7\xe0\xeb\x28\xe0\x29";
+const std::string kMegaStart =
+    "\x7b\xd1\xeb\xee\xe2\xe0\xf0\xfc\x20\xf3\xe4\xe0\xf0\xe5\xed\xe8\xe9\x7d";
+const std::string kMegaEnd =
+    "\x7b\xcf\xee\xeb\xfc\xe7\xee\xe2\xe0\xf2\xe5\xeb\xfc\xf1\xea\xee\xe5\x20\xf1\xee\xe3\xeb\xe0"
+    "\xf8\xe5\xed\xe8\xe5\x7d";
+
+// Each test runs in its own current directory and gets the old one back.
+class FileChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    fs::current_path(h.dir.path());
+  }
+  void TearDown() override { fs::current_path(saved_); }
+
+  void choose(std::optional<std::string> answer) {
+    h.win.dialogAnswers.push_back(std::move(answer));
+    chooseFile(h.st, h.win);
+  }
+  std::string folder(const std::string& name) {
+    fs::create_directories(h.dir.path() / name);
+    return (h.dir.path() / name).string();
+  }
+
+  Harness h;
+
+ private:
+  fs::path saved_;
+};
+
+TEST_F(FileChoice, PresetsApplyByExactFileName) {
+  struct Case {
+    std::string name;
+    std::string start, end;
+    int offset;
+  };
+  const Case cases[] = {
+      {"CCat_DayStory.txt", kDayStart, "", 0},
+      {"CCat_Anek.txt", kAnekStart, kAnekEnd, 1},
+      {"mega1Uni.txt", kMegaStart, kMegaEnd, 1},
+      {"ccat_anek.txt", "keep-s", "keep-e", 0},
+      {"CCat_Anek.TXT", "keep-s", "keep-e", 0},
+      {"CCat_Anek.txt.bak", "keep-s", "keep-e", 0},
+  };
+  for (const Case& c : cases) {
+    h.st.startMark = "keep-s";
+    h.st.endMark = "keep-e";
+    h.win.offset = 0;
+    choose(folder("any/where") + "/" + c.name);
+    EXPECT_EQ(h.st.startMark, c.start) << c.name;
+    EXPECT_EQ(h.st.endMark, c.end) << c.name;
+    EXPECT_EQ(h.win.offset, c.offset) << c.name;
+    EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
+    EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
+    EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - " + c.name);
+  }
+  EXPECT_EQ(kAnekStart.size(), 15u);
+  EXPECT_EQ(kAnekEnd.size(), 19u);
+  EXPECT_EQ(kMegaEnd.size(), 29u);
+}
+
+TEST_F(FileChoice, ConfirmedChoiceEnablesTenControlsInOrder) {
+  choose(h.dir.file("a.txt"));
+  EXPECT_EQ(h.st.srcPath, h.dir.file("a.txt"));
+  for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
+                    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+                    Control::dropEmptyBox, Control::dropBlankBox}) {
+    EXPECT_TRUE(h.win.enabled[c]);
+  }
+}
+
+TEST_F(FileChoice, CancelAtTheFirstPress) {
+  h.win.fields[Field::startMark] = "typed, not taken";
+  choose(std::nullopt);
+  EXPECT_EQ(h.st.srcPath, "");
+  EXPECT_TRUE(h.win.enabled.empty());
+  EXPECT_EQ(h.win.fields[Field::startMark], "");
+  EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - ");
+  EXPECT_EQ(h.st.workDir, h.dir.path().string());
+}
+
+TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
+  choose(h.dir.file("CCat_Anek.txt"));
+  h.st.startMark = "taken since";
+  h.win.offset = -3;
+  choose(std::nullopt);
+  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(h.win.offset, 1);
+  EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
+}
+
+TEST_F(FileChoice, AfterAnekOtherFilesKeepOrChangeTheMarks) {
+  choose(h.dir.file("CCat_Anek.txt"));
+  choose(h.dir.file("plain.txt"));
+  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(h.win.fields[Field::endMark], kAnekEnd);
+  EXPECT_EQ(h.win.offset, 1);
+  choose(h.dir.file("CCat_DayStory.txt"));
+  EXPECT_EQ(h.st.startMark, kDayStart);
+  EXPECT_EQ(h.st.endMark, "");
+  EXPECT_EQ(h.win.offset, 1);
+}
+
+TEST_F(FileChoice, OutputsGoToTheFolderCurrentAtThePress) {
+  const std::string one = folder("one"), two = folder("two"), three = folder("three");
+  fs::current_path(one);
+  h.dir.write("two/s.txt", "#S\r\n");
+  h.dir.write("three/s.txt", "#S\r\n");
+
+  choose(two + "/s.txt");
+  EXPECT_EQ(h.win.dialogStarts.back(), one);
+  exportSessions(h.st, h.win);
+  EXPECT_TRUE(fs::exists(one + "/s_fil.txt"));
+
+  choose(three + "/s.txt");
+  EXPECT_EQ(h.win.dialogStarts.back(), two);
+  exportSessions(h.st, h.win);
+  EXPECT_TRUE(fs::exists(two + "/s_fil.txt"));
+
+  choose(std::nullopt);
+  exportSessions(h.st, h.win);
+  EXPECT_TRUE(fs::exists(three + "/s_fil.txt"));
+}
+
+TEST_F(FileChoice, ChoiceLeavesTheRestOfTheStateAlone) {
+  h.sourceLines({"#S", "x"});
+  h.scan("#S");
+  const Lines view = h.win.view;
+  choose(h.dir.file("other.txt"));
+  EXPECT_EQ(h.st.sessTotal, 1);
+  EXPECT_EQ(h.st.lineEnd, 3);
+  EXPECT_EQ(h.win.view, view);
+}
+
+TEST_F(FileChoice, MarkButtonsTakeTheFieldsAsTheyStand) {
+  h.win.fields[Field::startMark] = "  spaced  ";
+  h.win.fields[Field::endMark] = "";
+  h.st.endMark = "old";
+  takeStartMark(h.st, h.win);
+  takeEndMark(h.st, h.win);
+  EXPECT_EQ(h.st.startMark, "  spaced  ");
+  EXPECT_EQ(h.st.endMark, "");
+}
+
+}  // namespace
+}  // namespace sieve

@@ -1,0 +1,84 @@
+#include "text/finder.h"
+
+#include <cstring>
+
+#include "io/byte_scan.h"
+
+namespace sieve {
+namespace {
+
+// How often a byte stands in Windows-1251 text, roughly: higher is commoner.
+int commonness(unsigned char c) {
+  if (c == ' ' || c == '\r' || c == '\n') return 255;
+  if (std::strchr("etaoinsrhl", c) != nullptr && c != 0) return 200;
+  if (c >= 0xE0) return 180;  // Cyrillic lower case
+  if (c >= 'a' && c <= 'z') return 150;
+  if (c >= '0' && c <= '9') return 100;
+  if (c >= 'A' && c <= 'Z') return 80;
+  if (c >= 0xC0) return 70;  // Cyrillic upper case
+  if (c >= 0x21 && c <= 0x7E) return 60;  // punctuation
+  return 20;
+}
+
+}  // namespace
+
+Finder::Finder(std::string_view needle) : needle_(needle) {
+  for (size_t i = 1; i < needle_.size(); ++i) {
+    if (commonness(static_cast<unsigned char>(needle_[i])) <
+        commonness(static_cast<unsigned char>(needle_[rare_]))) {
+      rare_ = i;
+    }
+  }
+}
+
+bool Finder::matchesAround(const char* hay, size_t n, size_t at) const {
+  const size_t m = needle_.size();
+  if (m == 0 || at < rare_ || at - rare_ + m > n) return false;
+  return std::memcmp(hay + at - rare_, needle_.data(), m) == 0;
+}
+
+size_t Finder::findCounting(const char* hay, size_t n, size_t& lineFeeds) const {
+  lineFeeds = 0;
+  const size_t m = needle_.size();
+  if (m == 0 || n < m) {
+    lineFeeds = countLineFeeds(hay, n);
+    return npos;
+  }
+  const char rare = needle_[rare_];
+  const char* const end = hay + n;
+  for (const char* p = hay; p < end;) {
+    size_t before = 0;
+    const char* hit = findByteCounting(p, static_cast<size_t>(end - p), rare, before);
+    lineFeeds += before;
+    if (hit == nullptr) return npos;
+    const char* start = hit - rare_;
+    if (hit >= hay + rare_ && start + m <= end && std::memcmp(start, needle_.data(), m) == 0) {
+      return static_cast<size_t>(start - hay);
+    }
+    lineFeeds += *hit == '\n';
+    p = hit + 1;
+  }
+  return npos;
+}
+
+size_t Finder::find(const char* hay, size_t n) const {
+  const size_t m = needle_.size();
+  if (m == 0 || n < m) return npos;
+  const char rare = needle_[rare_];
+  const char* p = hay + rare_;
+  const char* const last = hay + (n - m) + rare_;  // last place the rare byte can be
+  while (p <= last) {
+    const void* hit = std::memchr(p, rare, static_cast<size_t>(last - p) + 1);
+    if (hit == nullptr) return npos;
+    const char* start = static_cast<const char*>(hit) - rare_;
+    // The ends differ for most false hits; compare them before the rest.
+    if (start[0] == needle_[0] && start[m - 1] == needle_[m - 1] &&
+        std::memcmp(start, needle_.data(), m) == 0) {
+      return static_cast<size_t>(start - hay);
+    }
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return npos;
+}
+
+}  // namespace sieve
