@@ -1,5 +1,6 @@
-# Install rules beyond the command-line tool's own, the manual pages, and
-# the Debian package. Included once both front ends are defined.
+# Install rules beyond the command-line tool's own, the manual pages, the
+# package's documentation, and the Debian package. Included once both front
+# ends are defined.
 
 include(GNUInstallDirs)
 
@@ -9,6 +10,7 @@ include(GNUInstallDirs)
 set(SIEVELINE_APP_ID org.sieveline.Sieveline)
 set(SIEVELINE_COMMENTS "Can cut garbage from files")
 set(SIEVELINE_VENDOR "Sieveline developers")
+set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
 
 # The window program, and what puts it in a desktop's menu. Without the
 # window there is nothing for the menu entry to start.
@@ -91,9 +93,15 @@ foreach(page IN LISTS man_pages)
   install(FILES ${doc_out}/man1/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-# The digest the tool's manual page runs its examples on.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sieveline/examples)
+# What Debian wants beside every package's files, the copyright in its
+# machine-readable form and the changelog, and the example digest that the
+# tool's manual page works on. The folder is named after the package, not
+# after the project (CMAKE_INSTALL_DOCDIR would say "Sieveline").
+set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/sieveline)
+configure_file(${doc_dir}/copyright.in ${doc_out}/copyright @ONLY)
+gzip_file(sieveline-changelog ${doc_out}/changelog ${doc_dir}/changelog)
+install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${package_doc})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt DESTINATION ${package_doc}/examples)
 
 # cpack -G DEB. The packaging tools work out the shared-library
 # dependencies from the installed binaries.
@@ -102,9 +110,16 @@ set(CPACK_PACKAGE_NAME sieveline)
 # The default version stops at the patch number; the fourth belongs to it.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${SIEVELINE_VENDOR})
-set(CPACK_PACKAGE_CONTACT "${SIEVELINE_VENDOR} <devel@sieveline.invalid>")
+set(CPACK_PACKAGE_CONTACT ${SIEVELINE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION ${SIEVELINE_COMMENTS})
+# What apt shows of the package: the comment, then what the package holds.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "${SIEVELINE_COMMENTS}. Sieveline cuts a long Windows-1251 text file into\n"
+  "sessions: each begins at a line that holds a start mark and ends at a\n"
+  "date line or at an end mark. Its window shows one session at a time and\n"
+  "writes every session into a new file, or the whole file without the\n"
+  "lines that hold a given text; the command-line tool sieveline-cli runs\n"
+  "the same commands from a script.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
