@@ -1,5 +1,6 @@
-# Install rules beyond the command-line tool's own, its man page, and the
-# Debian package. Included once both front ends are defined.
+# Install rules beyond the command-line tool's own, the manual pages, the
+# package's documentation, and the Debian package. Included once both front
+# ends are defined.
 
 include(GNUInstallDirs)
 
@@ -9,6 +10,7 @@ include(GNUInstallDirs)
 set(SIEVELINE_APP_ID org.sieveline.Sieveline)
 set(SIEVELINE_COMMENTS "Can cut garbage from files")
 set(SIEVELINE_VENDOR "Sieveline developers")
+set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
 
 # The window program, and what puts it in a desktop's menu. Without the
 # window there is nothing for the menu entry to start.
@@ -35,26 +37,71 @@ if(TARGET sieveline)
           DESTINATION ${icon_dir}/scalable/apps)
 endif()
 
-# The man page is made from the built tool's --help and --version, so it
-# cannot drift from what the tool says of itself.
-if(TARGET sieveline-cli)
-  find_program(HELP2MAN help2man REQUIRED)
-  find_program(GZIP gzip REQUIRED)
-  set(man_page ${PROJECT_BINARY_DIR}/man/sieveline-cli.1)
-  add_custom_command(
-    OUTPUT ${man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${HELP2MAN} --no-info --section=1
-            "--name=${PROJECT_DESCRIPTION}" --output=${man_page}
-            $<TARGET_FILE:sieveline-cli>
-    # -n keeps the time stamp out, so equal pages give equal packages.
-    COMMAND ${GZIP} -9nf ${man_page}
-    DEPENDS sieveline-cli
-    COMMENT "Generating the sieveline-cli man page"
-    VERBATIM)
-  add_custom_target(sieveline-cli-man ALL DEPENDS ${man_page}.gz)
-  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+find_program(GZIP gzip REQUIRED)
+set(doc_dir ${PROJECT_SOURCE_DIR}/doc)
+set(doc_out ${PROJECT_BINARY_DIR}/doc)
+
+# The newest entry of the changelog dates the release; the manual pages carry
+# its date, so a page changes only with a release, never with a rebuild.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc_dir}/changelog)
+file(STRINGS ${doc_dir}/changelog sign_offs REGEX "^ -- ")
+list(GET sign_offs 0 newest)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(month -1)
+if(newest MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  set(year ${CMAKE_MATCH_3})
+  list(FIND months ${CMAKE_MATCH_2} month)
+  string(REGEX REPLACE "^([0-9])$" "0\\1" day ${CMAKE_MATCH_1})
 endif()
+if(month LESS 0)
+  message(FATAL_ERROR "doc/changelog: no date in the newest sign-off line: ${newest}")
+endif()
+math(EXPR month "${month} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+set(SIEVELINE_MAN_DATE ${year}-${month}-${day})
+set(SIEVELINE_MAN_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+# The Latin stand-ins for Cyrillic, the same in every page.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc_dir}/cyrillic.roff)
+file(STRINGS ${doc_dir}/cyrillic.roff fallbacks REGEX "^\\.fchar ")
+list(JOIN fallbacks "\n" SIEVELINE_MAN_FALLBACKS)
+
+# gzip_file(TARGET OUT SOURCE): OUT.gz made from SOURCE at build time, packed
+# as Debian's tools pack documentation: at the highest compression, and with
+# no name or time stamp inside (-n), so equal files give equal packages.
+function(gzip_file target out source)
+  add_custom_command(
+    OUTPUT ${out}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${out}
+    COMMAND ${GZIP} -9nf ${out}
+    DEPENDS ${source}
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out}.gz)
+endfunction()
+
+# The manual pages are written by hand in roff rather than made from --help,
+# so each can say what a summary of the options cannot (presets, outputs,
+# examples), the window's page needs no run of the window, and the build
+# runs no program it has just built. The install checks compare the tool's
+# page with its --help.
+set(man_pages sieveline-cli)
+if(TARGET sieveline)
+  list(APPEND man_pages sieveline)
+endif()
+foreach(page IN LISTS man_pages)
+  configure_file(${doc_dir}/${page}.1.in ${doc_out}/src/${page}.1 @ONLY)
+  gzip_file(${page}-man ${doc_out}/man1/${page}.1 ${doc_out}/src/${page}.1)
+  install(FILES ${doc_out}/man1/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+# What Debian wants beside every package's files, the copyright in its
+# machine-readable form and the changelog, and the example digest that the
+# tool's manual page works on. The folder is named after the package, not
+# after the project (CMAKE_INSTALL_DOCDIR would say "Sieveline").
+set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/sieveline)
+configure_file(${doc_dir}/copyright.in ${doc_out}/copyright @ONLY)
+gzip_file(sieveline-changelog ${doc_out}/changelog ${doc_dir}/changelog)
+install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${package_doc})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt DESTINATION ${package_doc}/examples)
 
 # cpack -G DEB. The packaging tools work out the shared-library
 # dependencies from the installed binaries.
@@ -63,9 +110,16 @@ set(CPACK_PACKAGE_NAME sieveline)
 # The default version stops at the patch number; the fourth belongs to it.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${SIEVELINE_VENDOR})
-set(CPACK_PACKAGE_CONTACT "${SIEVELINE_VENDOR} <devel@sieveline.invalid>")
+set(CPACK_PACKAGE_CONTACT ${SIEVELINE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION ${SIEVELINE_COMMENTS})
+# What apt shows of the package: the comment, then what the package holds.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "${SIEVELINE_COMMENTS}. Sieveline cuts a long Windows-1251 text file into\n"
+  "sessions: each begins at a line that holds a start mark and ends at a\n"
+  "date line or at an end mark. Its window shows one session at a time and\n"
+  "writes every session into a new file, or the whole file without the\n"
+  "lines that hold a given text; the command-line tool sieveline-cli runs\n"
+  "the same commands from a script.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)

@@ -1,7 +1,8 @@
 # Builds the Debian package from the build tree into a scratch folder and
 # checks its name, its fields, its dependencies as the packaging tools worked
-# them out, that apt could install it, and that it holds the installed files
-# under /usr.
+# them out, that apt could install it, that it holds the installed files
+# under /usr, that its changelog's newest entry is this version, and that
+# lintian finds neither an error nor a warning in it.
 # Usage: deb_package.sh CPACK BUILD_DIR VERSION FILE...
 source "$(dirname "$0")/lib.sh"
 cpack=$1 build=$2 version=$3
@@ -28,9 +29,14 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = sieveline ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ -n "$(field Maintainer)" ] || fail "the package names no maintainer"
+[ "$(field Maintainer)" = "Sieveline developers <developers@sieveline.org>" ] ||
+  fail "the maintainer is '$(field Maintainer)'"
 description=$(field Description)
-[ "$description" = "Filter for text files
- Can cut garbage from files" ] || fail "the description is '$description'"
+# The summary line, then the long text led by the program's comment.
+[ "$(sed -n 1p <<<"$description")" = "Filter for text files" ] ||
+  fail "the description's summary is '$(sed -n 1p <<<"$description")'"
+[[ $(sed -n 2p <<<"$description") == " Can cut garbage from files. "* ]] ||
+  fail "the long description does not begin with the comment: $description"
 
 depends=$(field Depends)
 libs=(libc6 libstdc++6 libqt6core6)
@@ -48,4 +54,21 @@ need apt-get
 apt-get install --simulate "$deb" >"$scratch/apt.log" 2>&1 || {
   cat "$scratch/apt.log" >&2
   fail "apt cannot install the package"
+}
+
+# The changelog the package carries speaks of the version it is.
+need dpkg-parsechangelog
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/sieveline/changelog.gz |
+  gzip -dc >"$scratch/changelog" || fail "the package holds no readable changelog"
+newest=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version) ||
+  fail "dpkg-parsechangelog cannot read the changelog"
+[ "$newest" = "$version" ] ||
+  fail "the changelog's newest entry is for $newest, not $version: add one to doc/changelog"
+
+# Debian's own checker. Its notes (I:) are allowed; errors and warnings fail.
+need lintian
+lintian --fail-on error,warning --display-info --no-tag-display-limit "$deb" \
+    >"$scratch/lintian.log" 2>&1 || {
+  cat "$scratch/lintian.log" >&2
+  fail "lintian rejects the package"
 }

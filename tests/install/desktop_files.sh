@@ -1,7 +1,7 @@
 # Installs the build tree into a scratch prefix and checks the files that put
 # the window in a desktop's menu: both validators pass, the entry starts the
-# installed window with no file argument and no file types, and the icon it
-# names is the window's own picture.
+# installed window with the chosen file, it is offered for plain text without
+# being made the default, and the icon it names is the window's own picture.
 # Usage: desktop_files.sh CMAKE BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/lib.sh"
 cmake=$1 build=$2 source=$3
@@ -20,12 +20,13 @@ appstreamcli validate --no-net "$meta" >&2 || fail "appstreamcli rejects $meta"
 
 key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(key Comment)" = "Filter for text files" ] || fail "Comment is '$(key Comment)'"
-# The window takes no command line: a file argument would be dropped unseen.
-[ "$(key Exec)" = sieveline ] || fail "Exec is '$(key Exec)', not the bare program"
+# "Open With" passes one file, which the window opens as if chosen in its
+# file dialog; the window opens plain text only, so it claims nothing else.
+[ "$(key Exec)" = "sieveline %f" ] || fail "Exec is '$(key Exec)', not 'sieveline %f'"
 [ -x "$prefix/bin/sieveline" ] || fail "Exec names a program that is not installed"
-if grep -q '^MimeType=' "$entry"; then
-  fail "the entry claims file types the window cannot open"
-fi
+[ "$(key MimeType)" = "text/plain;" ] || fail "MimeType is '$(key MimeType)', not 'text/plain;'"
+# Offered, never imposed: the installed files (install.tree holds them to an
+# exact list) include no mimeapps.list that would make it the default.
 
 icon=$(key Icon)
 png=$prefix/share/icons/hicolor/32x32/apps/$icon.png
@@ -38,6 +39,7 @@ for tag in \
     "<id>$id</id>" \
     "<summary>Filter for text files</summary>" \
     "<p>Can cut garbage from files</p>" \
+    "<project_license>GPL-3.0-or-later</project_license>" \
     "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
   grep -qF "$tag" "$meta" || fail "the metadata lacks $tag"
 done

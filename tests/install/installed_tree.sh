@@ -1,6 +1,6 @@
 # Installs the build tree into a scratch prefix and checks what lands there:
-# the expected files and nothing else, binaries that run without the build
-# tree, and a man page made from the tool's own help.
+# the expected files and nothing else, and binaries that run without the
+# build tree. The manual pages have a check of their own (man_pages.sh).
 # VERSION is the product version the tool names, such as 2.4.
 # Usage: installed_tree.sh CMAKE BUILD_DIR VERSION FILE...
 source "$(dirname "$0")/lib.sh"
@@ -25,9 +25,3 @@ grep -qwF "$version" <<<"$out" ||
   fail "sieveline-cli --version does not name $version: $out"
 "$cli" --help >/dev/null || fail "installed sieveline-cli --help failed"
 
-man=$(gzip -dc "$prefix/share/man/man1/sieveline-cli.1.gz") ||
-  fail "the man page is not a gzip file"
-grep -q '^\.TH SIEVELINE-CLI "1"' <<<"$man" || fail "the man page has no .TH line for sieveline-cli(1)"
-grep -qwF "$version" <<<"$man" || fail "the man page does not name $version"
-# help2man writes the options of --help with escaped dashes.
-grep -qF '\-\-version' <<<"$man" || fail "the man page lists no --version option"
