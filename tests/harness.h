@@ -16,7 +16,10 @@ struct Harness {
   WorkingState st;
   FakeWindow win;
 
-  Harness() { st.workDir = dir.path().string(); }
+  // `bufferSize` sizes the state's reader and writers.
+  explicit Harness(size_t bufferSize = LineReader::kBlockSize) : st(bufferSize) {
+    st.workDir = dir.path().string();
+  }
 
   // Makes `bytes` the chosen source, named `name`, in the test's folder.
   void source(const std::string& bytes, const std::string& name = "src.txt") {

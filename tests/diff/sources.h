@@ -1,0 +1,15 @@
+// Generated sources for the differential tests.
+#pragma once
+
+#include <random>
+#include <string>
+
+namespace sieve::testing {
+
+// A random source of `lines` lines mixing every kind of line the rules
+// treat specially: start-mark lines ("#S"), date lines, end-mark lines
+// ("END"), empty and long lines, lone CRs, 0x1A inside lines and, with
+// `allowEndOfText`, at their start; lines end in CR LF, LF or a lone CR.
+std::string generate(std::mt19937& rng, int lines, bool allowEndOfText);
+
+}  // namespace sieve::testing
