@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "commands/commands.h"
 #include "commands/fast_paths.h"
@@ -23,7 +24,10 @@ namespace {
 class ExportPass {
  public:
   ExportPass(WorkingState& st, const StopTest& stops)
-      : st_(st), stops_(stops), runs_(stops.plainInRuns() && runsOfLinesAllowed()) {}
+      : st_(st),
+        stops_(stops),
+        runs_(stops.plainInRuns() && runsOfLinesAllowed()),
+        keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0) {}
 
   // Makes the next read give line `skip` + 1, with curLine holding line
   // `skip` as a pass over the lines before the window leaves it; when
@@ -41,13 +45,11 @@ class ExportPass {
       return;
     }
     if (skip + 1 < next_) {
-      if (skip >= heldFrom_) {
-        in.seek(ring_[static_cast<size_t>(skip % kRing)]);
-        next_ = skip;
-      } else {
-        in.seek(0);  // never for windows taken from the session table
-        next_ = 1;
-      }
+      // The table's start-mark lines rise, so the line before this window
+      // is among the last keep_ lines read (see kRing).
+      assert(skip >= heldFrom_);
+      in.seek(ring_[static_cast<size_t>(skip % kRing)]);
+      next_ = skip;
     }
     passLines(skip - next_);
     readOne();
@@ -60,7 +62,7 @@ class ExportPass {
     LineReader& in = st_.srcFile;
     int64_t read = 0;
     while (read < count) {
-      const size_t run = runs_ ? nextCrLfRun(in) : 0;
+      const size_t run = runs_ ? crLfRuns_.next(in, nextCrLfRun) : 0;
       if (run == 0) {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
@@ -98,13 +100,26 @@ class ExportPass {
   void keepLastLine() { previous_ = st_.curLine; }
 
  private:
-  static constexpr int64_t kRing = ResumeIndex::kLinesBefore + 1;
+  // How far back a window can start. With an offset of 0 or more every
+  // window starts after the last line its predecessor read. With an offset
+  // of -n, a window starts up to n lines before its start-mark line, and a
+  // window that would start before line 1 reads its lines from line 1 on,
+  // so up to n lines past its end: the next window's line before it lies up
+  // to 2n lines before the last line read. 2 * 7 + 1 lines are kept.
+  static constexpr int64_t kRing = 16;
 
   // Line `next_` starts at `offset`.
   void record(uint64_t offset) {
     ring_[static_cast<size_t>(next_ % kRing)] = offset;
     ++next_;
     heldFrom_ = std::max(heldFrom_, next_ - kRing);
+  }
+
+  // `n` lines were read whose starts are not recorded.
+  void skipUnrecorded(int64_t n) {
+    if (n <= 0) return;
+    next_ += n;
+    heldFrom_ = next_;
   }
 
   // Reads line `next_` into curLine.
@@ -118,27 +133,26 @@ class ExportPass {
   int64_t passRun(std::string_view lines) {
     LineReader& in = st_.srcFile;
     const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-    recordLines(lines, in.offset());
+    recordLines(lines, n, in.offset());
     const size_t last = lastLineStart(lines);
     st_.curLine.assign(lines.data() + last, lines.size() - last - kCrLf.size());
     in.consume(lines.size());
     return n;
   }
 
-  // Records the starts of the whole lines `lines`, which start at `base`;
-  // only the last kRing of them can be needed.
-  void recordLines(std::string_view lines, uint64_t base) {
-    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+  // Records the starts of the `n` whole lines `lines`, which start at
+  // `base`; only the last keep_ of them can be needed.
+  void recordLines(std::string_view lines, int64_t n, uint64_t base) {
     std::array<uint64_t, kRing> starts{};
     int64_t found = 0;
     const char* end = lines.data() + lines.size() - 1;  // the last LF
-    for (; found < n && found < kRing; ++found) {
+    for (; found < n && found < keep_; ++found) {
       const char* lf = beforeLineFeeds(lines.data(), end, 1);
       const char* start = lf ? lf + 1 : lines.data();
       starts[static_cast<size_t>(found)] = base + static_cast<uint64_t>(start - lines.data());
       end = lf;
     }
-    next_ += n - found;
+    skipUnrecorded(n - found);
     for (int64_t i = found - 1; i >= 0; --i) record(starts[static_cast<size_t>(i)]);
   }
 
@@ -150,8 +164,8 @@ class ExportPass {
 
   // `count` reads past the end, which move nothing: each starts at the end.
   void passEnd(int64_t count) {
-    const int64_t kept = std::min(count, kRing);
-    next_ += count - kept;
+    const int64_t kept = std::min(count, keep_);
+    skipUnrecorded(count - kept);
     for (int64_t i = 0; i < kept; ++i) record(st_.srcFile.offset());
   }
 
@@ -159,7 +173,7 @@ class ExportPass {
   void passLines(int64_t count) {
     LineReader& in = st_.srcFile;
     while (count > 0) {
-      const size_t run = runs_ ? nextPlainRun(in) : 0;
+      const size_t run = runs_ ? plainRuns_.next(in, nextPlainRun) : 0;
       if (run == 0) {
         if (pastTheEnd()) {
           passEnd(count);
@@ -171,11 +185,14 @@ class ExportPass {
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
+      int64_t n = count;
       if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(count))) {
         lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+      } else {
+        n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
       }
-      recordLines(lines, in.offset());
-      count -= static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+      recordLines(lines, n, in.offset());
+      count -= n;
       in.consume(lines.size());
     }
   }
@@ -183,12 +200,15 @@ class ExportPass {
   WorkingState& st_;
   const StopTest& stops_;
   const bool runs_;      // whether runs of lines may be passed at once
+  const int64_t keep_;   // how many of the last lines' starts can be needed
   int64_t next_ = 1;     // the number of the line the next read gives
   // ring_[n % kRing] is the start offset of line n, for every n from
-  // heldFrom_ to next_ - 1.
+  // heldFrom_ to next_ - 1 (no more than the last keep_ lines are kept when
+  // lines are passed a run at a time).
   std::array<uint64_t, kRing> ring_{};
   int64_t heldFrom_ = 1;
   std::string previous_;  // the text of line next_ - 1, as read
+  RunMemo plainRuns_, crLfRuns_;
 };
 
 // What the export writes after each session's body: an empty line, the

@@ -134,6 +134,18 @@ size_t nextCrLfRun(LineReader& in) {
   return crLfRun(in.buffered());
 }
 
+size_t RunMemo::next(LineReader& in, size_t (*find)(LineReader&)) {
+  const uint64_t at = in.offset();
+  // The run's bytes must still be buffered: a seek may have dropped them.
+  if (begin_ <= at && at < end_ && end_ <= at + in.buffered().size()) {
+    return static_cast<size_t>(end_ - at);
+  }
+  const size_t run = find(in);
+  begin_ = in.offset();
+  end_ = begin_ + run;
+  return run;
+}
+
 LineSpan lineAround(std::string_view run, size_t at) {
   const void* lf = ::memrchr(run.data(), kLf, at);
   const size_t begin = lf ? static_cast<size_t>(static_cast<const char*>(lf) - run.data()) + 1 : 0;

@@ -97,6 +97,20 @@ size_t crLfRun(std::string_view bytes);
 size_t nextPlainRun(LineReader& in);
 size_t nextCrLfRun(LineReader& in);
 
+// A run found once and used by many calls, each of which consumes only part
+// of it (a session at a time): its bytes are searched once. What remains of
+// a run after whole lines of it are consumed is still a run of its kind.
+class RunMemo {
+ public:
+  // nextPlainRun(in) or nextCrLfRun(in), as `find` says, remembered.
+  size_t next(LineReader& in, size_t (*find)(LineReader&));
+
+ private:
+  // The file offsets of the run found last: from any line start between
+  // them, the bytes up to end_ are a run.
+  uint64_t begin_ = 0, end_ = 0;
+};
+
 // A line within a run: [begin, end), end just past its LF.
 struct LineSpan {
   size_t begin, end;
