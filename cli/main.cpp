@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
                  e.what());
     status = 2;
   } catch (const Error& e) {
-    // As the window would leave them: lines written before the failure
-    // reach the file.
-    st.flushOutputs();
+    // The new files the command was writing are dropped; their paths keep
+    // what they held.
+    st.discardOutputs();
     win.endProgress();
     std::fflush(stdout);
     const std::string text = cli::fromWindows1251(errorBoxText(e.message()));

@@ -74,14 +74,17 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
 
   // Two passes over the source: the count, then the copy.
   openSource(st);
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const FileIdentity start = st.srcFile.identity();
+  const uint64_t size = static_cast<uint64_t>(start.size);
   reportReads(st, win, 0, 2 * size);
   st.lineEnd = countLinesToEnd(st.srcFile, st.curLine) + 1;
   st.srcFile.close();
 
-  st.bakPath = outputPath(st.workDir, st.srcPath, kCleanedSuffix);
-  st.bakFile.open(st.bakPath);
+  st.bakPath = outputPath(outputFolder(st), st.srcPath, kCleanedSuffix);
+  st.bakFile.open(st.bakPath, &start);
   openSource(st);
+  // The copy must read the file the count read.
+  requireSourceUnchanged(st, start);
   reportReads(st, win, size, 2 * size);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
@@ -105,6 +108,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
       progress.show(lineCounter * 100 / st.lineEnd);
     }
   }
+  requireSourceUnchanged(st, start);
   st.srcFile.close();
   st.bakFile.close();
 

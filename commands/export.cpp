@@ -224,16 +224,25 @@ void writeSessionEnd(WorkingState& st, const StopTest& stops) {
 }  // namespace
 
 void exportSessions(WorkingState& st, Window& win) {
-  st.filPath = outputPath(st.workDir, st.srcPath, kExportSuffix);
-  st.filFile.open(st.filPath);
+  // A table built from another file than the one chosen now would pick that
+  // file's line numbers out of this one: the chosen file is scanned first.
+  if (!tableIsOfChosenFile(st)) {
+    scan(st, win);
+    if (!tableIsOfChosenFile(st)) return;  // the scan was refused
+  }
+  st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
+  const FileIdentity source = identityOf(st.srcPath);
+  st.filFile.open(st.filPath, &source);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const StopTest stops(st.endMark);
   ExportPass pass(st, stops);
+  FileIdentity start;
   for (int64_t k = 1; k <= st.sessTotal; ++k) {
     if (k == 1) {
       openSource(st);
       reportReads(st, win);
+      start = st.srcFile.identity();
     }
     const ReadingWindow w = exportWindow(st, k);
     pass.skipTo(w.skipCount());
@@ -243,7 +252,10 @@ void exportSessions(WorkingState& st, Window& win) {
     st.sessNum = k + 1;
     progress.show((k + 1) * 100 / (st.sessTotal + 1));
   }
-  if (st.sessTotal >= 1) st.srcFile.close();
+  if (st.sessTotal >= 1) {
+    requireSourceUnchanged(st, start);
+    st.srcFile.close();
+  }
   st.filFile.close();
   win.showMessage(ShownText("File \"")
                       .addFileName(fileNamePart(st.srcPath))

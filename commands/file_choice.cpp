@@ -12,14 +12,14 @@
 namespace sieve {
 namespace {
 
-// The process's current directory as a full path. When it cannot be read
-// (it was removed), "." still names it, and outputs placed there fail to
-// open as they should.
+// The process's current directory as a full path, or empty when it cannot
+// be read (it was removed): the commands that write then fail rather than
+// put their outputs into some other folder.
 std::string currentDirectory() {
   std::vector<char> buf(PATH_MAX);
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
-    if (errno != ERANGE) return ".";
+    if (errno != ERANGE) return {};
     buf.resize(buf.size() * 2);
   }
 }

@@ -137,6 +137,7 @@ void scan(WorkingState& st, Window& win) {
   }
   openSource(st);
   reportReads(st, win);
+  noteScannedFile(st);
   st.resume.begin(st.srcPath, st.srcFile.identity());
   st.lineNo = 1;
   st.nextSlot = 1;

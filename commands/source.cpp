@@ -1,5 +1,6 @@
 #include "commands/source.h"
 
+#include "io/error.h"
 #include "io/line_rules.h"
 
 namespace sieve {
@@ -14,6 +15,36 @@ void reportReads(WorkingState& st, Window& win, uint64_t before, uint64_t total)
     reached = offset;
     win.showReadProgress(before + offset, total);
   });
+}
+
+void requireSourceUnchanged(const WorkingState& st, const FileIdentity& start) {
+  const FileIdentity now = st.srcFile.identity();
+  const FileIdentity named = identityOf(st.srcPath);
+  const bool sameFile = named.device == now.device && named.inode == now.inode;
+  const bool sameSize = start.size == 0 || now.size == start.size;
+  if (!sameFile || !sameSize || now.ctimeNs != start.ctimeNs) {
+    throw IoError(io_code::kSourceChanged, st.srcPath);
+  }
+}
+
+const std::string& outputFolder(const WorkingState& st) {
+  if (st.workDir.empty()) throw IoError(io_code::kNoCurrentFolder);
+  return st.workDir;
+}
+
+void noteScannedFile(WorkingState& st) {
+  st.scannedPath = st.srcPath;
+  st.scannedFile = st.srcFile.identity();
+}
+
+bool tableIsOfChosenFile(const WorkingState& st) {
+  // Before the first scan there is no table of another file either.
+  if (st.scannedPath.empty()) return true;
+  // The same file may have changed in place since; its table still serves.
+  const FileIdentity now = identityOf(st.srcPath);
+  const FileIdentity& then = st.scannedFile;
+  return st.scannedPath == st.srcPath && now.device == then.device && now.inode == then.inode &&
+         now.birthNs == then.birthNs;
 }
 
 void skipLines(WorkingState& st, int64_t count) {

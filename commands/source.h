@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "commands/state.h"
 #include "commands/window.h"
 
@@ -17,6 +19,21 @@ void openSource(WorkingState& st);
 // read: `before` bytes read earlier in the command plus the offset reached,
 // of `total` (the source's size, when 0, is taken for the total).
 void reportReads(WorkingState& st, Window& win, uint64_t before = 0, uint64_t total = 0);
+
+// Fails with "The source file changed while it was read" when the file open
+// on srcFile is no longer as it was at `start` (its size, unless that read
+// 0 as /proc files do, or its change time), or srcPath no longer names it.
+void requireSourceUnchanged(const WorkingState& st, const FileIdentity& start);
+
+// The folder of the outputs: workDir, which the file choice sets. Fails when
+// it is not known (the current folder could not be found then).
+const std::string& outputFolder(const WorkingState& st);
+
+// Records that the session table is being built from the file open on
+// srcFile, and whether it was: the export scans again when the file chosen
+// now is another one.
+void noteScannedFile(WorkingState& st);
+bool tableIsOfChosenFile(const WorkingState& st);
 
 // Reads `count` lines and discards them; the last one stays in curLine.
 void skipLines(WorkingState& st, int64_t count);

@@ -61,12 +61,15 @@ struct WorkingState {
   std::string delText;    // text whose lines the deletion drops
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
+  // The file the session table was built from: its path and identity.
+  std::string scannedPath;
+  FileIdentity scannedFile;
 
-  // After a failed command: output files it left open get every line
-  // written to them so far. The channels stay open.
-  void flushOutputs() noexcept {
-    filFile.flushQuietly();
-    bakFile.flushQuietly();
+  // After a failed command: the new files it was writing are dropped, and
+  // their paths keep what they held before.
+  void discardOutputs() noexcept {
+    filFile.discard();
+    bakFile.discard();
   }
 };
 

@@ -19,6 +19,11 @@ constexpr CodeMessage kMessages[] = {
     {io_code::kReadBeyondEnd, "Read beyond end of file"},
     {io_code::kDiskFull, "Disk full"},
     {io_code::kInvalidNumericInput, "Invalid numeric input"},
+    {io_code::kOutputIsSource, "The new file would overwrite the source file"},
+    {io_code::kSourceChanged, "The source file changed while it was read"},
+    {io_code::kNotARegularFile, "Not a regular file"},
+    {io_code::kOutOfMemory, "Out of memory"},
+    {io_code::kNoCurrentFolder, "The current folder cannot be found"},
 };
 
 struct ErrnoCode {

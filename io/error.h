@@ -57,6 +57,13 @@ inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumericInput = 106;
+// The tool's own refusals, numbered apart from the system's and the
+// runtime's codes.
+inline constexpr int kOutputIsSource = 200;
+inline constexpr int kSourceChanged = 201;
+inline constexpr int kNotARegularFile = 202;
+inline constexpr int kOutOfMemory = 203;
+inline constexpr int kNoCurrentFolder = 204;
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,30 @@
 #include "io/error.h"
 
 namespace sieve {
+
+namespace {
+
+// The identity of `path`, or of the descriptor `fd` when `path` is empty.
+FileIdentity identityFrom(int fd, const char* path) {
+  struct statx sx;
+  const int flags = *path == '\0' ? AT_EMPTY_PATH : 0;
+  if (::statx(fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return {};
+  const auto ns = [](const struct statx_timestamp& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  return {makedev(sx.stx_dev_major, sx.stx_dev_minor),
+          static_cast<ino_t>(sx.stx_ino),
+          static_cast<off_t>(sx.stx_size),
+          ns(sx.stx_mtime),
+          ns(sx.stx_ctime),
+          (sx.stx_mask & STATX_BTIME) != 0 ? ns(sx.stx_btime) : 0};
+}
+
+}  // namespace
+
+FileIdentity identityOf(const std::string& path) {
+  return path.empty() ? FileIdentity{} : identityFrom(AT_FDCWD, path.c_str());
+}
 
 LineReader::LineReader(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
 
@@ -28,7 +53,8 @@ void LineReader::open(const std::string& path) {
   pos_ = end_ = 0;
   bufOffset_ = 0;
   eof_ = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without a writer a FIFO would block the open; no source is one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw IoError(ioCodeFromErrno(errno), path);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -36,10 +62,13 @@ void LineReader::open(const std::string& path) {
     ::close(fd);
     throw IoError(ioCodeFromErrno(err), path);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw IoError::folder(path);
+    if (S_ISDIR(st.st_mode)) throw IoError::folder(path);
+    // A device, a FIFO or a socket: its reads may block or never end.
+    throw IoError(io_code::kNotARegularFile, path);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
 }
 
@@ -89,12 +118,7 @@ void LineReader::seek(uint64_t offset) {
 }
 
 FileIdentity LineReader::identity() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
-  const auto ns = [](const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-  };
-  return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+  return fd_ < 0 ? FileIdentity{} : identityFrom(fd_, "");
 }
 
 }  // namespace sieve

@@ -25,9 +25,16 @@ struct FileIdentity {
   // The time of the last change to the file's data or attributes: unlike
   // the modification time, no program can set it back after a rewrite.
   int64_t ctimeNs = 0;
+  // When the file was made, where the file system tells it (0 elsewhere): a
+  // file made at the same path may get the inode number of one removed.
+  int64_t birthNs = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// The identity of the file `path` names now, through links; all zero when
+// there is none.
+FileIdentity identityOf(const std::string& path);
 
 class LineReader {
  public:
@@ -42,7 +49,9 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens `path` for reading at its first byte, closing the file open
-  // before, if any. Throws IoError naming `path` (a folder is refused).
+  // before, if any. Only a regular file is opened: a folder is refused
+  // access, a device, FIFO or socket is refused as no regular file, without
+  // waiting for it. Throws IoError naming `path`.
   void open(const std::string& path);
   // Closes the file. Throws IoError 103 when none is open.
   void close();

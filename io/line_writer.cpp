@@ -1,67 +1,113 @@
 #include "io/line_writer.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "io/byte_scan.h"
 #include "io/error.h"
+#include "io/temp_files.h"
 
 namespace sieve {
+namespace {
+
+// The process's umask, read without changing it where the system tells it.
+mode_t currentUmask() {
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
 
 LineWriter::LineWriter(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
 
-LineWriter::~LineWriter() { release(); }
+LineWriter::~LineWriter() { discard(); }
 
-void LineWriter::release() noexcept {
+void LineWriter::discard() noexcept {
   if (fd_ < 0) return;
-  flushQuietly();
   ::close(fd_);
   fd_ = -1;
+  removeTemporary();
 }
 
-void LineWriter::open(const std::string& path) {
-  release();
+void LineWriter::removeTemporary() noexcept {
+  ::unlink(temp_.c_str());
+  temp_files::forget(tempSlot_);
+  tempSlot_ = -1;
+  temp_.clear();
+  pending_ = 0;
+}
+
+void LineWriter::fail(int err) {
+  discard();
+  throw IoError(ioCodeFromErrno(err), path_);
+}
+
+void LineWriter::open(const std::string& path, const FileIdentity* source) {
+  discard();
   path_ = path;
   pending_ = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  written_ = 0;
+  struct stat target;
+  const bool exists = ::stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
+  if (exists && source != nullptr && target.st_dev == source->device &&
+      target.st_ino == source->inode) {
+    throw IoError(io_code::kOutputIsSource, path);
+  }
+  // A link at the path is replaced; the mode kept is that of a file there.
+  struct stat here;
+  const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
+  mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
+
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + name + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    if (errno == EISDIR) throw IoError::folder(path);
+    // A missing folder says the same of the file as of its folder.
     throw IoError(ioCodeFromErrno(errno), path);
   }
   fd_ = fd;
+  temp_ = std::move(temp);
+  tempSlot_ = temp_files::remember(temp_);
 }
 
 void LineWriter::requireOpen() const {
   if (fd_ < 0) throw IoError(io_code::kFileNotOpen, path_);
 }
 
-void LineWriter::flushQuietly() noexcept {
-  if (fd_ < 0) return;
-  try {
-    flush();
-  } catch (const IoError&) {
-    // The failure that left the file open has been reported already.
-  }
-}
-
 void LineWriter::flush() {
   size_t done = 0;
   while (done < pending_) {
-    const ssize_t n = ::write(fd_, buf_.data() + done, pending_ - done);
+    const uint64_t room = limit_ - written_;
+    if (room == 0) fail(ENOSPC);
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(pending_ - done, room));
+    const ssize_t n = ::write(fd_, buf_.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      // Keep what did not go out, so a retry writes each byte once.
-      std::memmove(buf_.data(), buf_.data() + done, pending_ - done);
-      pending_ -= done;
-      throw IoError(ioCodeFromErrno(err), path_);
+      fail(errno);
     }
     done += static_cast<size_t>(n);
+    written_ += static_cast<uint64_t>(n);
   }
   pending_ = 0;
 }
@@ -85,10 +131,20 @@ void LineWriter::writeLine(std::string_view text) {
 
 void LineWriter::close() {
   requireOpen();
-  flush();  // on failure the file stays open
+  flush();
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw IoError(ioCodeFromErrno(errno), path_);
+  // A full disk can show itself first when the file is closed.
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (!closed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    removeTemporary();
+    throw IoError(ioCodeFromErrno(err), path_);
+  }
+  temp_files::forget(tempSlot_);
+  tempSlot_ = -1;
+  temp_.clear();
 }
 
 }  // namespace sieve

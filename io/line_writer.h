@@ -1,11 +1,16 @@
-// An output file written line by line: each line is a text followed by
-// CR LF, through a buffer.
+// A new output file written line by line (each line a text followed by
+// CR LF, through a buffer), which replaces the file at its path whole or not
+// at all: the lines go to a temporary file beside it, renamed over the path
+// only when everything was written and closed without error.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/line_reader.h"
 
 namespace sieve {
 
@@ -15,14 +20,18 @@ class LineWriter {
 
   // `bufferSize` (at least 1) is for tests that move the buffer's edges.
   explicit LineWriter(size_t bufferSize = kBufferSize);
+  // Drops a file still being written, as discard() does.
   ~LineWriter();
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  // Creates or empties `path` and opens it for writing. A file left open by
-  // a command that failed is released first: its pending output is written
-  // out if it can be. Throws IoError naming `path`.
-  void open(const std::string& path);
+  // Starts the file that is to replace `path`, as a new temporary file in
+  // the same folder (created exclusively, never through a link). A file
+  // still being written is discarded first. When `source` is given and
+  // `path` names that file (the same device and inode, through any link),
+  // nothing is made and the error says the new file would overwrite the
+  // source. Throws IoError naming `path`.
+  void open(const std::string& path, const FileIdentity* source = nullptr);
 
   // Writes the bytes of `text` unchanged, then CR LF.
   void writeLine(std::string_view text);
@@ -30,28 +39,43 @@ class LineWriter {
   // writeLine would write for their texts.
   void write(std::string_view bytes);
 
-  // Writes out pending output if it can, keeping the file open; for a file
-  // left open by a command that failed, so that it holds every line written
-  // before the failure.
-  void flushQuietly() noexcept;
-
-  // Writes out pending output and closes the file. Throws IoError 103 when
-  // no file is open; a failed write leaves the file open.
+  // Writes out pending output, closes the temporary file and renames it over
+  // the path; a link at the path is replaced, never followed. The new file
+  // gets the mode of the file it replaces, or 0666 less the umask. On any
+  // failure the temporary file is removed, the path keeps what it held, and
+  // the error names the path. Throws IoError 103 when no file is open.
   void close();
+
+  // Drops the file being written: the temporary file is removed and the
+  // path keeps what it held. Nothing happens when no file is open.
+  void discard() noexcept;
 
   bool isOpen() const { return fd_ >= 0; }
   // The path last opened (kept after a close).
   const std::string& path() const { return path_; }
+  // The temporary file while one is open; for tests.
+  const std::string& temporaryPath() const { return temp_; }
+  // For tests: from the next open on, the file holds at most `bytes`; a
+  // write past them fails as on a full disk.
+  void limitSizeForTests(uint64_t bytes) { limit_ = bytes; }
 
  private:
   void requireOpen() const;
   void flush();
-  void release() noexcept;
+  // Removes the temporary file, which is closed already.
+  void removeTemporary() noexcept;
+  // Discards the file being written and throws the error for `err`.
+  [[noreturn]] void fail(int err);
 
-  std::string path_;       // the file opened last; empty before the first
-  int fd_ = -1;            // the open descriptor, or -1
+  std::string path_;       // the file to replace; the one opened last
+  std::string temp_;       // the temporary file while open, else empty
+  int fd_ = -1;            // the temporary file's descriptor, or -1
+  int tempSlot_ = -1;      // its registration for removal by a signal
+  unsigned mode_ = 0;      // the mode the new file gets
   std::vector<char> buf_;  // pending output in buf_[0, pending_)
   size_t pending_ = 0;
+  uint64_t written_ = 0;   // bytes written to the temporary file
+  uint64_t limit_ = UINT64_MAX;
 };
 
 }  // namespace sieve

@@ -329,7 +329,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
       failure = fromCp1251(errorBoxText(e.what()));
     }
     busy_ = false;
-    if (!failure.isNull()) state_.flushOutputs();
+    if (!failure.isNull()) state_.discardOutputs();
     flushView();
   }
   if (failure.isNull()) return;

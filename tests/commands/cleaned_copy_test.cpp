@@ -123,7 +123,8 @@ TEST(DeletionFailures, DiskFullAndMissingFolder) {
   {
     Harness h;
     h.source("a\nb\n");
-    ASSERT_EQ(::symlink("/dev/full", h.dir.file("src_bak.txt").c_str()), 0);
+    h.dir.write("src_bak.txt", "the copy before\r\n");
+    h.st.bakFile.limitSizeForTests(2);
     try {
       cleaned(h, {"zzz"});
       FAIL() << "no error";
@@ -132,6 +133,7 @@ TEST(DeletionFailures, DiskFullAndMissingFolder) {
     }
     EXPECT_TRUE(h.win.messages.empty());
     EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
+    EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), "the copy before\r\n");
   }
   {
     Harness h;

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
+#include <functional>
+#include <fstream>
 
 #include "commands/commands.h"
 #include "io/error.h"
@@ -119,15 +122,50 @@ TEST(Export, EmptyTableWritesAnEmptyFile) {
   EXPECT_EQ(h.win.messages.size(), 1u);
 }
 
-TEST(Export, AnotherFileWithoutANewScanUsesTheOldTable) {
+TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   Harness h;
   h.sourceLines(markedLines(10, {2, 8}));
   h.scan("#S");
   h.sourceLines({"x", "y #S"}, "short.txt");
-  // Windows 2..7 and 8..11 of a two-line file: past its end every read is empty.
-  Lines expected(18, "");
-  expected[0] = "y #S";
-  EXPECT_EQ(exported(h), joinLines(expected));
+  // Window 2..3 of the new table: line 3 lies past the end.
+  EXPECT_EQ(exported(h), joinLines({"y #S", "", "", "", "", ""}));
+  EXPECT_EQ(h.st.sessTotal, 1);
+  EXPECT_EQ(h.st.sessStart[1], 2);
+  EXPECT_EQ(h.win.messages.back(),
+            "File \"short.txt\" was successfully filtered and saved as \"short_fil.txt\" !!!");
+
+  // Another file at the same path counts as another file; the same file
+  // changed in place does not (its table is used as it stands).
+  Harness same;
+  same.sourceLines(markedLines(10, {2, 8}));
+  same.scan("#S");
+  same.sourceLines({"#S new", "z"}, "new.txt");  // saved beside it, renamed over it
+  std::filesystem::rename(same.dir.file("new.txt"), same.dir.file("src.txt"));
+  same.st.srcPath = same.dir.file("src.txt");
+  EXPECT_EQ(exported(same), joinLines({"#S new", "z", "", "", "", "", ""}));
+
+  // A scan refused for want of a start mark: nothing is exported.
+  Harness refused;
+  refused.sourceLines(markedLines(4, {1}));
+  refused.scan("#S");
+  refused.sourceLines({"#S"}, "other.txt");
+  refused.win.fields[Field::startMark] = "";
+  exportSessions(refused.st, refused.win);
+  EXPECT_EQ(refused.win.messages.back(), "Please input START MARK first !!!");
+  EXPECT_FALSE(std::filesystem::exists(refused.dir.file("other_fil.txt")));
+}
+
+TEST(Export, AFileChangedInPlaceAfterTheScanIsReadOnceWithItsOldTable) {
+  // 6 bytes appended between the scan and the export: the table no longer
+  // matches the file's resume points, and the export still reads the file
+  // once, as reading every session from the first line would.
+  Harness h;
+  h.sourceLines(markedLines(9, {2, 5, 8}));
+  h.scan("#S", "", -1);
+  std::ofstream(h.st.srcPath, std::ios::app | std::ios::binary) << "added\n";
+  EXPECT_EQ(exported(h), joinLines({"L1", "L2 #S", "L3", "L4", "", "L4", "", "",  //
+                                    "L4", "L5 #S", "L6", "L7", "", "L7", "", "",  //
+                                    "L7", "L8 #S", "L9", "added", "", "added", "", ""}));
 }
 
 TEST(Export, ExistingFileIsEmptiedAndRewritten) {
@@ -143,7 +181,8 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     Harness h;
     h.sourceLines({"#S"});
     h.scan("#S");
-    ASSERT_EQ(::symlink("/dev/full", h.dir.file("src_fil.txt").c_str()), 0);
+    h.dir.write("src_fil.txt", "the export before\r\n");
+    h.st.filFile.limitSizeForTests(3);
     h.win.titles.clear();
     try {
       exportSessions(h.st, h.win);
@@ -155,6 +194,7 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     EXPECT_TRUE(h.win.messages.empty());
     EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
     EXPECT_EQ(h.st.sessNum, 2);
+    EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), "the export before\r\n");
   }
   {
     Harness h;
@@ -172,38 +212,57 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
   }
 }
 
-TEST(ExportFailures, SourceGoneKeepsTheBlocksBefore) {
+TEST(ExportFailures, SourceGoneLeavesNoFile) {
   Harness h;
   h.sourceLines(markedLines(4, {1, 3}));
   h.scan("#S");
   std::filesystem::remove(h.st.srcPath);
   EXPECT_THROW(exportSessions(h.st, h.win), IoError);
   EXPECT_EQ(h.st.sessNum, 1);
-  EXPECT_TRUE(h.st.filFile.isOpen());
-  h.st.flushOutputs();
-  EXPECT_EQ(readFile(h.st.filPath), "");
+  h.st.discardOutputs();
+  EXPECT_FALSE(h.st.filFile.isOpen());
+  EXPECT_TRUE(std::filesystem::is_empty(h.dir.path())) << "neither the output nor a temporary file";
 }
 
-TEST(ExportFailures, ASourceRemovedMidwayIsReadToItsEnd) {
-  // The source goes away after session 1 has been written. The export reads
-  // the source once, through the descriptor it opened, also when the scan's
-  // resume points no longer describe the file.
-  Harness h;
-  h.sourceLines(markedLines(4, {1, 3}));
-  h.scan("#S");
-  struct RemoveOnFirstCaption : testing::FakeWindow {
-    std::string path;
-    void setTitle(const ShownText& t) override {
-      FakeWindow::setTitle(t);
-      if (t.raw().starts_with("Proceeding")) std::filesystem::remove(path);
+TEST(ExportFailures, ASourceRemovedOrChangedMidwayFailsTheExport) {
+  // The source goes away, or grows, after session 1 has been written: the
+  // export fails at its end and the export file keeps what it held.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"appended", [](const std::string& path) {
+         std::ofstream(path, std::ios::app | std::ios::binary) << "more\r\n";
+       }},
+      {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 3); }},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.sourceLines(markedLines(4, {1, 3}));
+    h.scan("#S");
+    h.dir.write("src_fil.txt", "the export before\r\n");
+    struct ChangeOnFirstCaption : testing::FakeWindow {
+      std::function<void()> change;
+      void setTitle(const ShownText& t) override {
+        FakeWindow::setTitle(t);
+        if (change && t.raw().starts_with("Proceeding")) std::exchange(change, nullptr)();
+      }
+    } win;
+    win.change = [&] { c.change(h.st.srcPath); };
+    try {
+      exportSessions(h.st, win);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), io_code::kSourceChanged) << c.name;
+      EXPECT_EQ(e.message(), "The source file changed while it was read");
+      EXPECT_EQ(e.path(), h.st.srcPath);
     }
-  } win;
-  win.path = h.st.srcPath;
-  h.st.resume = ResumeIndex();
-  EXPECT_THROW(exportSessions(h.st, win), IoError) << "the first-session display after it";
-  EXPECT_EQ(readFile(h.st.filPath),
-            joinLines({"L1 #S", "L2", "", "L2", "", "", "L3 #S", "L4", "", "", "", "", ""}));
-  EXPECT_FALSE(h.st.filFile.isOpen());
+    h.st.discardOutputs();
+    EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), "the export before\r\n") << c.name;
+    EXPECT_TRUE(win.messages.empty()) << c.name;
+  }
 }
 
 // The long commands tell the window how far they have read, a block at a

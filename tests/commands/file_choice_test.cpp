@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "commands/presets.h"
+#include "io/error.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -150,6 +151,31 @@ TEST_F(FileChoice, ChoiceLeavesTheRestOfTheStateAlone) {
   EXPECT_EQ(h.st.sessTotal, 1);
   EXPECT_EQ(h.st.lineEnd, 3);
   EXPECT_EQ(h.win.view, view);
+}
+
+// With the current folder removed there is no folder for the outputs: the
+// commands that write fail and write nothing, not even beside the source.
+TEST_F(FileChoice, ARemovedCurrentFolderLeavesNoFolderForTheOutputs) {
+  const std::string src = h.dir.write("s.txt", "#S\r\nx\r\n");
+  const std::string gone = folder("gone");
+  fs::current_path(gone);
+  fs::remove(gone);
+  choose(src);
+  EXPECT_EQ(h.st.workDir, "");
+  h.scan("#S");
+  for (auto command : {exportSessions, writeCleanedCopy}) {
+    h.win.fields[Field::deleteText] = "x";
+    try {
+      command(h.st, h.win);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), io_code::kNoCurrentFolder);
+      EXPECT_EQ(errorBoxText(e.message()), "The current folder cannot be found.");
+    }
+    h.st.discardOutputs();
+  }
+  EXPECT_EQ(fs::directory_iterator(h.dir.path())->path().filename(), "s.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.dir.path()), {}), 1);
 }
 
 TEST_F(FileChoice, MarkButtonsTakeTheFieldsAsTheyStand) {

@@ -276,7 +276,8 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         Harness h;
         h.source(source);
         h.scan("#S", endMark, offset);
-        if (round % 5 == 4) h.source(generate(rng, 20, false), "other.txt");  // a stale table
+        // A table that no longer fits: the file rewritten in place.
+        if (round % 5 == 4) h.source(generate(rng, 20, false));
         const std::string expected = modelExport(h.st, h.st.curLine);
         exportSessions(h.st, h.win);
         ASSERT_EQ(readFile(h.st.filPath), expected)

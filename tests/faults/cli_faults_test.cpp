@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct Folder {
   std::string src = dir.file("src.txt");
   std::string outDir = dir.file("out");
   std::string bytes;
+
+  std::unique_ptr<SmallDisk> disk;  // mounted on the output folder
 
   explicit Folder(const std::vector<std::string>& lines) : bytes(joinLines(lines)) {
     dir.write("src.txt", bytes);
@@ -63,10 +67,15 @@ void sourceBack(Folder& s) {
 }
 void outDirMissing(Folder& s) { fs::remove(s.outDir); }
 void outDirBack(Folder& s) { fs::create_directory(s.outDir); }
-void exportToDevFull(Folder& s) { fs::create_symlink("/dev/full", s.exportFile()); }
-void copyToDevFull(Folder& s) { fs::create_symlink("/dev/full", s.copyFile()); }
-void exportBack(Folder& s) { fs::remove(s.exportFile()); }
-void copyBack(Folder& s) { fs::remove(s.copyFile()); }
+// The output folder on a disk of its own that is full (kLines' outputs fit in
+// a page, so the disk is filled to its last byte: they fail when they are
+// closed) or nearly so (kBigLines' fail while they are written).
+void fullDisk(Folder& s) {
+  s.disk = std::make_unique<SmallDisk>(s.outDir, 64 * 1024);
+  if (s.disk->mounted()) s.disk->fill();
+}
+void smallDisk(Folder& s) { s.disk = std::make_unique<SmallDisk>(s.outDir, 64 * 1024); }
+void diskBack(Folder& s) { s.disk.reset(); }
 
 const std::vector<std::string> kLines = markedLines(6, {1, 3, 5});
 const std::vector<std::string> kBigLines = markedLines(30000, {1, 15000});
@@ -85,14 +94,14 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
        "sieveline-cli: File not found.\n", true},
       {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack,
        "sieveline-cli: File not found.\n", true},
-      {"export, disk full on close", kLines, exportArgs, exportToDevFull, exportBack,
-       "sieveline-cli: Disk full.\n", false},
-      {"export, disk full on write", kBigLines, exportArgs, exportToDevFull, exportBack,
-       "sieveline-cli: Disk full.\n", false},
-      {"clean, disk full on close", kLines, cleanArgs, copyToDevFull, copyBack,
-       "sieveline-cli: Disk full.\n", false},
-      {"clean, disk full on write", kBigLines, cleanArgs, copyToDevFull, copyBack,
-       "sieveline-cli: Disk full.\n", false},
+      {"export, disk full on close", kLines, exportArgs, fullDisk, diskBack,
+       "sieveline-cli: Disk full.\n", true},
+      {"export, disk full on write", kBigLines, exportArgs, smallDisk, diskBack,
+       "sieveline-cli: Disk full.\n", true},
+      {"clean, disk full on close", kLines, cleanArgs, fullDisk, diskBack,
+       "sieveline-cli: Disk full.\n", true},
+      {"clean, disk full on write", kBigLines, cleanArgs, smallDisk, diskBack,
+       "sieveline-cli: Disk full.\n", true},
   };
   for (const CliFault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -106,12 +115,20 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
     const Fingerprint source = fingerprint(s.src);
 
     f.make(s);
+    if (s.disk && !s.disk->mounted()) {
+      // Only root can mount the small disk; elsewhere the engine's own
+      // tests make the disk full.
+      std::printf("skipped without root: %s\n", f.name);
+      continue;
+    }
     const ToolRun bad = runCli(f.args(s));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, f.err);
     EXPECT_EQ(bad.out, "");
     if (f.noOutput && fs::exists(s.outDir)) {
-      EXPECT_TRUE(fs::is_empty(s.outDir));
+      for (const auto& e : fs::directory_iterator(s.outDir)) {
+        EXPECT_EQ(e.path().filename(), SmallDisk::kFiller) << "left behind";
+      }
     }
 
     f.mend(s);

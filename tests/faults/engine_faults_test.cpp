@@ -73,10 +73,6 @@ void removeSource(Harness& h) {
 }
 void restoreSource(Harness& h) { h.dir.write("src.txt", saved); }
 
-void outputToDevFull(const std::string& path) {
-  fs::remove(path);
-  fs::create_symlink("/dev/full", path);
-}
 
 const std::string kNotFound = "File not found.";
 const std::string kDenied = "File access denied.";
@@ -143,8 +139,7 @@ std::vector<Fault> faults() {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.win.title(), b.title);
          EXPECT_EQ(h.st.sessNum, 1);
-         EXPECT_TRUE(h.st.filFile.isOpen());
-         EXPECT_EQ(readFile(exportPath(h)), "");  // created, nothing written
+         EXPECT_FALSE(fs::exists(exportPath(h)));  // nothing replaced
        },
        restoreSource},
       {"export, output folder missing", kLines,
@@ -158,25 +153,26 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
       {"export, disk full on close", kLines,
-       [](Harness& h) { outputToDevFull(exportPath(h)); }, exportSessions, 101, kDiskFull,
+       [](Harness& h) { h.st.filFile.limitSizeForTests(0); }, exportSessions, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, h.st.sessTotal + 1);
-         EXPECT_TRUE(h.st.filFile.isOpen());
+         EXPECT_FALSE(h.st.filFile.isOpen());
+         EXPECT_FALSE(fs::exists(exportPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);  // no closing message
          EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { fs::remove(exportPath(h)); }},
+       [](Harness& h) { h.st.filFile.limitSizeForTests(UINT64_MAX); }},
       {"export, disk full on write", bigLines(),
-       [](Harness& h) { outputToDevFull(exportPath(h)); }, exportSessions, 101, kDiskFull,
+       [](Harness& h) { h.st.filFile.limitSizeForTests(0); }, exportSessions, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_GE(h.st.sessNum, 1);
          EXPECT_LE(h.st.sessNum, h.st.sessTotal);  // stopped inside a session
-         EXPECT_TRUE(h.st.filFile.isOpen());
+         EXPECT_FALSE(fs::exists(exportPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
        },
-       [](Harness& h) { fs::remove(exportPath(h)); }},
+       [](Harness& h) { h.st.filFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, source missing", kLines,
        [](Harness& h) { removeSource(h); }, writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
@@ -201,24 +197,24 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
       {"cleaned copy, disk full on close", kLines,
-       [](Harness& h) { outputToDevFull(copyPath(h)); }, writeCleanedCopy, 101, kDiskFull,
+       [](Harness& h) { h.st.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_TRUE(h.st.bakFile.isOpen());
+         EXPECT_FALSE(fs::exists(copyPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
          EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { fs::remove(copyPath(h)); }},
+       [](Harness& h) { h.st.bakFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, disk full on write", bigLines(),
-       [](Harness& h) { outputToDevFull(copyPath(h)); }, writeCleanedCopy, 101, kDiskFull,
+       [](Harness& h) { h.st.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_TRUE(h.st.srcFile.isOpen());
-         EXPECT_TRUE(h.st.bakFile.isOpen());
+         EXPECT_FALSE(fs::exists(copyPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
          EXPECT_NE(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { fs::remove(copyPath(h)); }},
+       [](Harness& h) { h.st.bakFile.limitSizeForTests(UINT64_MAX); }},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,25 @@ Fingerprint fingerprint(const std::string& path) {
   if (n < 0) throw std::runtime_error("cannot read " + path);
   f.hash = h;
   return f;
+}
+
+SmallDisk::SmallDisk(std::string path, size_t bytes) : path_(std::move(path)) {
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::geteuid() == 0 &&
+             ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::fill() {
+  const int fd = ::open((path_ + "/" + kFiller).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot fill " + path_);
+  const std::vector<char> block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
 }
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args) {

@@ -26,6 +26,26 @@ struct Fingerprint {
 };
 Fingerprint fingerprint(const std::string& path);
 
+// A file system of its own at `path` (a tmpfs of `bytes`), mounted while it
+// lives: a full disk for a separate process, which no seam in the engine
+// reaches. Only root may mount; mounted() says whether it worked.
+class SmallDisk {
+ public:
+  SmallDisk(std::string path, size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Takes what room is left, with a file named kFiller.
+  void fill();
+  static constexpr const char* kFiller = "filler";
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // How a run of a program ended: its exit status (-1 when it did not exit),
 // and what it wrote to its standard output and error.
 struct ToolRun {

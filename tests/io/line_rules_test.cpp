@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +174,13 @@ TEST(FileErrors, CodesAndMessages) {
   EXPECT_EQ(failCode([&] { out.close(); }), 103);
   LineReader never;
   EXPECT_EQ(failCode([&] { never.close(); }), 103);
+  // Sources that are no regular files are refused at once: a FIFO without a
+  // writer would block the open, a device's reads may never end.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(readFrom(fifo), 202);
+  EXPECT_EQ(readFrom("/dev/zero"), 202);
+  EXPECT_EQ(IoError(202).message(), "Not a regular file");
 
   EXPECT_EQ(IoError(2).what(), std::string("File not found"));
   EXPECT_EQ(IoError(3).what(), std::string("Invalid filename"));
@@ -192,7 +200,6 @@ TEST(FileErrors, NameTheFileTheyConcern) {
   const std::string missing = dir.file("missing.txt");
   const std::string folder = dir.path().string();
   const std::string full = dir.file("full.txt");
-  ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
   struct Case {
     std::string path;
     std::function<void(const std::string&)> op;
@@ -206,6 +213,7 @@ TEST(FileErrors, NameTheFileTheyConcern) {
       {full,
        [](const std::string& p) {
          LineWriter w;
+         w.limitSizeForTests(0);
          w.open(p);
          w.writeLine("x");
          w.close();
@@ -237,22 +245,25 @@ TEST(FileErrors, NameTheFileTheyConcern) {
 
 TEST(FileErrors, DiskFullOnCloseAndOnWrite) {
   TempDir dir;
-  const std::string small = dir.file("small.txt");
-  const std::string large = dir.file("large.txt");
-  ASSERT_EQ(::symlink("/dev/full", small.c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/full", large.c_str()), 0);
+  const std::string small = dir.write("small.txt", "before\r\n");
   LineWriter ch;
+  ch.limitSizeForTests(4);
   ch.open(small);
   ch.writeLine("fits the buffer");
   EXPECT_EQ(failCode([&] { ch.close(); }), 101);
-  EXPECT_TRUE(ch.isOpen()) << "a failed close leaves the channel open";
+  EXPECT_FALSE(ch.isOpen()) << "a failed close drops the new file";
+  EXPECT_EQ(testing::readFile(small), "before\r\n");
 
   LineWriter big;
-  big.open(large);
+  big.limitSizeForTests(100000);
+  big.open(dir.file("large.txt"));
   EXPECT_EQ(failCode([&] {
               for (int i = 0; i < 1000; ++i) big.writeLine(std::string(1000, 'z'));
             }),
             101);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("large.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no temporary file is left";
 }
 
 TEST(FileErrors, AccessDenied) {
@@ -281,14 +292,16 @@ TEST(FileErrors, TooManyOpenFiles) {
   EXPECT_EQ(code, 4);
 }
 
-TEST(WriterReopen, PendingOutputIsWrittenWhenTheWriterIsOpenedAgain) {
+TEST(WriterReopen, AFileLeftUnfinishedIsDroppedWhenTheWriterIsOpenedAgain) {
   TempDir dir;
+  const std::string path = dir.write("left-open.txt", "as it was\r\n");
   LineWriter ch;
-  ch.open(dir.file("left-open.txt"));
-  ch.writeLine("kept");
+  ch.open(path);
+  ch.writeLine("never finished");
   ch.open(dir.file("next.txt"));  // as after a command that failed midway
-  EXPECT_EQ(testing::readFile(dir.file("left-open.txt")), "kept\r\n");
+  EXPECT_EQ(testing::readFile(path), "as it was\r\n");
   ch.close();
+  EXPECT_EQ(testing::readFile(dir.file("next.txt")), "");
 }
 
 }  // namespace

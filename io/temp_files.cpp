@@ -1,0 +1,61 @@
+#include "io/temp_files.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace sieve::temp_files {
+namespace {
+
+// Enough for the outputs of one command; the signal handler reads the
+// slots as they stand, so they are plain arrays, never allocated.
+constexpr int kSlots = 16;
+
+enum SlotState : int { kFree, kFilling, kHeld };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+
+Slot slots[kSlots];
+
+void removeAll(int sig) {
+  for (Slot& s : slots) {
+    if (s.state.load() == kHeld) ::unlink(s.path);
+  }
+  // SA_RESETHAND put the default action back: the signal ends the process.
+  ::raise(sig);
+}
+
+}  // namespace
+
+void removeOnSignals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = removeAll;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+int remember(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(kHeld);
+    return i;
+  }
+  return -1;
+}
+
+void forget(int slot) noexcept {
+  if (slot >= 0 && slot < kSlots) slots[slot].state.store(kFree);
+}
+
+}  // namespace sieve::temp_files

@@ -1,0 +1,21 @@
+// Temporary files that the process must not leave behind, even when a signal
+// ends it: the new outputs before they are renamed into place.
+#pragma once
+
+#include <string>
+
+namespace sieve::temp_files {
+
+// From now on SIGINT, SIGTERM and SIGHUP remove every registered file and
+// then end the process as the signal's default action would. Front ends call
+// it once at start.
+void removeOnSignals();
+
+// Registers `path` for removal by a signal. Returns a slot for forget(), or
+// -1 when every slot is taken (the file is then removed on failures as
+// usual, only not by a signal). Safe to call while signals arrive.
+int remember(const std::string& path) noexcept;
+// The file in `slot` was renamed or removed: a signal leaves it alone.
+void forget(int slot) noexcept;
+
+}  // namespace sieve::temp_files

@@ -1,0 +1,206 @@
+// A new output replaces the file at its path whole or not at all, never
+// through a link, never the source, and leaves no temporary file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/error.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
+#include "io/temp_files.h"
+#include "tests/fixtures.h"
+
+namespace sieve {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempDir;
+
+// The names in `dir`, sorted.
+std::vector<std::string> names(const TempDir& dir) {
+  std::vector<std::string> all;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+    all.push_back(e.path().filename().string());
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+int codeOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const IoError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(ReplaceWhole, TheNewFileAppearsOnlyAtClose) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "old\r\n");
+  ::chmod(path.c_str(), 0640);
+  LineWriter w;
+  w.open(path);
+  w.writeLine(std::string(200000, 'n'));
+  EXPECT_EQ(readFile(path), "old\r\n") << "the old file stands while the new one is written";
+  EXPECT_EQ(names(dir).size(), 2u);
+  w.close();
+  EXPECT_EQ(readFile(path), std::string(200000, 'n') + "\r\n");
+  EXPECT_EQ(modeOf(path), 0640u) << "the mode of the file it replaces";
+  EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+}
+
+TEST(ReplaceWhole, ANewNameGetsTheUsualModeLessTheUmask) {
+  TempDir dir;
+  const mode_t saved = ::umask(027);
+  LineWriter w;
+  w.open(dir.file("new.txt"));
+  w.writeLine("x");
+  w.close();
+  ::umask(saved);
+  EXPECT_EQ(modeOf(dir.file("new.txt")), 0640u);
+}
+
+TEST(ReplaceWhole, ALinkAtThePathIsReplacedNotFollowed) {
+  TempDir dir;
+  const std::string victim = dir.write("victim.txt", "precious\r\n");
+  for (const std::string target : {victim, dir.file("nowhere.txt")}) {
+    const std::string link = dir.file("out.txt");
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    LineWriter w;
+    w.open(link);
+    w.writeLine("new");
+    w.close();
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(link), "new\r\n");
+    EXPECT_EQ(readFile(victim), "precious\r\n");
+    EXPECT_FALSE(fs::exists(dir.file("nowhere.txt")));
+  }
+}
+
+TEST(ReplaceWhole, FailuresAndDropsKeepWhatThePathHeld) {
+  struct Case {
+    const char* name;
+    uint64_t limit;  // the seam's full disk
+    bool drop;       // discard() instead of close()
+    int code;
+  };
+  const Case cases[] = {
+      {"disk full while writing", 70000, false, 101},
+      {"disk full at close", 10, false, 101},
+      {"dropped", UINT64_MAX, true, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.write("out.txt", "before\r\n");
+    LineWriter w;
+    w.limitSizeForTests(c.limit);
+    const int code = codeOf([&] {
+      w.open(path);
+      for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
+      if (c.drop) {
+        w.discard();
+      } else {
+        w.close();
+      }
+    });
+    w.discard();  // what a front end does after a failure
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(readFile(path), "before\r\n") << c.name;
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << c.name;
+    EXPECT_FALSE(w.isOpen()) << c.name;
+  }
+}
+
+TEST(ReplaceWhole, NeverTheSource) {
+  TempDir dir;
+  const std::string source = dir.write("src.txt", "the source\r\n");
+  fs::create_symlink(source, dir.file("soft.txt"));
+  fs::create_hard_link(source, dir.file("hard.txt"));
+  const FileIdentity id = identityOf(source);
+  for (const std::string name : {"src.txt", "soft.txt", "hard.txt"}) {
+    LineWriter w;
+    try {
+      w.open(dir.file(name), &id);
+      ADD_FAILURE() << name << ": opened";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), io_code::kOutputIsSource) << name;
+      EXPECT_EQ(e.path(), dir.file(name));
+      EXPECT_EQ(e.message(), "The new file would overwrite the source file");
+    }
+    EXPECT_FALSE(w.isOpen());
+  }
+  EXPECT_EQ(readFile(source), "the source\r\n");
+  EXPECT_EQ(names(dir), (std::vector<std::string>{"hard.txt", "soft.txt", "src.txt"}));
+}
+
+TEST(ReplaceWhole, AFolderOrAMissingFolderAtThePath) {
+  TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  LineWriter w;
+  EXPECT_EQ(codeOf([&] { w.open(dir.file("sub")); }), 5);
+  EXPECT_EQ(codeOf([&] { w.open(dir.file("missing/out.txt")); }), 2);
+  EXPECT_EQ(names(dir), std::vector<std::string>{"sub"});
+}
+
+TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
+  TempDir dir;
+  const std::string path = dir.file("out.txt");
+  const std::string a(300000, 'a'), b(300000, 'b');
+  LineWriter first, second;
+  first.open(path);
+  second.open(path);
+  std::thread one([&] {
+    for (int i = 0; i < 10; ++i) first.writeLine(a);
+  });
+  for (int i = 0; i < 10; ++i) second.writeLine(b);
+  one.join();
+  second.close();
+  first.close();
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += a + "\r\n";
+  EXPECT_TRUE(readFile(path) == expected) << "the file closed last, whole";
+  EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+}
+
+// A signal in the middle of writing ends the process without leaving the
+// temporary file; the path keeps what it held.
+TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const std::string path = dir.write("out.txt", "before\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      temp_files::removeOnSignals();
+      LineWriter w;
+      w.open(path);
+      for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
+      ::raise(sig);
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+    EXPECT_EQ(readFile(path), "before\r\n");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
+  }
+}
+
+}  // namespace
+}  // namespace sieve
