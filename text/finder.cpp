@@ -1,5 +1,6 @@
 #include "text/finder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/byte_scan.h"
@@ -79,6 +80,28 @@ size_t Finder::find(const char* hay, size_t n) const {
     p = static_cast<const char*>(hit) + 1;
   }
   return npos;
+}
+
+void PieceScan::feed(std::string_view piece) {
+  const size_t keep = test_.longest() > 0 ? test_.longest() - 1 : 0;
+  if (found_ || piece.empty()) return;
+  if (test_.in(piece)) {
+    found_ = true;
+    return;
+  }
+  // A text that stands across the edge starts in the carried bytes and ends
+  // within the first keep bytes of the piece.
+  std::string seam = carry_;
+  seam.append(piece.substr(0, keep));
+  if (!carry_.empty() && test_.in(seam)) {
+    found_ = true;
+    return;
+  }
+  if (piece.size() >= keep) {
+    carry_.assign(piece.substr(piece.size() - keep));
+  } else {
+    carry_ = seam.substr(seam.size() - std::min(seam.size(), keep));
+  }
 }
 
 }  // namespace sieve

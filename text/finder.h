@@ -20,6 +20,26 @@ class LineTest {
   // The index of a byte of the first line of the run that holds it, or
   // npos.
   virtual size_t firstIn(const char* run, size_t n) const = 0;
+  // The length of the longest text it looks for: what a search of a line
+  // that comes in pieces must carry over from one piece to the next, plus
+  // one.
+  virtual size_t longest() const = 0;
+};
+
+// A LineTest on a line that comes in pieces (a line longer than the buffer):
+// a text may stand across the pieces' edges.
+class PieceScan {
+ public:
+  explicit PieceScan(const LineTest& test) : test_(test) {}
+  // Takes the line's next piece.
+  void feed(std::string_view piece);
+  // Whether the pieces so far hold the test's text.
+  bool found() const { return found_; }
+
+ private:
+  const LineTest& test_;
+  std::string carry_;  // the last longest() - 1 bytes fed
+  bool found_ = false;
 };
 
 // One text, byte for byte. In runs it is only looked for when it holds no
@@ -39,6 +59,7 @@ class Finder : public LineTest {
 
   bool in(std::string_view line) const override { return find(line.data(), line.size()) != npos; }
   size_t firstIn(const char* run, size_t n) const override { return find(run, n); }
+  size_t longest() const override { return needle_.size(); }
 
   const std::string& needle() const { return needle_; }
   // Whether the needle may be searched across runs of raw lines: it holds

@@ -1,5 +1,6 @@
 #include "text/month_stops.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/byte_scan.h"
@@ -94,6 +95,12 @@ size_t StopTest::firstIn(const char* run, size_t n) const {
   return npos;
 }
 
+size_t StopTest::longest() const {
+  size_t most = endMark_.longest();
+  for (std::string_view token : kMonthStops) most = std::max(most, token.size());
+  return most;
+}
+
 bool StopTest::plainInRuns() const {
   return endMark_.plainInRuns();
 }
@@ -117,6 +124,38 @@ void StopTest::trim(std::string& line) const {
     }
   }
   if (endMark_.in(line)) line.clear();
+}
+
+void TrailerCut::feed(std::string_view piece) {
+  if (!begun_) {
+    first_.fill(kNone);
+    begun_ = true;
+  }
+  size_t keep = endMark_.empty() ? 0 : endMark_.size() - 1;
+  for (std::string_view token : kMonthStops) keep = std::max(keep, token.size() - 1);
+  // The carried bytes were searched already: only an occurrence that ends
+  // in the new piece is new.
+  std::string window = carry_;
+  window.append(piece);
+  const uint64_t base = fed_ - carry_.size();
+  const auto firstAt = [&](std::string_view text, uint64_t& first) {
+    if (first != kNone || text.empty()) return;
+    const size_t at = std::string_view(window).find(text);
+    if (at != std::string_view::npos) first = base + at;
+  };
+  for (size_t i = 0; i < kMonthStops.size(); ++i) firstAt(kMonthStops[i], first_[i]);
+  firstAt(endMark_, firstMark_);
+  fed_ += piece.size();
+  carry_ = window.substr(window.size() - std::min(window.size(), keep));
+}
+
+uint64_t TrailerCut::length() const {
+  uint64_t cut = fed_;
+  for (size_t i = 0; begun_ && i < kMonthStops.size(); ++i) {
+    if (first_[i] != kNone) cut = std::min(cut, first_[i] + kMonthStops[i].size() - 1);
+  }
+  if (firstMark_ != kNone && firstMark_ + endMark_.size() <= cut) return 0;
+  return cut;
 }
 
 }  // namespace sieve

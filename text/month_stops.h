@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ class StopTest : public LineTest {
     return holdsMonthToken(line) || endMark_.in(line);
   }
   size_t firstIn(const char* run, size_t n) const override;
+  size_t longest() const override;
   // Whether runs may be searched: the end mark could stand in a line's text.
   bool plainInRuns() const;
   // makeTrailerLine with this test's end mark.
@@ -46,5 +48,28 @@ class StopTest : public LineTest {
 // first occurrence (the colon and all after it go); then the line is emptied
 // when `endMark` still occurs in it.
 void makeTrailerLine(std::string& line, std::string_view endMark);
+
+// The trailer of a line too long to keep, which comes in pieces: the same
+// rule, told as how many of the line's first text bytes the trailer keeps.
+// Each cut keeps less, and a token that survives a cut stood wholly before
+// it, so the trailer ends after the month name of the token whose first
+// occurrence ends soonest; the end mark empties it when its first
+// occurrence lies within what is kept.
+class TrailerCut {
+ public:
+  explicit TrailerCut(std::string_view endMark) : endMark_(endMark) {}
+  void feed(std::string_view piece);
+  // The trailer's length; 0 when it is emptied.
+  uint64_t length() const;
+
+ private:
+  static constexpr uint64_t kNone = UINT64_MAX;
+  std::string endMark_;
+  uint64_t fed_ = 0;                 // text bytes fed so far
+  std::string carry_;                // the last bytes fed, for texts across pieces
+  std::array<uint64_t, 12> first_;   // each token's first occurrence
+  uint64_t firstMark_ = kNone;       // the end mark's
+  bool begun_ = false;
+};
 
 }  // namespace sieve

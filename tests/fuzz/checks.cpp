@@ -387,6 +387,25 @@ std::string checkStops(std::string_view input) {
   makeTrailerLine(trailer, endMark);
   const std::string expected = model::trailerLine(line, endMark);
   if (trailer != expected) return what + ": trailer " + shown(trailer) + ", model " + shown(expected);
+
+  // The same line in pieces, as a line longer than the buffer comes: the
+  // stop test and the trailer must not depend on where the pieces end.
+  for (const size_t pieceSize : {size_t{1}, size_t{2}, size_t{5}, line.size() / 2 + 1}) {
+    PieceScan scan(stops);
+    TrailerCut cut(endMark);
+    for (size_t at = 0; at < line.size(); at += pieceSize) {
+      const std::string_view piece = std::string_view(line).substr(at, pieceSize);
+      scan.feed(piece);
+      cut.feed(piece);
+    }
+    if (scan.found() != expectedStop) {
+      return what + ": stop test in pieces of " + std::to_string(pieceSize) + " differs";
+    }
+    const std::string inPieces = line.substr(0, static_cast<size_t>(cut.length()));
+    if (inPieces != expected) {
+      return what + ": trailer in pieces of " + std::to_string(pieceSize) + " " + shown(inPieces);
+    }
+  }
   return {};
 }
 
