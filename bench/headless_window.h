@@ -25,11 +25,18 @@ class HeadlessWindow : public Window {
   bool isChecked(Box) override { return false; }
   void setEnabled(Control, bool) override {}
   void clearView() override { view.clear(); }
-  void appendViewLine(const std::string& line) override { view.push_back(line); }
+  void appendViewLine(std::string_view line) override {
+    view.push_back(pending_ + std::string(line));
+    pending_.clear();
+  }
+  void appendViewPiece(std::string_view piece) override { pending_.append(piece); }
   void refreshView() override {}
   void setTitle(const ShownText&) override {}
   void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
   std::optional<std::string> askForFile(const std::string&) override { return std::nullopt; }
+
+ private:
+  std::string pending_;  // the start of a view line that comes in pieces
 };
 
 }  // namespace sieve::bench

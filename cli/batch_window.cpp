@@ -40,8 +40,12 @@ void BatchWindow::endProgress() {
   progressShown_ = false;
 }
 
-void BatchWindow::appendViewLine(const std::string& line) {
+void BatchWindow::appendViewLine(std::string_view line) {
   if (printing_) writeLine(out_, line);
+}
+
+void BatchWindow::appendViewPiece(std::string_view piece) {
+  if (printing_) std::fwrite(piece.data(), 1, piece.size(), out_);
 }
 
 void BatchWindow::setTitle(const ShownText& title) {

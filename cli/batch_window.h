@@ -62,7 +62,8 @@ class BatchWindow : public Window {
   bool isChecked(Box box) override { return checked_[box]; }
   void setEnabled(Control, bool) override {}
   void clearView() override {}
-  void appendViewLine(const std::string& line) override;
+  void appendViewLine(std::string_view line) override;
+  void appendViewPiece(std::string_view piece) override;
   void refreshView() override {}
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;

@@ -14,8 +14,12 @@ namespace {
 
 // A line of spaces only. Every byte is examined: a line of spaces that ends
 // in one other byte holds real text and is kept.
-bool isBlank(const std::string& line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
+bool isBlank(WorkingState& st, const KeptLine& line) {
+  bool spaces = true;
+  keptText(st, line, [&spaces](std::string_view piece) {
+    spaces = spaces && piece.find_first_not_of(' ') == std::string_view::npos;
+  });
+  return spaces;
 }
 
 // The copy when only the delete text decides: CR LF runs of lines go to the
@@ -31,9 +35,8 @@ void copyWithoutText(WorkingState& st, const Finder& drop, Progress&& progress) 
     const size_t run = nextCrLfRun(in);
     if (run == 0) {
       lastStart = in.offset();
-      readLine(in, st.curLine);
       ++lines;
-      if (!drop.in(st.curLine)) st.bakFile.writeLine(st.curLine);
+      if (!readKept(st, st.curLine, &drop)) writeKept(st, st.bakFile, st.curLine);
     } else {
       const std::string_view bytes = in.buffered().substr(0, run);
       size_t from = 0;  // bytes from here on are still to be copied
@@ -54,8 +57,7 @@ void copyWithoutText(WorkingState& st, const Finder& drop, Progress&& progress) 
   if (lines > 0) {
     // The line buffer ends as a pass a line at a time leaves it.
     in.seek(lastStart);
-    readLine(in, st.curLine);
-    if (drop.in(st.curLine)) st.curLine.clear();
+    if (readKept(st, st.curLine, &drop)) st.curLine = KeptLine();
   }
 }
 
@@ -77,7 +79,14 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   const FileIdentity start = st.srcFile.identity();
   const uint64_t size = static_cast<uint64_t>(start.size);
   reportReads(st, win, 0, 2 * size);
-  st.lineEnd = countLinesToEnd(st.srcFile, st.curLine) + 1;
+  uint64_t lastStart = 0;
+  const int64_t lines = countLinesToEnd(st.srcFile, lastStart);
+  st.lineEnd = lines + 1;
+  if (lines > 0) {
+    // The last line counted is the line last read.
+    st.srcFile.seek(lastStart);
+    readKept(st, st.curLine);
+  }
   st.srcFile.close();
 
   st.bakPath = outputPath(outputFolder(st), st.srcPath, kCleanedSuffix);
@@ -97,13 +106,15 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     });
   } else {
     while (!atEnd(st.srcFile)) {
-      readLine(st.srcFile, st.curLine);
+      const bool holdsText = readKept(st, st.curLine, &delText);
+      const bool empty = st.curLine.length == 0 && st.curLine.text.empty();
       // An empty line is kept here, before the delete text is looked for:
       // a line the text empties below is dropped, not kept as empty.
-      if (!dropEmpty && st.curLine.empty()) st.bakFile.writeLine({});
-      const bool blank = dropBlank && !st.curLine.empty() && isBlank(st.curLine);
-      if (delText.in(st.curLine)) st.curLine.clear();
-      if (!st.curLine.empty() && !blank) st.bakFile.writeLine(st.curLine);
+      if (!dropEmpty && empty) st.bakFile.writeLine({});
+      const bool blank = dropBlank && !empty && isBlank(st, st.curLine);
+      if (holdsText) st.curLine = KeptLine();
+      const bool nothingLeft = !st.curLine.cut && st.curLine.text.empty();
+      if (!nothingLeft && !blank) writeKept(st, st.bakFile, st.curLine);
       ++lineCounter;
       progress.show(lineCounter * 100 / st.lineEnd);
     }

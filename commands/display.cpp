@@ -9,13 +9,13 @@ namespace sieve {
 void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w) {
   skipBeforeWindow(st, k, w.skipCount(), canResume(st));
   readBody(st, w.readCount(), StopTest(st.endMark),
-           [&](const std::string& line) { win.appendViewLine(line); });
+           [&](const KeptLine& line) { appendKeptToView(st, win, line); });
 }
 
 void appendTrailer(WorkingState& st, Window& win) {
-  win.appendViewLine(std::string());
-  makeTrailerLine(st.curLine, st.endMark);
-  win.appendViewLine(st.curLine);
+  win.appendViewLine({});
+  makeKeptTrailer(st, st.curLine, StopTest(st.endMark));
+  appendKeptToView(st, win, st.curLine);
 }
 
 void numberRefresh(const WorkingState& st, Window& win) {

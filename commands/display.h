@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/session_window.h"
+#include "commands/source.h"
 #include "commands/state.h"
 #include "commands/window.h"
 #include "io/line_rules.h"
@@ -18,8 +19,7 @@ namespace sieve {
 template <typename Sink>
 void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sink) {
   for (int64_t i = 0; i < count; ++i) {
-    readLine(st.srcFile, st.curLine);
-    if (stops(st.curLine)) return;
+    if (readKept(st, st.curLine, &stops)) return;
     sink(st.curLine);
   }
 }

@@ -66,15 +66,14 @@ class ExportPass {
       if (run == 0) {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
-          st_.curLine.clear();
+          st_.curLine = KeptLine();
           for (int64_t i = read; i < count; ++i) st_.filFile.writeLine({});
           passEnd(count - read);
           return;
         }
-        readOne();
         ++read;
-        if (stops_.in(st_.curLine)) return;
-        st_.filFile.writeLine(st_.curLine);
+        if (readOne(&stops_)) return;
+        writeKept(st_, st_.filFile, st_.curLine);
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
@@ -122,10 +121,11 @@ class ExportPass {
     heldFrom_ = next_;
   }
 
-  // Reads line `next_` into curLine.
-  void readOne() {
+  // Reads line `next_` into curLine; whether `test`, when given, holds in
+  // it.
+  bool readOne(const LineTest* test = nullptr) {
     record(st_.srcFile.offset());
-    readLine(st_.srcFile, st_.curLine);
+    return readKept(st_, st_.curLine, test);
   }
 
   // Consumes `lines`, whole lines at the front of the buffer, as read lines:
@@ -135,7 +135,8 @@ class ExportPass {
     const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
     recordLines(lines, n, in.offset());
     const size_t last = lastLineStart(lines);
-    st_.curLine.assign(lines.data() + last, lines.size() - last - kCrLf.size());
+    st_.curLine = KeptLine();
+    st_.curLine.text.assign(lines.data() + last, lines.size() - last - kCrLf.size());
     in.consume(lines.size());
     return n;
   }
@@ -207,7 +208,7 @@ class ExportPass {
   // lines are passed a run at a time).
   std::array<uint64_t, kRing> ring_{};
   int64_t heldFrom_ = 1;
-  std::string previous_;  // the text of line next_ - 1, as read
+  KeptLine previous_;     // line next_ - 1, as read
   RunMemo plainRuns_, crLfRuns_;
 };
 
@@ -215,8 +216,8 @@ class ExportPass {
 // trailer made from the last line read, and two empty lines.
 void writeSessionEnd(WorkingState& st, const StopTest& stops) {
   st.filFile.writeLine({});
-  stops.trim(st.curLine);
-  st.filFile.writeLine(st.curLine);
+  makeKeptTrailer(st, st.curLine, stops);
+  writeKept(st, st.filFile, st.curLine);
   st.filFile.writeLine({});
   st.filFile.writeLine({});
 }

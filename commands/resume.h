@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/chunked_vector.h"
 #include "io/line_reader.h"
 
 namespace sieve {
@@ -44,7 +45,7 @@ class ResumeIndex {
   bool complete_ = false;
   std::string path_;
   FileIdentity identity_;
-  std::vector<Point> points_;
+  ChunkedVector<Point> points_;
 };
 
 }  // namespace sieve

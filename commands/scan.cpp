@@ -28,8 +28,7 @@ void scanLines(WorkingState& st, const Finder& mark) {
   std::array<uint64_t, kRing> lineStart{};
   while (!atEnd(st.srcFile)) {
     lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.offset();
-    readLine(st.srcFile, st.curLine);
-    if (mark.in(st.curLine)) {
+    if (readKept(st, st.curLine, &mark)) {
       const int64_t from = st.lineNo > ResumeIndex::kLinesBefore
                                ? st.lineNo - ResumeIndex::kLinesBefore
                                : 1;
@@ -55,9 +54,8 @@ class RunScan {
         // The next line holds 0x1A or a lone CR, or is not whole in the
         // buffer.
         lastStart_ = in.offset();
-        readLine(in, line_);
         ++lines_;
-        if (mark_.in(line_)) found(lastStart_);
+        if (readKept(st_, line_, &mark_)) found(lastStart_);
         continue;
       }
       searchRun(in.buffered().substr(0, run));
@@ -68,7 +66,7 @@ class RunScan {
       // The runs were not copied line by line: the line buffer gets the last
       // line read, as the pass a line at a time leaves it.
       in.seek(lastStart_);
-      readLine(in, st_.curLine);
+      readKept(st_, st_.curLine);
     }
   }
 
@@ -123,7 +121,7 @@ class RunScan {
   int64_t lines_ = 0;      // lines read so far
   uint64_t lastStart_ = 0;  // the start offset of the last line read
   Point previous_;         // the start-mark line found last
-  std::string line_;       // a line read on its own
+  KeptLine line_;          // a line read on its own
 };
 
 }  // namespace

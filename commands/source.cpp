@@ -1,5 +1,8 @@
 #include "commands/source.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "io/error.h"
 #include "io/line_rules.h"
 
@@ -47,10 +50,93 @@ bool tableIsOfChosenFile(const WorkingState& st) {
          now.birthNs == then.birthNs;
 }
 
+bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
+  line.text.clear();
+  line.cut = false;
+  line.start = st.srcFile.offset();
+  line.length = 0;
+  std::optional<PieceScan> scan;  // only for a line too long to keep
+  readLine(st.srcFile, [&](std::string_view piece) {
+    line.length += piece.size();
+    if (!line.cut) {
+      if (line.text.size() + piece.size() <= st.keptLineLimit) {
+        line.text.append(piece);
+        return;
+      }
+      line.cut = true;
+      if (test != nullptr) {
+        scan.emplace(*test);
+        scan->feed(line.text);
+      }
+      std::string().swap(line.text);
+    }
+    if (scan) scan->feed(piece);
+  });
+  if (test == nullptr) return false;
+  return line.cut ? scan->found() : test->in(line.text);
+}
+
+void keptText(WorkingState& st, const KeptLine& line,
+              const std::function<void(std::string_view)>& text) {
+  if (!line.cut) {
+    if (!line.text.empty()) text(line.text);
+    return;
+  }
+  LineReader& in = st.srcFile;
+  const bool wasOpen = in.isOpen();
+  const uint64_t back = wasOpen ? in.offset() : 0;
+  if (!wasOpen) openSource(st);
+  in.seek(line.start);
+  uint64_t left = line.length;
+  readLine(in, [&](std::string_view piece) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+    if (n > 0) text(piece.substr(0, n));
+    left -= n;
+  });
+  if (wasOpen) {
+    in.seek(back);
+  } else {
+    in.close();
+  }
+}
+
+void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
+  if (!line.cut) {
+    stops.trim(line.text);
+    return;
+  }
+  TrailerCut cut(stops.endMark());
+  keptText(st, line, [&](std::string_view piece) { cut.feed(piece); });
+  line.length = cut.length();
+  if (line.length <= st.keptLineLimit) {
+    KeptLine whole;
+    keptText(st, line, [&](std::string_view piece) { whole.text.append(piece); });
+    line = std::move(whole);
+  }
+}
+
+void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line) {
+  if (line.cut) {
+    keptText(st, line, [&out](std::string_view piece) { out.write(piece); });
+    out.write(kCrLf);
+  } else {
+    out.writeLine(line.text);
+  }
+}
+
+void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
+  if (line.cut) {
+    keptText(st, line, [&win](std::string_view piece) { win.appendViewPiece(piece); });
+    win.appendViewLine({});
+  } else {
+    win.appendViewLine(line.text);
+  }
+}
+
 void skipLines(WorkingState& st, int64_t count) {
   if (count <= 0) return;
   discardLines(st.srcFile, count - 1);
-  readLine(st.srcFile, st.curLine);
+  readKept(st, st.curLine);
 }
 
 bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }

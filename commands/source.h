@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "commands/state.h"
 #include "commands/window.h"
+#include "text/finder.h"
+#include "text/month_stops.h"
 
 namespace sieve {
 
@@ -34,6 +38,26 @@ const std::string& outputFolder(const WorkingState& st);
 // now is another one.
 void noteScannedFile(WorkingState& st);
 bool tableIsOfChosenFile(const WorkingState& st);
+
+// Reads the next line of srcFile into `line`, its text kept up to
+// st.keptLineLimit bytes (a longer one is cut: its start is kept). Returns
+// whether `test`, when given, holds in the whole text.
+bool readKept(WorkingState& st, KeptLine& line, const LineTest* test = nullptr);
+
+// Hands `line`'s text to `text(std::string_view)` in pieces: from memory,
+// or, when it was cut, read again from the source, which is opened for it
+// when closed; the reading position stays where it was.
+void keptText(WorkingState& st, const KeptLine& line,
+              const std::function<void(std::string_view)>& text);
+
+// Turns `line` into its trailer line (makeTrailerLine's rule). A cut line
+// is read again for it, and kept whole when the trailer is short enough.
+void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops);
+
+// Writes `line` to `out` as a line, as LineWriter::writeLine does.
+void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line);
+// Appends `line` to the session view.
+void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line);
 
 // Reads `count` lines and discards them; the last one stays in curLine.
 void skipLines(WorkingState& st, int64_t count);

@@ -8,7 +8,7 @@ void SessionTable::set(int64_t slot, int64_t line) {
     slots_.push_back(line);  // the scan's usual step
     return;
   }
-  if (index > slots_.size()) slots_.resize(index + 1, 0);
+  if (index > slots_.size()) slots_.growTo(index + 1, 0);
   slots_[index] = line;
 }
 

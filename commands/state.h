@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/chunked_vector.h"
 #include "commands/resume.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
@@ -27,8 +28,25 @@ class SessionTable {
   size_t size() const { return slots_.size(); }
 
  private:
-  std::vector<int64_t> slots_;
+  ChunkedVector<int64_t> slots_;
 };
+
+// A line of the source as the commands keep it. A text longer than
+// WorkingState::keptLineLimit is not held: where the line starts is kept
+// instead, and what needs the text reads it again from the source.
+struct KeptLine {
+  std::string text;     // the text, unless cut
+  bool cut = false;     // the text was too long to keep
+  uint64_t start = 0;   // cut: the line's start offset in the source
+  uint64_t length = 0;  // cut: how many of its first text bytes count
+
+  bool operator==(const KeptLine&) const = default;
+};
+
+// How long a text the commands keep in memory: any longer line is read
+// again where its text is needed, so no command holds a whole line however
+// long the lines of a file are.
+inline constexpr size_t kKeptLineLimit = 1 << 20;
 
 struct WorkingState {
   // `bufferSize` is for tests that move the buffers' edges.
@@ -51,7 +69,8 @@ struct WorkingState {
   // it. It outlives the command: a display that reads no line of its own (a
   // window that is empty, or a notice instead of a display) makes its
   // trailer from the line the command before left here.
-  std::string curLine;
+  KeptLine curLine;
+  size_t keptLineLimit = kKeptLineLimit;  // smaller in tests
   std::string endMark;    // end mark in effect
   std::string startMark;  // start mark in effect
   std::string workDir;    // folder of all outputs

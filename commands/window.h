@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sieve {
@@ -100,9 +101,12 @@ class Window {
 
   // The session view: cleared, then filled a line at a time; the
   // refresh gives it the focus, puts the caret at the start of its text with
-  // nothing selected, and scrolls the caret into view.
+  // nothing selected, and scrolls the caret into view. A line too long to
+  // hand over whole comes in pieces: appendViewPiece calls, then the
+  // appendViewLine that carries its last part and ends it.
   virtual void clearView() = 0;
-  virtual void appendViewLine(const std::string& line) = 0;
+  virtual void appendViewLine(std::string_view line) = 0;
+  virtual void appendViewPiece(std::string_view piece) = 0;
   virtual void refreshView() = 0;
 
   virtual void setTitle(const ShownText& title) = 0;

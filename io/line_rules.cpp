@@ -62,9 +62,8 @@ void discardLines(LineReader& in, int64_t count) {
   }
 }
 
-int64_t countLinesToEnd(LineReader& in, std::string& lastLine) {
+int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart) {
   int64_t count = 0;
-  uint64_t lastStart = 0;  // the offset of the last line counted
   while (!atEnd(in)) {
     // Whole lines that hold no 0x1A are counted by their LFs, a buffer at a
     // time; a line with 0x1A, or one that runs past the buffer, is read.
@@ -82,11 +81,6 @@ int64_t countLinesToEnd(LineReader& in, std::string& lastLine) {
     lastStart = in.offset() + lastLineStart(b.substr(0, plain));
     count += static_cast<int64_t>(countLineFeeds(b.data(), plain));
     in.consume(plain);
-  }
-  if (count > 0) {
-    // Reading the last line again ends where the count ended.
-    in.seek(lastStart);
-    readLine(in, lastLine);
   }
   return count;
 }

@@ -72,10 +72,10 @@ void discardLine(LineReader& in);
 // Reads the next `count` lines without keeping them; runs of plain lines
 // are passed over at once.
 void discardLines(LineReader& in, int64_t count);
-// Reads lines while the end test answers false and returns how many. The
-// last line read is put into `lastLine`, which stays as it was when there is
-// none.
-int64_t countLinesToEnd(LineReader& in, std::string& lastLine);
+// Reads lines while the end test answers false and returns how many;
+// `lastStart` gets the start offset of the last one (and stays as it was
+// when there is none), to read it again from there.
+int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart);
 
 // The length of the whole lines at the front of `bytes`: through its last
 // LF, or 0.

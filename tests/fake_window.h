@@ -28,6 +28,7 @@ class FakeWindow : public Window {
   std::map<Control, bool> enabled;
   std::vector<std::string> dialogStarts;  // initial folder of each dialog run
   int refreshes = 0;
+  int linesInPieces = 0;  // view lines that came in pieces
   struct Progress {
     uint64_t done, total;
   };
@@ -40,7 +41,12 @@ class FakeWindow : public Window {
   bool isChecked(Box b) override { return b == Box::dropEmpty ? emptyBox : spaceBox; }
   void setEnabled(Control c, bool on) override { enabled[c] = on; }
   void clearView() override { view.clear(); }
-  void appendViewLine(const std::string& line) override { view.push_back(line); }
+  void appendViewLine(std::string_view line) override {
+    if (!pendingPieces_.empty()) ++linesInPieces;
+    view.push_back(pendingPieces_ + std::string(line));
+    pendingPieces_.clear();
+  }
+  void appendViewPiece(std::string_view piece) override { pendingPieces_.append(piece); }
   void refreshView() override { ++refreshes; }
   void setTitle(const ShownText& t) override { titles.push_back(t.raw()); }
   void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
@@ -54,6 +60,9 @@ class FakeWindow : public Window {
   }
 
   std::string title() const { return titles.empty() ? std::string() : titles.back(); }
+
+ private:
+  std::string pendingPieces_;  // the start of a view line that comes in pieces
 };
 
 }  // namespace sieve::testing

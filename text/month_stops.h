@@ -38,6 +38,7 @@ class StopTest : public LineTest {
   bool plainInRuns() const;
   // makeTrailerLine with this test's end mark.
   void trim(std::string& line) const;
+  const std::string& endMark() const { return endMark_.needle(); }
 
  private:
   Finder endMark_;

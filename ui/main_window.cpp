@@ -44,6 +44,8 @@ constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 // Paragraphs one batch of view lines may add at most (see flushView).
 constexpr size_t kMaxViewParagraphs = 50000;
+// The most of a session's text the view holds.
+constexpr uint64_t kMaxViewBytes = 64u << 20;
 
 enum Style { kRegular = 0, kBold = 1, kUnderline = 2 };
 
@@ -389,17 +391,42 @@ void MainWindow::setEnabled(Control control, bool enabled) {
 void MainWindow::clearView() {
   pendingText_.clear();
   pendingLines_ = 0;
+  lineOpen_ = false;
   Memo1->clear();
   viewEmpty_ = true;
+  viewBytes_ = hiddenBytes_ = 0;
 }
 
-void MainWindow::appendViewLine(const std::string& line) {
-  if (pendingLines_ != 0) pendingText_ += '\n';
-  pendingText_ += line;
-  ++pendingLines_;
+void MainWindow::addViewText(std::string_view bytes) {
+  const uint64_t room = viewBytes_ < kMaxViewBytes ? kMaxViewBytes - viewBytes_ : 0;
+  const size_t shown = static_cast<size_t>(std::min<uint64_t>(room, bytes.size()));
+  pendingText_.append(bytes.substr(0, shown));
+  viewBytes_ += shown;
+  hiddenBytes_ += bytes.size() - shown;
+}
+
+void MainWindow::appendViewPiece(std::string_view piece) {
+  if (!lineOpen_) {
+    if (pendingLines_ != 0) addViewText("\n");
+    ++pendingLines_;
+    lineOpen_ = true;
+  }
+  addViewText(piece);
+}
+
+void MainWindow::appendViewLine(std::string_view line) {
+  appendViewPiece(line);
+  lineOpen_ = false;
 }
 
 void MainWindow::flushView() {
+  if (hiddenBytes_ > 0 && !lineOpen_) {
+    // The view holds a session's first kMaxViewBytes; a last line says how
+    // much more there was. The outputs have it all.
+    pendingText_ += "\n[" + std::to_string(hiddenBytes_) + " more bytes of this session not shown]";
+    ++pendingLines_;
+    hiddenBytes_ = 0;
+  }
   if (pendingLines_ == 0) return;
   QString text = fromCp1251(pendingText_);
   // The view's document spends microseconds on each paragraph it adds, too

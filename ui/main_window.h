@@ -56,7 +56,8 @@ class MainWindow : public QWidget, public Window {
   bool isChecked(Box box) override;
   void setEnabled(Control control, bool enabled) override;
   void clearView() override;
-  void appendViewLine(const std::string& line) override;
+  void appendViewLine(std::string_view line) override;
+  void appendViewPiece(std::string_view piece) override;
   void refreshView() override;
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
@@ -126,11 +127,18 @@ class MainWindow : public QWidget, public Window {
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
 
+  // Adds bytes of a session's text to what the view will show, up to
+  // kMaxViewBytes; the rest is counted in hiddenBytes_.
+  void addViewText(std::string_view bytes);
+
   // Lines appended but not yet in the view, each but the last followed by
   // a line feed.
   std::string pendingText_;
   size_t pendingLines_ = 0;
-  bool viewEmpty_ = true;  // the view holds no line
+  bool lineOpen_ = false;   // the last pending line goes on in pieces
+  bool viewEmpty_ = true;   // the view holds no line
+  uint64_t viewBytes_ = 0;  // bytes the view got since it was cleared
+  uint64_t hiddenBytes_ = 0;  // bytes past kMaxViewBytes, not shown
 };
 
 }  // namespace sieve::ui

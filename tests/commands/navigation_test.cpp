@@ -49,7 +49,7 @@ TEST_F(Navigation, NextOnTheNextToLastDelegatesAndRepeatsTheTrailer) {
 
 TEST_F(Navigation, NextOnTheLastSession) {
   showLast(h.st, h.win);
-  h.st.curLine = "last read";
+  h.st.curLine.text = "last read";
   showNext(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"There was the last session !!!"}));
   EXPECT_EQ(h.win.view, (Lines{"L10 #S", "L11", "", "", "", "", "last read"}));
@@ -87,7 +87,7 @@ TEST_F(Navigation, GoToOutsideTheTable) {
   for (const Case& c : cases) {
     const Lines before = h.win.view;
     h.win.messages.clear();
-    h.st.curLine = "kept";
+    h.st.curLine.text = "kept";
     go(c.typed);
     EXPECT_EQ(h.win.messages, (Lines{"This session not exist !!!"})) << c.typed;
     Lines expected = before;

@@ -148,7 +148,7 @@ TEST(Display, DateLineAndEndMarkVariants) {
     h.sourceLines(lines);
     h.scan("#S");
     EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "", "5 " + kMarta}));
-    EXPECT_EQ(h.st.curLine, "5 " + kMarta);
+    EXPECT_EQ(h.st.curLine.text, "5 " + kMarta);
   }
   {
     Harness h;
@@ -201,7 +201,7 @@ TEST(Display, NothingReadKeepsTheLineBufferOfTheCommandBefore) {
   // A window that reads nothing at all: start line 1, end line 0.
   h.st.sessStart.set(2, 0);
   h.st.sessTotal = 2;
-  h.st.curLine = "left by the command before";
+  h.st.curLine.text = "left by the command before";
   showFirst(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"", "left by the command before"}));
 }

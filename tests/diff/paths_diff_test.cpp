@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "commands/fast_paths.h"
+#include "commands/source.h"
 #include "io/error.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
@@ -24,14 +25,17 @@ struct ReadingPath {
   const char* name;
   bool runs;
   size_t bufferSize;
+  size_t keptLineLimit;  // longer lines are read again where their text is needed
 };
 
 constexpr ReadingPath kPaths[] = {
-    {"a line at a time", false, LineReader::kBlockSize},  // the reference
-    {"runs", true, LineReader::kBlockSize},
-    {"runs, 7-byte buffer", true, 7},
-    {"a line at a time, 7-byte buffer", false, 7},
-    {"runs, 1-byte buffer", true, 1},
+    {"a line at a time", false, LineReader::kBlockSize, kKeptLineLimit},  // the reference
+    {"runs", true, LineReader::kBlockSize, kKeptLineLimit},
+    {"runs, 7-byte buffer", true, 7, kKeptLineLimit},
+    {"a line at a time, 7-byte buffer", false, 7, kKeptLineLimit},
+    {"runs, 1-byte buffer", true, 1, kKeptLineLimit},
+    {"runs, lines kept up to 4 bytes", true, LineReader::kBlockSize, 4},
+    {"a line at a time, no line kept", false, LineReader::kBlockSize, 0},
 };
 
 // Switches the runs of lines off while it lives.
@@ -57,6 +61,14 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
+void PrintTo(const Result& r, std::ostream* os) {
+  *os << "view {";
+  for (const std::string& line : r.view) *os << ::testing::PrintToString(line) << ", ";
+  *os << "} numbers " << r.numbers << " curLine " << ::testing::PrintToString(r.curLine)
+      << " file " << ::testing::PrintToString(r.file) << " error '" << r.error << "' sessions "
+      << r.sessTotal << " lineEnd " << r.lineEnd;
+}
+
 struct Scenario {
   std::string startMark, endMark;
   int offset;
@@ -66,6 +78,7 @@ struct Scenario {
 std::vector<Result> runAll(const ReadingPath& path, const std::string& source, const Scenario& s) {
   RunsOff runsOff(!path.runs);
   Harness h(path.bufferSize);
+  h.st.keptLineLimit = path.keptLineLimit;
   h.source(source);
   std::vector<Result> results;
   const auto run = [&](auto command, const std::string* file) {
@@ -78,7 +91,8 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
     }
     r.view = h.win.view;
     r.numbers = h.sNum() + "/" + h.total();
-    r.curLine = h.st.curLine;
+    // A line not kept is compared by its text, read again.
+    keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
     r.sessTotal = h.st.sessTotal;
     r.lineEnd = h.st.lineEnd;
     results.push_back(r);

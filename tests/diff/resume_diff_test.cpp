@@ -32,7 +32,7 @@ struct Outcome {
 
 void record(Outcome& out, Harness& h) {
   out.views.push_back(h.win.view);
-  out.curLines.push_back(h.st.curLine);
+  out.curLines.push_back(h.st.curLine.text);
   out.numbers.push_back(h.win.fields[Field::sessionNumber] + "/" + std::to_string(h.st.sessNum));
 }
 
@@ -172,7 +172,7 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
       st.srcPath = h.st.srcPath;
       st.startMark = mark;
       EXPECT_THROW(scan(st, win), std::logic_error);
-      ASSERT_EQ(st.curLine, last) << round << " " << mark;
+      ASSERT_EQ(st.curLine.text, last) << round << " " << mark;
     }
   }
 }
@@ -214,7 +214,7 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
       ASSERT_EQ(h.win.titles, captions) << round << " " << text;
       ASSERT_EQ(h.st.lineEnd, n + 1);
       if (n > 0) {
-        ASSERT_EQ(h.st.curLine, line) << round << " " << text;
+        ASSERT_EQ(h.st.curLine.text, line) << round << " " << text;
       }
     }
   }
@@ -278,7 +278,7 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         h.scan("#S", endMark, offset);
         // A table that no longer fits: the file rewritten in place.
         if (round % 5 == 4) h.source(generate(rng, 20, false));
-        const std::string expected = modelExport(h.st, h.st.curLine);
+        const std::string expected = modelExport(h.st, h.st.curLine.text);
         exportSessions(h.st, h.win);
         ASSERT_EQ(readFile(h.st.filPath), expected)
             << "round " << round << " offset " << offset << " end '" << endMark << "'";

@@ -203,15 +203,26 @@ std::string checkReader(std::string_view input) {
           break;
         case 3: {
           diff.step("count " + std::to_string(i));
-          std::string last = "stale", expectedLast = "stale";
-          const int64_t count = countLinesToEnd(ch, last);
+          uint64_t lastStart = 7, expectedStart = 7;
+          const int64_t count = countLinesToEnd(ch, lastStart);
           int64_t expected = 0;
+          std::string expectedLast;
           while (!reader.atEnd()) {
+            expectedStart = reader.pos();
             expectedLast = reader.readLine();
             ++expected;
           }
           diff.same("count", count, expected);
-          diff.same("last line", last, expectedLast);
+          diff.same("last start", lastStart, expectedStart);
+          if (count > 0 && !diff.found()) {
+            // Reading the last line again ends where the count ended.
+            const uint64_t end = ch.offset();
+            std::string last;
+            ch.seek(lastStart);
+            readLine(ch, last);
+            diff.same("last line", last, expectedLast);
+            diff.same("end after the last line", ch.offset(), end);
+          }
           break;
         }
         case 4: {

@@ -102,10 +102,17 @@ TEST(LineCount, CountsLikeThePassAndKeepsTheLastLine) {
     const std::vector<std::string> lines = passLines(dir, src);
     LineReader ch;
     ch.open(dir.file("in.txt"));
-    std::string last = "untouched";
-    EXPECT_EQ(countLinesToEnd(ch, last), static_cast<int64_t>(lines.size())) << src.size();
-    EXPECT_EQ(last, lines.empty() ? "untouched" : lines.back());
+    uint64_t lastStart = 12345;
+    EXPECT_EQ(countLinesToEnd(ch, lastStart), static_cast<int64_t>(lines.size())) << src.size();
     EXPECT_TRUE(atEnd(ch));
+    if (lines.empty()) {
+      EXPECT_EQ(lastStart, 12345u);
+    } else {
+      std::string last;
+      ch.seek(lastStart);
+      readLine(ch, last);
+      EXPECT_EQ(last, lines.back());
+    }
     ch.close();
   }
 }

@@ -1,0 +1,40 @@
+// A sequence that grows a chunk at a time. Unlike a vector it never copies
+// what it holds to grow, so a table of millions of entries takes its own
+// size and little more, also while it grows: the session table stays within
+// its share of the memory the tool may take.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace sieve {
+
+template <typename T, size_t kChunk = 8192>
+class ChunkedVector {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  T& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& back() const { return (*this)[size_ - 1]; }
+
+  void push_back(const T& value) {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    (*this)[size_++] = value;
+  }
+  // Grows to `n` entries, the new ones `value`; never shrinks.
+  void growTo(size_t n, const T& value) {
+    while (size_ < n) push_back(value);
+  }
+  void clear() {
+    chunks_.clear();
+    size_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  size_t size_ = 0;
+};
+
+}  // namespace sieve
