@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "commands/commands.h"
 #include "commands/fast_paths.h"
 #include "commands/progress.h"
 #include "commands/source.h"
 #include "commands/texts.h"
+#include "commands/workers.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
 #include "text/paths.h"
@@ -22,22 +25,31 @@ bool isBlank(WorkingState& st, const KeptLine& line) {
   return spaces;
 }
 
+// The lines a copy read: how many, and where the last starts.
+struct CopyCount {
+  int64_t lines = 0;
+  uint64_t lastStart = 0;
+};
+
 // The copy when only the delete text decides: CR LF runs of lines go to the
 // copy as they stand, less the lines that hold the text; a line that breaks
-// a run is read and written on its own. `progress` is told the line counter
-// after each run.
+// a run is read and written on its own. It copies the lines of st.srcFile
+// from where it stands that start before `limit`, to the end test.
+// `progress` is told the line counter after each run; the caller ends
+// curLine with lastLineWithoutText().
 template <typename Progress>
-void copyWithoutText(WorkingState& st, const Finder& drop, Progress&& progress) {
+CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
+                          Progress&& progress) {
   LineReader& in = st.srcFile;
-  int64_t lines = 0;        // lines read so far
-  uint64_t lastStart = 0;   // the start offset of the last line read
-  while (!atEnd(in)) {
-    const size_t run = nextCrLfRun(in);
+  CopyCount c;
+  while (in.offset() < limit && !atEnd(in)) {
+    size_t run = nextCrLfRun(in);
     if (run == 0) {
-      lastStart = in.offset();
-      ++lines;
+      c.lastStart = in.offset();
+      ++c.lines;
       if (!readKept(st, st.curLine, &drop)) writeKept(st, st.bakFile, st.curLine);
     } else {
+      run = linesBefore(in.buffered().substr(0, run), in.offset(), limit);
       const std::string_view bytes = in.buffered().substr(0, run);
       size_t from = 0;  // bytes from here on are still to be copied
       while (from < run) {
@@ -48,18 +60,178 @@ void copyWithoutText(WorkingState& st, const Finder& drop, Progress&& progress) 
         from = line.end;
       }
       st.bakFile.write(bytes.substr(from));
-      lastStart = in.offset() + lastLineStart(bytes);
-      lines += static_cast<int64_t>(countLineFeeds(bytes.data(), run));
+      c.lastStart = in.offset() + lastLineStart(bytes);
+      c.lines += static_cast<int64_t>(countLineFeeds(bytes.data(), run));
       in.consume(run);
     }
-    progress(lines + 1);
+    progress(c.lines + 1);
   }
-  if (lines > 0) {
-    // The line buffer ends as a pass a line at a time leaves it.
-    in.seek(lastStart);
+  return c;
+}
+
+// The line buffer after copyWithoutText ends as a pass a line at a time
+// leaves it: the last line read, emptied when it holds the text.
+void lastLineWithoutText(WorkingState& st, const Finder& drop, const CopyCount& c) {
+  if (c.lines > 0) {
+    st.srcFile.seek(c.lastStart);
     if (readKept(st, st.curLine, &drop)) st.curLine = KeptLine();
   }
 }
+
+// What the copy drops.
+struct Criteria {
+  const Finder& delText;
+  bool dropEmpty, dropBlank;
+};
+
+// The copy a line at a time, by every criterion, of the lines of st.srcFile
+// from where it stands that start before `limit`, to the end test; curLine
+// ends as the last line read (emptied when it held the text). `progress` is
+// told the lines read after each. Returns how many.
+template <typename Progress>
+int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progress&& progress) {
+  int64_t lines = 0;
+  while (st.srcFile.offset() < limit && !atEnd(st.srcFile)) {
+    const bool holdsText = readKept(st, st.curLine, &drop.delText);
+    const bool empty = st.curLine.length == 0 && st.curLine.text.empty();
+    // An empty line is kept here, before the delete text is looked for:
+    // a line the text empties below is dropped, not kept as empty.
+    if (!drop.dropEmpty && empty) st.bakFile.writeLine({});
+    const bool blank = drop.dropBlank && !empty && isBlank(st, st.curLine);
+    if (holdsText) st.curLine = KeptLine();
+    const bool nothingLeft = !st.curLine.cut && st.curLine.text.empty();
+    if (!nothingLeft && !blank) writeKept(st, st.bakFile, st.curLine);
+    ++lines;
+    progress(lines);
+  }
+  return lines;
+}
+
+// A part of the file as a worker read it: its lines, the start of the last,
+// whether the end test stopped it before its limit, and (a line at a time)
+// curLine as it left it.
+struct PartEnd {
+  int64_t lines;
+  uint64_t lastStart;
+  bool ended;
+  KeptLine curLine;
+};
+using Block = std::vector<char>;
+
+// The two passes shared among workers, by parts of the file (io/line_rules.h,
+// seekLineStart): each worker reads the lines that start in its part, a line
+// crossing the part's end to its end, with the loops of the pass on one
+// thread; the calling thread takes the parts in order. The count adds up the
+// parts' lines and keeps the last line of the last part that has one; the
+// copy writes each part's blocks to the copy as they come (the workers wait
+// while a few blocks of theirs are waiting: OrderedWork's back-pressure),
+// moves the caption on by the part's lines, and ends curLine as the last
+// part with a line leaves it. In both the first part whose end test stopped
+// it before its limit ends the text: no later part is taken.
+class SharedPasses {
+ public:
+  SharedPasses(WorkingState& st, Window& win, uint64_t size, uint64_t part, unsigned workers)
+      : st_(st),
+        win_(win),
+        size_(size),
+        part_(part),
+        parts_(static_cast<size_t>((size + part - 1) / part)),
+        workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_))) {}
+
+  // The count: the lines, and the last one's start in `lastStart`.
+  int64_t count(uint64_t& lastStart) {
+    makeCrew();
+    int64_t lines = 0;
+    using Work = OrderedWork<char, PartEnd>;
+    Work::run(
+        workers_, parts_, {2 * size_t{workers_}, 1},
+        [&](size_t task, unsigned worker, Work::Out&) {
+          LineReader& in = crew_[worker]->srcFile;
+          const uint64_t limit = limitOf(task);
+          seekLineStart(in, task * part_);
+          uint64_t last = 0;
+          const int64_t n = countLinesToEnd(in, last, limit);
+          return PartEnd{n, last, in.offset() < limit, KeptLine()};
+        },
+        [](size_t, char) {},
+        [&](size_t task, const PartEnd& end) {
+          if (end.lines > 0) {
+            lines += end.lines;
+            lastStart = end.lastStart;
+          }
+          win_.showReadProgress(endOf(task), 2 * size_);
+          return !end.ended;
+        });
+    return lines;
+  }
+
+  // The copy, by copyWithoutText when `textOnly`, else by copyLines.
+  void copy(const Criteria& drop, bool textOnly, ProgressCaption& progress) {
+    makeCrew();
+    int64_t lineCounter = 1;
+    CopyCount total;
+    using Work = OrderedWork<Block, PartEnd>;
+    Work::run(
+        workers_, parts_, {2 * size_t{workers_}, 4 * LineWriter::kBufferSize},
+        [&](size_t task, unsigned worker, Work::Out& out) {
+          WorkingState& ws = *crew_[worker];
+          ws.bakFile.openBlocks([&out](Block& block) {
+            Block full = out.spare();
+            full.swap(block);
+            const size_t n = full.size();
+            out.put(std::move(full), n);
+          });
+          const uint64_t limit = limitOf(task);
+          seekLineStart(ws.srcFile, task * part_);
+          ws.curLine = KeptLine();
+          PartEnd end{};
+          if (textOnly) {
+            const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
+            end.lines = c.lines;
+            end.lastStart = c.lastStart;
+          } else {
+            end.lines = copyLines(ws, drop, limit, [](int64_t) {});
+            end.curLine = std::move(ws.curLine);
+          }
+          end.ended = ws.srcFile.offset() < limit;
+          ws.bakFile.close();
+          return end;
+        },
+        [&](size_t, const Block& block) {
+          st_.bakFile.writeBlock(std::string_view(block.data(), block.size()));
+        },
+        [&](size_t task, PartEnd& end) {
+          if (end.lines > 0) {
+            progress.advance(lineCounter, lineCounter + end.lines, st_.lineEnd);
+            lineCounter += end.lines;
+            total.lines += end.lines;
+            total.lastStart = end.lastStart;
+            if (!textOnly) st_.curLine = std::move(end.curLine);
+          }
+          win_.showReadProgress(size_ + endOf(task), 2 * size_);
+          return !end.ended;
+        });
+    if (textOnly) lastLineWithoutText(st_, drop.delText, total);
+  }
+
+ private:
+  // One working state per worker, reading the file open on st.srcFile now.
+  void makeCrew() {
+    crew_.clear();
+    for (unsigned i = 0; i < workers_; ++i) crew_.push_back(workerState(st_));
+  }
+  uint64_t limitOf(size_t task) const {
+    return task + 1 == parts_ ? UINT64_MAX : (task + 1) * part_;
+  }
+  uint64_t endOf(size_t task) const { return std::min<uint64_t>(size_, (task + 1) * part_); }
+
+  WorkingState& st_;
+  Window& win_;
+  const uint64_t size_, part_;
+  const size_t parts_;
+  const unsigned workers_;
+  std::vector<std::unique_ptr<WorkingState>> crew_;
+};
 
 }  // namespace
 
@@ -79,8 +251,15 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   const FileIdentity start = st.srcFile.identity();
   const uint64_t size = static_cast<uint64_t>(start.size);
   reportReads(st, win, 0, 2 * size);
+  const unsigned workers = workerCount(st);
+  const uint64_t part = partBytes(size, workers);
+  std::optional<SharedPasses> shared;
+  if (part > 0) {
+    st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
+    shared.emplace(st, win, size, part, workers);
+  }
   uint64_t lastStart = 0;
-  const int64_t lines = countLinesToEnd(st.srcFile, lastStart);
+  const int64_t lines = shared ? shared->count(lastStart) : countLinesToEnd(st.srcFile, lastStart);
   st.lineEnd = lines + 1;
   if (lines > 0) {
     // The last line counted is the line last read.
@@ -94,30 +273,25 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   openSource(st);
   // The copy must read the file the count read.
   requireSourceUnchanged(st, start);
-  reportReads(st, win, size, 2 * size);
+  if (!shared) reportReads(st, win, size, 2 * size);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const Finder delText(st.delText);
-  int64_t lineCounter = 1;
-  if (!dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed()) {
-    copyWithoutText(st, delText, [&](int64_t counter) {
+  const Criteria drop{delText, dropEmpty, dropBlank};
+  const bool textOnly = !dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed();
+  if (shared) {
+    shared->copy(drop, textOnly, progress);
+  } else if (textOnly) {
+    int64_t lineCounter = 1;
+    const CopyCount c = copyWithoutText(st, delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
       lineCounter = counter;
     });
+    lastLineWithoutText(st, delText, c);
   } else {
-    while (!atEnd(st.srcFile)) {
-      const bool holdsText = readKept(st, st.curLine, &delText);
-      const bool empty = st.curLine.length == 0 && st.curLine.text.empty();
-      // An empty line is kept here, before the delete text is looked for:
-      // a line the text empties below is dropped, not kept as empty.
-      if (!dropEmpty && empty) st.bakFile.writeLine({});
-      const bool blank = dropBlank && !empty && isBlank(st, st.curLine);
-      if (holdsText) st.curLine = KeptLine();
-      const bool nothingLeft = !st.curLine.cut && st.curLine.text.empty();
-      if (!nothingLeft && !blank) writeKept(st, st.bakFile, st.curLine);
-      ++lineCounter;
-      progress.show(lineCounter * 100 / st.lineEnd);
-    }
+    copyLines(st, drop, UINT64_MAX, [&](int64_t lines) {
+      progress.show((lines + 1) * 100 / st.lineEnd);
+    });
   }
   requireSourceUnchanged(st, start);
   st.srcFile.close();

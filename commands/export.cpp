@@ -8,6 +8,7 @@
 #include "commands/session_window.h"
 #include "commands/source.h"
 #include "commands/texts.h"
+#include "commands/workers.h"
 #include "io/line_rules.h"
 #include "text/month_stops.h"
 #include "text/paths.h"
@@ -23,11 +24,15 @@ namespace {
 // the session table still matches the file.
 class ExportPass {
  public:
-  ExportPass(WorkingState& st, const StopTest& stops)
+  // The source's reader stands at the start of line `firstLine`: the first
+  // line of the file, or a session's resume point.
+  ExportPass(WorkingState& st, const StopTest& stops, int64_t firstLine = 1)
       : st_(st),
         stops_(stops),
         runs_(stops.plainInRuns() && runsOfLinesAllowed()),
-        keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0) {}
+        keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0),
+        next_(firstLine),
+        heldFrom_(firstLine) {}
 
   // Makes the next read give line `skip` + 1, with curLine holding line
   // `skip` as a pass over the lines before the window leaves it; when
@@ -202,12 +207,12 @@ class ExportPass {
   const StopTest& stops_;
   const bool runs_;      // whether runs of lines may be passed at once
   const int64_t keep_;   // how many of the last lines' starts can be needed
-  int64_t next_ = 1;     // the number of the line the next read gives
+  int64_t next_;         // the number of the line the next read gives
   // ring_[n % kRing] is the start offset of line n, for every n from
   // heldFrom_ to next_ - 1 (no more than the last keep_ lines are kept when
   // lines are passed a run at a time).
   std::array<uint64_t, kRing> ring_{};
-  int64_t heldFrom_ = 1;
+  int64_t heldFrom_;
   KeptLine previous_;     // line next_ - 1, as read
   RunMemo plainRuns_, crLfRuns_;
 };
@@ -220,6 +225,127 @@ void writeSessionEnd(WorkingState& st, const StopTest& stops) {
   writeKept(st, st.filFile, st.curLine);
   st.filFile.writeLine({});
   st.filFile.writeLine({});
+}
+
+// The export shared among workers, by groups of consecutive sessions. A
+// group begins at session 1, or at a session whose window starts after line
+// 1 and whose resume point lies at least a part's bytes past the point of
+// the group before; the last group ends with the last session.
+//
+// A worker exports its group as the pass over the whole file would: its own
+// ExportPass starts at the group's resume point (the first group at the
+// first line), and each session's skip reads the line before the window
+// again, which is all a session takes from the one before it when its window
+// starts after line 1 (what it reads is what reading afresh gives). Only a
+// window that starts at line 1 or before keeps the line the session before
+// left, and those are the first sessions, all in the first group, which
+// starts with curLine as the command found it.
+//
+// What a worker writes goes in blocks to its group's queue, at most a few
+// blocks of it waiting (OrderedWork's back-pressure); the calling thread
+// writes the blocks to the export file in group order while the workers go
+// on with the next groups. After each group it moves sessNum and the caption
+// on as the pass does after each session (ProgressCaption::advance gives the
+// same captions), and tells the window how far the source is read. curLine
+// ends as the last group leaves it.
+struct GroupStart {
+  int64_t session;
+  ResumeIndex::Point from;
+};
+struct GroupEnd {
+  KeptLine curLine;
+};
+using Block = std::vector<char>;
+
+// The groups, or none when the export is better not shared (one group).
+std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
+  std::vector<GroupStart> groups{{1, ResumeIndex::Point{}}};
+  const auto offsetOf = [&](int64_t k) {
+    ResumeIndex::Point p;
+    st.resume.pointFor(k, p);
+    return p.offset;
+  };
+  // The points rise with the sessions: each lies before its start-mark line
+  // and no earlier than the point before.
+  uint64_t cut = part;
+  for (int64_t from = 2; from <= st.sessTotal;) {
+    int64_t lo = from, hi = st.sessTotal + 1;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (offsetOf(mid) < cut) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo > st.sessTotal) break;
+    ResumeIndex::Point p;
+    st.resume.pointFor(lo, p);
+    if (p.line <= exportWindow(st, lo).skipCount()) groups.push_back({lo, p});
+    cut = p.offset + part;
+    from = lo + 1;
+  }
+  if (groups.size() < 2) groups.clear();
+  return groups;
+}
+
+// Whether it was shared; when not, nothing was written.
+bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
+                  ProgressCaption& progress) {
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  unsigned workers = workerCount(st);
+  const uint64_t part = canResume(st) ? partBytes(size, workers) : 0;
+  const std::vector<GroupStart> groups = part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
+  if (groups.empty()) return false;
+
+  st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
+  workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
+  std::vector<std::unique_ptr<WorkingState>> crew;
+  for (unsigned i = 0; i < workers; ++i) {
+    crew.push_back(workerState(st));
+    crew.back()->lineOffset = st.lineOffset;
+  }
+  const KeptLine firstCurLine = st.curLine;
+  const int64_t total = st.sessTotal;
+  const auto lastOf = [&](size_t g) {
+    return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
+  };
+  using Work = OrderedWork<Block, GroupEnd>;
+  Work::run(
+      workers, groups.size(), {2 * size_t{workers}, 4 * LineWriter::kBufferSize},
+      [&](size_t g, unsigned worker, Work::Out& out) {
+        WorkingState& ws = *crew[worker];
+        ws.filFile.openBlocks([&out](Block& block) {
+          Block full = out.spare();
+          full.swap(block);
+          const size_t n = full.size();
+          out.put(std::move(full), n);
+        });
+        ws.curLine = g == 0 ? firstCurLine : KeptLine();
+        ws.srcFile.seek(groups[g].from.offset);
+        ExportPass pass(ws, stops, groups[g].from.line);
+        for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
+          const ReadingWindow w = exportWindow(st, k);
+          pass.skipTo(w.skipCount());
+          pass.copyBody(w.readCount());
+          pass.keepLastLine();
+          writeSessionEnd(ws, stops);
+        }
+        ws.filFile.close();
+        return GroupEnd{std::move(ws.curLine)};
+      },
+      [&](size_t, const Block& block) {
+        st.filFile.writeBlock(std::string_view(block.data(), block.size()));
+      },
+      [&](size_t g, GroupEnd& end) {
+        const int64_t last = lastOf(g);
+        st.sessNum = last + 1;
+        progress.advance(groups[g].session, last + 1, total + 1);
+        win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
+        if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+        return true;
+      });
+  return true;
 }
 
 }  // namespace
@@ -237,21 +363,31 @@ void exportSessions(WorkingState& st, Window& win) {
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const StopTest stops(st.endMark);
-  ExportPass pass(st, stops);
   FileIdentity start;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    if (k == 1) {
-      openSource(st);
-      reportReads(st, win);
-      start = st.srcFile.identity();
+  bool opened = false, shared = false;
+  if (st.sessTotal >= 1 && workerCount(st) > 1) {
+    openSource(st);
+    reportReads(st, win);
+    start = st.srcFile.identity();
+    opened = true;
+    shared = exportShared(st, win, stops, progress);
+  }
+  if (!shared) {
+    ExportPass pass(st, stops);
+    for (int64_t k = 1; k <= st.sessTotal; ++k) {
+      if (k == 1 && !opened) {
+        openSource(st);
+        reportReads(st, win);
+        start = st.srcFile.identity();
+      }
+      const ReadingWindow w = exportWindow(st, k);
+      pass.skipTo(w.skipCount());
+      pass.copyBody(w.readCount());
+      pass.keepLastLine();
+      writeSessionEnd(st, stops);
+      st.sessNum = k + 1;
+      progress.show((k + 1) * 100 / (st.sessTotal + 1));
     }
-    const ReadingWindow w = exportWindow(st, k);
-    pass.skipTo(w.skipCount());
-    pass.copyBody(w.readCount());
-    pass.keepLastLine();
-    writeSessionEnd(st, stops);
-    st.sessNum = k + 1;
-    progress.show((k + 1) * 100 / (st.sessTotal + 1));
   }
   if (st.sessTotal >= 1) {
     requireSourceUnchanged(st, start);

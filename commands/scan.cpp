@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "commands/commands.h"
 #include "commands/fast_paths.h"
 #include "commands/source.h"
 #include "commands/texts.h"
+#include "commands/workers.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
 
@@ -16,6 +20,33 @@ void recordSession(WorkingState& st, Point resume) {
   st.sessStart.set(st.nextSlot, st.lineNo);
   ++st.nextSlot;
   st.resume.add(resume);
+}
+
+// The resume point of the start-mark line `line`, which starts at
+// `lineStart`, the one found before it being `previous`. A point close enough
+// before it costs a display only a few more lines to read: the previous
+// start-mark line serves while it is at most kNearEnough lines back. Else the
+// line kLinesBefore lines back, when `walkBack(lineStart, back, offset)`
+// finds its start among the bytes the scan's reader holds (lineStartBefore);
+// else the point recorded last, which is earlier still and always read.
+template <typename WalkBack>
+Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, Point previous,
+                     WalkBack&& walkBack) {
+  constexpr int64_t kNearEnough = 64;
+  const int64_t back = ResumeIndex::kLinesBefore;
+  Point resume;  // the start of the file
+  if (line > back + 1) {
+    const int64_t sincePrevious = line - previous.line;
+    uint64_t offset;
+    if (st.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
+      resume = previous;
+    } else if (walkBack(lineStart, back, offset)) {
+      resume = {offset, line - back};
+    } else {
+      resume = st.resume.lastPoint();
+    }
+  }
+  return resume;
 }
 
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
@@ -41,34 +72,37 @@ void scanLines(WorkingState& st, const Finder& mark) {
 
 // The same pass over runs of whole lines at once: the mark is searched
 // across a run's bytes, and the lines before each hit counted in the same
-// pass; a line that breaks a run is read on its own.
+// pass; a line that breaks a run is read on its own. It reads the lines of
+// st.srcFile from where it stands that start before a limit, to the end
+// test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
+// counting from 1 at the first line it reads.
+template <typename OnMark>
 class RunScan {
  public:
-  RunScan(WorkingState& st, const Finder& mark) : st_(st), mark_(mark) {}
+  RunScan(WorkingState& st, const Finder& mark, OnMark onMark)
+      : st_(st), mark_(mark), onMark_(std::move(onMark)) {}
 
-  void run() {
+  void run(uint64_t limit = UINT64_MAX) {
     LineReader& in = st_.srcFile;
-    while (!atEnd(in)) {
-      const size_t run = nextPlainRun(in);
+    while (in.offset() < limit && !atEnd(in)) {
+      size_t run = nextPlainRun(in);
       if (run == 0) {
         // The next line holds 0x1A or a lone CR, or is not whole in the
         // buffer.
         lastStart_ = in.offset();
         ++lines_;
-        if (readKept(st_, line_, &mark_)) found(lastStart_);
+        if (readKept(st_, line_, &mark_)) onMark_(lines_, lastStart_);
         continue;
       }
+      run = linesBefore(in.buffered().substr(0, run), in.offset(), limit);
       searchRun(in.buffered().substr(0, run));
       in.consume(run);
     }
-    st_.lineNo = lines_ + 1;
-    if (lines_ > 0) {
-      // The runs were not copied line by line: the line buffer gets the last
-      // line read, as the pass a line at a time leaves it.
-      in.seek(lastStart_);
-      readKept(st_, st_.curLine);
-    }
   }
+
+  int64_t lines() const { return lines_; }
+  // The start offset of the last line read.
+  uint64_t lastStart() const { return lastStart_; }
 
  private:
   // Every start-mark line of a run at the front of the buffer.
@@ -86,43 +120,196 @@ class RunScan {
       const LineSpan line = lineAround(run, from + hit);
       lines_ += static_cast<int64_t>(lineFeeds) + 1;
       lastStart_ = base + line.begin;
-      found(lastStart_);
+      onMark_(lines_, lastStart_);
       from = line.end;
     }
   }
 
-  // The line `lines_`, which starts at `lineStart`, holds the mark.
-  void found(uint64_t lineStart) {
-    // A resume point close enough before a start-mark line costs a display
-    // only a few more lines to read: the previous start-mark line serves
-    // while it is at most this many lines back.
-    constexpr int64_t kNearEnough = 64;
-    const int64_t back = ResumeIndex::kLinesBefore;
-    st_.lineNo = lines_;
-    Point resume;  // the start of the file
-    uint64_t offset;
-    if (lines_ > back + 1) {
-      const int64_t sincePrevious = lines_ - previous_.line;
-      if (st_.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
-        resume = previous_;
-      } else if (lineStartBefore(st_.srcFile, lineStart, back, offset)) {
-        resume = {offset, lines_ - back};
-      } else {
-        resume = st_.resume.lastPoint();  // earlier still, and always read
-      }
-    }
-    recordSession(st_, resume);
-    st_.sessTotal = st_.nextSlot - 1;
-    previous_ = {lineStart, lines_};
-  }
-
   WorkingState& st_;
   const Finder& mark_;
-  int64_t lines_ = 0;      // lines read so far
+  OnMark onMark_;
+  int64_t lines_ = 0;       // lines read so far
   uint64_t lastStart_ = 0;  // the start offset of the last line read
-  Point previous_;         // the start-mark line found last
-  KeptLine line_;          // a line read on its own
+  KeptLine line_;           // a line read on its own
 };
+
+// The whole file in runs on the calling thread.
+void scanRuns(WorkingState& st, const Finder& mark) {
+  Point previous;  // the start-mark line found last
+  RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
+    st.lineNo = line;
+    const Point resume =
+        resumePointFor(st, line, lineStart, previous, [&](uint64_t at, int64_t back, uint64_t& out) {
+          return lineStartBefore(st.srcFile, at, back, out);
+        });
+    recordSession(st, resume);
+    st.sessTotal = st.nextSlot - 1;
+    previous = {lineStart, line};
+  });
+  scan.run();
+  st.lineNo = scan.lines() + 1;
+  if (scan.lines() > 0) {
+    // The runs were not copied line by line: the line buffer gets the last
+    // line read, as the pass a line at a time leaves it.
+    st.srcFile.seek(scan.lastStart());
+    readKept(st, st.curLine);
+  }
+}
+
+// Where the buffer of scanRuns's reader stood when it met a line, so that
+// the parts of a shared scan record the resume points it records. A run
+// takes the buffer's lines through its last LF and the line left over moves
+// to the buffer's front for the next fill; a line longer than the buffer is
+// read through it, a buffer at a time. So the fills begin at o(0) = 0 and
+// then at o(k + 1) = just past the last LF of [o(k), o(k) + S), S the
+// buffer's size, or at o(k) + S when those bytes hold none; and a line
+// starting at s was met with the buffer that the last fill at or before s
+// began, holding the S bytes from there. lineStartBefore() asked of those
+// bytes answers what it answered the scan.
+class ScanBuffer {
+ public:
+  ScanBuffer(const WorkingState& st, uint64_t fileSize)
+      : size_(st.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
+    held_.attach(st.srcFile);
+    tail_.attach(st.srcFile);
+  }
+
+  bool lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) {
+    const uint64_t from = fillAtOrBefore(lineStart);
+    held_.seek(from);
+    held_.fill();  // the buffer's bytes from `from` on, as the scan held them
+    return sieve::lineStartBefore(held_, lineStart, back, out);
+  }
+
+ private:
+  static constexpr size_t kTail = 4096;
+
+  uint64_t fillAtOrBefore(uint64_t offset) {
+    while (next_ <= offset) {
+      at_ = next_;
+      next_ = fillAfter(at_);
+    }
+    return at_;
+  }
+
+  // The fill after the one at `at`: past the last LF of [at, at + S).
+  uint64_t fillAfter(uint64_t at) {
+    uint64_t end = std::min(at + size_, fileSize_);
+    while (end > at) {
+      const uint64_t from = end - std::min<uint64_t>(end - at, kTail);
+      tail_.seek(from);
+      tail_.fill();
+      const std::string_view b = tail_.buffered().substr(0, static_cast<size_t>(end - from));
+      if (b.empty()) break;  // the end of the file
+      if (const void* lf = ::memrchr(b.data(), kLf, b.size())) {
+        return from + static_cast<uint64_t>(static_cast<const char*>(lf) - b.data()) + 1;
+      }
+      end = from;
+    }
+    return at + size_;
+  }
+
+  const size_t size_;  // the buffer's size, S
+  const uint64_t fileSize_;
+  LineReader held_;    // the buffer at a fill
+  LineReader tail_;    // looks for the last LF of a buffer's bytes
+  uint64_t at_ = 0;    // a fill offset
+  uint64_t next_ = 0;  // the fill after it (before the first step: 0)
+};
+
+// A start-mark line as a part finds it: its start, and its number among the
+// part's lines.
+struct PartMark {
+  uint64_t lineStart;
+  int64_t line;
+};
+using PartMarks = std::vector<PartMark>;
+
+// How a part ended: its lines, the start of the last, and whether the end
+// test stopped it before its limit (the text ended there, or the file).
+struct PartEnd {
+  int64_t lines;
+  uint64_t lastStart;
+  bool ended;
+};
+
+// The scan shared among workers. The file is cut into parts of `part` bytes;
+// a worker scans the lines that start in its part (io/line_rules.h,
+// seekLineStart) with RunScan, reading a line that crosses the part's end to
+// its end; the calling thread stitches the parts in order:
+// - line numbers: a part's n-th line is line n of the file plus the lines of
+//   all the parts before it;
+// - sessions and their resume points: each part's start-mark lines in order,
+//   the point chosen by resumePointFor as scanRuns chooses it, with the
+//   scan's buffer as ScanBuffer tells it;
+// - the end: the first part whose end test stopped it before its limit ends
+//   the text, and the parts after it are not taken;
+// - curLine: the last line of the last part that has one, read again.
+// What the file holds is read as scanRuns reads it, so the table, the line
+// count, curLine and the resume points are the ones it makes.
+void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size, uint64_t part,
+                unsigned workers) {
+  // The parts' ends are told instead of each read.
+  st.srcFile.watchReads(nullptr);
+  const size_t parts = static_cast<size_t>((size + part - 1) / part);
+  workers = static_cast<unsigned>(std::min<size_t>(workers, parts));
+  std::vector<std::unique_ptr<WorkingState>> crew;
+  for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
+
+  constexpr size_t kMarksPerPiece = 4096;
+  using Work = OrderedWork<PartMarks, PartEnd>;
+  ScanBuffer buffer(st, size);
+  Point previous;
+  int64_t linesBefore = 0;
+  uint64_t lastStart = 0;
+  Work::run(
+      workers, parts, {2 * size_t{workers}, 16 * kMarksPerPiece},
+      [&](size_t task, unsigned worker, Work::Out& out) {
+        WorkingState& ws = *crew[worker];
+        const uint64_t begin = task * part;
+        const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
+        seekLineStart(ws.srcFile, begin);
+        PartMarks marks = out.spare();
+        marks.clear();
+        RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
+          marks.push_back({lineStart, line});
+          if (marks.size() == kMarksPerPiece) {
+            out.put(std::move(marks), kMarksPerPiece);
+            marks = out.spare();
+            marks.clear();
+          }
+        });
+        scan.run(limit);
+        if (!marks.empty()) out.put(std::move(marks), marks.size());
+        return PartEnd{scan.lines(), scan.lastStart(), ws.srcFile.offset() < limit};
+      },
+      [&](size_t, PartMarks& marks) {
+        for (const PartMark& m : marks) {
+          const int64_t line = linesBefore + m.line;
+          st.lineNo = line;
+          const Point resume = resumePointFor(
+              st, line, m.lineStart, previous, [&](uint64_t at, int64_t back, uint64_t& out) {
+                return buffer.lineStartBefore(at, back, out);
+              });
+          recordSession(st, resume);
+          st.sessTotal = st.nextSlot - 1;
+          previous = {m.lineStart, line};
+        }
+      },
+      [&](size_t task, const PartEnd& end) {
+        if (end.lines > 0) {
+          linesBefore += end.lines;
+          lastStart = end.lastStart;
+        }
+        win.showReadProgress(std::min<uint64_t>(size, (task + 1) * part), size);
+        return !end.ended;
+      });
+  st.lineNo = linesBefore + 1;
+  if (linesBefore > 0) {
+    st.srcFile.seek(lastStart);
+    readKept(st, st.curLine);
+  }
+}
 
 }  // namespace
 
@@ -136,14 +323,20 @@ void scan(WorkingState& st, Window& win) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
-  st.resume.begin(st.srcPath, st.srcFile.identity());
+  const FileIdentity identity = st.srcFile.identity();
+  st.resume.begin(st.srcPath, identity);
   st.lineNo = 1;
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
   const Finder mark(st.startMark);
-  if (mark.plainInRuns() && runsOfLinesAllowed()) {
-    RunScan(st, mark).run();
+  const bool runs = mark.plainInRuns() && runsOfLinesAllowed();
+  const unsigned workers = workerCount(st);
+  const uint64_t size = static_cast<uint64_t>(identity.size);
+  if (const uint64_t part = runs ? partBytes(size, workers) : 0) {
+    scanShared(st, win, mark, size, part, workers);
+  } else if (runs) {
+    scanRuns(st, mark);
   } else {
     scanLines(st, mark);
   }

@@ -71,6 +71,10 @@ struct WorkingState {
   // trailer from the line the command before left here.
   KeptLine curLine;
   size_t keptLineLimit = kKeptLineLimit;  // smaller in tests
+  // How many threads the long commands (scan, export, cleaned copy) may
+  // share their work among: 0 for as many as the processors the process
+  // may run on, 1 for one thread, which reads as the commands always did.
+  unsigned workers = 0;
   std::string endMark;    // end mark in effect
   std::string startMark;  // start mark in effect
   std::string workDir;    // folder of all outputs

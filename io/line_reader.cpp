@@ -40,14 +40,15 @@ FileIdentity identityOf(const std::string& path) {
 LineReader::LineReader(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
 
 LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && !attached_) ::close(fd_);
 }
 
 void LineReader::open(const std::string& path) {
   if (fd_ >= 0) {
-    ::close(fd_);
+    if (!attached_) ::close(fd_);
     fd_ = -1;
   }
+  attached_ = false;
   path_ = path;
   watcher_ = nullptr;
   pos_ = end_ = 0;
@@ -72,10 +73,23 @@ void LineReader::open(const std::string& path) {
   fd_ = fd;
 }
 
+void LineReader::attach(const LineReader& owner) {
+  owner.requireOpen();
+  if (fd_ >= 0 && !attached_) ::close(fd_);
+  path_ = owner.path_;
+  watcher_ = nullptr;
+  pos_ = end_ = 0;
+  bufOffset_ = 0;
+  eof_ = false;
+  fd_ = owner.fd_;
+  attached_ = true;
+}
+
 void LineReader::close() {
   requireOpen();
-  ::close(fd_);
+  if (!attached_) ::close(fd_);
   fd_ = -1;
+  attached_ = false;
 }
 
 void LineReader::requireOpen() const {
@@ -94,7 +108,9 @@ size_t LineReader::fill() {
   if (end_ == buf_.size()) return 0;
   ssize_t n;
   do {
-    n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    n = attached_ ? ::pread(fd_, buf_.data() + end_, buf_.size() - end_,
+                            static_cast<off_t>(bufOffset_ + end_))
+                  : ::read(fd_, buf_.data() + end_, buf_.size() - end_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
   end_ += static_cast<size_t>(n);
@@ -109,7 +125,7 @@ void LineReader::seek(uint64_t offset) {
     pos_ = static_cast<size_t>(offset - bufOffset_);
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (!attached_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     throw IoError(ioCodeFromErrno(errno), path_);
   }
   bufOffset_ = offset;

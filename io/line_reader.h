@@ -49,11 +49,19 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens `path` for reading at its first byte, closing the file open
-  // before, if any. Only a regular file is opened: a folder is refused
+  // before (or leaving the one attached to), if any. Only a regular file is opened: a folder is refused
   // access, a device, FIFO or socket is refused as no regular file, without
   // waiting for it. Throws IoError naming `path`.
   void open(const std::string& path);
-  // Closes the file. Throws IoError 103 when none is open.
+  // Reads the file open on `owner` through the same descriptor, at offsets
+  // of its own, from the first byte: for a worker that reads part of the
+  // file while the owner stays open, which it must while this reader reads.
+  // This reader reads with pread, so neither moves the other's position,
+  // and readers on other threads may read at the same time. The file open
+  // before is closed. Throws IoError 103 when `owner` has no file open.
+  void attach(const LineReader& owner);
+  // Closes the file, or leaves the one attached to. Throws IoError 103 when
+  // none is open.
   void close();
   bool isOpen() const { return fd_ >= 0; }
   // The path last opened (kept after a close).
@@ -72,6 +80,8 @@ class LineReader {
   bool atFileEnd() const { return eof_; }
   // Whether the buffered bytes fill the whole buffer.
   bool full() const { return pos_ == 0 && end_ == buf_.size(); }
+  // The buffer's size: the most bytes one fill holds.
+  size_t capacity() const { return buf_.size(); }
 
   // The file offset of the first buffered byte.
   uint64_t offset() const { return bufOffset_ + pos_; }
@@ -96,6 +106,7 @@ class LineReader {
 
   std::string path_;        // the file opened last; empty before the first
   int fd_ = -1;             // the open descriptor, or -1
+  bool attached_ = false;   // fd_ is another reader's: read with pread, never closed
   std::vector<char> buf_;   // the buffer; its size is fixed at construction
   // Invariant: 0 <= pos_ <= end_ <= buf_.size(); buf_[0, end_) are the bytes
   // of the file from bufOffset_ on, and [pos_, end_) those not consumed.

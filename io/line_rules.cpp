@@ -62,16 +62,17 @@ void discardLines(LineReader& in, int64_t count) {
   }
 }
 
-int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart) {
+int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart, uint64_t limit) {
   int64_t count = 0;
-  while (!atEnd(in)) {
+  while (in.offset() < limit && !atEnd(in)) {
     // Whole lines that hold no 0x1A are counted by their LFs, a buffer at a
     // time; a line with 0x1A, or one that runs past the buffer, is read.
     const std::string_view b = in.buffered();
     const void* sub = std::memchr(b.data(), kEndOfText, b.size());
-    const size_t plain =
+    const size_t whole =
         wholeLines(b.substr(0, sub ? static_cast<size_t>(static_cast<const char*>(sub) - b.data())
                                    : b.size()));
+    const size_t plain = linesBefore(b.substr(0, whole), in.offset(), limit);
     if (plain == 0) {
       lastStart = in.offset();
       discardLine(in);
@@ -83,6 +84,37 @@ int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart) {
     in.consume(plain);
   }
   return count;
+}
+
+void seekLineStart(LineReader& in, uint64_t begin) {
+  if (begin == 0) {
+    in.seek(0);
+    return;
+  }
+  // The byte before `begin` is looked at first: a LF there makes `begin`
+  // itself a line start.
+  in.seek(begin - 1);
+  for (;;) {
+    std::string_view b = in.buffered();
+    if (b.empty()) {
+      if (in.fill() == 0) return;
+      b = in.buffered();
+    }
+    if (const void* lf = std::memchr(b.data(), kLf, b.size())) {
+      in.consume(static_cast<size_t>(static_cast<const char*>(lf) - b.data()) + 1);
+      return;
+    }
+    in.consume(b.size());
+  }
+}
+
+size_t linesBefore(std::string_view lines, uint64_t offset, uint64_t limit) {
+  if (limit >= offset + lines.size()) return lines.size();
+  if (limit <= offset) return 0;
+  // The last line that starts before the limit holds the byte before it.
+  const size_t from = static_cast<size_t>(limit - 1 - offset);
+  const void* lf = std::memchr(lines.data() + from, kLf, lines.size() - from);
+  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - lines.data()) + 1 : lines.size();
 }
 
 size_t wholeLines(std::string_view bytes) {

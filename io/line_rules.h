@@ -74,8 +74,24 @@ void discardLine(LineReader& in);
 void discardLines(LineReader& in, int64_t count);
 // Reads lines while the end test answers false and returns how many;
 // `lastStart` gets the start offset of the last one (and stays as it was
-// when there is none), to read it again from there.
-int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart);
+// when there is none), to read it again from there. With `limit`, only the
+// lines that start before that offset are read.
+int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart, uint64_t limit = UINT64_MAX);
+
+// A part of a file read on its own: the lines that start in [begin, limit).
+// Its first line is the first that starts at or after `begin`, which in a
+// text that has not ended before `begin` is where `begin` stands when it is
+// 0 or follows a LF, else just past the next LF. A line that crosses `limit`
+// belongs to the part and is read to its end; every part but the first
+// therefore starts where its predecessor's lines end.
+//
+// Goes to the first line start at or after `begin` (or to the end of the
+// file when none is).
+void seekLineStart(LineReader& in, uint64_t begin);
+
+// Of `lines`, whole lines that start at file offset `offset`, the length of
+// those that start before `limit`.
+size_t linesBefore(std::string_view lines, uint64_t offset, uint64_t limit);
 
 // The length of the whole lines at the front of `bytes`: through its last
 // LF, or 0.

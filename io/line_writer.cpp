@@ -36,11 +36,17 @@ mode_t currentUmask() {
 
 }  // namespace
 
-LineWriter::LineWriter(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
+LineWriter::LineWriter(size_t bufferSize)
+    : cap_(std::max<size_t>(bufferSize, 1)), buf_(cap_) {}
 
 LineWriter::~LineWriter() { discard(); }
 
 void LineWriter::discard() noexcept {
+  if (sink_) {
+    sink_ = nullptr;
+    pending_ = 0;
+    return;
+  }
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
@@ -91,30 +97,65 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   tempSlot_ = temp_files::remember(temp_);
 }
 
-void LineWriter::requireOpen() const {
-  if (fd_ < 0) throw IoError(io_code::kFileNotOpen, path_);
+void LineWriter::openBlocks(BlockSink sink) {
+  discard();
+  path_.clear();
+  pending_ = 0;
+  written_ = 0;
+  sink_ = std::move(sink);
 }
 
-void LineWriter::flush() {
+void LineWriter::requireOpen() const {
+  if (!isOpen()) throw IoError(io_code::kFileNotOpen, path_);
+}
+
+void LineWriter::writeOut(const char* p, size_t n) {
   size_t done = 0;
-  while (done < pending_) {
+  while (done < n) {
     const uint64_t room = limit_ - written_;
     if (room == 0) fail(ENOSPC);
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(pending_ - done, room));
-    const ssize_t n = ::write(fd_, buf_.data() + done, chunk);
-    if (n < 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n - done, room));
+    const ssize_t k = ::write(fd_, p + done, chunk);
+    if (k < 0) {
       if (errno == EINTR) continue;
       fail(errno);
     }
-    done += static_cast<size_t>(n);
-    written_ += static_cast<uint64_t>(n);
+    done += static_cast<size_t>(k);
+    written_ += static_cast<uint64_t>(k);
   }
+}
+
+void LineWriter::flush() {
+  if (pending_ == 0) return;
+  if (sink_) {
+    buf_.resize(pending_);
+    pending_ = 0;
+    // The buffer is whole again even when the sink throws.
+    struct Regrow {
+      std::vector<char>& buf;
+      size_t cap;
+      ~Regrow() { buf.resize(cap); }
+    } regrow{buf_, cap_};
+    sink_(buf_);
+    return;
+  }
+  writeOut(buf_.data(), pending_);
   pending_ = 0;
+}
+
+void LineWriter::writeBlock(std::string_view bytes) {
+  requireOpen();
+  flush();
+  if (sink_) {
+    write(bytes);
+  } else {
+    writeOut(bytes.data(), bytes.size());
+  }
 }
 
 void LineWriter::write(std::string_view bytes) {
   requireOpen();
-  const size_t cap = buf_.size();
+  const size_t cap = cap_;
   while (!bytes.empty()) {
     if (pending_ == cap) flush();
     const size_t k = std::min(bytes.size(), cap - pending_);
@@ -131,6 +172,11 @@ void LineWriter::writeLine(std::string_view text) {
 
 void LineWriter::close() {
   requireOpen();
+  if (sink_) {
+    flush();
+    sink_ = nullptr;
+    return;
+  }
   flush();
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   const int fd = fd_;

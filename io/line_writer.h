@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,24 @@ class LineWriter {
   // source. Throws IoError naming `path`.
   void open(const std::string& path, const FileIdentity* source = nullptr);
 
+  // Instead of a file: the output goes to `sink` a buffer at a time, in
+  // order, whenever the buffer is full and at close. The sink gets the
+  // buffer holding just the bytes written and may swap it for another one
+  // (a spare, or an empty vector): the writer goes on in whatever it is left
+  // with. For a worker whose output another thread writes to the file. A
+  // file still being written is discarded first; close() and discard() end
+  // the blocks as they end a file.
+  using BlockSink = std::function<void(std::vector<char>& block)>;
+  void openBlocks(BlockSink sink);
+
   // Writes the bytes of `text` unchanged, then CR LF.
   void writeLine(std::string_view text);
   // Writes `bytes` as they stand: runs of lines whose bytes are what
   // writeLine would write for their texts.
   void write(std::string_view bytes);
+  // Writes the pending output and then `bytes`, straight from where they
+  // stand (no copy through the buffer): for large blocks made elsewhere.
+  void writeBlock(std::string_view bytes);
 
   // Writes out pending output, closes the temporary file and renames it over
   // the path; a link at the path is replaced, never followed. The new file
@@ -50,7 +64,7 @@ class LineWriter {
   // path keeps what it held. Nothing happens when no file is open.
   void discard() noexcept;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   // The path last opened (kept after a close).
   const std::string& path() const { return path_; }
   // The temporary file while one is open; for tests.
@@ -62,6 +76,8 @@ class LineWriter {
  private:
   void requireOpen() const;
   void flush();
+  // Writes [p, p + n) to the temporary file.
+  void writeOut(const char* p, size_t n);
   // Removes the temporary file, which is closed already.
   void removeTemporary() noexcept;
   // Discards the file being written and throws the error for `err`.
@@ -72,8 +88,10 @@ class LineWriter {
   int fd_ = -1;            // the temporary file's descriptor, or -1
   int tempSlot_ = -1;      // its registration for removal by a signal
   unsigned mode_ = 0;      // the mode the new file gets
+  const size_t cap_;       // the buffer's size
   std::vector<char> buf_;  // pending output in buf_[0, pending_)
   size_t pending_ = 0;
+  BlockSink sink_;         // in block mode, where the buffers go; else empty
   uint64_t written_ = 0;   // bytes written to the temporary file
   uint64_t limit_ = UINT64_MAX;
 };

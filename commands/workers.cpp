@@ -1,0 +1,51 @@
+#include "commands/workers.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace sieve {
+namespace {
+
+std::atomic<uint64_t> partsForTests{0};
+
+}  // namespace
+
+unsigned processorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned workerCount(const WorkingState& st) {
+  return st.workers == 0 ? processorsAvailable() : st.workers;
+}
+
+void usePartsOfForTests(uint64_t bytes) { partsForTests.store(bytes, std::memory_order_relaxed); }
+
+uint64_t partBytes(uint64_t size, unsigned workers) {
+  if (workers <= 1 || size == 0) return 0;
+  if (const uint64_t forced = partsForTests.load(std::memory_order_relaxed)) return forced;
+  // Several parts a worker, so that workers that finish early take more and
+  // all end near the same time; parts large enough that starting one costs
+  // nothing next to reading it.
+  constexpr uint64_t kMin = uint64_t{1} << 20, kMax = uint64_t{8} << 20;
+  const uint64_t part = std::clamp<uint64_t>(size / (uint64_t{8} * workers), kMin, kMax);
+  return size >= 2 * part ? part : 0;
+}
+
+std::unique_ptr<WorkingState> workerState(const WorkingState& st) {
+  auto ws = std::make_unique<WorkingState>(st.srcFile.capacity());
+  ws->srcFile.attach(st.srcFile);
+  ws->srcPath = st.srcPath;
+  ws->keptLineLimit = st.keptLineLimit;
+  ws->workers = 1;
+  return ws;
+}
+
+}  // namespace sieve

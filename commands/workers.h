@@ -1,0 +1,270 @@
+// Work on one file shared by several threads. The long commands (the scan,
+// the export, the cleaned copy) cut the file into parts, let worker threads
+// do the parts, and take what each part gives on the calling thread, strictly
+// in the file's order: the window is told everything from the thread that
+// runs the command, and the one output file is written by that thread alone.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "commands/state.h"
+
+namespace sieve {
+
+// The processors this process may run on (its affinity mask), at least 1.
+unsigned processorsAvailable();
+
+// How many workers a command of `st` uses: st.workers, or when that is 0 the
+// processors available.
+unsigned workerCount(const WorkingState& st);
+
+// For tests: from now on the commands cut a file into parts of about
+// `bytes` bytes (a range of bytes, or a group of sessions whose source spans
+// about that many) and share them out whenever more than one worker is
+// asked for, however small the file; 0 goes back to the sizes for speed.
+void usePartsOfForTests(uint64_t bytes);
+
+// The size of the parts a file of `size` bytes is cut into for `workers`
+// workers, or 0 when the file is better read by one thread: one worker, a
+// size that reads 0 (a file of /proc, whose content shows only as it is
+// read), or a file too small to be worth it.
+uint64_t partBytes(uint64_t size, unsigned workers);
+
+// A working state for a worker's thread: its reader reads the file open on
+// st.srcFile at offsets of its own, its writers are closed, and it keeps
+// lines up to the same length as `st`. Nothing else of `st` is copied.
+std::unique_ptr<WorkingState> workerState(const WorkingState& st);
+
+// Thrown inside a task's work when the work is being stopped (the calling
+// thread failed, or wants no more): it ends the task and nothing sees it.
+struct WorkStopped {};
+
+// Tasks 0 .. n-1 done by worker threads, what they put out taken by the
+// calling thread in task order.
+//
+// Invariants, field by field (all under the one mutex):
+// - next_: the lowest task no worker has begun. Workers begin tasks in
+//   increasing order, and only while next_ < taken_ + ahead: no more than
+//   `ahead` tasks are begun and not yet taken. So the task the calling
+//   thread waits for has always been begun (or is next to be), and a worker
+//   never waits for a task of its own to be taken.
+// - taken_: the tasks wholly taken by the calling thread. Task t's slot is
+//   slots_[t % ahead]; it is free for t once t - ahead is taken, which is
+//   just when a worker may begin t.
+// - A slot's queue holds its task's pieces in the order put, `queued` their
+//   weights' sum. A worker whose task has `queued` weight waiting waits
+//   (back-pressure) until the calling thread takes some: its pieces never
+//   pile up while the calling thread is busy with an earlier task. The
+//   calling thread takes only from the slot of the task it is on, so that
+//   task's worker is never stuck; a worker on a later task waits at most
+//   until the calling thread reaches it.
+// - done: the task's work has returned (summary) or failed (error). Its
+//   error reaches the calling thread when it gets to that task, after every
+//   piece put before: the first failure in task order is the one seen.
+// - stopping_: set when the calling thread fails or wants no more tasks;
+//   every wait ends, a worker's put() throws WorkStopped, and no task is
+//   begun any more. The threads are joined before run() returns or throws.
+// - spares_: pieces taken and given back, for workers to fill again rather
+//   than make new ones.
+template <typename Piece, typename Summary>
+class OrderedWork {
+ public:
+  struct Limits {
+    size_t ahead;   // tasks begun and not yet taken, at most (at least 1)
+    size_t queued;  // a task's waiting weight at which its worker waits
+  };
+
+  // What a task's work puts out.
+  class Out {
+   public:
+    // Hands `piece` on to the calling thread; waits while the task has its
+    // limit of weight waiting. Throws WorkStopped when the work is stopped.
+    void put(Piece&& piece, size_t weight) { work_.put(slot_, std::move(piece), weight); }
+    // A piece given back after it was taken, or a new one.
+    Piece spare() { return work_.spare(); }
+
+   private:
+    friend class OrderedWork;
+    Out(OrderedWork& work, size_t slot) : work_(work), slot_(slot) {}
+    OrderedWork& work_;
+    size_t slot_;
+  };
+
+  // Runs `work(task, worker, out)`, which returns the task's Summary, for
+  // tasks 0 .. tasks - 1 on up to `workers` threads (`worker` numbers the
+  // thread, from 0). On the calling thread, in task order, `take(task,
+  // piece)` gets each piece and then `done(task, summary)` the summary; when
+  // `done` answers false no further task is begun or taken. An exception of
+  // `work`, `take` or `done` stops the work and leaves run().
+  template <typename Work, typename Take, typename Done>
+  static void run(unsigned workers, size_t tasks, Limits limits, Work&& work, Take&& take,
+                  Done&& done) {
+    if (tasks == 0) return;
+    OrderedWork w(limits);
+    w.start(std::min<size_t>(workers == 0 ? 1 : workers, tasks), tasks, work);
+    try {
+      w.consume(tasks, take, done);
+    } catch (...) {
+      w.stop();
+      throw;
+    }
+    w.stop();
+  }
+
+ private:
+  struct Slot {
+    size_t task = SIZE_MAX;  // the task the slot holds, or none
+    std::deque<std::pair<Piece, size_t>> queue;
+    size_t queued = 0;
+    bool done = false;
+    std::optional<Summary> summary;
+    std::exception_ptr error;
+    std::condition_variable space;  // its worker waits here for room
+  };
+
+  explicit OrderedWork(Limits limits)
+      : limits_{std::max<size_t>(limits.ahead, 1), std::max<size_t>(limits.queued, 1)},
+        slots_(limits_.ahead) {}
+  ~OrderedWork() {
+    if (!threads_.empty()) stop();
+  }
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  template <typename Work>
+  void start(size_t threads, size_t tasks, Work& work) {
+    threads_.reserve(threads);
+    try {
+      for (size_t i = 0; i < threads; ++i) {
+        threads_.emplace_back([this, tasks, i, &work] { serve(tasks, static_cast<unsigned>(i), work); });
+      }
+    } catch (...) {
+      // A thread that cannot be made: the ones made do the work.
+      if (threads_.empty()) throw;
+    }
+  }
+
+  template <typename Work>
+  void serve(size_t tasks, unsigned worker, Work& work) {
+    for (;;) {
+      size_t task;
+      Slot* slot;
+      {
+        std::unique_lock lock(mutex_);
+        claim_.wait(lock, [&] { return stopping_ || next_ >= tasks || next_ < taken_ + limits_.ahead; });
+        if (stopping_ || next_ >= tasks) return;
+        task = next_++;
+        slot = &slots_[task % limits_.ahead];
+        slot->task = task;
+        slot->queue.clear();
+        slot->queued = 0;
+        slot->done = false;
+        slot->summary.reset();
+        slot->error = nullptr;
+      }
+      Out out(*this, task % limits_.ahead);
+      std::optional<Summary> summary;
+      std::exception_ptr error;
+      try {
+        summary.emplace(work(task, worker, out));
+      } catch (const WorkStopped&) {
+        return;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        slot->summary = std::move(summary);
+        slot->error = error;
+        slot->done = true;
+      }
+      ready_.notify_one();
+    }
+  }
+
+  void put(size_t slotIndex, Piece&& piece, size_t weight) {
+    Slot& slot = slots_[slotIndex];
+    {
+      std::unique_lock lock(mutex_);
+      slot.space.wait(lock, [&] { return stopping_ || slot.queued < limits_.queued; });
+      if (stopping_) throw WorkStopped{};
+      slot.queue.emplace_back(std::move(piece), weight);
+      slot.queued += weight;
+    }
+    ready_.notify_one();
+  }
+
+  Piece spare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return Piece();
+    Piece p = std::move(spares_.back());
+    spares_.pop_back();
+    return p;
+  }
+
+  template <typename Take, typename Done>
+  void consume(size_t tasks, Take& take, Done& done) {
+    const size_t keepSpares = 2 * limits_.ahead;
+    for (size_t t = 0; t < tasks; ++t) {
+      Slot& slot = slots_[t % limits_.ahead];
+      for (;;) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return slot.task == t && (!slot.queue.empty() || slot.done); });
+        if (!slot.queue.empty()) {
+          std::pair<Piece, size_t> item = std::move(slot.queue.front());
+          slot.queue.pop_front();
+          slot.queued -= item.second;
+          lock.unlock();
+          slot.space.notify_one();
+          take(t, item.first);
+          lock.lock();
+          if (spares_.size() < keepSpares) spares_.push_back(std::move(item.first));
+          continue;
+        }
+        if (slot.error) std::rethrow_exception(slot.error);
+        Summary summary = std::move(*slot.summary);
+        lock.unlock();
+        const bool more = done(t, summary);
+        lock.lock();
+        taken_ = t + 1;
+        if (!more) return;
+        lock.unlock();
+        claim_.notify_one();  // one more task may begin
+        break;
+      }
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    claim_.notify_all();
+    for (Slot& s : slots_) s.space.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  const Limits limits_;
+  std::mutex mutex_;
+  std::condition_variable claim_;  // idle workers wait here for a task
+  std::condition_variable ready_;  // the calling thread waits here for its slot
+  std::vector<Slot> slots_;
+  std::vector<Piece> spares_;
+  size_t next_ = 0;
+  size_t taken_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace sieve
