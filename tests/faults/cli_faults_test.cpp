@@ -42,7 +42,7 @@ struct CliFault {
   std::vector<std::string> lines;
   std::function<Args(Folder&)> args;
   std::function<void(Folder&)> make, mend;
-  std::string err;  // the error line
+  std::function<std::string(Folder&)> err;  // the error line
   // No file in the output folder afterwards, as when the command stopped
   // before it created one.
   bool noOutput;
@@ -69,31 +69,40 @@ void copyToDevFull(Folder& s) { fs::create_symlink("/dev/full", s.copyFile()); }
 void exportBack(Folder& s) { fs::remove(s.exportFile()); }
 void copyBack(Folder& s) { fs::remove(s.copyFile()); }
 
+// The error lines: the path that failed, then the message.
+std::string sourceMissing(Folder& s) { return "sieveline-cli: " + s.src + ": File not found.\n"; }
+std::string sourceFolder(Folder& s) {
+  return "sieveline-cli: " + s.src + ": File access denied. It is a folder, not a file.\n";
+}
+std::string outDirGone(Folder& s) { return "sieveline-cli: " + s.outDir + ": File not found.\n"; }
+std::string exportFull(Folder& s) { return "sieveline-cli: " + s.exportFile() + ": Disk full.\n"; }
+std::string copyFull(Folder& s) { return "sieveline-cli: " + s.copyFile() + ": Disk full.\n"; }
+
 const std::vector<std::string> kLines = markedLines(6, {1, 3, 5});
 const std::vector<std::string> kBigLines = markedLines(30000, {1, 15000});
 
 TEST(CliFaults, ErrorLineStatusAndNextRun) {
   const std::vector<CliFault> faults = {
-      {"show, source missing", kLines, showArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"export, source missing", kLines, exportArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"clean, source missing", kLines, cleanArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"show, source is a folder", kLines, showArgs, sourceIsFolder, sourceBack,
-       "sieveline-cli: File access denied.\n", true},
-      {"export, output folder missing", kLines, exportArgs, outDirMissing, outDirBack,
-       "sieveline-cli: File not found.\n", true},
-      {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack,
-       "sieveline-cli: File not found.\n", true},
-      {"export, disk full on close", kLines, exportArgs, exportToDevFull, exportBack,
-       "sieveline-cli: Disk full.\n", false},
+      {"show, source missing", kLines, showArgs, removeSource, restoreSource, sourceMissing, true},
+      {"export, source missing", kLines, exportArgs, removeSource, restoreSource, sourceMissing,
+       true},
+      {"clean, source missing", kLines, cleanArgs, removeSource, restoreSource, sourceMissing,
+       true},
+      {"show, source is a folder", kLines, showArgs, sourceIsFolder, sourceBack, sourceFolder,
+       true},
+      {"clean, source is a folder", kLines, cleanArgs, sourceIsFolder, sourceBack, sourceFolder,
+       true},
+      {"export, output folder missing", kLines, exportArgs, outDirMissing, outDirBack, outDirGone,
+       true},
+      {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack, outDirGone,
+       true},
+      {"export, disk full on close", kLines, exportArgs, exportToDevFull, exportBack, exportFull,
+       false},
       {"export, disk full on write", kBigLines, exportArgs, exportToDevFull, exportBack,
-       "sieveline-cli: Disk full.\n", false},
-      {"clean, disk full on close", kLines, cleanArgs, copyToDevFull, copyBack,
-       "sieveline-cli: Disk full.\n", false},
-      {"clean, disk full on write", kBigLines, cleanArgs, copyToDevFull, copyBack,
-       "sieveline-cli: Disk full.\n", false},
+       exportFull, false},
+      {"clean, disk full on close", kLines, cleanArgs, copyToDevFull, copyBack, copyFull, false},
+      {"clean, disk full on write", kBigLines, cleanArgs, copyToDevFull, copyBack, copyFull,
+       false},
   };
   for (const CliFault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -109,7 +118,7 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
     f.make(s);
     const ToolRun bad = runCli(f.args(s));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, f.err);
+    EXPECT_EQ(bad.err, f.err(s));
     EXPECT_EQ(bad.out, "");
     if (f.noOutput && fs::exists(s.outDir)) {
       EXPECT_TRUE(fs::is_empty(s.outDir));
