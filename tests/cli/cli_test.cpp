@@ -479,6 +479,8 @@ TEST(Cli, FormsThatMeanTheSame) {
        {"show", "src.txt", "--start", "#S", "--end=", "--last"}},
       {{"show", "src.txt", "--start", "--end", "--first"},
        {"show", "src.txt", "--start=--end", "--first"}},
+      {{"show", "src.txt", "--start", "--end=", "--first"},
+       {"show", "src.txt", "--start=--end=", "--first"}},
       {{"scan", "src.txt", "--start", "#S"}, {"scan", "--start", "#S", "--", "src.txt"}},
       {{"export", "src.txt", "--start", "#S", "--out-dir", "out"},
        {"export", "-d", "out", "-s", "#S", "src.txt"}},
@@ -680,8 +682,9 @@ struct TerminalRun {
 };
 
 // Runs the tool in `cwd` with its standard error on a pseudo-terminal of 80
-// columns, its standard output to a file.
-TerminalRun runOnTerminal(const std::filesystem::path& cwd, const Args& args) {
+// columns, its standard output to a file or, with `outToo`, to the terminal.
+TerminalRun runOnTerminal(const std::filesystem::path& cwd, const Args& args,
+                          bool outToo = false) {
   TempDir capture;
   const std::string outPath = capture.file("out");
   struct winsize size {};
@@ -697,7 +700,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& cwd, const Args& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || ::dup2(out, 1) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (out < 0 || (!outToo && ::dup2(out, 1) < 0) || ::chdir(cwd.c_str()) != 0) ::_exit(127);
     ::execv(SIEVELINE_CLI, argv.data());
     ::_exit(127);
   }
@@ -761,6 +764,53 @@ TEST(Cli, ProgressLineOnATerminal) {
       EXPECT_GE(erased.size(), lines[i].size()) << "not all of it erased: " << lines[i];
     }
     EXPECT_NE(r.out, "");
+  }
+}
+
+// When the results go to the same terminal, the line is off it before each
+// of them.
+TEST(Cli, ProgressLineMakesWayForTheResults) {
+  TempDir dir;
+  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+  dir.write("two.txt", joinLines(markedLines(4, {1})));
+  const Result plain = runCli(dir.path(), {"scan", "-s", "#S", "src.txt", "two.txt"});
+  struct Case {
+    Args args;
+    std::string results;  // as a pipe gets them, each LF a CR LF on the terminal
+  };
+  const Case cases[] = {
+      {{"export", "src.txt", "-s", "#S", "--progress"},
+       "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!\n"},
+      {{"scan", "-s", "#S", "src.txt", "two.txt", "--progress"}, plain.out},
+  };
+  for (const Case& c : cases) {
+    const TerminalRun r = runOnTerminal(dir.path(), c.args, true);
+    EXPECT_EQ(r.status, 0) << r.terminal;
+    // The terminal's lines as a user reads them once the run is over: the
+    // results alone, and the cursor at the start of an empty line.
+    std::vector<std::string> screen;
+    std::string line;
+    size_t column = 0;
+    const auto trimmed = [](std::string text) {
+      return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    for (char ch : r.terminal) {
+      if (ch == '\r') {
+        column = 0;
+      } else if (ch == '\n') {
+        screen.push_back(trimmed(line));
+        line.clear();
+        column = 0;
+      } else {
+        if (column < line.size()) line[column] = ch;
+        else line += ch;
+        ++column;
+      }
+    }
+    EXPECT_EQ(joinLines(screen, "\n"), c.results) << r.terminal;
+    EXPECT_EQ(trimmed(line), "") << r.terminal;
+    EXPECT_EQ(column, 0u);
+    EXPECT_NE(r.terminal.find("src.txt: "), std::string::npos) << "no line drawn";
   }
 }
 
