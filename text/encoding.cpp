@@ -127,17 +127,21 @@ const ByteTable& table(Encoding e) {
 }
 
 void decodeSingleByte(const ByteTable& t, const unsigned char* p, std::size_t n, std::string& out) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < n; ++i) length += t.entry[p[i]].length;
-  const std::size_t start = out.size();
-  out.resize(start + length + 3);  // room for the last entry's padding
-  char* o = out.data() + start;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ByteTable::Entry& en = t.entry[p[i]];
-    std::memcpy(o, en.bytes, 4);
-    o += en.length;
+  // In blocks, each written into room for its longest form and trimmed, so
+  // that the output grows by little more than it needs.
+  constexpr std::size_t kBlock = 16 * 1024;
+  for (std::size_t at = 0; at < n; at += kBlock) {
+    const std::size_t m = std::min(kBlock, n - at);
+    const std::size_t start = out.size();
+    out.resize(start + 3 * m + 1);  // the last entry copies four bytes
+    char* o = out.data() + start;
+    for (std::size_t i = at; i < at + m; ++i) {
+      const ByteTable::Entry& en = t.entry[p[i]];
+      std::memcpy(o, en.bytes, 4);
+      o += en.length;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
   }
-  out.resize(start + length);
 }
 
 // Decodes UTF-8 from p[0, n) into `out`, valid runs copied whole. Returns how

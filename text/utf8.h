@@ -83,7 +83,9 @@ inline std::size_t validPrefix(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     i += asciiPrefix(p + i, n - i);
-    if (i == n) break;
+    // Cyrillic letters: two-byte characters, one after another.
+    while (i + 1 < n && p[i] >= 0xC2 && p[i] <= 0xDF && (p[i + 1] & 0xC0) == 0x80) i += 2;
+    if (i == n || p[i] < 0x80) continue;
     const Step s = step(p + i, n - i);
     if (s.kind != Step::Kind::kChar) break;
     i += s.length;

@@ -268,6 +268,21 @@ TEST(EncodingDecode, PiecesDecodeAsTheWhole) {
   EXPECT_EQ(out, whole);
 }
 
+// Long enough to be decoded in several blocks and several pieces.
+TEST(EncodingDecode, LongTextInEveryEncoding) {
+  std::string text;
+  while (text.size() < 200 * 1024) text += "Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n";
+  for (Encoding e : kEncodings) {
+    const std::string bytes = *encode(text, e);
+    EXPECT_EQ(decode(bytes, e), text) << name(e);
+    Decoder d(e);
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += 65536) d.feed(std::string_view(bytes).substr(at, 65536), out);
+    d.finish(out);
+    EXPECT_EQ(out, text) << name(e);
+  }
+}
+
 TEST(EncodingDecode, FinishEndsTheTextAndTheNextStartsAfresh) {
   Decoder d(Encoding::kUtf8);
   std::string out;
