@@ -1,6 +1,5 @@
 #include "text/encoding.h"
 
-#include <errno.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -20,9 +19,9 @@ struct EncodingInfo {
 };
 
 // The one table of the supported encodings, in kEncodings order. glibc's
-// MAC-CYRILLIC is Apple's Cyrillic table with Ґ and ґ (the variant the
-// name x-mac-cyrillic stands for today), except that byte 0xFF is the
-// currency sign where later tables put the euro sign.
+// MAC-CYRILLIC agrees with what x-mac-cyrillic means elsewhere (Qt, web
+// browsers) in every byte but 0xFF: the currency sign here, the euro sign
+// there.
 constexpr EncodingInfo kInfo[] = {
     {Encoding::kUtf8, "UTF-8", "utf8", "UTF-8"},
     {Encoding::kWindows1251, "windows-1251", "cp1251", "WINDOWS-1251"},
@@ -220,6 +219,7 @@ Decoder::Decoder(Encoding e) : encoding_(e) {
 }
 
 void Decoder::feed(std::string_view piece, std::string& out) {
+  if (piece.empty()) return;  // nothing to add, and no bytes to point at
   const unsigned char* p = utf8::bytes(piece);
   std::size_t n = piece.size();
   if (isSingleByte(encoding_)) {

@@ -7,6 +7,10 @@
 // the space and ':' are the same bytes in every source, and the line rules,
 // the blank test and every byte search stay on bytes whatever the encoding.
 //
+// The tables and the conversions come from glibc's iconv. Where iconv lacks
+// one of the encodings (a C library without its conversion modules), the
+// first call that needs it throws std::runtime_error; nothing else fails.
+//
 // Thread safety: every function may be called from any thread at any time;
 // a Decoder is used by one thread at a time.
 #pragma once
@@ -72,7 +76,7 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // empty.
 std::optional<std::string> encode(std::string_view utf8, Encoding e);
 
-// Bytes of `e` as UTF-8, for reading. Never fails: a byte that `e` leaves
+// Bytes of `e` as UTF-8, for reading. Refuses no input: a byte that `e` leaves
 // undefined, and every maximal ill-formed part of a UTF-8 text (a cut
 // sequence at the end included), become U+FFFD. A UTF-8 source's bytes pass
 // through unchanged where they are valid.
