@@ -36,8 +36,9 @@ struct Detection {
 // - else enca's answer among the single-byte encodings, windows-1251 when it
 //   has none; a KOI8 or Mac Cyrillic answer stands only when the sample
 //   reads better in it than in windows-1251, judged by the case of its
-//   letters (detect.cpp says how; bench/README.md has the figures).
-// Bytes past kDetectionSampleBytes are not looked at. Never fails.
+//   letters (text/letter_case.h says how; bench/README.md has the figures).
+// Bytes past kDetectionSampleBytes are not looked at. Fails only as
+// encoding.h says (an iconv without the encodings).
 Detection detect(std::string_view sample);
 
 // Below this many bytes above 0x7F a sample that is not UTF-8 stays
