@@ -3,6 +3,8 @@
 // an Error, leaving the working state as far as it got.
 #pragma once
 
+#include <string>
+
 #include "session/state.h"
 #include "session/window.h"
 
@@ -28,5 +30,12 @@ void takeEndMark(WorkingState& st, Window& win);
 
 // "Choose file": the output folder, the dialog, the presets, the title.
 void chooseFile(WorkingState& st, Window& win);
+
+// A file chosen from outside the dialog (named when the window starts, or
+// dropped on it): as if `path` had been confirmed in the dialog, but with
+// the outputs in the file's own folder. A relative path is taken from the
+// current directory. Throws an IoError, changing nothing, when `path` names
+// no readable regular file (a folder is refused access).
+void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
 
 }  // namespace sieve

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -5,6 +7,7 @@
 #include <vector>
 
 #include "session/commands.h"
+#include "session/error.h"
 #include "session/paths.h"
 #include "session/presets.h"
 #include "session/texts.h"
@@ -24,13 +27,18 @@ std::string currentDirectory() {
   }
 }
 
-// A confirmed choice makes the chosen file's folder current, so the next
-// choice starts there and sends its outputs there.
-void enterFolderOf(const std::string& path) {
+// The folder of a path that holds a "/": all before its last "/", or "/"
+// itself.
+std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  (void)::chdir(folder.c_str());  // a folder that does not exist stays unentered
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A confirmed choice makes the chosen file's folder current, so the next
+// choice starts there and, by the usual rule, sends its outputs there.
+void enterFolderOf(const std::string& path) {
+  if (path.find('/') == std::string::npos) return;
+  (void)::chdir(folderOf(path).c_str());  // a folder that does not exist stays unentered
 }
 
 // The controls a confirmed choice enables, in this order.
@@ -40,15 +48,11 @@ constexpr Control kEnabledByChoice[] = {
     Control::dropEmptyBox, Control::dropBlankBox,
 };
 
-}  // namespace
-
-void takeStartMark(WorkingState& st, Window& win) { st.startMark = win.fieldText(Field::startMark); }
-
-void takeEndMark(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::endMark); }
-
-void chooseFile(WorkingState& st, Window& win) {
-  st.workDir = currentDirectory();
-  if (std::optional<std::string> chosen = win.askForFile(st.workDir)) {
+// What a confirmed choice does, and what follows every answer of the
+// dialog, a cancel included: the chosen file's presets, the marks in the
+// fields, the title.
+void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
+  if (chosen) {
     st.srcPath = std::move(*chosen);
     enterFolderOf(st.srcPath);
     for (Control c : kEnabledByChoice) win.setEnabled(c, true);
@@ -62,6 +66,36 @@ void chooseFile(WorkingState& st, Window& win) {
   win.setFieldText(Field::startMark, st.startMark);
   win.setFieldText(Field::endMark, st.endMark);
   win.setTitle(ShownText(std::string(kFileTitlePrefix)).addFileName(name));
+}
+
+// Throws the IoError for a path that names no readable regular file. The
+// open does not wait on a pipe, and a folder opens, so both are refused
+// by what the open found.
+void requireReadableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoError(ioCodeFromErrno(errno));
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) throw IoError(io_code::kAccessDenied);
+}
+
+}  // namespace
+
+void takeStartMark(WorkingState& st, Window& win) { st.startMark = win.fieldText(Field::startMark); }
+
+void takeEndMark(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::endMark); }
+
+void chooseFile(WorkingState& st, Window& win) {
+  st.workDir = currentDirectory();
+  takeAnswer(st, win, win.askForFile(st.workDir));
+}
+
+void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
+  std::string full = path.empty() || path.front() == '/' ? path : currentDirectory() + "/" + path;
+  requireReadableFile(full);
+  st.workDir = folderOf(full);
+  takeAnswer(st, win, std::move(full));
 }
 
 }  // namespace sieve
