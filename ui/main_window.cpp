@@ -201,7 +201,9 @@ void setCaption(QWidget* w, const QString& caption) {
 // The local files a drag carries; nothing when it carries anything else, or
 // cannot be copied (a move would let the source delete the file).
 std::optional<QStringList> draggedFiles(const QDropEvent& event) {
-  if (!(event.possibleActions() & Qt::CopyAction) || !event.mimeData()->hasUrls()) return std::nullopt;
+  if (!(event.possibleActions() & Qt::CopyAction) || !event.mimeData()->hasUrls()) {
+    return std::nullopt;
+  }
   QStringList paths;
   for (const QUrl& url : event.mimeData()->urls()) {
     if (!url.isLocalFile()) return std::nullopt;
@@ -400,7 +402,8 @@ void MainWindow::bindKeys() {
     return [button] { button->click(); };
   };
   for (const KeyBinding& k : kKeys) {
-    connect(new QShortcut(QKeySequence(k.key), this), &QShortcut::activated, this, clickOf(k.button));
+    connect(new QShortcut(QKeySequence(k.key), this), &QShortcut::activated, this,
+            clickOf(k.button));
   }
   for (const EnterBinding& e : kEnters) {
     connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
@@ -412,8 +415,12 @@ void MainWindow::bindKeys() {
 
 void MainWindow::showKeys() {
   QStringList lines;
-  auto keyName = [](QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
-  for (const KeyBinding& k : kKeys) lines << keyName(k.key) + QStringLiteral(": ") + QString::fromLatin1(k.what);
+  auto keyName = [](QKeyCombination key) {
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+  };
+  for (const KeyBinding& k : kKeys) {
+    lines << keyName(k.key) + QStringLiteral(": ") + QString::fromLatin1(k.what);
+  }
   for (const EnterBinding& e : kEnters) lines << QString::fromLatin1(e.what);
   lines << keyName(kKeysHelpKey) + QStringLiteral(": these keys");
   showNotice(lines.join(u'\n'));
@@ -435,7 +442,8 @@ bool MainWindow::takeFileDrag(QDropEvent* event) {
   // The source of the drag waits until the drop returns; a box must not
   // keep it waiting.
   if (event->type() == QEvent::Drop) {
-    QMetaObject::invokeMethod(this, [this, paths = *files] { takeDrop(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths = *files] { takeDrop(paths); }, Qt::QueuedConnection);
   }
   return true;
 }
