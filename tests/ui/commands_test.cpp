@@ -317,6 +317,13 @@ TEST_F(Failures, TheWaitCursorLastsAsLongAsTheCommand) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes[1].text, "odd.");
+
+  // Running out of memory is a failure like any other: the box, and the
+  // window goes on.
+  form->runCommand([](WorkingState&, Window&) { throw std::bad_alloc(); });
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[2].text, "Out of memory.");
 }
 
 using SessionView = FormTest;
