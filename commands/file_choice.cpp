@@ -8,6 +8,7 @@
 
 #include "commands/commands.h"
 #include "commands/presets.h"
+#include "commands/source.h"
 #include "commands/texts.h"
 #include "io/error.h"
 #include "text/paths.h"
@@ -47,6 +48,7 @@ void enterFolderOf(const std::string& path) {
 void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
   if (chosen) {
     st.srcPath = std::move(*chosen);
+    settleEncoding(st);
     enterFolderOf(st.srcPath);
     for (Control c : kControlsNeedingAFile) win.setEnabled(c, true);
   }

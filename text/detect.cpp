@@ -71,6 +71,9 @@ Detection detect(std::string_view sample) {
   if (std::optional<std::string_view> name = unicodeFile(sample)) {
     return {Detection::Kind::kUnsupported, Encoding::kWindows1251, *name};
   }
+  // The byte order mark of UTF-8 is no likely start of a text in another
+  // encoding («пїЅ» in Windows-1251): it decides, whatever follows it.
+  if (sample.starts_with(kUtf8Bom)) return found(Encoding::kUtf8);
   const std::size_t high = highBytes(sample);
   if (high > 0 && wellFormedUtf8(sample)) return found(Encoding::kUtf8);
   if (high < kStrongEvidenceBytes) return found(Encoding::kWindows1251);

@@ -29,8 +29,9 @@ struct Detection {
 // The encoding of a file that begins with `sample`, in this order:
 // - a UTF-16 or UTF-32 byte order mark with a NUL byte in the first KiB:
 //   unsupported (FF FE alone is «яю» in Windows-1251, a text like any other);
-// - well-formed UTF-8 holding a byte above 0x7F, a byte order mark counting
-//   and a character cut by the end of the sample allowed: UTF-8;
+// - a UTF-8 byte order mark: UTF-8;
+// - well-formed UTF-8 holding a byte above 0x7F, a character cut by the end
+//   of the sample allowed: UTF-8;
 // - fewer than kStrongEvidenceBytes bytes above 0x7F (pure ASCII included):
 //   windows-1251;
 // - else enca's answer among the single-byte encodings, windows-1251 when it

@@ -262,7 +262,7 @@ MainWindow::MainWindow(QWidget* parent)
       Edit3(make<QLineEdit>("Edit3", this)),
       goSessBtn(make<QPushButton>("goSessBtn", this)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(fromCp1251(kTitle));
+  setWindowTitle(fromUtf8(kTitle));
   setWindowIcon(QIcon(QStringLiteral(":/icons/sieveline-32.png")));
   QFont windowFont(QString::fromLatin1(kFontFamily));
   windowFont.setPixelSize(11);
@@ -301,7 +301,9 @@ MainWindow::MainWindow(QWidget* parent)
   Label2->setAlignment(Qt::AlignCenter);
   Label2->setWordWrap(true);
 
-  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(new Cp1251Validator(e));
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) {
+    e->setValidator(new EncodableValidator([this] { return state_.encoding; }, e));
+  }
   for (QLineEdit* e : {sNumEdit, totSessEdit}) {
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);  // no tab stops
@@ -490,11 +492,11 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     try {
       command(state_, *this);
     } catch (const Error& e) {
-      failure = fromCp1251(errorBoxText(e.message()));
+      failure = fromUtf8(errorBoxText(e.message()));
     } catch (const std::bad_alloc&) {
-      failure = fromCp1251(errorBoxText(ioErrorMessage(io_code::kOutOfMemory)));
+      failure = fromUtf8(errorBoxText(ioErrorMessage(io_code::kOutOfMemory)));
     } catch (const std::exception& e) {
-      failure = fromCp1251(errorBoxText(e.what()));
+      failure = fromUtf8(errorBoxText(e.what()));
     }
     busy_ = false;
     if (!failure.isNull()) state_.discardOutputs();
@@ -525,9 +527,9 @@ QLineEdit* MainWindow::field(Field f) const {
   return nullptr;
 }
 
-std::string MainWindow::fieldText(Field f) { return toCp1251(field(f)->text()); }
+std::string MainWindow::fieldText(Field f) { return toUtf8(field(f)->text()); }
 
-void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromCp1251(text)); }
+void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromUtf8(text)); }
 
 int MainWindow::offsetValue() { return SpinEdit1->value(); }
 
@@ -594,7 +596,7 @@ void MainWindow::flushView() {
     hiddenBytes_ = 0;
   }
   if (pendingLines_ == 0) return;
-  QString text = fromCp1251(pendingText_);
+  QString text = sourceText(pendingText_, state_.encoding);
   // The view's document spends microseconds on each paragraph it adds, too
   // much for a session of a million lines. A long batch therefore goes in
   // as paragraphs of several lines, held apart by line separators, which

@@ -27,6 +27,12 @@ const std::string kMegaEnd =
     "\x7b\xcf\xee\xeb\xfc\xe7\xee\xe2\xe0\xf2\xe5\xeb\xfc\xf1\xea\xee\xe5\x20\xf1\xee\xe3\xeb\xe0"
     "\xf8\xe5\xed\xe8\xe5\x7d";
 
+// A mark in effect (text) as the Windows-1251 bytes it is looked for as in a
+// Windows-1251 source.
+std::string inWindows1251(const std::string& text) {
+  return encode(text, Encoding::kWindows1251).value_or("(no form)");
+}
+
 // Each test runs in its own current directory and gets the old one back.
 class FileChoice : public ::testing::Test {
  protected:
@@ -76,8 +82,8 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
       h.st.endMark = "keep-e";
       h.win.offset = 0;
       way(folder("any/where") + "/" + c.name);
-      EXPECT_EQ(h.st.startMark, c.start) << c.name;
-      EXPECT_EQ(h.st.endMark, c.end) << c.name;
+      EXPECT_EQ(inWindows1251(h.st.startMark), c.start) << c.name;
+      EXPECT_EQ(inWindows1251(h.st.endMark), c.end) << c.name;
       EXPECT_EQ(h.win.offset, c.offset) << c.name;
       EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
       EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
@@ -114,7 +120,7 @@ TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
   h.st.startMark = "taken since";
   h.win.offset = -3;
   choose(std::nullopt);
-  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
 }
@@ -122,11 +128,11 @@ TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
 TEST_F(FileChoice, AfterAnekOtherFilesKeepOrChangeTheMarks) {
   choose(h.dir.file("CCat_Anek.txt"));
   choose(h.dir.file("plain.txt"));
-  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.fields[Field::endMark], kAnekEnd);
   EXPECT_EQ(h.win.offset, 1);
   choose(h.dir.file("CCat_DayStory.txt"));
-  EXPECT_EQ(h.st.startMark, kDayStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kDayStart);
   EXPECT_EQ(h.st.endMark, "");
   EXPECT_EQ(h.win.offset, 1);
 }
@@ -166,7 +172,7 @@ TEST_F(FileChoice, GivenFileIsAChoiceWithItsOutputsInItsOwnFolder) {
   EXPECT_EQ(h.st.srcPath, given);
   EXPECT_EQ(h.st.workDir, two);
   EXPECT_EQ(fs::current_path(), two);
-  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
   for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,

@@ -96,6 +96,11 @@ TEST(Detect, Utf8WithOrWithoutByteOrderMark) {
   EXPECT_EQ(detected(std::string(kUtf8Bom) + text), "UTF-8");
   EXPECT_EQ(detected(std::string(kUtf8Bom) + "plain ASCII after the mark\r\n"), "UTF-8");
   EXPECT_EQ(detected(kUtf8Bom), "UTF-8");
+  // The mark says UTF-8 even where a stray byte is not valid UTF-8: the
+  // byte shows as U+FFFD and every other letter reads right.
+  EXPECT_EQ(detected(std::string(kUtf8Bom) + text.substr(0, 500) + "\xE9" + text.substr(500)),
+            "UTF-8");
+  EXPECT_NE(detected(text.substr(0, 500) + "\xE9" + text.substr(500)), "UTF-8");
   // One Cyrillic letter in ASCII: valid UTF-8 needs no more evidence.
   EXPECT_EQ(detected(std::string(4000, 'a') + "ж" + std::string(4000, 'b')), "UTF-8");
 }

@@ -109,7 +109,7 @@ TEST_F(GivenFile, OpensAsIfConfirmedWithTheOutputsInItsFolder) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(st().srcPath, src);
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - CCat_Anek.txt");
-  EXPECT_EQ(toCp1251(w<QLineEdit>("Edit1")->text()), kAnekStart);
+  EXPECT_EQ(encode(toUtf8(w<QLineEdit>("Edit1")->text()), Encoding::kWindows1251).value_or(""), kAnekStart);
   EXPECT_EQ(spin()->text(), "1");
   for (const char* name : kControlsEnabledByChoice) EXPECT_TRUE(w(name)->isEnabled()) << name;
   EXPECT_EQ(fs::current_path(), dir.file("two"));
