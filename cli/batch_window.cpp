@@ -1,23 +1,17 @@
 #include "cli/batch_window.h"
 
-#include "cli/codec.h"
 #include "commands/texts.h"
 
 namespace sieve::cli {
 namespace {
 
 constexpr NoticeRule kNotices[] = {
-    {notice::kNoStartMark, NoticeKind::kUsage},
+    {notice::kNoStartMark, NoticeKind::kNoMark},
     {notice::kNothingToDelete, NoticeKind::kUsage},
     {notice::kNoSuchSession, NoticeKind::kFailure},
     {notice::kFirstSession, NoticeKind::kFailure},
     {notice::kLastSession, NoticeKind::kFailure},
 };
-
-bool isProgressCaption(const ShownText& title) {
-  const auto& pieces = title.pieces();
-  return !pieces.empty() && !pieces.front().isFileName && pieces.front().bytes == kProgressPrefix;
-}
 
 void writeLine(std::FILE* f, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -33,32 +27,27 @@ const NoticeRule* findNotice(std::string_view message) {
   return nullptr;
 }
 
-void BatchWindow::endProgress() {
-  if (!progressShown_) return;
-  std::fputc('\n', err_);
-  std::fflush(err_);
-  progressShown_ = false;
-}
-
 void BatchWindow::appendViewLine(std::string_view line) {
-  if (printing_) writeLine(out_, line);
+  if (!printing_) return;
+  if (!decoder_) {
+    writeLine(out_, line);
+    return;
+  }
+  std::string utf8;
+  decoder_->feed(line, utf8);
+  decoder_->finish(utf8);
+  writeLine(out_, utf8);
 }
 
 void BatchWindow::appendViewPiece(std::string_view piece) {
-  if (printing_) std::fwrite(piece.data(), 1, piece.size(), out_);
-}
-
-void BatchWindow::setTitle(const ShownText& title) {
-  if (!isProgressCaption(title)) {
-    endProgress();
+  if (!printing_) return;
+  if (!decoder_) {
+    std::fwrite(piece.data(), 1, piece.size(), out_);
     return;
   }
-  if (!drawProgress_) return;
-  // Each caption is at least as long as the one before, so it covers it.
-  std::fputc('\r', err_);
-  std::fputs(toLocal(title).c_str(), err_);
-  std::fflush(err_);
-  progressShown_ = true;
+  std::string utf8;
+  decoder_->feed(piece, utf8);
+  std::fwrite(utf8.data(), 1, utf8.size(), out_);
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
@@ -68,7 +57,7 @@ void BatchWindow::showMessage(const ShownText& message) {
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }
-  writeLine(out_, toLocal(message));
+  writeLine(out_, message.raw());  // text and file names alike in UTF-8
 }
 
 }  // namespace sieve::cli

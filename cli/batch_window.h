@@ -1,7 +1,7 @@
 // The window for a run without a display: the fields, the offset and the
 // boxes hold what the arguments say, the session view is printed, messages
-// are printed or kept as the notice that ends the run, and the progress
-// caption is drawn on a terminal.
+// are printed or kept as the notice that ends the file's work, and how far
+// the reading has got goes to the progress line.
 #pragma once
 
 #include <cstdio>
@@ -10,14 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "cli/progress.h"
 #include "commands/window.h"
+#include "text/encoding.h"
 
 namespace sieve::cli {
 
 // How a run without a user treats each of the program's own notices: none
 // can be answered, so each ends the run.
 enum class NoticeKind {
-  kUsage,    // a refusal for want of input the command line should have given
+  kUsage,    // a refusal for want of input only the command line can give
+  kNoMark,   // no start mark for this file: its preset gave none, nor did the command line
   kFailure,  // the command could not do what was asked
 };
 
@@ -31,10 +34,9 @@ const NoticeRule* findNotice(std::string_view message);
 
 class BatchWindow : public Window {
  public:
-  // Prints on `out`, reports on `err`; draws the progress only when
-  // `drawProgress`.
-  BatchWindow(std::FILE* out, std::FILE* err, bool drawProgress)
-      : out_(out), err_(err), drawProgress_(drawProgress) {}
+  // Prints on `out`; tells `progress` how far the reading has got, when
+  // there is a line to draw.
+  BatchWindow(std::FILE* out, ProgressLine* progress) : out_(out), progress_(progress) {}
 
   // What the file dialog answers.
   void setChosenFile(std::string path) { chosenFile_ = std::move(path); }
@@ -45,15 +47,18 @@ class BatchWindow : public Window {
   // so nothing printed has to be taken back.
   void printView() { printing_ = true; }
 
+  // From now on the view's lines are written converted from `e` to UTF-8,
+  // for reading on a terminal.
+  void writeViewInUtf8(Encoding e) { decoder_.emplace(e); }
+
   // The first notice shown, if any.
   const NoticeRule* notice() const { return notice_; }
 
-  // Ends a progress line drawn on the terminal, so that what follows starts
-  // on a line of its own.
-  void endProgress();
-
-  std::FILE* out() const { return out_; }
-  std::FILE* err() const { return err_; }
+  // Takes the progress line off the terminal before anything else is
+  // written there.
+  void endProgress() {
+    if (progress_ != nullptr) progress_->erase();
+  }
 
   std::string fieldText(Field field) override { return fields_[field]; }
   void setFieldText(Field field, const std::string& text) override { fields_[field] = text; }
@@ -65,15 +70,19 @@ class BatchWindow : public Window {
   void appendViewLine(std::string_view line) override;
   void appendViewPiece(std::string_view piece) override;
   void refreshView() override {}
-  void setTitle(const ShownText& title) override;
+  // The title names the file or shows the window's own progress caption;
+  // neither has a place here.
+  void setTitle(const ShownText&) override {}
+  void showReadProgress(uint64_t done, uint64_t total) override {
+    if (progress_ != nullptr) progress_->report(done, total);
+  }
   void showMessage(const ShownText& message) override;
   std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
+  std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
   std::FILE* out_;
-  std::FILE* err_;
-  bool drawProgress_;
-  bool progressShown_ = false;  // a progress line stands unfinished on err_
+  ProgressLine* progress_;
   bool printing_ = false;
   const NoticeRule* notice_ = nullptr;
 

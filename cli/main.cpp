@@ -1,39 +1,38 @@
-// sieveline-cli: the window's commands, run from a script on one file.
+// sieveline-cli: the window's commands, run from a script on one file or
+// many.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
-#include "cli/batch_window.h"
-#include "cli/codec.h"
 #include "cli/options.h"
 #include "cli/run.h"
 #include "io/error.h"
-#include "commands/state.h"
+#include "io/temp_files.h"
 
 int main(int argc, char** argv) {
   using namespace sieve;
-  WorkingState st;
-  cli::BatchWindow win(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+  temp_files::removeOnSignals();
   int status = 0;
   try {
-    status = cli::run(cli::parseArguments(argc, argv), st, win);
-  } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "sieveline-cli: %s\nTry 'sieveline-cli --help' for more information.\n",
-                 e.what());
-    status = 2;
-  } catch (const Error& e) {
-    // The new files the command was writing are dropped; their paths keep
-    // what they held.
-    st.discardOutputs();
-    win.endProgress();
+    status = cli::run(cli::parseArguments(argc, argv), stdout, stderr,
+                      ::isatty(STDERR_FILENO) == 1);
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside a file's run (the parser); a run reports its own.
     std::fflush(stdout);
-    const std::string text = cli::fromWindows1251(errorBoxText(e.message()));
-    std::fputs("sieveline-cli: ", stderr);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "sieveline-cli: %s\n",
+                 errorBoxText(ioErrorMessage(io_code::kOutOfMemory)).c_str());
     status = 1;
+  } catch (const cli::UsageError& e) {
+    std::fflush(stdout);
+    const std::string help = e.command() ? "sieveline-cli " + cli::commandName(*e.command()) +
+                                               " --help"
+                                         : "sieveline-cli --help";
+    std::fprintf(stderr, "sieveline-cli: %s\nTry '%s' for more information.\n", e.what(),
+                 help.c_str());
+    status = 2;
   }
   // A listing or a view that did not reach standard output (a full disk,
   // a closed pipe) is a failure like any other write.

@@ -1,10 +1,13 @@
-// The command line of sieveline-cli: what to run, on which file, with which
+// The command line of sieveline-cli: what to run, on which files, with which
 // marks and criteria.
 #pragma once
 
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "text/encoding.h"
 
 namespace sieve::cli {
 
@@ -13,11 +16,20 @@ enum class Command { kScan, kShow, kExport, kClean, kHelp, kVersion };
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
 
-// The arguments of one run. Texts for the window's fields are Windows-1251
-// already; paths are file-system bytes as given.
+// Whether the progress line is drawn on a terminal.
+enum class ProgressChoice {
+  kAuto,    // once the run has taken about a second
+  kAlways,  // --progress: from the start
+  kNever,   // --no-progress
+};
+
+// The arguments of one run. Texts for the window's fields are UTF-8 as
+// given; paths are file-system bytes as given.
 struct Options {
   Command command = Command::kHelp;
-  std::string file;
+  // With kHelp: whose help, the whole tool's when empty.
+  std::optional<Command> helpFor;
+  std::vector<std::string> files;  // one for `show`, one or more otherwise
   std::optional<std::string> outDir;
 
   std::optional<std::string> startMark;
@@ -30,18 +42,31 @@ struct Options {
   std::string delText;
   bool delEmpty = false;
   bool delSpaces = false;
+
+  ProgressChoice progress = ProgressChoice::kAuto;
+  EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
+  bool utf8 = false;  // show: the view's lines in UTF-8
 };
 
-// A command line the tool cannot run; what() is the one-line reason.
+// A command line the tool cannot run; what() is the one-line reason. It
+// names the command when the reason is one of that command's.
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& reason, std::optional<Command> command = std::nullopt)
+      : std::runtime_error(reason), command_(command) {}
+  const std::optional<Command>& command() const { return command_; }
+
+ private:
+  std::optional<Command> command_;
 };
 
 // Reads argv[1..argc-1]. Throws UsageError.
 Options parseArguments(int argc, const char* const* argv);
 
-// The text --help prints.
-extern const char kUsage[];
+// What --help prints: the whole tool's help, or one command's.
+std::string helpText(std::optional<Command> command = std::nullopt);
+
+// The command's name as typed ("export").
+std::string commandName(Command command);
 
 }  // namespace sieve::cli

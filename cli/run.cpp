@@ -1,40 +1,129 @@
 #include "cli/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <new>
+#include <optional>
 
-#include "cli/codec.h"
+#include "cli/batch_window.h"
+#include "cli/progress.h"
 #include "commands/commands.h"
+#include "commands/state.h"
+#include "commands/texts.h"
 #include "commands/version.h"
 #include "io/error.h"
+#include "text/paths.h"
 
 namespace sieve::cli {
 namespace {
 
-// The choice of the file confirms an absolute path, as the dialog does; a
-// relative one would stop naming the file once the folder is left.
+// A FILE as the user gave it, and as the file choice confirms it: an
+// absolute path, as the dialog gives, since a relative one would stop
+// naming the file once the folder is left.
+struct Source {
+  std::string given;
+  std::string full;
+};
+
 std::string absolutePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);
   return ec ? path : full.string();
 }
 
+// The suffix of the output the command writes into the output folder, or
+// empty when it writes none.
+std::string_view outputSuffix(Command command) {
+  if (command == Command::kExport) return kExportSuffix;
+  if (command == Command::kClean) return kCleanedSuffix;
+  return {};
+}
+
+// Two sources whose outputs would have the same name: the second would
+// overwrite the first's, so the command line is refused as it stands. So is
+// an output that would replace one of the other sources before it is read
+// (its own source the engine refuses for each file).
+void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
+                         const std::optional<std::string>& outDir) {
+  const std::string_view suffix = outputSuffix(command);
+  if (suffix.empty()) return;
+  std::map<std::string, const Source*> byOutput;
+  for (const Source& s : sources) {
+    const std::string name = fileNamePart(outputPath("", s.full, suffix));
+    const auto [earlier, fresh] = byOutput.emplace(name, &s);
+    if (!fresh) {
+      throw UsageError("'" + earlier->second->given + "' and '" + s.given +
+                           "' would both be written to " + name,
+                       command);
+    }
+  }
+  if (sources.size() < 2) return;
+  const std::string folder = outDir ? *outDir : ".";
+  for (const auto& [name, writer] : byOutput) {
+    const FileIdentity output = identityOf(folder + "/" + name);
+    if (output.inode == 0) continue;
+    for (const Source& s : sources) {
+      const FileIdentity source = identityOf(s.full);
+      if (&s != writer && source.device == output.device && source.inode == output.inode) {
+        throw UsageError("'" + writer->given + "' would be written over '" + s.given + "'",
+                         command);
+      }
+    }
+  }
+}
+
+// The folder the run started in. Each file starts there, as a run of its
+// own would: the file choice moves into the chosen file's folder.
+class StartFolder {
+ public:
+  StartFolder() : fd_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~StartFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StartFolder(const StartFolder&) = delete;
+  StartFolder& operator=(const StartFolder&) = delete;
+  void enter() const {
+    if (fd_ >= 0) (void)::fchdir(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
 // The file choice takes the current directory as the output folder, so the
 // run enters DIR first.
 void enterOutputFolder(const std::optional<std::string>& dir) {
-  if (dir && ::chdir(dir->c_str()) != 0) throw IoError(ioCodeFromErrno(errno));
+  if (dir && ::chdir(dir->c_str()) != 0) throw IoError(ioCodeFromErrno(errno), *dir);
 }
 
-// "Choose file" answered with FILE, then the marks and the offset the
+// "sieveline-cli: PATH: MESSAGE" for a failure on a file or folder, with the
+// source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
+void reportFailure(std::FILE* err, const Error& e, const Source* source) {
+  std::string line = "sieveline-cli: ";
+  std::string text = errorBoxText(e.message());
+  if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
+    line += source != nullptr && io->path() == source->full ? source->given : io->path();
+    line += ": ";
+    if (io->isFolder()) text += " It is a folder, not a file.";
+  }
+  line += text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), err);
+}
+
+// "Choose file" answered with the source, then the marks and the offset the
 // arguments give, each over the preset.
-void chooseAndMark(const Options& o, WorkingState& st, BatchWindow& win) {
-  win.setChosenFile(absolutePath(o.file));
+void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
+  win.setChosenFile(s.full);
   enterOutputFolder(o.outDir);
+  st.encodingChoice = o.encoding;
   chooseFile(st, win);
+  if (o.utf8) win.writeViewInUtf8(st.encoding);
   if (o.startMark) {
     win.setFieldText(Field::startMark, *o.startMark);
     takeStartMark(st, win);
@@ -47,8 +136,10 @@ void chooseAndMark(const Options& o, WorkingState& st, BatchWindow& win) {
 }
 
 void printSessions(const WorkingState& st, std::FILE* out) {
-  std::fprintf(out, "sessions: %lld\nlines: %lld\n", static_cast<long long>(st.sessTotal),
-               static_cast<long long>(st.lineEnd - 1));
+  const std::string_view encoding = encodingName(st.encoding);
+  std::fprintf(out, "sessions: %lld\nlines: %lld\nencoding: %.*s\n",
+               static_cast<long long>(st.sessTotal), static_cast<long long>(st.lineEnd - 1),
+               static_cast<int>(encoding.size()), encoding.data());
   // Formatted by hand into one buffer: a table can have millions of rows.
   std::string rows;
   char number[24];
@@ -65,10 +156,18 @@ void printSessions(const WorkingState& st, std::FILE* out) {
 }
 
 void show(const Options& o, WorkingState& st, BatchWindow& win) {
-  if (o.pick == Pick::kFirst) win.printView();
   scan(st, win);
   if (win.notice() != nullptr) return;
-  if (o.pick == Pick::kLast) {
+  // Without sessions there is no session to show: the window would show the
+  // file from its first line, which is no session's text.
+  if (st.sessTotal == 0) {
+    win.showMessage(ShownText(std::string(notice::kNoSuchSession)));
+    return;
+  }
+  if (o.pick == Pick::kFirst) {
+    win.printView();
+    showFirst(st, win);
+  } else if (o.pick == Pick::kLast) {
     win.printView();
     showLast(st, win);
   } else if (o.pick == Pick::kNumber) {
@@ -85,42 +184,135 @@ void clean(const Options& o, WorkingState& st, BatchWindow& win) {
   writeCleanedCopy(st, win);
 }
 
-}  // namespace
+// The commands that read the file once each, as the progress line counts.
+int readingStages(Command command) { return command == Command::kExport ? 2 : 1; }
 
-int run(const Options& o, WorkingState& st, BatchWindow& win) {
+// One file's work. Returns the notice that ended it, if any; throws the
+// engine's Error.
+const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
+                          ProgressLine* progress) {
+  chooseAndMark(o, s, st, win);
   switch (o.command) {
-    case Command::kHelp:
-      std::fputs(kUsage, win.out());
-      return 0;
-    case Command::kVersion:
-      std::fprintf(win.out(), "sieveline-cli %.*s\n", static_cast<int>(kShownVersion.size()),
-                   kShownVersion.data());
-      return 0;
     case Command::kScan:
-      chooseAndMark(o, st, win);
       scan(st, win);
-      if (win.notice() == nullptr) printSessions(st, win.out());
       break;
     case Command::kShow:
-      chooseAndMark(o, st, win);
       show(o, st, win);
       break;
     case Command::kExport:
-      chooseAndMark(o, st, win);
       scan(st, win);
-      if (win.notice() == nullptr) exportSessions(st, win);
+      if (win.notice() != nullptr) break;
+      if (progress != nullptr) progress->nextStage();
+      exportSessions(st, win);
       break;
     case Command::kClean:
-      chooseAndMark(o, st, win);
       clean(o, st, win);
       break;
+    case Command::kHelp:
+    case Command::kVersion:
+      break;
   }
-  const NoticeRule* notice = win.notice();
-  if (notice == nullptr) return 0;
-  const std::string text = fromWindows1251(notice->text);
-  if (notice->kind == NoticeKind::kUsage) throw UsageError(text);
-  std::fprintf(win.err(), "sieveline-cli: %s\n", text.c_str());
-  return 1;
+  return win.notice();
+}
+
+}  // namespace
+
+int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+  if (o.command == Command::kHelp) {
+    std::fputs(helpText(o.helpFor).c_str(), out);
+    return 0;
+  }
+  if (o.command == Command::kVersion) {
+    std::fprintf(out, "sieveline-cli %.*s\n", static_cast<int>(kShownVersion.size()),
+                 kShownVersion.data());
+    return 0;
+  }
+
+  std::vector<Source> sources;
+  for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
+  refuseSharedOutputs(o.command, sources, o.outDir);
+  const bool many = sources.size() > 1;
+
+  const StartFolder start;
+  if (o.outDir) {
+    // A folder that cannot be entered fails every file the same way: it is
+    // reported once.
+    try {
+      enterOutputFolder(o.outDir);
+    } catch (const IoError& e) {
+      reportFailure(err, e, nullptr);
+      return 1;
+    }
+    start.enter();
+  }
+
+  std::optional<ProgressLine> progress;
+  if (errIsTerminal && o.progress != ProgressChoice::kNever && o.command != Command::kShow) {
+    progress.emplace(err, o.progress == ProgressChoice::kAlways);
+  }
+  ProgressLine* line = progress ? &*progress : nullptr;
+
+  int status = 0;
+  bool headed = false;  // a "==> FILE <==" line has been printed
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    start.enter();
+    WorkingState st;
+    BatchWindow win(out, line);
+    if (line != nullptr) {
+      line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,
+                      readingStages(o.command));
+    }
+    try {
+      const NoticeRule* notice = runFile(o, s, st, win, line);
+      win.endProgress();
+      if (notice == nullptr) {
+        if (o.command == Command::kScan) {
+          // As head(1) heads each file's lines.
+          if (many) std::fprintf(out, "%s==> %s <==\n", headed ? "\n" : "", s.given.c_str());
+          headed = true;
+          printSessions(st, out);
+        }
+        continue;
+      }
+      const std::string text(notice->text);
+      // The criteria of a cleaned copy come from the command line alone: a
+      // refusal for want of them holds for every file, and comes before the
+      // first is opened. A start mark may come from the file's preset:
+      // among many files, its want is that file's failure.
+      if (notice->kind == NoticeKind::kUsage) throw UsageError(text, o.command);
+      if (notice->kind == NoticeKind::kNoMark && !many) throw UsageError(text);
+      std::fflush(out);
+      const std::string where = notice->kind == NoticeKind::kNoMark ? s.given + ": " : "";
+      std::fprintf(err, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
+      status = 1;
+    } catch (const UnencodableText& e) {
+      // A text given on the command line that this file's encoding cannot
+      // hold: for one file the command line is wrong; among many, this
+      // file fails and the others go on.
+      st.discardOutputs();
+      win.endProgress();
+      if (!many) throw UsageError(e.message(), o.command);
+      std::fflush(out);
+      reportFailure(err, e, &s);
+      status = 1;
+    } catch (const Error& e) {
+      // The new files the command was writing are dropped; their paths
+      // keep what they held.
+      st.discardOutputs();
+      win.endProgress();
+      std::fflush(out);
+      reportFailure(err, e, &s);
+      status = 1;
+    } catch (const std::bad_alloc&) {
+      st.discardOutputs();
+      win.endProgress();
+      std::fflush(out);
+      reportFailure(err, IoError(io_code::kOutOfMemory), &s);
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace sieve::cli

@@ -1,15 +1,18 @@
 // One run of the tool: the same commands the window's buttons run, in the
-// order a user would press them.
+// order a user would press them, on each file named.
 #pragma once
 
-#include "cli/batch_window.h"
+#include <cstdio>
+
 #include "cli/options.h"
-#include "commands/state.h"
 
 namespace sieve::cli {
 
-// Runs `options` on a fresh working state and returns the exit status.
-// Throws UsageError for a refusal and sieve::Error for a failure.
-int run(const Options& options, WorkingState& st, BatchWindow& win);
+// Runs `options`, printing results on `out` and failures on `err`, where a
+// progress line is drawn when `errIsTerminal`. Each file is worked on from
+// a fresh working state and from the folder the run started in, as a run of
+// its own would be. Returns the exit status; throws UsageError for a
+// refusal of the command line, before any file is read or written.
+int run(const Options& options, std::FILE* out, std::FILE* err, bool errIsTerminal);
 
 }  // namespace sieve::cli

@@ -246,6 +246,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     return;
   }
 
+  const Finder delText(encoded(st, st.delText), st.encoding);
   // Two passes over the source: the count, then the copy.
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
@@ -276,7 +277,6 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   if (!shared) reportReads(st, win, size, 2 * size);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
-  const Finder delText(st.delText);
   const Criteria drop{delText, dropEmpty, dropBlank};
   const bool textOnly = !dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed();
   if (shared) {

@@ -357,12 +357,12 @@ void exportSessions(WorkingState& st, Window& win) {
     scan(st, win);
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }
+  const StopTest stops = stopTestFor(st);
   st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
   const FileIdentity source = identityOf(st.srcPath);
   st.filFile.open(st.filPath, &source);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(st.srcPath));
-  const StopTest stops(st.endMark);
   FileIdentity start;
   bool opened = false, shared = false;
   if (st.sessTotal >= 1 && workerCount(st) > 1) {

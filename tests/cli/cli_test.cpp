@@ -1,17 +1,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "commands/commands.h"
 #include "commands/presets.h"
+#include "text/encoding.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -99,12 +102,12 @@ TEST(Cli, ScanPrintsTheSessionTable) {
   t.source(joinLines(kDigest));
   const Result r = t.run({"scan", "src.txt", "--start", "#S"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "sessions: 4\nlines: 12\n1\t2\n2\t6\n3\t9\n4\t11\n");
+  EXPECT_EQ(r.out, "sessions: 4\nlines: 12\nencoding: windows-1251\n1\t2\n2\t6\n3\t9\n4\t11\n");
   EXPECT_EQ(r.err, "");
 
   const Result none = t.run({"scan", "src.txt", "--start", "nowhere"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, "sessions: 0\nlines: 12\n");
+  EXPECT_EQ(none.out, "sessions: 0\nlines: 12\nencoding: windows-1251\n");
 }
 
 // Each way to pick a session prints what the window's view holds after the
@@ -262,7 +265,7 @@ TEST(Cli, OutputsGoToOutDirAndFileMayLieElsewhere) {
   r = runCli(root.path(), {"export", "in/d.txt", "--start", "#S", "--out-dir", "missing"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "sieveline-cli: File not found.\n");
+  EXPECT_EQ(r.err, "sieveline-cli: missing: File not found.\n");
 }
 
 // A file name in the messages is the file system's bytes: it is not read as
@@ -276,21 +279,22 @@ TEST(Cli, FileNamesInMessagesStayAsTheyAre) {
             "File \"отчёт.txt\" was successfully filtered and saved as \"отчёт_fil.txt\" !!!\n");
 }
 
-// The Anek digest: its marks and offset come from its name.
-Lines anekDigest() {
-  const Preset* p = findPreset("CCat_Anek.txt");
-  const std::string start(p->startMark);
-  const std::string end(p->endMark);
+// A digest for a known name: its marks and offset come from its name.
+Lines presetDigest(const std::string& name) {
+  const Preset* p = findPreset(name);
+  const std::string start = *encode(p->startMark, Encoding::kWindows1251);
+  const std::string end = p->endMark.empty() ? "END" : *encode(p->endMark, Encoding::kWindows1251);
   return {"intro", start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2", end + "?",
           "#S", "joke 3"};
 }
+Lines anekDigest() { return presetDigest("CCat_Anek.txt"); }
 
 TEST(Cli, PresetOfTheFileNameApplies) {
   Tool t;
   t.source(joinLines(anekDigest()), "CCat_Anek.txt");
   Result r = t.run({"scan", "CCat_Anek.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\n1\t2\n2\t5\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\nencoding: windows-1251\n1\t2\n2\t5\n");
   // Offset 1 drops the start-mark line; the end mark ends session 2.
   r = t.run({"show", "CCat_Anek.txt", "--last"});
   EXPECT_EQ(r.out, printed({"joke 2", "", ""}));
@@ -306,7 +310,7 @@ TEST(Cli, OptionsOverrideThePreset) {
   Tool t;
   t.source(joinLines(digest), "CCat_Anek.txt");
   Result r = t.run({"scan", "CCat_Anek.txt", "--start", "#S"});
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\n1\t5\n2\t8\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\nencoding: windows-1251\n1\t5\n2\t8\n");
   // No end mark and no offset: the last session runs on past the end of the
   // file, its start-mark line shown.
   r = t.run({"show", "CCat_Anek.txt", "--offset", "0", "--end", "", "--last"});
@@ -317,7 +321,7 @@ TEST(Cli, CyrillicMarksTypedInUtf8) {
   Tool t;
   t.source(joinLines({"x", "== " + kReklama + " ==", "a", kKonec + " 1", "b", kReklama, "c"}));
   Result r = t.run({"scan", "src.txt", "--start", kReklamaTyped});
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\n1\t2\n2\t6\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\nencoding: windows-1251\n1\t2\n2\t6\n");
   r = t.run({"show", "src.txt", "--start", kReklamaTyped, "--end", kKonecTyped, "--first"});
   EXPECT_EQ(r.out, printed({"== " + kReklama + " ==", "a", "", ""}));
 }
@@ -335,10 +339,16 @@ TEST(Cli, UsageErrors) {
       {{"clean", "src.txt", "--start", "x", "--empty"}, "unknown option '--start' for clean"},
       {{"export", "src.txt", "--start", "#S", "--first"}, "unknown option '--first' for export"},
       {{"scan", "--start", "#S"}, "missing FILE"},
-      {{"scan", "src.txt", "other.txt", "--start", "#S"}, "unexpected argument 'other.txt'"},
+      {{"show", "src.txt", "other.txt", "--start", "#S", "--first"},
+       "unexpected argument 'other.txt'"},
+      {{"show", "--start", "#S", "--last"}, "missing FILE"},
       {{"scan", "src.txt", "--start"}, "--start needs a value"},
       {{"show", "src.txt", "--start", "#S", "--session"}, "--session needs a value"},
       {{"clean", "src.txt", "--empty=yes"}, "--empty takes no value"},
+      {{"clean", "src.txt", "--spaces="}, "--spaces takes no value"},
+      {{"scan", "src.txt", "-s"}, "-s needs a value"},
+      {{"scan", "src.txt", "--start", "#S", "--sessions"}, "unknown option '--sessions' for scan"},
+      {{"--start", "#S", "scan", "src.txt"}, "unknown option '--start'"},
       {{"scan", "src.txt", "--start", "#S", "--offset", "8"},
        "--offset: '8' is not a whole number from -7 to 7"},
       {{"scan", "src.txt", "--start", "#S", "--offset", "-8"},
@@ -349,14 +359,20 @@ TEST(Cli, UsageErrors) {
        "--offset: '' is not a whole number from -7 to 7"},
       {{"scan", "src.txt", "--start", "#S", "--offset", "0x1"},
        "--offset: '0x1' is not a whole number from -7 to 7"},
-      {{"scan", "src.txt", "--start", "日本"}, "--start: '日本' has no Windows-1251 form"},
-      {{"clean", "src.txt", "--text", "\xff"}, "has no Windows-1251 form"},
+      {{"scan", "src.txt", "--start", "日本"}, "The text \"日本\" has no form in windows-1251"},
+      {{"clean", "src.txt", "--text", "\xff"}, "has no form in windows-1251"},
       {{"show", "src.txt", "--start", "#S"}, "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "--first", "--last"},
+       "show needs exactly one of --first, --last, --session"},
+      {{"show", "src.txt", "--start", "#S", "--first", "--first"},
+       "show needs exactly one of --first, --last, --session"},
+      {{"show", "src.txt", "--start", "#S", "-n", "1", "--session", "2"},
        "show needs exactly one of --first, --last, --session"},
       {{"scan", "src.txt"}, "Please input START MARK first !!!"},
       {{"export", "src.txt", "--start", ""}, "Please input START MARK first !!!"},
       {{"clean", "src.txt"}, "What the hell shall I do with the file ?!!!"},
+      {{"clean", "src.txt", "other.txt", "--text", ""},
+       "What the hell shall I do with the file ?!!!"},
   };
   Tool t;
   t.source(joinLines(markedLines(3, {1})));
@@ -382,56 +398,460 @@ TEST(Cli, MissingFile) {
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_EQ(r.err, "sieveline-cli: File not found.\n") << args[0];
+    EXPECT_EQ(r.err, "sieveline-cli: gone.txt: File not found.\n") << args[0];
   }
+  Tool t;
+  const Result r = t.run({"scan", "/nonexistent", "--start", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: /nonexistent: File not found.\n");
 }
 
 TEST(Cli, HelpAndVersion) {
   Tool t;
-  Result r = t.run({"--version"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "sieveline-cli 2.4\n");
-  for (const Args& args : {Args{"--help"}, Args{"show", "--help"}}) {
-    r = t.run(args);
+  for (const Args& args : {Args{"--version"}, Args{"-V"}, Args{"show", "--version"},
+                           Args{"export", "src.txt", "-V"}}) {
+    const Result r = t.run(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.out, "sieveline-cli 2.4\n") << args[0];
+  }
+  for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--help", "scan"}}) {
+    const Result r = t.run(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: sieveline-cli scan   FILE [MARKS]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage: sieveline-cli scan   FILE... [MARKS] [PROGRESS]\n", 0), 0u)
+        << r.out;
+    for (const char* each : {"  or:  sieveline-cli export ", "--first", "--text", "--out-dir",
+                             "--progress"}) {
+      EXPECT_NE(r.out.find(each), std::string::npos) << each;
+    }
     EXPECT_EQ(r.err, "");
   }
 }
 
-// On a terminal the progress caption is redrawn in place, then the line is
-// ended before the closing message.
-TEST(Cli, ProgressIsDrawnOnATerminal) {
-  TempDir dir;
-  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+// A command's help is its own: its synopsis and the options it takes, and
+// none of the others'; FILE is not needed for it.
+TEST(Cli, EachCommandHasItsOwnHelp) {
+  struct Case {
+    Args args;
+    std::string usage;
+    std::vector<std::string> has, hasNot;
+  };
+  const Case cases[] = {
+      {{"scan", "--help"}, "Usage: sieveline-cli scan FILE... [OPTIONS]\n",
+       {"--start", "--offset", "--progress"}, {"--first", "--text", "--out-dir", "  or:"}},
+      {{"show", "src.txt", "-h"}, "Usage: sieveline-cli show FILE (--first | --last | --session N)",
+       {"--first", "-n, --session N", "--end"}, {"--progress", "--text", "--out-dir"}},
+      {{"export", "--help"}, "Usage: sieveline-cli export FILE... [OPTIONS]\n",
+       {"-d, --out-dir DIR", "-s, --start TEXT", "--no-progress"}, {"--first", "--text", "--empty"}},
+      {{"clean", "--help"}, "Usage: sieveline-cli clean FILE... [OPTIONS]\n",
+       {"-t, --text TEXT", "--empty", "--spaces", "--out-dir"}, {"--start", "--session"}},
+  };
+  Tool t;
+  for (const Case& c : cases) {
+    const Result r = t.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+    for (const std::string& each : c.has) EXPECT_NE(r.out.find(each), std::string::npos) << each;
+    for (const std::string& each : c.hasNot) {
+      EXPECT_EQ(r.out.find(each), std::string::npos) << c.args[0] << " lists " << each;
+    }
+  }
+}
+
+// Forms that mean the same: short and long options, "--name=value" and
+// "--name value", values that look like options, the last of a repeated
+// value, options before and after the FILE, "--" ending the options.
+TEST(Cli, FormsThatMeanTheSame) {
+  struct Case {
+    Args args, same;
+  };
+  const Case cases[] = {
+      {{"show", "src.txt", "--start", "#S", "--end", "END", "--session", "2"},
+       {"show", "-s", "#S", "-e", "END", "-n", "2", "src.txt"}},
+      {{"show", "src.txt", "--start", "#S", "--end", "END", "--session", "3"},
+       {"show", "src.txt", "--start=#S", "--end=END", "--session=3"}},
+      {{"show", "src.txt", "--start", "#S", "--end", "END", "--last"},
+       {"show", "src.txt", "-s#S", "-eEND", "--last"}},
+      {{"show", "src.txt", "--start", "#S", "--first", "--offset", "-2"},
+       {"show", "src.txt", "--start", "#S", "--first", "--offset=-2"}},
+      {{"show", "src.txt", "--start", "#S", "--first", "--offset", "+1"},
+       {"show", "src.txt", "--offset", "5", "--start", "x", "--first", "--start", "#S",
+        "--offset", "1"}},
+      {{"show", "src.txt", "--start", "#S", "--end", "", "--last"},
+       {"show", "src.txt", "--start", "#S", "--end=", "--last"}},
+      {{"scan", "src.txt", "--start", "--end"}, {"scan", "src.txt", "--start=--end"}},
+      {{"scan", "src.txt", "--start", "--end="}, {"scan", "src.txt", "--start=--end="}},
+      {{"scan", "src.txt", "--start", "#S"}, {"scan", "--start", "#S", "--", "src.txt"}},
+      {{"export", "src.txt", "--start", "#S", "--out-dir", "out"},
+       {"export", "-d", "out", "-s", "#S", "src.txt"}},
+      {{"clean", "src.txt", "--text", "L2", "--empty", "--out-dir", "out"},
+       {"clean", "src.txt", "-tL2", "--empty", "--empty", "-dout"}},
+  };
+  Tool t;
+  t.source(joinLines(kDigest));
+  std::filesystem::create_directory(t.dir.path() / "out");
+  t.dir.write("-s", joinLines(kDigest));
+  const auto outputs = [&t] {
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(t.dir.path() / "out")) {
+      all += e.path().filename().string() + ":" + readFile(e.path()) + "\n";
+      std::filesystem::remove(e.path());
+    }
+    return all;
+  };
+  for (const Case& c : cases) {
+    const Result r = t.run(c.args);
+    const std::string written = outputs();
+    const Result same = t.run(c.same);
+    EXPECT_EQ(r.status, 0) << c.args[1] << " " << r.err;
+    EXPECT_NE(r.out, "");
+    EXPECT_EQ(same.status, r.status) << c.same[1] << " " << same.err;
+    EXPECT_EQ(same.out, r.out) << c.same[1];
+    EXPECT_EQ(outputs(), written) << c.same[1];
+  }
+  // A FILE that looks like an option, after "--".
+  const Result dashed = t.run({"scan", "--start", "#S", "--", "-s"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, t.run({"scan", "src.txt", "--start", "#S"}).out);
+}
+
+// Several FILEs give what as many runs of one FILE each give, byte for byte:
+// each its own preset, its own marks over it, its outputs in the one DIR.
+// Relative paths everywhere: each file starts from the folder the run
+// started in, though the file choice moves into the chosen file's folder.
+TEST(Cli, ManyFilesAsManyRuns) {
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "in");
+  Lines other = kDigest;
+  for (const char* name : {"CCat_Anek.txt", "CCat_DayStory.txt", "mega1Uni.txt"}) {
+    const Lines digest = presetDigest(name);
+    root.write(std::string(name == std::string("mega1Uni.txt") ? "" : "in/") + name,
+               joinLines(digest));
+    other.insert(other.end(), digest.begin(), digest.end());  // any preset would change it
+  }
+  root.write("in/other.txt", joinLines(other));
+
+  struct Case {
+    Args options;
+    Lines files;
+  };
+  // The Day Story preset sets no offset: the one before it must not stay.
+  const Lines known = {"in/CCat_Anek.txt", "in/CCat_DayStory.txt", "mega1Uni.txt"};
+  const Lines all = {"in/CCat_Anek.txt", "in/other.txt", "in/CCat_DayStory.txt", "mega1Uni.txt"};
+  const Case cases[] = {
+      {{"export", "-d", "out"}, known},
+      {{"export", "-d", "out", "-s", "#S"}, all},
+      {{"export", "-d", "out", "-e", "END", "--offset", "-1"}, known},
+      {{"clean", "-d", "out", "-t", "#S", "--spaces"}, all},
+      {{"scan"}, known},
+      {{"scan", "-s", "#S"}, all},
+  };
+  const auto outputs = [&root] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(root.path() / "out")) {
+      all[e.path().filename().string()] = readFile(e.path());
+    }
+    std::filesystem::remove_all(root.path() / "out");
+    std::filesystem::create_directory(root.path() / "out");
+    return all;
+  };
+  std::filesystem::create_directory(root.path() / "out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options.back());
+    Result alone;
+    alone.status = 0;
+    bool failed = false;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      Args args = c.options;
+      args.push_back(c.files[i]);
+      const Result r = runCli(root.path(), args);
+      failed = failed || r.status != 0;
+      if (c.options[0] == "scan") {
+        alone.out += (i == 0 ? "" : "\n") + ("==> " + c.files[i] + " <==\n");
+      }
+      alone.out += r.out;
+      alone.err += r.err;
+    }
+    const std::map<std::string, std::string> separately = outputs();
+
+    Args args = c.options;
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const Result together = runCli(root.path(), args);
+    EXPECT_FALSE(failed) << alone.err;
+    EXPECT_EQ(together.status, 0) << together.err;
+    EXPECT_EQ(together.out, alone.out);
+    EXPECT_EQ(together.err, "");
+    EXPECT_EQ(outputs(), separately);
+    if (c.options[0] != "scan") {
+      EXPECT_EQ(separately.size(), c.files.size());
+    }
+  }
+}
+
+// A file that fails is reported with its path and the others go on; the
+// status tells that one failed. A file without a start mark among many is
+// that file's failure, not a refusal of the command line.
+TEST(Cli, ManyFilesWithOneFailing) {
+  TempDir root;
+  root.write("CCat_Anek.txt", joinLines(anekDigest()));
+  root.write("plain.txt", joinLines(kDigest));
+  std::filesystem::create_directory(root.path() / "adir");
+  std::filesystem::create_directory(root.path() / "out");
+  const auto exported = [&root](const std::string& name) {
+    return readFile((root.path() / "out" / name).string());
+  };
+  const std::string anekDone =
+      "File \"CCat_Anek.txt\" was successfully filtered and saved as \"CCat_Anek_fil.txt\" !!!\n";
+
+  // Only the Anek digest has a preset.
+  Result r = runCli(root.path(), {"export", "plain.txt", "CCat_Anek.txt", "-d", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.out, anekDone);
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "out" / "plain_fil.txt"));
+  const Result alone = runCli(root.path(), {"export", "CCat_Anek.txt"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(exported("CCat_Anek_fil.txt"), readFile((root.path() / "CCat_Anek_fil.txt").string()));
+
+  r = runCli(root.path(),
+             {"export", "gone.txt", "plain.txt", "adir", "CCat_Anek.txt", "-d", "out", "-s", "#S"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "sieveline-cli: gone.txt: File not found.\n"
+            "sieveline-cli: adir: File access denied. It is a folder, not a file.\n");
+  EXPECT_NE(r.out.find("\"plain_fil.txt\" !!!\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"CCat_Anek_fil.txt\" !!!\n"), std::string::npos) << r.out;
+  const Result plainAlone = runCli(root.path(), {"export", "plain.txt", "-s", "#S"});
+  EXPECT_EQ(plainAlone.status, 0);
+  EXPECT_EQ(exported("plain_fil.txt"), readFile((root.path() / "plain_fil.txt").string()));
+
+  // The blocks of the files scanned, headed as head(1) heads them; none for
+  // the files that failed.
+  r = runCli(root.path(), {"scan", "plain.txt", "CCat_Anek.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.out, "==> CCat_Anek.txt <==\n" + runCli(root.path(), {"scan", "CCat_Anek.txt"}).out);
+  r = runCli(root.path(), {"scan", "CCat_Anek.txt", "gone.txt", "plain.txt", "-s", "#S"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: gone.txt: File not found.\n");
+  EXPECT_EQ(r.out, "==> CCat_Anek.txt <==\n" +
+                       runCli(root.path(), {"scan", "CCat_Anek.txt", "-s", "#S"}).out +
+                       "\n==> plain.txt <==\n" +
+                       runCli(root.path(), {"scan", "plain.txt", "-s", "#S"}).out);
+}
+
+// Outputs that would take the same name in the output folder: the command
+// line is refused before any file is read or written. The scan writes
+// nothing and takes them.
+TEST(Cli, FilesWhoseOutputsWouldCollide) {
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "a");
+  std::filesystem::create_directories(root.path() / "b");
+  for (const char* name : {"a/x.txt", "b/x.txt", "x.log", "y.txt"}) {
+    root.write(name, joinLines(markedLines(3, {1})));
+  }
+  struct Case {
+    Args args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"export", "-s", "#S", "y.txt", "a/x.txt", "b/x.txt"},
+       "'a/x.txt' and 'b/x.txt' would both be written to x_fil.txt"},
+      {{"clean", "--empty", "a/x.txt", "y.txt", "x.log"},
+       "'a/x.txt' and 'x.log' would both be written to x_bak.txt"},
+      {{"export", "-s", "#S", "y.txt", "./y.txt"}, "'y.txt' and './y.txt'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runCli(root.path(), c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'sieveline-cli " + c.args[0] + " --help'"), std::string::npos);
+    for (const char* name : {"x_fil.txt", "y_fil.txt", "x_bak.txt", "y_bak.txt"}) {
+      EXPECT_FALSE(std::filesystem::exists(root.path() / name)) << name;
+    }
+  }
+  const Result scanned = runCli(root.path(), {"scan", "-s", "#S", "a/x.txt", "b/x.txt", "x.log"});
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+}
+
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;  // what the tool wrote on the terminal
+  std::string out;       // its standard output, sent to a file
+};
+
+// Runs the tool in `cwd` with its standard error on a pseudo-terminal of 80
+// columns, its standard output to a file or, with `outToo`, to the terminal.
+TerminalRun runOnTerminal(const std::filesystem::path& cwd, const Args& args,
+                          bool outToo = false) {
   TempDir capture;
   const std::string outPath = capture.file("out");
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 24;
   int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  TerminalRun r;
+  if (pid < 0) return r;
   if (pid == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(SIEVELINE_CLI));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || ::dup2(out, 1) < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(SIEVELINE_CLI, SIEVELINE_CLI, "export", "src.txt", "--start", "#S", nullptr);
+    if (out < 0 || (!outToo && ::dup2(out, 1) < 0) || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execv(SIEVELINE_CLI, argv.data());
     ::_exit(127);
   }
-  std::string terminal;
   char buf[256];
   for (;;) {
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n <= 0) break;  // EIO once the tool has exited
-    terminal.append(buf, static_cast<size_t>(n));
+    r.terminal.append(buf, static_cast<size_t>(n));
   }
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   ::close(master);
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
-  // The terminal turns each LF into CR LF.
-  EXPECT_EQ(terminal,
-            "\rProceeding file src.txt : 50%\rProceeding file src.txt : 75%"
-            "\rProceeding file src.txt : 100%\r\n");
-  EXPECT_EQ(readFile(outPath),
-            "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!\n");
+  r.out = readFile(outPath);
+  return r;
+}
+
+// The lines drawn, in order: each begins with a CR; an erasing one holds
+// spaces only.
+std::vector<std::string> drawnLines(const std::string& terminal) {
+  std::vector<std::string> lines;
+  for (size_t at = terminal.find('\r'); at != std::string::npos;) {
+    const size_t next = terminal.find('\r', at + 1);
+    lines.push_back(terminal.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    at = next;
+  }
+  return lines;
+}
+
+// With --progress the line is drawn from the first report, names the file
+// (and its number with many), and is erased at the end, the cursor left at
+// the first column; nothing else reaches the terminal.
+TEST(Cli, ProgressLineOnATerminal) {
+  TempDir dir;
+  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+  dir.write("two.txt", joinLines(markedLines(4, {1})));
+  const std::string size = std::to_string(joinLines(markedLines(3, {1, 2, 3})).size());
+  struct Case {
+    Args args;
+    std::string first;  // the first line drawn
+  };
+  const Case cases[] = {
+      {{"export", "src.txt", "--start", "#S", "--progress"},
+       "src.txt: " + size + " B of " + std::to_string(2 * std::stoul(size)) + " B, 50%"},
+      {{"scan", "--progress", "src.txt", "--start", "#S"},
+       "src.txt: " + size + " B of " + size + " B, 100%"},
+      {{"clean", "src.txt", "--empty", "--no-progress", "--progress"},
+       "src.txt: " + size + " B of " + std::to_string(2 * std::stoul(size)) + " B, 50%"},
+      {{"export", "src.txt", "two.txt", "--start", "#S", "--progress"}, "[1/2] src.txt: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    const TerminalRun r = runOnTerminal(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << r.terminal;
+    const std::vector<std::string> lines = drawnLines(r.terminal);
+    ASSERT_GE(lines.size(), 3u) << r.terminal;  // a line, the erasing spaces, the end
+    EXPECT_EQ(lines[0].rfind(c.first, 0), 0u) << lines[0];
+    EXPECT_EQ(lines.back(), "");
+    const std::string& erased = lines[lines.size() - 2];
+    EXPECT_EQ(erased, std::string(erased.size(), ' '));
+    for (size_t i = 0; i + 2 < lines.size(); ++i) {
+      EXPECT_GE(erased.size(), lines[i].size()) << "not all of it erased: " << lines[i];
+    }
+    EXPECT_NE(r.out, "");
+  }
+}
+
+// When the results go to the same terminal, the line is off it before each
+// of them.
+TEST(Cli, ProgressLineMakesWayForTheResults) {
+  TempDir dir;
+  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+  dir.write("two.txt", joinLines(markedLines(4, {1})));
+  const Result plain = runCli(dir.path(), {"scan", "-s", "#S", "src.txt", "two.txt"});
+  struct Case {
+    Args args;
+    std::string results;  // as a pipe gets them, each LF a CR LF on the terminal
+  };
+  const Case cases[] = {
+      {{"export", "src.txt", "-s", "#S", "--progress"},
+       "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!\n"},
+      {{"scan", "-s", "#S", "src.txt", "two.txt", "--progress"}, plain.out},
+  };
+  for (const Case& c : cases) {
+    const TerminalRun r = runOnTerminal(dir.path(), c.args, true);
+    EXPECT_EQ(r.status, 0) << r.terminal;
+    // The terminal's lines as a user reads them once the run is over: the
+    // results alone, and the cursor at the start of an empty line.
+    std::vector<std::string> screen;
+    std::string line;
+    size_t column = 0;
+    const auto trimmed = [](std::string text) {
+      return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    for (char ch : r.terminal) {
+      if (ch == '\r') {
+        column = 0;
+      } else if (ch == '\n') {
+        screen.push_back(trimmed(line));
+        line.clear();
+        column = 0;
+      } else {
+        if (column < line.size()) line[column] = ch;
+        else line += ch;
+        ++column;
+      }
+    }
+    EXPECT_EQ(joinLines(screen, "\n"), c.results) << r.terminal;
+    EXPECT_EQ(trimmed(line), "") << r.terminal;
+    EXPECT_EQ(column, 0u);
+    EXPECT_NE(r.terminal.find("src.txt: "), std::string::npos) << "no line drawn";
+  }
+}
+
+// No line on a terminal for a run shorter than the delay, nor with
+// --no-progress as the last word, nor ever off a terminal.
+TEST(Cli, NoProgressLine) {
+  TempDir dir;
+  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+  for (const Args& args :
+       {Args{"export", "src.txt", "--start", "#S"}, Args{"scan", "src.txt", "-s", "#S"},
+        Args{"export", "src.txt", "--start", "#S", "--progress", "--no-progress"},
+        Args{"show", "src.txt", "-s", "#S", "--last"}}) {
+    const TerminalRun r = runOnTerminal(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.terminal, "") << args[0];
+  }
+  const Result piped = runCli(dir.path(), {"export", "src.txt", "--start", "#S", "--progress"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+// A failure takes the line off before its message is written.
+TEST(Cli, ProgressLineMakesWayForAFailure) {
+  TempDir dir;
+  dir.write("src.txt", joinLines(markedLines(3, {1, 2, 3})));
+  std::filesystem::create_directory(dir.path() / "out");
+  // The export fails after the scan has drawn the line: a folder stands
+  // where its file would go.
+  std::filesystem::create_directory(dir.path() / "out" / "src_fil.txt");
+  const TerminalRun r =
+      runOnTerminal(dir.path(), {"export", "src.txt", "-s", "#S", "-d", "out", "--progress"});
+  EXPECT_EQ(r.status, 1);
+  const std::string message =
+      "sieveline-cli: " + (std::filesystem::canonical(dir.path() / "out") / "src_fil.txt").string() +
+      ": File access denied. It is a folder, not a file.\r\n";  // the terminal turns LF into CR LF
+  ASSERT_GT(r.terminal.size(), message.size());
+  EXPECT_EQ(r.terminal.substr(r.terminal.size() - message.size()), message);
+  const std::vector<std::string> lines =
+      drawnLines(r.terminal.substr(0, r.terminal.size() - message.size()));
+  ASSERT_GE(lines.size(), 3u) << r.terminal;
+  EXPECT_EQ(lines[0].rfind("src.txt: ", 0), 0u);
+  EXPECT_EQ(lines[lines.size() - 2], std::string(lines[lines.size() - 2].size(), ' '));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct CliFault {
   std::vector<std::string> lines;
   std::function<Args(Folder&)> args;
   std::function<void(Folder&)> make, mend;
-  std::string err;  // the error line
+  std::function<std::string(Folder&)> err;  // the error line
   // No file in the output folder afterwards, as when the command stopped
   // before it created one.
   bool noOutput;
@@ -77,31 +77,37 @@ void fullDisk(Folder& s) {
 void smallDisk(Folder& s) { s.disk = std::make_unique<SmallDisk>(s.outDir, 64 * 1024); }
 void diskBack(Folder& s) { s.disk.reset(); }
 
+// The error lines: the path that failed, then the message.
+std::string sourceMissing(Folder& s) { return "sieveline-cli: " + s.src + ": File not found.\n"; }
+std::string sourceFolder(Folder& s) {
+  return "sieveline-cli: " + s.src + ": File access denied. It is a folder, not a file.\n";
+}
+std::string outDirGone(Folder& s) { return "sieveline-cli: " + s.outDir + ": File not found.\n"; }
+std::string exportFull(Folder& s) { return "sieveline-cli: " + s.exportFile() + ": Disk full.\n"; }
+std::string copyFull(Folder& s) { return "sieveline-cli: " + s.copyFile() + ": Disk full.\n"; }
+
 const std::vector<std::string> kLines = markedLines(6, {1, 3, 5});
 const std::vector<std::string> kBigLines = markedLines(30000, {1, 15000});
 
 TEST(CliFaults, ErrorLineStatusAndNextRun) {
   const std::vector<CliFault> faults = {
-      {"show, source missing", kLines, showArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"export, source missing", kLines, exportArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"clean, source missing", kLines, cleanArgs, removeSource, restoreSource,
-       "sieveline-cli: File not found.\n", true},
-      {"show, source is a folder", kLines, showArgs, sourceIsFolder, sourceBack,
-       "sieveline-cli: File access denied.\n", true},
-      {"export, output folder missing", kLines, exportArgs, outDirMissing, outDirBack,
-       "sieveline-cli: File not found.\n", true},
-      {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack,
-       "sieveline-cli: File not found.\n", true},
-      {"export, disk full on close", kLines, exportArgs, fullDisk, diskBack,
-       "sieveline-cli: Disk full.\n", true},
-      {"export, disk full on write", kBigLines, exportArgs, smallDisk, diskBack,
-       "sieveline-cli: Disk full.\n", true},
-      {"clean, disk full on close", kLines, cleanArgs, fullDisk, diskBack,
-       "sieveline-cli: Disk full.\n", true},
-      {"clean, disk full on write", kBigLines, cleanArgs, smallDisk, diskBack,
-       "sieveline-cli: Disk full.\n", true},
+      {"show, source missing", kLines, showArgs, removeSource, restoreSource, sourceMissing, true},
+      {"export, source missing", kLines, exportArgs, removeSource, restoreSource, sourceMissing,
+       true},
+      {"clean, source missing", kLines, cleanArgs, removeSource, restoreSource, sourceMissing,
+       true},
+      {"show, source is a folder", kLines, showArgs, sourceIsFolder, sourceBack, sourceFolder,
+       true},
+      {"clean, source is a folder", kLines, cleanArgs, sourceIsFolder, sourceBack, sourceFolder,
+       true},
+      {"export, output folder missing", kLines, exportArgs, outDirMissing, outDirBack, outDirGone,
+       true},
+      {"clean, output folder missing", kLines, cleanArgs, outDirMissing, outDirBack, outDirGone,
+       true},
+      {"export, disk full on close", kLines, exportArgs, fullDisk, diskBack, exportFull, true},
+      {"export, disk full on write", kBigLines, exportArgs, smallDisk, diskBack, exportFull, true},
+      {"clean, disk full on close", kLines, cleanArgs, fullDisk, diskBack, copyFull, true},
+      {"clean, disk full on write", kBigLines, cleanArgs, smallDisk, diskBack, copyFull, true},
   };
   for (const CliFault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -123,7 +129,7 @@ TEST(CliFaults, ErrorLineStatusAndNextRun) {
     }
     const ToolRun bad = runCli(f.args(s));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, f.err);
+    EXPECT_EQ(bad.err, f.err(s));
     EXPECT_EQ(bad.out, "");
     if (f.noOutput && fs::exists(s.outDir)) {
       for (const auto& e : fs::directory_iterator(s.outDir)) {
@@ -175,8 +181,15 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
 
     const ToolRun shown =
         runCli({"show", h.st.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_TRUE(shown.out == view) << "the view differs";
+    if (h.st.sessTotal == 0) {
+      // No session to show: the window would show the file from its start.
+      EXPECT_EQ(shown.status, 1);
+      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!!\n");
+      EXPECT_EQ(shown.out, "");
+    } else {
+      EXPECT_EQ(shown.status, 0) << shown.err;
+      EXPECT_TRUE(shown.out == view) << "the view differs";
+    }
     const ToolRun cleaned = runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir",
                                 h.dir.path().string()});
     EXPECT_EQ(cleaned.status, 0) << cleaned.err;
@@ -193,8 +206,8 @@ TEST(CliFaults, MoreThan200000Sessions) {
   const std::string src = dir.write("src.txt", bytes);
   const ToolRun scan = runCli({"scan", src, "--start", "#S"});
   ASSERT_EQ(scan.status, 0) << scan.err;
-  EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\n"));
-  EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 2);
+  EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\nencoding: windows-1251\n"));
+  EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 3);
   EXPECT_TRUE(scan.out.ends_with("\n200005\t200005\n"));
   const ToolRun last = runCli({"show", src, "--start", "#S", "--session", "200004"});
   EXPECT_EQ(last.status, 0) << last.err;

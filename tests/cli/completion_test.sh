@@ -1,0 +1,79 @@
+# Sources the bash completion scripts as bash-completion would and completes
+# command lines with them, the built tool answering for its options.
+# Usage: completion_test.sh COMPLETION_DIR TOOL_DIR
+set -euo pipefail
+scripts=$(cd "$1" && pwd) tools=$(cd "$2" && pwd)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+main=$(pkg-config --variable=datadir bash-completion 2>/dev/null)/bash-completion/bash_completion
+[ -r "$main" ] || fail "bash-completion is missing (tools/setup installs it)"
+set +eu  # bash-completion is not written for either
+# shellcheck source=/dev/null
+source "$main"
+source "$scripts/sieveline-cli"
+source "$scripts/sieveline"
+export PATH=$tools:$PATH
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir adir bdir
+touch a.txt b.log
+
+# complete WORD...: the completions of the last word, sorted, one a line.
+complete_line() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMP_LINE="$*"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  local spec
+  spec=$(complete -p "$1") || fail "no completion for $1"
+  local function=${spec#*-F }
+  function=${function%% *}
+  "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+# expect WANTED WORD...: the completions are exactly WANTED (lines).
+expect() {
+  local wanted=$1
+  shift
+  local got
+  got=$(complete_line "$@")
+  [ "$got" = "$wanted" ] || fail "completing '$*': got [$got], wanted [$wanted]"
+}
+
+# has WANTED WORD...: WANTED is among the completions.
+has() {
+  local wanted=$1
+  shift
+  complete_line "$@" | grep -qxF -- "$wanted" || fail "completing '$*' does not give $wanted"
+}
+
+expect export sieveline-cli ex
+expect $'clean\nexport\nscan\nshow' sieveline-cli ''
+expect $'--help\n--version' sieveline-cli --
+# Each command's own options, from its own --help.
+expect $'--offset\n--out-dir' sieveline-cli export --o
+expect $'--first' sieveline-cli show --fi
+expect $'--text' sieveline-cli clean --t
+has --progress sieveline-cli scan -s x a.txt --p
+expect '' sieveline-cli scan --fi
+# Values.
+expect $'adir\nbdir' sieveline-cli export --out-dir ''
+expect $'adir' sieveline-cli export -d a
+expect $'bdir' sieveline-cli clean --out-dir=b
+expect '' sieveline-cli export --start ''
+has -7 sieveline-cli show --offset ''
+# Files.
+expect $'a.txt\nadir' sieveline-cli export a
+expect $'b.log\nbdir' sieveline-cli scan -s x a.txt b
+touch ./-x.txt
+expect $'-x.txt' sieveline-cli scan -- -x
+expect $'a.txt\nadir' sieveline a
+echo "completion: ok"
