@@ -55,7 +55,7 @@ constexpr CommandRule kCommands[] = {
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kProgress, kNoProgress, kHelp, kVersion,
+  kEncoding, kThreads, kProgress, kNoProgress, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -89,6 +89,10 @@ constexpr OptionRule kOptions[] = {
      "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
      "                      x-mac-cyrillic",
      kScanBit | kShowBit | kExportBit | kCleanBit},
+    {Opt::kThreads, "", "--threads", "N",
+     "share the reading among N threads, 1 to 256 (default: the\n"
+     "                      processors available); 1 reads on one thread",
+     kScanBit | kShowBit | kExportBit | kCleanBit},
     {Opt::kProgress, "", "--progress", "", "draw the progress line from the start",
      kLongCommands},
     {Opt::kNoProgress, "", "--no-progress", "", "draw no progress line", kLongCommands},
@@ -99,6 +103,7 @@ constexpr OptionRule kOptions[] = {
 constexpr std::string_view kProgram = "sieveline-cli";
 constexpr int kMinOffset = -7;
 constexpr int kMaxOffset = 7;
+constexpr unsigned kMaxThreads = 256;
 constexpr size_t kHelpColumn = 22;  // where an option's text starts
 
 const CommandRule& ruleOf(Command command) {
@@ -126,6 +131,18 @@ int offsetValue(std::string_view text) {
                      end == digits.data() + digits.size();
   if (!whole || value < kMinOffset || value > kMaxOffset) {
     throw UsageError("--offset: '" + std::string(text) + "' is not a whole number from -7 to 7");
+  }
+  return value;
+}
+
+// A --threads value: a whole number in decimal from 1 to kMaxThreads.
+unsigned threadsValue(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kMaxThreads) {
+    throw UsageError("--threads: '" + std::string(text) + "' is not a whole number from 1 to " +
+                     std::to_string(kMaxThreads));
   }
   return value;
 }
@@ -353,6 +370,7 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kText)) o.delText = *v;
   if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
+  if (auto v = c.value(Opt::kThreads)) o.threads = threadsValue(*v);
   o.delEmpty = c.count(Opt::kEmpty) > 0;
   o.delSpaces = c.count(Opt::kSpaces) > 0;
 

@@ -44,6 +44,9 @@ struct Options {
   bool delSpaces = false;
 
   ProgressChoice progress = ProgressChoice::kAuto;
+  // Threads the reading of a file is shared among; 0 for the processors
+  // available, 1 for the reading on one thread.
+  unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   bool utf8 = false;  // show: the view's lines in UTF-8
 };

@@ -258,6 +258,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     const Source& s = sources[i];
     start.enter();
     WorkingState st;
+    st.workers = o.threads;
     BatchWindow win(out, line);
     if (line != nullptr) {
       line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,

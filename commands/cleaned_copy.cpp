@@ -108,8 +108,9 @@ int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progre
 }
 
 // A part of the file as a worker read it: its lines, the start of the last,
-// whether the end test stopped it before its limit, and (a line at a time)
-// curLine as it left it.
+// whether the end test answers true where it stopped (a line that crosses
+// the limit can end the text past it), and (a line at a time) curLine as it
+// left it.
 struct PartEnd {
   int64_t lines;
   uint64_t lastStart;
@@ -126,8 +127,8 @@ using Block = std::vector<char>;
 // copy writes each part's blocks to the copy as they come (the workers wait
 // while a few blocks of theirs are waiting: OrderedWork's back-pressure),
 // moves the caption on by the part's lines, and ends curLine as the last
-// part with a line leaves it. In both the first part whose end test stopped
-// it before its limit ends the text: no later part is taken.
+// part with a line leaves it. In both the first part after which the end
+// test answers true ends the text: no later part is taken.
 class SharedPasses {
  public:
   SharedPasses(WorkingState& st, Window& win, uint64_t size, uint64_t part, unsigned workers)
@@ -151,7 +152,7 @@ class SharedPasses {
           seekLineStart(in, task * part_);
           uint64_t last = 0;
           const int64_t n = countLinesToEnd(in, last, limit);
-          return PartEnd{n, last, in.offset() < limit, KeptLine()};
+          return PartEnd{n, last, atEnd(in), KeptLine()};
         },
         [](size_t, char) {},
         [&](size_t task, const PartEnd& end) {
@@ -193,7 +194,7 @@ class SharedPasses {
             end.lines = copyLines(ws, drop, limit, [](int64_t) {});
             end.curLine = std::move(ws.curLine);
           }
-          end.ended = ws.srcFile.offset() < limit;
+          end.ended = atEnd(ws.srcFile);
           ws.bakFile.close();
           return end;
         },

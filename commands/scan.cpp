@@ -226,7 +226,10 @@ struct PartMark {
 using PartMarks = std::vector<PartMark>;
 
 // How a part ended: its lines, the start of the last, and whether the end
-// test stopped it before its limit (the text ended there, or the file).
+// test answers true where it stopped (the text ended there, or the file).
+// A line that crosses the limit can end the text past it: its second 0x1A
+// lies beyond the limit, and the next part, which begins past that line's
+// LF, must not be taken.
 struct PartEnd {
   int64_t lines;
   uint64_t lastStart;
@@ -242,8 +245,8 @@ struct PartEnd {
 // - sessions and their resume points: each part's start-mark lines in order,
 //   the point chosen by resumePointFor as scanRuns chooses it, with the
 //   scan's buffer as ScanBuffer tells it;
-// - the end: the first part whose end test stopped it before its limit ends
-//   the text, and the parts after it are not taken;
+// - the end: the first part after which the end test answers true ends the
+//   text, and the parts after it are not taken;
 // - curLine: the last line of the last part that has one, read again.
 // What the file holds is read as scanRuns reads it, so the table, the line
 // count, curLine and the resume points are the ones it makes.
@@ -281,7 +284,7 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         });
         scan.run(limit);
         if (!marks.empty()) out.put(std::move(marks), marks.size());
-        return PartEnd{scan.lines(), scan.lastStart(), ws.srcFile.offset() < limit};
+        return PartEnd{scan.lines(), scan.lastStart(), atEnd(ws.srcFile)};
       },
       [&](size_t, PartMarks& marks) {
         for (const PartMark& m : marks) {

@@ -44,6 +44,7 @@ std::unique_ptr<WorkingState> workerState(const WorkingState& st) {
   ws->srcFile.attach(st.srcFile);
   ws->srcPath = st.srcPath;
   ws->keptLineLimit = st.keptLineLimit;
+  ws->encoding = st.encoding;
   ws->workers = 1;
   return ws;
 }

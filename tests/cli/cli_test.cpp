@@ -248,6 +248,36 @@ TEST(Cli, CleanWritesWhatTheEngineWrites) {
   }
 }
 
+// --threads changes the time only: a file large enough to be shared (a few
+// MiB, parts of 1 MiB) gives the same table, export and cleaned copy on one
+// thread, on a few and on as many as the machine has.
+TEST(Cli, ThreadsGiveTheSameResults) {
+  std::string source;
+  for (int i = 0; source.size() < (5u << 20); ++i) {
+    source += i % 7 == 0 ? "#S session " + std::to_string(i) + "\r\n"
+                         : "line " + std::to_string(i) + " of the digest, END now and then\r\n";
+  }
+  Tool t;
+  t.source(source);
+  const auto results = [&t](const Args& threads) {
+    std::string all;
+    for (Args args : {Args{"scan", "src.txt", "-s", "#S"},
+                      Args{"export", "src.txt", "-s", "#S", "-e", "END", "--offset", "-3"},
+                      Args{"clean", "src.txt", "--text", "now"}}) {
+      args.insert(args.end(), threads.begin(), threads.end());
+      const Result r = t.run(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      all += r.out;
+    }
+    return all + readFile(t.dir.file("src_fil.txt")) + readFile(t.dir.file("src_bak.txt"));
+  };
+  const std::string one = results({"--threads", "1"});
+  EXPECT_NE(one.find("sessions: "), std::string::npos);
+  for (const Args& threads : {Args{"--threads", "2"}, Args{"--threads=5"}, Args{}}) {
+    EXPECT_TRUE(results(threads) == one) << (threads.empty() ? "default" : threads.back());
+  }
+}
+
 TEST(Cli, OutputsGoToOutDirAndFileMayLieElsewhere) {
   TempDir root;
   std::filesystem::create_directories(root.path() / "in");
@@ -359,6 +389,16 @@ TEST(Cli, UsageErrors) {
        "--offset: '' is not a whole number from -7 to 7"},
       {{"scan", "src.txt", "--start", "#S", "--offset", "0x1"},
        "--offset: '0x1' is not a whole number from -7 to 7"},
+      {{"scan", "src.txt", "--start", "#S", "--threads", "0"},
+       "--threads: '0' is not a whole number from 1 to 256"},
+      {{"export", "src.txt", "--start", "#S", "--threads", "257"},
+       "--threads: '257' is not a whole number from 1 to 256"},
+      {{"clean", "src.txt", "--empty", "--threads", "-2"},
+       "--threads: '-2' is not a whole number from 1 to 256"},
+      {{"show", "src.txt", "--start", "#S", "--first", "--threads", "two"},
+       "--threads: 'two' is not a whole number from 1 to 256"},
+      {{"scan", "src.txt", "--start", "#S", "--threads", ""},
+       "--threads: '' is not a whole number from 1 to 256"},
       {{"scan", "src.txt", "--start", "日本"}, "The text \"日本\" has no form in windows-1251"},
       {{"clean", "src.txt", "--text", "\xff"}, "has no form in windows-1251"},
       {{"show", "src.txt", "--start", "#S"}, "show needs exactly one of --first, --last, --session"},

@@ -69,6 +69,8 @@ expect $'adir\nbdir' sieveline-cli export --out-dir ''
 expect $'adir' sieveline-cli export -d a
 expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
+expect '--threads' sieveline-cli clean --th
+expect '' sieveline-cli scan --threads ''
 has -7 sieveline-cli show --offset ''
 # Files.
 expect $'a.txt\nadir' sieveline-cli export a

@@ -9,7 +9,8 @@ namespace sieve::testing {
 // A random source of `lines` lines mixing every kind of line the rules
 // treat specially: start-mark lines ("#S"), date lines, end-mark lines
 // ("END"), empty and long lines, lone CRs, 0x1A inside lines and, with
-// `allowEndOfText`, at their start; lines end in CR LF, LF or a lone CR.
+// `allowEndOfText`, at their start or twice in one line; lines end in
+// CR LF, LF or a lone CR.
 std::string generate(std::mt19937& rng, int lines, bool allowEndOfText);
 
 }  // namespace sieve::testing

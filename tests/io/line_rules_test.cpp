@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -114,6 +115,64 @@ TEST(LineCount, CountsLikeThePassAndKeepsTheLastLine) {
       EXPECT_EQ(last, lines.back());
     }
     ch.close();
+  }
+}
+
+// A file cut into parts at every offset, each part counted on its own from
+// its first line start to the lines that start before its limit: the parts
+// add up to the count of the whole, and each begins where the one before
+// ended, whatever the buffer.
+TEST(LineParts, PartsAtEveryOffsetAddUpToTheWhole) {
+  const std::vector<std::string> sources = {
+      "a\r\nbb\r\n\r\nccc\n", "x\ry\r\nz", "\n\n\n", "one line only", "a\r\nb\x1A" "c\r\nd\r\n",
+  };
+  for (const std::string& src : sources) {
+    TempDir dir;
+    const int64_t whole = static_cast<int64_t>(passLines(dir, src).size());
+    for (const size_t buffer : {size_t{1}, size_t{4}, LineReader::kBlockSize}) {
+      for (uint64_t part = 1; part <= src.size(); ++part) {
+        LineReader ch(buffer);
+        ch.open(dir.file("in.txt"));
+        int64_t lines = 0;
+        uint64_t end = 0;  // where the part before ended
+        for (uint64_t begin = 0; begin < src.size(); begin += part) {
+          seekLineStart(ch, begin);
+          if (begin > 0) EXPECT_EQ(ch.offset(), std::max(begin, end)) << src << " part " << part;
+          uint64_t last = 0;
+          lines += countLinesToEnd(ch, last, begin + part);
+          end = ch.offset();
+        }
+        EXPECT_EQ(lines, whole) << src << " part " << part << " buffer " << buffer;
+        ch.close();
+      }
+    }
+  }
+}
+
+TEST(LineParts, FirstLineStartAtOrAfter) {
+  TempDir dir;
+  LineReader ch(2);
+  ch.open(dir.write("in.txt", "ab\r\ncd\n\nef"));
+  struct Case {
+    uint64_t begin, start;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 7}, Case{7, 7},
+                       Case{8, 8}, Case{9, 10}, Case{10, 10}}) {
+    seekLineStart(ch, c.begin);
+    EXPECT_EQ(ch.offset(), c.start) << c.begin;
+  }
+  ch.close();
+}
+
+TEST(LineParts, LinesBeforeALimit) {
+  const std::string lines = "ab\r\ncd\n\nef\n";  // at offset 100
+  struct Case {
+    uint64_t limit;
+    size_t length;
+  };
+  for (const Case c : {Case{0, 0}, Case{100, 0}, Case{101, 4}, Case{104, 4}, Case{105, 7},
+                       Case{107, 7}, Case{108, 8}, Case{109, 11}, Case{111, 11}, Case{500, 11}}) {
+    EXPECT_EQ(linesBefore(lines, 100, c.limit), c.length) << c.limit;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +201,58 @@ TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
     EXPECT_EQ(readFile(path), "before\r\n");
     EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
   }
+}
+
+// In blocks: every byte goes to the sink in order, a buffer at a time and the
+// rest at close, and the writer goes on in the buffer the sink leaves it;
+// writeBlock goes through the blocks too. No file is made.
+TEST(Blocks, TheOutputGoesToTheSinkInOrder) {
+  LineWriter out(4);
+  std::string got;
+  std::vector<size_t> sizes;
+  out.openBlocks([&](std::vector<char>& block) {
+    got.append(block.data(), block.size());
+    sizes.push_back(block.size());
+    std::vector<char>().swap(block);  // an empty vector in exchange
+  });
+  EXPECT_TRUE(out.isOpen());
+  out.writeLine("abcdef");
+  out.write("xy");
+  out.writeBlock("0123456789");
+  out.close();
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_EQ(got, "abcdef\r\nxy0123456789");
+  for (const size_t n : sizes) EXPECT_LE(n, 4u);
+}
+
+// writeBlock on a file: the pending bytes first, then the block as it
+// stands.
+TEST(Blocks, AFileTakesABlockAfterWhatIsPending) {
+  TempDir dir;
+  const std::string path = (dir.path() / "out.txt").string();
+  LineWriter out(8);
+  out.open(path);
+  out.write("ab");
+  out.writeBlock(std::string(100, 'z'));
+  out.writeLine("c");
+  out.close();
+  EXPECT_EQ(readFile(path), "ab" + std::string(100, 'z') + "c\r\n");
+}
+
+// A sink that fails leaves the writer whole: it may be discarded and opened
+// on a file again.
+TEST(Blocks, AFailingSinkLeavesTheWriterUsable) {
+  LineWriter out(2);
+  out.openBlocks([](std::vector<char>&) { throw std::runtime_error("no room"); });
+  EXPECT_THROW(out.write("abc"), std::runtime_error);
+  out.discard();
+  EXPECT_FALSE(out.isOpen());
+  TempDir dir;
+  const std::string path = (dir.path() / "out.txt").string();
+  out.open(path);
+  out.write("abcde");
+  out.close();
+  EXPECT_EQ(readFile(path), "abcde");
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Runs every kind of command on a source in one way of reading, and keeps
+// what each left, for the differential tests to compare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "text/encoding.h"
+
+namespace sieve::testing {
+
+// A way of reading: runs of lines or a line at a time, the buffer's size,
+// the longest line kept whole, and the workers with the parts they share.
+struct ReadingPath {
+  const char* name;
+  bool runs;
+  size_t bufferSize;
+  size_t keptLineLimit;  // longer lines are read again where their text is needed
+  unsigned workers;
+  uint64_t partBytes;  // the parts the workers share; 0 for the sizes for speed
+};
+
+// What one command left: the view, the numbers, curLine, a written file,
+// the titles and messages shown, the session table and an error, if any.
+struct Result {
+  std::vector<std::string> view, titles, messages;
+  std::string numbers, curLine, file, error, table;
+  int64_t sessTotal = 0, lineEnd = 0, sessNum = 0;
+  // The resume points: the same for the same reader whatever the workers,
+  // but not the same for a reader a line at a time, and not compared by ==.
+  std::string points;
+  bool operator==(const Result& o) const;
+};
+void PrintTo(const Result& r, std::ostream* os);
+
+// The marks, the offset, and the source's encoding (the window's texts are
+// typed in it too). The cleaned copies drop "END", "#S", "w", empty and
+// blank lines, and the lines holding the start mark.
+struct Scenario {
+  std::string startMark, endMark;
+  int offset;
+  Encoding encoding = Encoding::kWindows1251;
+};
+
+// The scan and then every kind of command on `source`: go-to, last,
+// previous, the export and the cleaned copies.
+std::vector<Result> runAll(const ReadingPath& path, const std::string& source, const Scenario& s);
+
+}  // namespace sieve::testing

@@ -1,0 +1,131 @@
+// The scan, the export and the cleaned copy shared among 2, 3 and 16
+// workers against the same commands on one thread, on small sources where
+// every part size from 1 byte to the whole source is tried: so a part ends
+// at every byte, among them the one each source is made for (inside CR LF,
+// inside a mark, inside a multi-byte character, right before a 0x1A, inside
+// a line whose second 0x1A ends the text past the part's end). Every result
+// must be the one thread's, and so must the resume points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/state.h"
+#include "commands/workers.h"
+#include "io/line_reader.h"
+#include "tests/diff/command_runs.h"
+#include "tests/diff/sources.h"
+
+namespace sieve {
+namespace {
+
+using testing::ReadingPath;
+using testing::Result;
+using testing::Scenario;
+using testing::runAll;
+
+struct Fixture {
+  const char* name;
+  std::string source;
+  Scenario scenario;
+  // A byte a part must end before to show what the source is made for,
+  // and what must stand around it.
+  size_t cut;
+  std::string before, after;
+};
+
+const std::string kUtf8Mark = "\xd0\xa1\xd0\xb5\xd0\xb0\xd0\xbd\xd1\x81";  // Сеанс
+const std::string kUtf8Word = "\xd0\xb4\xd0\xb5\xd0\xbd\xd1\x8c";          // день
+
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> all;
+  const auto add = [&](const char* name, std::string source, Scenario s, const std::string& before,
+                       const std::string& after) {
+    // The cut lies between `before` and `after`, where they first meet.
+    const size_t at = source.find(before + after);
+    all.push_back({name, std::move(source), std::move(s), at + before.size(), before, after});
+  };
+  add("inside CR LF", "#S one\r\nbody\r\n#S two\r\nEND\r\nlast\r\n", {"#S", "END", -2}, "body\r",
+      "\n");
+  add("inside a mark", "intro\r\n#Start a\r\nx\r\n#Start b\r\ny END\r\n", {"#Start", "END", 0},
+      "#St", "art b");
+  add("inside a multi-byte character",
+      kUtf8Mark + " 1\r\n" + kUtf8Word + "\r\n" + kUtf8Mark + " 2\r\n" + kUtf8Word + " END\r\n",
+      {kUtf8Mark, "END", 1, Encoding::kUtf8}, "\xd0\xb4\xd0", "\xb5");
+  add("right before a 0x1A", "#S a\r\nb\r\n\x1A" "after\r\n#S c\r\nd\r\n", {"#S", "", 0}, "b\r\n",
+      "\x1A");
+  add("a second 0x1A past the part's end", "#S a\r\nxx\x1Ayy\x1Azz\r\n#S b\r\nlast\r\n",
+      {"#S", "", -1}, "xx\x1Ay", "y\x1A");
+  add("one 0x1A inside a line", "#S a\r\nxx\x1Ayy\r\n#S b\r\nlast\r\n", {"#S", "END", 0}, "xx",
+      "\x1A");
+  add("lone CRs and LFs", "#S a\rstill a\n#S b\r\n\r\n  \n#S c", {"#S", "", 3}, "a\rst", "ill");
+  add("a mark holding a CR: read on one thread", "#S\rx\r\n#S\r\nq\r\n", {"#S\rx", "", 0}, "#S\r",
+      "x");
+  add("an end mark holding a LF", "#S a\r\nEND\r\n#S b\r\nEND\r\n", {"#S", "D\n", -1}, "EN", "D");
+  return all;
+}
+
+TEST(ThreadsDifferential, EveryPartSizeGivesTheOneThreadResult) {
+  constexpr size_t kBlock = LineReader::kBlockSize;
+  for (const Fixture& f : fixtures()) {
+    // The fixture still shows what it is made for.
+    ASSERT_LT(f.cut, f.source.size()) << f.name;
+    ASSERT_EQ(f.source.compare(f.cut - f.before.size(), f.before.size() + f.after.size(),
+                               f.before + f.after),
+              0)
+        << f.name;
+    for (const bool runs : {true, false}) {
+      for (const size_t buffer : {kBlock, size_t{5}}) {
+        const ReadingPath one{"one thread", runs, buffer, kKeptLineLimit, 1, 0};
+        const std::vector<Result> reference = runAll(one, f.source, f.scenario);
+        for (const unsigned workers : {1u, 2u, 3u, 16u}) {
+          for (size_t part = 1; part <= f.source.size(); ++part) {
+            const ReadingPath path{"shared", runs, buffer, kKeptLineLimit, workers, part};
+            const std::vector<Result> got = runAll(path, f.source, f.scenario);
+            ASSERT_EQ(got.size(), reference.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+              const std::string where = std::string(f.name) + ", " + std::to_string(workers) +
+                                        " workers, parts of " + std::to_string(part) +
+                                        ", buffer " + std::to_string(buffer) +
+                                        (runs ? ", runs" : ", a line at a time") + ", command " +
+                                        std::to_string(i);
+              ASSERT_EQ(got[i], reference[i]) << where;
+              ASSERT_EQ(got[i].points, reference[i].points) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Generated sources of a few hundred lines, with 0x1A where it ends the
+// text, in parts of a few bytes to a few hundred.
+TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
+  std::mt19937 rng(15);
+  const Scenario scenarios[] = {{"#S", "END", -7}, {"#S", "news", 2}, {"w", "", 0}};
+  for (int round = 0; round < 12; ++round) {
+    const std::string source = testing::generate(rng, 50 + static_cast<int>(rng() % 300), round % 2);
+    const Scenario& s = scenarios[static_cast<size_t>(round) % std::size(scenarios)];
+    const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+    const std::vector<Result> reference = runAll(one, source, s);
+    for (const unsigned workers : {2u, 3u, 16u}) {
+      for (const uint64_t part : {uint64_t{1}, uint64_t{3}, uint64_t{17}, uint64_t{160}}) {
+        const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
+                               part};
+        const std::vector<Result> got = runAll(path, source, s);
+        ASSERT_EQ(got.size(), reference.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+          const std::string where = "round " + std::to_string(round) + ", " +
+                                    std::to_string(workers) + " workers, parts of " +
+                                    std::to_string(part) + ", command " + std::to_string(i);
+          ASSERT_EQ(got[i], reference[i]) << where;
+          ASSERT_EQ(got[i].points, reference[i].points) << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sieve
