@@ -61,7 +61,7 @@ expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.
 expect $'--offset\n--out-dir' sieveline-cli export --o
 expect $'--first' sieveline-cli show --fi
-expect $'--text' sieveline-cli clean --t
+expect $'--text\n--threads' sieveline-cli clean --t
 has --progress sieveline-cli scan -s x a.txt --p
 expect '' sieveline-cli scan --fi
 # Values.
