@@ -1,10 +1,12 @@
 #include "tests/fuzz/checks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -12,6 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "commands/commands.h"
+#include "commands/state.h"
+#include "commands/workers.h"
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"
@@ -19,6 +24,7 @@
 #include "text/finder.h"
 #include "text/month_stops.h"
 #include "text/number.h"
+#include "tests/fake_window.h"
 #include "tests/fuzz/models.h"
 
 namespace sieve::fuzz {
@@ -138,6 +144,58 @@ class Diff {
 };
 
 
+// The scan and the cleaned copy without empty lines on the file in the
+// input file, their reading shared among `workers` workers in parts of `part`
+// bytes, against the model's lines: the session table of the start mark "a"
+// and the line count, and the copy's bytes.
+void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned workers,
+                 uint64_t part) {
+  usePartsOfForTests(part);
+  struct Reset {
+    ~Reset() { usePartsOfForTests(0); }
+  } reset;
+  WorkingState st(bufferSize);
+  st.workers = workers;
+  st.srcPath = inputFile().path();
+  st.workDir = outputFile().path() + ".d";
+  ::mkdir(st.workDir.c_str(), 0700);
+  testing::FakeWindow win;
+  win.fields[Field::startMark] = "a";
+  takeStartMark(st, win);
+  scan(st, win);
+
+  model::LineReader reader(file);
+  std::vector<int64_t> sessions;
+  std::string kept;
+  int64_t lines = 0;
+  while (!reader.atEnd()) {
+    const std::string text = reader.readLine();
+    ++lines;
+    if (text.find('a') != std::string::npos) sessions.push_back(lines);
+    if (!text.empty()) kept += text + "\r\n";
+  }
+  diff.step("shared scan");
+  diff.same("sessions", st.sessTotal, static_cast<int64_t>(sessions.size()));
+  for (size_t k = 0; k < sessions.size() && k < static_cast<size_t>(st.sessTotal); ++k) {
+    diff.same("start-mark line", st.sessStart[static_cast<int64_t>(k) + 1], sessions[k]);
+  }
+  diff.same("lines", st.lineEnd, lines + 1);
+
+  diff.step("shared cleaned copy");
+  win.emptyBox = true;
+  writeCleanedCopy(st, win);
+  diff.same("lines", st.lineEnd, lines + 1);
+  const int fd = ::open(st.bakPath.c_str(), O_RDONLY);
+  std::string written;
+  char chunk[4096];
+  ssize_t n;
+  while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) written.append(chunk, n);
+  if (fd >= 0) ::close(fd);
+  ::unlink(st.bakPath.c_str());
+  ::rmdir(st.workDir.c_str());
+  diff.same("copy", written, kept);
+}
+
 }  // namespace
 
 std::string checkReader(std::string_view input) {
@@ -147,6 +205,11 @@ std::string checkReader(std::string_view input) {
   // then one near the real size.
   const size_t bufferSize =
       sizeChoice < 0xF000 ? 1 + sizeChoice % 64 : LineReader::kBlockSize - sizeChoice % 64;
+  // Then the commands shared among 1, 2, 3 or 16 workers, in parts of 1 to
+  // 64 bytes.
+  const uint8_t sharing = in.byte();
+  const unsigned workers = std::array<unsigned, 4>{1, 2, 3, 16}[sharing % 4];
+  const uint64_t part = 1 + sharing / 4;
   const std::string_view opBytes = in.take(in.byte());
   const std::string_view file = in.rest();
 
@@ -308,10 +371,13 @@ std::string checkReader(std::string_view input) {
     out.close();
     diff.step("close");
     diff.same("output", outputFile().get(), written);
+    if (!diff.found()) checkShared(diff, file, bufferSize, workers, part);
   } catch (const Error& e) {
     return "unexpected error " + shown(e.message());
   }
-  return diff.found() ? "buffer " + std::to_string(bufferSize) + ", " + diff.text() : "";
+  return diff.found() ? "buffer " + std::to_string(bufferSize) + ", " + std::to_string(workers) +
+                            " workers, parts of " + std::to_string(part) + ", " + diff.text()
+                      : "";
 }
 
 std::string checkNumber(std::string_view input) {

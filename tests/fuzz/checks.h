@@ -8,8 +8,10 @@
 
 namespace sieve::fuzz {
 
-// Input: two bytes choosing the reader's buffer size, one byte n, n bytes
-// of operations, then the file's bytes.
+// Input: two bytes choosing the reader's buffer size, one byte choosing the
+// workers and the parts the commands share the file in, one byte n, n bytes
+// of operations, then the file's bytes. After the operations, the scan and
+// the cleaned copy read the file shared among those workers.
 std::string checkReader(std::string_view input);
 
 // Input: the text to convert.
