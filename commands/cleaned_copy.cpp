@@ -173,7 +173,7 @@ class SharedPasses {
     CopyCount total;
     using Work = OrderedWork<Block, PartEnd>;
     Work::run(
-        workers_, parts_, {2 * size_t{workers_}, 4 * LineWriter::kBufferSize},
+        workers_, parts_, {2 * size_t{workers_}, outputWaiting(part_)},
         [&](size_t task, unsigned worker, Work::Out& out) {
           WorkingState& ws = *crew_[worker];
           ws.bakFile.openBlocks([&out](Block& block) {
@@ -254,7 +254,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   const uint64_t size = static_cast<uint64_t>(start.size);
   reportReads(st, win, 0, 2 * size);
   const unsigned workers = workerCount(st);
-  const uint64_t part = partBytes(size, workers);
+  const uint64_t part = partBytes(size, workers, kOutputPartMost);
   std::optional<SharedPasses> shared;
   if (part > 0) {
     st.srcFile.watchReads(nullptr);  // the parts' ends are told instead

@@ -294,7 +294,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
                   ProgressCaption& progress) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
   unsigned workers = workerCount(st);
-  const uint64_t part = canResume(st) ? partBytes(size, workers) : 0;
+  const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
   const std::vector<GroupStart> groups = part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
   if (groups.empty()) return false;
 
@@ -312,7 +312,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
   };
   using Work = OrderedWork<Block, GroupEnd>;
   Work::run(
-      workers, groups.size(), {2 * size_t{workers}, 4 * LineWriter::kBufferSize},
+      workers, groups.size(), {2 * size_t{workers}, outputWaiting(part)},
       [&](size_t g, unsigned worker, Work::Out& out) {
         WorkingState& ws = *crew[worker];
         ws.filFile.openBlocks([&out](Block& block) {

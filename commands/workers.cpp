@@ -28,15 +28,22 @@ unsigned workerCount(const WorkingState& st) {
 
 void usePartsOfForTests(uint64_t bytes) { partsForTests.store(bytes, std::memory_order_relaxed); }
 
-uint64_t partBytes(uint64_t size, unsigned workers) {
+uint64_t partBytes(uint64_t size, unsigned workers, uint64_t most) {
   if (workers <= 1 || size == 0) return 0;
   if (const uint64_t forced = partsForTests.load(std::memory_order_relaxed)) return forced;
   // Several parts a worker, so that workers that finish early take more and
   // all end near the same time; parts large enough that starting one costs
   // nothing next to reading it.
-  constexpr uint64_t kMin = uint64_t{1} << 20, kMax = uint64_t{8} << 20;
-  const uint64_t part = std::clamp<uint64_t>(size / (uint64_t{8} * workers), kMin, kMax);
+  constexpr uint64_t kMin = uint64_t{1} << 20;
+  const uint64_t part =
+      std::clamp<uint64_t>(size / (uint64_t{8} * workers), kMin, std::max(most, kMin));
   return size >= 2 * part ? part : 0;
+}
+
+size_t outputWaiting(uint64_t part) {
+  // An export's group spans a part and up to a session more; its sessions'
+  // ends add a few lines each.
+  return static_cast<size_t>(std::max<uint64_t>(part + part / 2, 4 * LineWriter::kBufferSize));
 }
 
 std::unique_ptr<WorkingState> workerState(const WorkingState& st) {

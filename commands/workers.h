@@ -34,10 +34,23 @@ unsigned workerCount(const WorkingState& st);
 void usePartsOfForTests(uint64_t bytes);
 
 // The size of the parts a file of `size` bytes is cut into for `workers`
-// workers, or 0 when the file is better read by one thread: one worker, a
-// size that reads 0 (a file of /proc, whose content shows only as it is
-// read), or a file too small to be worth it.
-uint64_t partBytes(uint64_t size, unsigned workers);
+// workers, at most `most` bytes, or 0 when the file is better read by one
+// thread: one worker, a size that reads 0 (a file of /proc, whose content
+// shows only as it is read), or a file too small to be worth it.
+uint64_t partBytes(uint64_t size, unsigned workers, uint64_t most = uint64_t{8} << 20);
+
+// The largest part of a command whose workers make output (the export, the
+// cleaned copy). Each worker's tasks begun ahead (two: see their Limits) must
+// be able to hold their whole output while the calling thread writes the
+// ones before, or the workers would wait on the writing one by one; so a
+// part is small enough that two of them, with what waits of them
+// (outputWaiting), stay within 8 MiB a worker.
+inline constexpr uint64_t kOutputPartMost = uint64_t{2} << 20;
+
+// How much output of one task of parts of `part` bytes may wait for the
+// calling thread before its worker waits: about a part's output, so that a
+// task begun ahead runs to its end, and at least a few blocks.
+size_t outputWaiting(uint64_t part);
 
 // A working state for a worker's thread: its reader reads the file open on
 // st.srcFile at offsets of its own, its writers are closed, and it keeps

@@ -199,6 +199,11 @@ TEST(Workers, PartSizes) {
   EXPECT_EQ(partBytes(2 * kMiB, 8), kMiB);
   EXPECT_EQ(partBytes(1024 * kMiB, 16), 8 * kMiB);
   EXPECT_EQ(partBytes(256 * kMiB, 16), 2 * kMiB);
+  EXPECT_EQ(partBytes(1024 * kMiB, 16, kOutputPartMost), kOutputPartMost);
+  EXPECT_EQ(partBytes(4 * kMiB, 16, kOutputPartMost), kMiB);
+  // Two tasks' output of a worker stay within 8 MiB.
+  EXPECT_LE(2 * outputWaiting(kOutputPartMost), 8 * kMiB);
+  EXPECT_GE(outputWaiting(kOutputPartMost), kOutputPartMost);
   usePartsOfForTests(3);
   EXPECT_EQ(partBytes(10, 2), 3u);
   EXPECT_EQ(partBytes(0, 2), 0u) << "even with parts forced";
