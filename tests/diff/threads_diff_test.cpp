@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "commands/state.h"
 #include "commands/workers.h"
 #include "io/line_reader.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
+#include "tests/harness.h"
 
 namespace sieve {
 namespace {
@@ -125,6 +127,21 @@ TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
       }
     }
   }
+}
+
+// A file whose size reads 0 shows its content only as it is read: it is
+// read on one thread however many workers are asked for, and its lines are
+// all found.
+TEST(ThreadsDifferential, AFileOfSizeZeroIsReadAsItComes) {
+  usePartsOfForTests(1);
+  testing::Harness h;
+  h.st.workers = 4;
+  h.st.srcPath = "/proc/self/mountinfo";
+  h.scan("/");
+  usePartsOfForTests(0);
+  EXPECT_GT(h.st.lineEnd, 1);
+  EXPECT_GT(h.st.sessTotal, 0);
+  EXPECT_EQ(h.st.sessTotal, h.st.lineEnd - 1) << "every line of mountinfo holds a /";
 }
 
 }  // namespace
