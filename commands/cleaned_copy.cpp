@@ -261,7 +261,17 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     shared.emplace(st, win, size, part, workers);
   }
   uint64_t lastStart = 0;
-  const int64_t lines = shared ? shared->count(lastStart) : countLinesToEnd(st.srcFile, lastStart);
+  int64_t lines = 0;
+  if (shared) {
+    try {
+      lines = shared->count(lastStart);
+    } catch (const NoWorkers&) {
+      // No thread to share with: both passes on this one.
+      shared.reset();
+      reportReads(st, win, 0, 2 * size);
+    }
+  }
+  if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
   st.lineEnd = lines + 1;
   if (lines > 0) {
     // The last line counted is the line last read.
@@ -280,16 +290,23 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   const Criteria drop{delText, dropEmpty, dropBlank};
   const bool textOnly = !dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed();
+  bool copied = false;
   if (shared) {
-    shared->copy(drop, textOnly, progress);
-  } else if (textOnly) {
+    try {
+      shared->copy(drop, textOnly, progress);
+      copied = true;
+    } catch (const NoWorkers&) {
+      reportReads(st, win, size, 2 * size);
+    }
+  }
+  if (!copied && textOnly) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
       lineCounter = counter;
     });
     lastLineWithoutText(st, delText, c);
-  } else {
+  } else if (!copied) {
     copyLines(st, drop, UINT64_MAX, [&](int64_t lines) {
       progress.show((lines + 1) * 100 / st.lineEnd);
     });

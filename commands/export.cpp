@@ -289,6 +289,12 @@ std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
   return groups;
 }
 
+// The groups done by the workers, written by the calling thread. Throws
+// NoWorkers, having written nothing, when no worker thread can be made.
+void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
+               uint64_t part);
+
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
                   ProgressCaption& progress) {
@@ -299,6 +305,18 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
   if (groups.empty()) return false;
 
   st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
+  try {
+    runGroups(st, win, stops, progress, groups, workers, size, part);
+  } catch (const NoWorkers&) {
+    reportReads(st, win);  // the pass on this thread reads from the start
+    return false;
+  }
+  return true;
+}
+
+void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
+               uint64_t part) {
   workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
   std::vector<std::unique_ptr<WorkingState>> crew;
   for (unsigned i = 0; i < workers; ++i) {
@@ -345,7 +363,6 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
         if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
         return true;
       });
-  return true;
 }
 
 }  // namespace

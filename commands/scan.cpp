@@ -339,11 +339,18 @@ void scan(WorkingState& st, Window& win) {
   const bool runs = mark.plainInRuns() && runsOfLinesAllowed();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
+  bool shared = false;
   if (const uint64_t part = runs ? partBytes(size, workers) : 0) {
-    scanShared(st, win, mark, size, part, workers);
-  } else if (runs) {
+    try {
+      scanShared(st, win, mark, size, part, workers);
+      shared = true;
+    } catch (const NoWorkers&) {
+      reportReads(st, win);  // the reading is told again, read on this thread
+    }
+  }
+  if (!shared && runs) {
     scanRuns(st, mark);
-  } else {
+  } else if (!shared) {
     scanLines(st, mark);
   }
   st.resume.complete();

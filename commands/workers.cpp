@@ -9,6 +9,7 @@ namespace sieve {
 namespace {
 
 std::atomic<uint64_t> partsForTests{0};
+std::atomic<int> threadsForTests{-1};
 
 }  // namespace
 
@@ -24,6 +25,15 @@ unsigned processorsAvailable() {
 
 unsigned workerCount(const WorkingState& st) {
   return st.workers == 0 ? processorsAvailable() : st.workers;
+}
+
+void limitThreadsForTests(int threads) { threadsForTests.store(threads, std::memory_order_relaxed); }
+
+bool threadAllowed() {
+  int left = threadsForTests.load(std::memory_order_relaxed);
+  while (left > 0 && !threadsForTests.compare_exchange_weak(left, left - 1)) {
+  }
+  return left != 0;
 }
 
 void usePartsOfForTests(uint64_t bytes) { partsForTests.store(bytes, std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,18 @@ size_t outputWaiting(uint64_t part);
 // st.srcFile at offsets of its own, its writers are closed, and it keeps
 // lines up to the same length as `st`. Nothing else of `st` is copied.
 std::unique_ptr<WorkingState> workerState(const WorkingState& st);
+
+// For tests: from now on only `threads` more worker threads can be made, as
+// if the system refused the ones after; -1 lifts the limit.
+void limitThreadsForTests(int threads);
+// Whether one more worker thread may be made: false once the threads left
+// by limitThreadsForTests are used up.
+bool threadAllowed();
+
+// Thrown by OrderedWork::run when no worker thread can be made (the system
+// refuses them), before any task is begun: the command does its work on the
+// calling thread instead.
+struct NoWorkers {};
 
 // Thrown inside a task's work when the work is being stopped (the calling
 // thread failed, or wants no more): it ends the task and nothing sees it.
@@ -117,7 +130,8 @@ class OrderedWork {
   // thread, from 0). On the calling thread, in task order, `take(task,
   // piece)` gets each piece and then `done(task, summary)` the summary; when
   // `done` answers false no further task is begun or taken. An exception of
-  // `work`, `take` or `done` stops the work and leaves run().
+  // `work`, `take` or `done` stops the work and leaves run(). Throws
+  // NoWorkers, having called nothing, when no thread can be made.
   template <typename Work, typename Take, typename Done>
   static void run(unsigned workers, size_t tasks, Limits limits, Work&& work, Take&& take,
                   Done&& done) {
@@ -158,11 +172,14 @@ class OrderedWork {
     threads_.reserve(threads);
     try {
       for (size_t i = 0; i < threads; ++i) {
+        if (!threadAllowed()) {
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         threads_.emplace_back([this, tasks, i, &work] { serve(tasks, static_cast<unsigned>(i), work); });
       }
-    } catch (...) {
+    } catch (const std::system_error&) {
       // A thread that cannot be made: the ones made do the work.
-      if (threads_.empty()) throw;
+      if (threads_.empty()) throw NoWorkers{};
     }
   }
 

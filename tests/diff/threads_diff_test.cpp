@@ -144,5 +144,28 @@ TEST(ThreadsDifferential, AFileOfSizeZeroIsReadAsItComes) {
   EXPECT_EQ(h.st.sessTotal, h.st.lineEnd - 1) << "every line of mountinfo holds a /";
 }
 
+// When the system makes fewer threads than asked for, the ones made do the
+// work; when it makes none, the command reads on the calling thread. Every
+// number of threads left for the commands to make, from none to all they
+// ask for, gives the one thread's results: the scan, the export, the count
+// and the copy of the cleaned copy each meet their limit in turn.
+TEST(ThreadsDifferential, ThreadsTheSystemRefuses) {
+  std::mt19937 rng(1234);
+  const std::string source = testing::generate(rng, 120, false);
+  const Scenario s{"#S", "END", -3};
+  const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+  const std::vector<Result> reference = runAll(one, source, s);
+  for (int left = 0; left <= 16; ++left) {
+    limitThreadsForTests(left);
+    const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, 3, 11};
+    const std::vector<Result> got = runAll(path, source, s);
+    limitThreadsForTests(-1);
+    ASSERT_EQ(got.size(), reference.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], reference[i]) << left << " threads left, command " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sieve
