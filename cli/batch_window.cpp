@@ -13,8 +13,14 @@ constexpr NoticeRule kNotices[] = {
     {notice::kLastSession, NoticeKind::kFailure},
 };
 
+// An empty view may come as a view of no bytes at all, whose data() is null,
+// which fwrite must never be given.
+void writeBytes(std::FILE* f, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
 void writeLine(std::FILE* f, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  writeBytes(f, bytes);
   std::fputc('\n', f);
 }
 
@@ -42,12 +48,12 @@ void BatchWindow::appendViewLine(std::string_view line) {
 void BatchWindow::appendViewPiece(std::string_view piece) {
   if (!printing_) return;
   if (!decoder_) {
-    std::fwrite(piece.data(), 1, piece.size(), out_);
+    writeBytes(out_, piece);
     return;
   }
   std::string utf8;
   decoder_->feed(piece, utf8);
-  std::fwrite(utf8.data(), 1, utf8.size(), out_);
+  writeBytes(out_, utf8);
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
