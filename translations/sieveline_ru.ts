@@ -268,11 +268,11 @@ FILE несколько, scan выводит &quot;==&gt; FILE &lt;==&quot; пе
     </message>
     <message>
         <source>&apos;%1&apos; and &apos;%2&apos; would both be written to %3</source>
-        <translation>«%1» и «%2» были бы записаны в один файл %3</translation>
+        <translation>результаты «%1» и «%2» были бы записаны в один файл %3</translation>
     </message>
     <message>
         <source>&apos;%1&apos; would be written over &apos;%2&apos;</source>
-        <translation>«%1» был бы записан поверх «%2»</translation>
+        <translation>результат «%1» был бы записан поверх «%2»</translation>
     </message>
     <message>
         <source>It is a folder, not a file.</source>
