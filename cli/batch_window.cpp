@@ -1,6 +1,7 @@
 #include "cli/batch_window.h"
 
 #include "commands/texts.h"
+#include "l10n/translations.h"
 
 namespace sieve::cli {
 namespace {
@@ -63,7 +64,7 @@ void BatchWindow::showMessage(const ShownText& message) {
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }
-  writeLine(out_, message.raw());  // text and file names alike in UTF-8
+  writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8
 }
 
 }  // namespace sieve::cli

@@ -11,12 +11,14 @@
 #include <optional>
 
 #include "cli/batch_window.h"
+#include "cli/said.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
 #include "commands/state.h"
 #include "commands/texts.h"
 #include "commands/version.h"
 #include "io/error.h"
+#include "l10n/translations.h"
 #include "text/paths.h"
 
 namespace sieve::cli {
@@ -57,8 +59,8 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
     const std::string name = fileNamePart(outputPath("", s.full, suffix));
     const auto [earlier, fresh] = byOutput.emplace(name, &s);
     if (!fresh) {
-      throw UsageError("'" + earlier->second->given + "' and '" + s.given +
-                           "' would both be written to " + name,
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
+                            {earlier->second->given, s.given, name}),
                        command);
     }
   }
@@ -70,7 +72,8 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
     for (const Source& s : sources) {
       const FileIdentity source = identityOf(s.full);
       if (&s != writer && source.device == output.device && source.inode == output.inode) {
-        throw UsageError("'" + writer->given + "' would be written over '" + s.given + "'",
+        throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
+                              {writer->given, s.given}),
                          command);
       }
     }
@@ -105,11 +108,11 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::string line = "sieveline-cli: ";
-  std::string text = errorBoxText(e.message());
+  std::string text = errorBoxText(l10n::errorMessage(e));
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
     line += source != nullptr && io->path() == source->full ? source->given : io->path();
     line += ": ";
-    if (io->isFolder()) text += " It is a folder, not a file.";
+    if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
   line += text;
   line += '\n';
@@ -275,7 +278,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
         }
         continue;
       }
-      const std::string text(notice->text);
+      const std::string text = l10n::engineWording(notice->text);
       // The criteria of a cleaned copy come from the command line alone: a
       // refusal for want of them holds for every file, and comes before the
       // first is opened. A start mark may come from the file's preset:
@@ -292,7 +295,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       // file fails and the others go on.
       st.discardOutputs();
       win.endProgress();
-      if (!many) throw UsageError(e.message(), o.command);
+      if (!many) throw UsageError(l10n::errorMessage(e), o.command);
       std::fflush(out);
       reportFailure(err, e, &s);
       status = 1;

@@ -9,6 +9,10 @@ include(GNUInstallDirs)
 # text that goes with it.
 set(SIEVELINE_APP_ID org.sieveline.Sieveline)
 set(SIEVELINE_COMMENTS "Can cut garbage from files")
+# The same in Russian, for the menu and the software centres of a Russian
+# desktop.
+set(SIEVELINE_DESCRIPTION_RU "Фильтр для текстовых файлов")
+set(SIEVELINE_COMMENTS_RU "Вычищает из файлов лишнее")
 set(SIEVELINE_VENDOR "Sieveline developers")
 set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
 
@@ -124,4 +128,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Russian texts: the file dialog's and the standard buttons' on a
+# Russian desktop. The program works without them, in English there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

@@ -11,8 +11,8 @@ namespace sieve {
 
 void openSource(WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {
-    throw IoError(io_code::kUnsupportedEncoding, st.srcPath,
-                  unsupportedMessage(st.unsupportedEncoding));
+    throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncoding),
+                  {st.unsupportedEncoding});
   }
   st.srcFile.open(st.srcPath);
 }
