@@ -27,10 +27,14 @@ StopTest stopTestFor(const WorkingState& st) {
   return StopTest(encoded(st, st.endMark), st.encoding);
 }
 
-void settleEncoding(WorkingState& st) {
+void settleEncoding(WorkingState& st, std::optional<Encoding> preset) {
   st.unsupportedEncoding.clear();
   if (st.encodingChoice.kind != EncodingChoice::Kind::kAuto) {
     st.encoding = st.encodingChoice.encoding;
+    return;
+  }
+  if (preset) {
+    st.encoding = *preset;
     return;
   }
   st.encoding = Encoding::kWindows1251;
