@@ -282,7 +282,10 @@ TEST(Cli, FileNamesInMessagesStayAsTheyAre) {
 
 // A digest for a known name: its marks and offset come from its name.
 Lines presetDigest(const std::string& name) {
-  const Preset* p = findPreset(name);
+  const Preset* p = nullptr;
+  for (const Preset& known : presets()) {
+    if (known.fileName == name) p = &known;
+  }
   const std::string start = *encode(p->startMark, Encoding::kWindows1251);
   const std::string end = p->endMark.empty() ? "END" : *encode(p->endMark, Encoding::kWindows1251);
   return {"intro", start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2", end + "?",
