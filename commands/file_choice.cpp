@@ -92,11 +92,10 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   size_t from = 0;
   while (const PresetEntry* p = book.firstMatch(name, from)) {
     from = static_cast<size_t>(p - book.entries.data()) + 1;
-    if (confirmed) {
-      const bool fixed = p->encoding && p->encoding->kind == EncodingChoice::Kind::kFixed;
-      settleEncoding(st, fixed ? std::optional(p->encoding->encoding) : std::nullopt);
-    }
+    st.appliedPreset = *p;  // what settleEncoding takes the encoding from
+    if (confirmed) settleEncoding(st);
     if (const std::optional<std::string> why = unencodableMark(st, *p)) {
+      st.appliedPreset.reset();
       win.showWarning(ShownText(p->origin + ": " + *why + "; the preset is skipped for ")
                           .addFileName(name));
       continue;
@@ -104,7 +103,6 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
     if (p->startMark) st.startMark = *p->startMark;
     if (p->endMark) st.endMark = *p->endMark;
     if (p->offset) win.setOffsetValue(*p->offset);
-    st.appliedPreset = *p;
     return;
   }
   if (confirmed) settleEncoding(st);  // as no preset says

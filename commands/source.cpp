@@ -27,14 +27,15 @@ StopTest stopTestFor(const WorkingState& st) {
   return StopTest(encoded(st, st.endMark), st.encoding);
 }
 
-void settleEncoding(WorkingState& st, std::optional<Encoding> preset) {
+void settleEncoding(WorkingState& st) {
   st.unsupportedEncoding.clear();
   if (st.encodingChoice.kind != EncodingChoice::Kind::kAuto) {
     st.encoding = st.encodingChoice.encoding;
     return;
   }
-  if (preset) {
-    st.encoding = *preset;
+  if (const auto& p = st.appliedPreset;
+      p && p->encoding && p->encoding->kind == EncodingChoice::Kind::kFixed) {
+    st.encoding = p->encoding->encoding;
     return;
   }
   st.encoding = Encoding::kWindows1251;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,10 +29,10 @@ std::string encoded(const WorkingState& st, const std::string& text);
 StopTest stopTestFor(const WorkingState& st);
 
 // Sets the encoding in effect for the file chosen: the fixed one; or with
-// "auto" the one of its preset, when it names one; else the one detected
-// from the file's first bytes (windows-1251 when it cannot be read: the
-// commands will say why).
-void settleEncoding(WorkingState& st, std::optional<Encoding> preset = std::nullopt);
+// "auto" the one its preset (appliedPreset) names, when it names one; else
+// the one detected from the file's first bytes (windows-1251 when it cannot
+// be read: the commands will say why).
+void settleEncoding(WorkingState& st);
 
 // From now on the window is told how far srcFile, just opened, has been
 // read: `before` bytes read earlier in the command plus the offset reached,

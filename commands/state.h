@@ -96,7 +96,8 @@ struct WorkingState {
   // The presets in effect: read at the first file choice, unless the front
   // end set them before; shared, as the tool gives the same to every file.
   std::shared_ptr<const PresetBook> presets;
-  // The preset the file choice applied last, if any.
+  // The preset the file choice applied to the file chosen, if any: with
+  // "auto", its encoding stands for detection (settleEncoding).
   std::optional<PresetEntry> appliedPreset;
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
