@@ -283,6 +283,40 @@ TEST_F(PresetChoice, FilesThatAreNoPresetsFilesAreReportedNotRead) {
   }
 }
 
+// What "Remember marks" takes from the state and the window, and that the
+// next choice applies what it saved.
+TEST_F(PresetChoice, RememberMarksSavesWhatIsInEffectForTheNextChoice) {
+  EXPECT_FALSE(presetToRemember(h.st, h.win));  // no file chosen yet
+  choose("my*digest.txt");
+  h.st.startMark = "Told by";
+  h.st.endMark = "";
+  h.win.offset = -4;
+  std::optional<RememberedPreset> p = presetToRemember(h.st, h.win);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->fileName, "my*digest.txt");
+  EXPECT_EQ(p->startMark, "Told by");
+  EXPECT_EQ(p->offset, -4);
+  EXPECT_FALSE(p->encoding);  // the choice is auto
+  h.st.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
+  p = presetToRemember(h.st, h.win);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->encoding, Encoding::kIbm866);
+
+  rememberMarks(h.st, *p);
+  EXPECT_EQ(readFile(folders.userFile()),
+            "[[preset]]\nfile = \"my\\\\*digest.txt\"\nstart = \"Told by\"\nend = \"\"\n"
+            "offset = -4\nencoding = \"IBM866\"\n");
+  h.st.encodingChoice = {EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
+  presetState();
+  choose("my-other-digest.txt");  // the pattern-like name matches itself only
+  EXPECT_EQ(h.st.startMark, "keep-s");
+  choose("my*digest.txt");
+  EXPECT_EQ(h.st.startMark, "Told by");
+  EXPECT_EQ(h.st.endMark, "");
+  EXPECT_EQ(h.win.offset, -4);
+  EXPECT_EQ(h.st.encoding, Encoding::kIbm866);
+}
+
 TEST(PresetFiles, AFileNamedByTheFrontEndMustExistAndStandsForTheOthers) {
   PresetFolders folders;
   folders.writeUser("[[preset]]\nfile = \"a.txt\"\nstart = \"U\"\n");
