@@ -915,6 +915,22 @@ TEST(Cli, PresetFilesAgainstTheMarksInEffect) {
   }
 }
 
+// A preset's encoding stands for detection; --encoding wins over it.
+TEST(Cli, PresetEncodingUnlessTheOptionNamesOne) {
+  testing::PresetFolders folders;
+  folders.writeUser("[[preset]]\nfile = \"koi-*.txt\"\nstart = \"A\"\nencoding = \"KOI8-R\"\n");
+  Tool t;
+  const std::string utf8 = joinLines({"Привет", "A one", "Мир"});
+  t.source(utf8, "koi-1.txt");
+  t.source(utf8, "plain.txt");
+  Result r = t.run({"scan", "koi-1.txt", "plain.txt", "-s", "A"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "==> koi-1.txt <==\nsessions: 1\nlines: 3\nencoding: KOI8-R\n1\t2\n\n"
+                   "==> plain.txt <==\nsessions: 1\nlines: 3\nencoding: UTF-8\n1\t2\n");
+  r = t.run({"scan", "koi-1.txt", "--encoding", "cp866"});
+  EXPECT_EQ(r.out, "sessions: 1\nlines: 3\nencoding: IBM866\n1\t2\n");
+}
+
 // sieveline-cli export *.txt: each file with its own preset, the problems
 // of the presets file told once for all.
 TEST(Cli, ManyFilesExportedWithTheirPresets) {
