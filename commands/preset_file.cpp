@@ -426,24 +426,24 @@ std::string withRememberedPreset(std::string_view text, const std::string& path,
     result += entryText;
   }
 
-  // What is saved must read back as the preset asked for, with no other
-  // preset gained or lost.
+  // What is saved must read back as the preset asked for, matching the
+  // name, with none of the other presets lost.
   PresetBook before;
   appendEntries(*top, path, before);
   std::vector<std::string> after;
   const std::optional<toml::table> check = parseText(result, path, after);
   PresetBook readBack;
   if (check) appendEntries(*check, path, readBack);
-  const size_t expected = before.entries.size() + (own != nullptr ? 0 : 1);
-  const PresetEntry* saved = readBack.firstMatch(preset.fileName);
-  bool found = false;
+  const PresetEntry* saved = nullptr;
   for (const PresetEntry& e : readBack.entries) {
     if (e.file == wanted.file) {
-      found = sameEntry(e, wanted);
+      saved = &e;
       break;
     }
   }
-  if (!check || !found || saved == nullptr || readBack.entries.size() < expected) {
+  const size_t expected = before.entries.size() + (own != nullptr ? 0 : 1);
+  if (!check || saved == nullptr || !sameEntry(*saved, wanted) ||
+      !saved->matches(preset.fileName) || readBack.entries.size() < expected) {
     refuse(path, "the file would not read back with this preset in it");
   }
   return result;
