@@ -206,7 +206,7 @@ constexpr std::string_view kNotes =
     "  offset = 1\n"
     "\n"
     "  [[preset]]\n"
-    "  file = \"digest-20??-*.txt\"\n"
+    "  file = \"digest-20\?\?-*.txt\"\n"
     "  start = \"--- Issue\"\n"
     "  end = \"Unsubscribe\"\n"
     "  encoding = \"KOI8-R\"     # instead of detection, unless --encoding says\n"

@@ -911,7 +911,9 @@ TEST(Cli, PresetFilesAgainstTheMarksInEffect) {
       warning.replace(at, 6, folders.userFile());
     }
     EXPECT_EQ(preset.err.substr(0, warning.size()), warning);
-    if (warning.empty()) EXPECT_EQ(preset.err, "");
+    if (warning.empty()) {
+      EXPECT_EQ(preset.err, "");
+    }
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(PresetChoice, FilesAgainstTheMarksInEffect) {
   const Case cases[] = {
       {"an exact name", "[[preset]]\nfile = \"digest.txt\"\nstart = \"Told by\"\nend = \"Bye\"\n"
                         "offset = 2\n", "", "", "digest.txt", "Told by", "Bye", 2, {}},
-      {"a pattern", "[[preset]]\nfile = \"digest-20??-*.txt\"\nstart = \"P\"\n", "", "",
+      {"a pattern", "[[preset]]\nfile = \"digest-20\?\?-*.txt\"\nstart = \"P\"\n", "", "",
        "digest-2024-01.txt", "P", "keep-e", 5, {}},
       {"a pattern is matched case-sensitively", "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"P\"\n",
        "", "", "Digest-01.txt", "keep-s", "keep-e", 5, {}},
