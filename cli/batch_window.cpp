@@ -67,4 +67,15 @@ void BatchWindow::showMessage(const ShownText& message) {
   writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8
 }
 
+void BatchWindow::showWarning(const ShownText& warning) {
+  endProgress();
+  std::fflush(out_);  // in order with the results on a shared terminal
+  writeWarning(err_, l10n::shownBytes(warning));
+}
+
+void writeWarning(std::FILE* err, std::string_view text) {
+  std::fputs("sieveline-cli: warning: ", err);
+  writeLine(err, text);
+}
+
 }  // namespace sieve::cli

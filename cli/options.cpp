@@ -18,10 +18,12 @@ enum CommandBit : unsigned {
   kShowBit = 4,
   kExportBit = 8,
   kCleanBit = 16,
+  kPresetsBit = 32,
 };
 constexpr unsigned kMarkCommands = kScanBit | kShowBit | kExportBit;
 constexpr unsigned kLongCommands = kScanBit | kExportBit | kCleanBit;  // they draw progress
-constexpr unsigned kAll = kTopBit | kScanBit | kShowBit | kExportBit | kCleanBit;
+constexpr unsigned kFileCommands = kScanBit | kShowBit | kExportBit | kCleanBit | kPresetsBit;
+constexpr unsigned kAll = kTopBit | kFileCommands;
 
 struct CommandRule {
   Command command;
@@ -60,11 +62,21 @@ constexpr CommandRule kCommands[] = {
                        "Writes each FILE without the chosen lines into BASE_bak.txt in DIR "
                        "and\nprints the closing message. At least one of --text, --empty, "
                        "--spaces.\n")},
+    {Command::kPresets, "presets", kPresetsBit, "[FILE] [--presets PATH | --no-presets]",
+     "[FILE] [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "the presets in effect in the order they are tried, or the one\n"
+                       "           that applies to FILE"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints the presets in effect in the order they are tried, each after a "
+                       "line\nthat says where it comes from (PATH:LINE of its [[preset]], or "
+                       "\"built in\");\nwith FILE, only the one that applies to it, or \"no "
+                       "preset applies to FILE\"\nand exit status 1. FILE need not exist.\n")},
 };
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kProgress, kNoProgress, kHelp, kVersion,
+  kEncoding, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -100,7 +112,15 @@ constexpr OptionRule kOptions[] = {
                        "the source's encoding: auto (the default: detected) or one of UTF-8,\n"
                        "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
                        "                      x-mac-cyrillic"),
-     kScanBit | kShowBit | kExportBit | kCleanBit},
+     kFileCommands},
+    {Opt::kPresets, "-p", "--presets", "PATH",
+     QT_TRANSLATE_NOOP("Cli",
+                       "read the presets from PATH instead of the user's and the\n"
+                       "                      system's presets files (the built-in ones still "
+                       "apply)"),
+     kFileCommands},
+    {Opt::kNoPresets, "", "--no-presets", "",
+     QT_TRANSLATE_NOOP("Cli", "apply no preset, not even the built-in ones"), kFileCommands},
     {Opt::kProgress, "", "--progress", "",
      QT_TRANSLATE_NOOP("Cli", "draw the progress line from the start"), kLongCommands},
     {Opt::kNoProgress, "", "--no-progress", "", QT_TRANSLATE_NOOP("Cli", "draw no progress line"),
@@ -171,7 +191,7 @@ std::string usageLine(const CommandRule& c) {
   std::string line(kProgram);
   line += ' ';
   line += c.name;
-  line.append(7 - c.name.size(), ' ');  // the forms line up
+  line.append(c.name.size() < 7 ? 7 - c.name.size() : 1, ' ');  // the forms line up
   line += c.usage;
   return line;
 }
@@ -185,13 +205,35 @@ constexpr const char* kAbout = QT_TRANSLATE_NOOP("Cli",
     "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n");
 
 constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
-    "Each FILE is handled as if it had been named alone: it gets its own marks\n"
-    "and its outputs, all in the one DIR. The known file names CCat_DayStory.txt,\n"
-    "CCat_Anek.txt and mega1Uni.txt fill in the marks and the offset; the options\n"
-    "override them for every FILE. A FILE that fails is reported and the others\n"
-    "go on. With more than one FILE, scan prints \"==> FILE <==\" before each\n"
-    "file's table. Two FILEs whose outputs would have the same name are refused\n"
-    "before anything is written.\n"
+    "Each FILE is handled as if it had been named alone: it gets its own preset,\n"
+    "encoding and outputs, all in the one DIR; the options override its preset\n"
+    "for every FILE. A FILE that fails is reported and the others go on. With\n"
+    "more than one FILE, scan prints \"==> FILE <==\" before each file's table.\n"
+    "Two FILEs whose outputs would have the same name are refused before\n"
+    "anything is written.\n"
+    "\n"
+    "Presets fill in the marks, the offset and the encoding by the name of\n"
+    "FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by\n"
+    "default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml\n"
+    "under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in\n"
+    "presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.\n"
+    "The first preset whose file matches applies: the user's before the\n"
+    "system's, both before the built-in ones, and the options over all. A file\n"
+    "of two presets, the second for a pattern as the shell reads it:\n"
+    "  [[preset]]\n"
+    "  file = \"CCat_Digest.txt\"\n"
+    "  start = \"Told by\"\n"
+    "  end = \"\"              # clears the end mark\n"
+    "  offset = 1\n"
+    "\n"
+    "  [[preset]]\n"
+    "  file = \"digest-20\?\?-*.txt\"\n"
+    "  start = \"--- Issue\"\n"
+    "  end = \"Unsubscribe\"\n"
+    "  encoding = \"KOI8-R\"     # instead of detection, unless --encoding says\n"
+    "A key left out leaves its setting as it is. A problem in a presets file is\n"
+    "reported on standard error with its file and line, and that preset is left\n"
+    "out; so is a preset whose mark has no form in the file's encoding.\n"
     "\n"
     "On a terminal, scan, export and clean that take longer than about a second\n"
     "draw a progress line on standard error, erased at the end:\n"
@@ -216,6 +258,8 @@ constexpr std::string_view kExamples =
     "  $ sieveline-cli scan CCat_Anek.txt\n"
     "  $ sieveline-cli show CCat_Anek.txt -n 2 --utf8\n"
     "  $ sieveline-cli export -s 'Told by' -d out digests/*.txt\n"
+    "  $ sieveline-cli export -d out digest-2024-*.txt\n"
+    "  $ sieveline-cli presets digest-2024-01.txt\n"
     "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n";
 
 // "  or:  " lines are what help2man reads as further forms of the synopsis;
@@ -377,7 +421,9 @@ UsageError translate(const CLI::ParseError& e, const CLI::App& top, const Regist
 // The values of a parsed command line, checked. Throws UsageError.
 void readValues(const Registered& c, Options& o) {
   o.files = c.files->results();
-  if (o.files.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "missing FILE")));
+  if (o.files.empty() && o.command != Command::kPresets) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "missing FILE")));
+  }
 
   if (auto v = c.value(Opt::kStart)) o.startMark = *v;
   if (auto v = c.value(Opt::kEnd)) o.endMark = *v;
@@ -402,12 +448,20 @@ void readValues(const Registered& c, Options& o) {
     o.utf8 = c.count(Opt::kUtf8) > 0;
   }
 
-  // Of --progress and --no-progress, the last given wins.
+  // Of --progress and --no-progress, and of --presets and --no-presets,
+  // the last given wins.
   const CLI::Option* progress = c.find(Opt::kProgress);
   const CLI::Option* noProgress = c.find(Opt::kNoProgress);
+  const CLI::Option* presets = c.find(Opt::kPresets);
+  const CLI::Option* noPresets = c.find(Opt::kNoPresets);
   for (const CLI::Option* given : c.app->parse_order()) {
     if (given == progress) o.progress = ProgressChoice::kAlways;
     if (given == noProgress) o.progress = ProgressChoice::kNever;
+    if (given == presets) o.presets = {PresetSources::Kind::kFile, *c.value(Opt::kPresets)};
+    if (given == noPresets) o.presets = {PresetSources::Kind::kNone, {}};
+  }
+  if (o.presets.kind == PresetSources::Kind::kFile && o.presets.path.empty()) {
+    throw UsageError("--presets needs a file");
   }
 }
 
@@ -441,6 +495,8 @@ Options parseArguments(int argc, const char* const* argv) {
     reg.files = sub->add_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     if (c.command == Command::kShow) {
       reg.files->expected(1);
+    } else if (c.command == Command::kPresets) {
+      reg.files->expected(1);  // and not required
     } else {
       reg.files->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
     }

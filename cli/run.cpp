@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "cli/said.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
+#include "commands/preset_file.h"
 #include "commands/state.h"
 #include "commands/texts.h"
 #include "commands/version.h"
@@ -187,6 +189,39 @@ void clean(const Options& o, WorkingState& st, BatchWindow& win) {
   writeCleanedCopy(st, win);
 }
 
+// `presets`: each preset in the order they are tried, after a line that
+// says where it comes from; with FILE, the one the file choice applies to
+// it (a preset whose marks FILE's encoding cannot hold is passed over, as
+// for the other commands). Returns the exit status.
+int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book, std::FILE* out,
+                std::FILE* err) {
+  const auto print = [out](const PresetEntry& e) {
+    std::fprintf(out, "# %s\n%s", e.origin.c_str(), presetText(e).c_str());
+  };
+  if (o.files.empty()) {
+    for (size_t i = 0; i < book->entries.size(); ++i) {
+      if (i > 0) std::fputc('\n', out);
+      print(book->entries[i]);
+    }
+    return 0;
+  }
+  const Source s{o.files.front(), absolutePath(o.files.front())};
+  const StartFolder start;
+  WorkingState st;
+  st.presets = book;
+  st.encodingChoice = o.encoding;
+  BatchWindow win(out, err, nullptr);
+  win.setChosenFile(s.full);
+  chooseFile(st, win);
+  start.enter();
+  if (!st.appliedPreset) {
+    std::fprintf(out, "no preset applies to %s\n", s.given.c_str());
+    return 1;
+  }
+  print(*st.appliedPreset);
+  return 0;
+}
+
 // The commands that read the file once each, as the progress line counts.
 int readingStages(Command command) { return command == Command::kExport ? 2 : 1; }
 
@@ -211,6 +246,7 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
     case Command::kClean:
       clean(o, st, win);
       break;
+    case Command::kPresets:
     case Command::kHelp:
     case Command::kVersion:
       break;
@@ -235,6 +271,11 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
   refuseSharedOutputs(o.command, sources, o.outDir);
   const bool many = sources.size() > 1;
+
+  // Read once for all the files, and their problems told once.
+  const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));
+  for (const std::string& warning : book->warnings) writeWarning(err, warning);
+  if (o.command == Command::kPresets) return listPresets(o, book, out, err);
 
   const StartFolder start;
   if (o.outDir) {
@@ -261,7 +302,8 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     const Source& s = sources[i];
     start.enter();
     WorkingState st;
-    BatchWindow win(out, line);
+    st.presets = book;
+    BatchWindow win(out, err, line);
     if (line != nullptr) {
       line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,
                       readingStages(o.command));

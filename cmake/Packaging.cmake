@@ -105,7 +105,8 @@ set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/sieveline)
 configure_file(${doc_dir}/copyright.in ${doc_out}/copyright @ONLY)
 gzip_file(sieveline-changelog ${doc_out}/changelog ${doc_dir}/changelog)
 install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${package_doc})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt DESTINATION ${package_doc}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt ${PROJECT_SOURCE_DIR}/examples/presets.toml
+  DESTINATION ${package_doc}/examples)
 
 # cpack -G DEB. The packaging tools work out the shared-library
 # dependencies from the installed binaries.

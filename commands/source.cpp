@@ -33,6 +33,11 @@ void settleEncoding(WorkingState& st) {
     st.encoding = st.encodingChoice.encoding;
     return;
   }
+  if (const auto& p = st.appliedPreset;
+      p && p->encoding && p->encoding->kind == EncodingChoice::Kind::kFixed) {
+    st.encoding = p->encoding->encoding;
+    return;
+  }
   st.encoding = Encoding::kWindows1251;
   // Detection looks at the first bytes only, never the whole file.
   std::string sample;

@@ -141,6 +141,11 @@ class Window {
   // The modal message box; returns when the user has closed it.
   virtual void showMessage(const ShownText& message) = 0;
 
+  // A problem that does not stop the command (one in a presets file). A
+  // window shows it as a message; a front end without a user may put it
+  // where warnings go.
+  virtual void showWarning(const ShownText& warning) { showMessage(warning); }
+
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.
   virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;

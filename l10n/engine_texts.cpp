@@ -40,6 +40,12 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "'%1' is not a valid integer value"),
     QT_TRANSLATE_NOOP("Engine",
                       "The file is in %1, which is not supported; convert it to UTF-8 first"),
+    // The presets.
+    QT_TRANSLATE_NOOP("Engine", "Some presets were left out:%1"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "%1: the start mark \"%2\" has no form in %3; the preset is skipped for %4"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "%1: the end mark \"%2\" has no form in %3; the preset is skipped for %4"),
 };
 
 std::span<const char* const> engineTexts() { return kEngineTexts; }

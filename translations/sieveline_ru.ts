@@ -154,63 +154,6 @@ MARKS — любые из --start TEXT, --end TEXT, --offset N; CRITERIA — о�
 </translation>
     </message>
     <message>
-        <source>Each FILE is handled as if it had been named alone: it gets its own marks
-and its outputs, all in the one DIR. The known file names CCat_DayStory.txt,
-CCat_Anek.txt and mega1Uni.txt fill in the marks and the offset; the options
-override them for every FILE. A FILE that fails is reported and the others
-go on. With more than one FILE, scan prints &quot;==&gt; FILE &lt;==&quot; before each
-file&apos;s table. Two FILEs whose outputs would have the same name are refused
-before anything is written.
-
-On a terminal, scan, export and clean that take longer than about a second
-draw a progress line on standard error, erased at the end:
-  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
-that is the file&apos;s number of all, the bytes read of the bytes to read, the
-rate and the time left. Export and clean read each file twice (the scan
-then the sessions, the count then the copy), so their total is twice its
-size. It is never drawn when standard error is no terminal.
-
-The source&apos;s encoding is detected from its first 64 KiB unless --encoding
-names it; scan prints the one in effect. Texts are taken in UTF-8 and must
-have a form in that encoding; the outputs keep the source&apos;s encoding.
-
-Exit status:
-  0        done
-  1        a file could not be read or written, or no such session; with
-           several FILEs, any of them failed
-  2        a usage error; nothing was read or written
-</source>
-        <translation>Каждый FILE обрабатывается так, будто он назван один: у него свои метки
-и свои результаты, все в одной папке DIR. Известные имена файлов
-CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt задают метки и сдвиг;
-параметры заменяют их для каждого FILE. О файле, который не удалось
-обработать, выводится сообщение, а остальные обрабатываются дальше. Если
-FILE несколько, scan выводит &quot;==&gt; FILE &lt;==&quot; перед таблицей каждого файла.
-Два FILE, результаты которых получили бы одно имя, отклоняются до того,
-как что-либо записано.
-
-В терминале scan, export и clean, если работают дольше секунды, рисуют
-строку хода работы в стандартном потоке ошибок и стирают её в конце:
-  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
-то есть номер файла из общего числа, прочитанные байты из всех, скорость
-и оставшееся время. Export и clean читают каждый файл дважды (поиск
-сессий, затем сами сессии; подсчёт строк, затем копия), поэтому их итог
-вдвое больше размера файла. Если стандартный поток ошибок не терминал,
-строка не рисуется.
-
-Кодировка исходного файла определяется по первым 64 КиБ, если её
-не задаёт --encoding; scan выводит действующую. Тексты принимаются
-в UTF-8 и должны быть представимы в этой кодировке; результаты остаются
-в кодировке исходного файла.
-
-Коды выхода:
-  0        готово
-  1        файл не удалось прочитать или записать, или такой сессии нет;
-           если FILE несколько — не удалось хотя бы с одним
-  2        ошибка в командной строке; ничего не прочитано и не записано
-</translation>
-    </message>
-    <message>
         <source>Examples:</source>
         <translation>Примеры:</translation>
     </message>
@@ -277,6 +220,135 @@ FILE несколько, scan выводит &quot;==&gt; FILE &lt;==&quot; пе
     <message>
         <source>It is a folder, not a file.</source>
         <translation>Это папка, а не файл.</translation>
+    </message>
+    <message>
+        <source>the presets in effect in the order they are tried, or the one
+           that applies to FILE</source>
+        <translation>пресеты в порядке проверки или тот, что
+           подходит к FILE</translation>
+    </message>
+    <message>
+        <source>Prints the presets in effect in the order they are tried, each after a line
+that says where it comes from (PATH:LINE of its [[preset]], or &quot;built in&quot;);
+with FILE, only the one that applies to it, or &quot;no preset applies to FILE&quot;
+and exit status 1. FILE need not exist.
+</source>
+        <translation>Выводит действующие пресеты в том порядке, в котором они проверяются, каждый
+после строки о том, откуда он взят (PATH:LINE его [[preset]] или «built in»);
+с FILE — только тот, что к нему подходит, или «no preset applies to FILE»
+с кодом выхода 1. FILE может не существовать.
+</translation>
+    </message>
+    <message>
+        <source>read the presets from PATH instead of the user&apos;s and the
+                      system&apos;s presets files (the built-in ones still apply)</source>
+        <translation>читать пресеты из PATH вместо файлов пресетов
+                      пользователя и системы (встроенные действуют)</translation>
+    </message>
+    <message>
+        <source>apply no preset, not even the built-in ones</source>
+        <translation>не применять пресеты, даже встроенные</translation>
+    </message>
+    <message>
+        <source>Each FILE is handled as if it had been named alone: it gets its own preset,
+encoding and outputs, all in the one DIR; the options override its preset
+for every FILE. A FILE that fails is reported and the others go on. With
+more than one FILE, scan prints &quot;==&gt; FILE &lt;==&quot; before each file&apos;s table.
+Two FILEs whose outputs would have the same name are refused before
+anything is written.
+
+Presets fill in the marks, the offset and the encoding by the name of
+FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by
+default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml
+under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in
+presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.
+The first preset whose file matches applies: the user&apos;s before the
+system&apos;s, both before the built-in ones, and the options over all. A file
+of two presets, the second for a pattern as the shell reads it:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+A key left out leaves its setting as it is. A problem in a presets file is
+reported on standard error with its file and line, and that preset is left
+out; so is a preset whose mark has no form in the file&apos;s encoding.
+
+On a terminal, scan, export and clean that take longer than about a second
+draw a progress line on standard error, erased at the end:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+that is the file&apos;s number of all, the bytes read of the bytes to read, the
+rate and the time left. Export and clean read each file twice (the scan
+then the sessions, the count then the copy), so their total is twice its
+size. It is never drawn when standard error is no terminal.
+
+The source&apos;s encoding is detected from its first 64 KiB unless --encoding
+names it; scan prints the one in effect. Texts are taken in UTF-8 and must
+have a form in that encoding; the outputs keep the source&apos;s encoding.
+
+Exit status:
+  0        done
+  1        a file could not be read or written, or no such session; with
+           several FILEs, any of them failed
+  2        a usage error; nothing was read or written
+</source>
+        <translation>Каждый FILE обрабатывается так, будто он назван один: у него свой пресет,
+своя кодировка и свои результаты, все в одной папке DIR; параметры заменяют
+пресет для каждого FILE. О файле, который не удалось обработать, выводится
+сообщение, а остальные обрабатываются дальше. Если FILE несколько, scan
+выводит &quot;==&gt; FILE &lt;==&quot; перед таблицей каждого файла. Два FILE, результаты
+которых получили бы одно имя, отклоняются до того, как что-либо записано.
+
+Пресеты задают метки, сдвиг и кодировку по имени FILE. Они читаются из
+$XDG_CONFIG_HOME/sieveline/presets.toml (по умолчанию
+~/.config/sieveline/presets.toml), затем из sieveline/presets.toml в каждой
+папке $XDG_CONFIG_DIRS (по умолчанию /etc/xdg); встроенные пресеты
+CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются последними.
+Действует первый пресет, к которому подходит имя файла: пресеты пользователя
+раньше системных, те и другие раньше встроенных, а параметры важнее всех.
+Файл с двумя пресетами, второй — для шаблона, как его понимает оболочка:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+Пропущенный ключ оставляет свою настройку как есть. Ошибка в файле пресетов
+выводится в стандартный поток ошибок с именем файла и номером строки, и этот
+пресет не применяется; как и пресет, метку которого нельзя записать
+в кодировке файла.
+
+В терминале scan, export и clean, если работают дольше секунды, рисуют
+строку хода работы в стандартном потоке ошибок и стирают её в конце:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+то есть номер файла из общего числа, прочитанные байты из всех, скорость
+и оставшееся время. Export и clean читают каждый файл дважды (поиск
+сессий, затем сами сессии; подсчёт строк, затем копия), поэтому их итог
+вдвое больше размера файла. Если стандартный поток ошибок не терминал,
+строка не рисуется.
+
+Кодировка исходного файла определяется по первым 64 КиБ, если её
+не задаёт --encoding; scan выводит действующую. Тексты принимаются
+в UTF-8 и должны быть представимы в этой кодировке; результаты остаются
+в кодировке исходного файла.
+
+Коды выхода:
+  0        готово
+  1        файл не удалось прочитать или записать, или такой сессии нет;
+           если FILE несколько — не удалось хотя бы с одним
+  2        ошибка в командной строке; ничего не прочитано и не записано
+</translation>
     </message>
 </context>
 <context>
@@ -376,6 +448,18 @@ FILE несколько, scan выводит &quot;==&gt; FILE &lt;==&quot; пе
     <message>
         <source>The file is in %1, which is not supported; convert it to UTF-8 first</source>
         <translation>Файл в кодировке %1, она не поддерживается; сначала преобразуйте его в UTF-8</translation>
+    </message>
+    <message>
+        <source>Some presets were left out:%1</source>
+        <translation>Некоторые пресеты не применены:%1</translation>
+    </message>
+    <message>
+        <source>%1: the start mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
+        <translation>%1: метку начала «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
+    </message>
+    <message>
+        <source>%1: the end mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
+        <translation>%1: метку конца «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
     </message>
 </context>
 <context>
@@ -558,6 +642,22 @@ FILE несколько, scan выводит &quot;==&gt; FILE &lt;==&quot; пе
     <message>
         <source>[%1 more bytes of this session not shown]</source>
         <translation>[не показано ещё %1 байт этой сессии]</translation>
+    </message>
+    <message>
+        <source>Remember marks</source>
+        <translation>Запомнить метки</translation>
+    </message>
+    <message>
+        <source>Remember the marks for %1?
+
+They are saved in %2 as:
+
+%3</source>
+        <translation>Запомнить метки для %1?
+
+Они будут сохранены в %2 так:
+
+%3</translation>
     </message>
 </context>
 </TS>

@@ -129,12 +129,13 @@ constexpr Hint kHints[] = {
     {"DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Press to start delete lines !")},
 };
 
-// Keys that click a button, and how the F1 box names what they do. A key
-// does nothing while its button is disabled.
+// Keys that click a button, or run an action of their own, and how the F1
+// box names what they do. A key does nothing while its button is disabled.
 struct KeyBinding {
   QKeyCombination key;
-  const char* button;
+  const char* button;  // null for an action
   const char* what;
+  void (MainWindow::*action)() = nullptr;
 };
 
 const KeyBinding kKeys[] = {
@@ -144,6 +145,8 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_End, "LastSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Last Session")},
     {Qt::ALT | Qt::Key_Left, "MinusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the previous session (-)")},
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
+     &MainWindow::rememberMarks},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -406,8 +409,9 @@ void MainWindow::bindKeys() {
     return [button] { button->click(); };
   };
   for (const KeyBinding& k : kKeys) {
-    connect(new QShortcut(QKeySequence(k.key), this), &QShortcut::activated, this,
-            clickOf(k.button));
+    auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+    if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
+    else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
   }
   for (const EnterBinding& e : kEnters) {
     connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
