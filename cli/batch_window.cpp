@@ -14,8 +14,14 @@ constexpr NoticeRule kNotices[] = {
     {notice::kLastSession, NoticeKind::kFailure},
 };
 
+// An empty view may come as a view of no bytes at all, whose data() is null,
+// which fwrite must never be given.
+void writeBytes(std::FILE* f, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
 void writeLine(std::FILE* f, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  writeBytes(f, bytes);
   std::fputc('\n', f);
 }
 
@@ -33,7 +39,7 @@ void BatchWindow::appendViewLine(std::string_view line) {
 }
 
 void BatchWindow::appendViewPiece(std::string_view piece) {
-  if (printing_) std::fwrite(piece.data(), 1, piece.size(), out_);
+  if (printing_) writeBytes(out_, piece);
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
