@@ -1,6 +1,5 @@
 #include "cli/batch_window.h"
 
-#include "cli/codec.h"
 #include "commands/texts.h"
 
 namespace sieve::cli {
@@ -35,11 +34,26 @@ const NoticeRule* findNotice(std::string_view message) {
 }
 
 void BatchWindow::appendViewLine(std::string_view line) {
-  if (printing_) writeLine(out_, line);
+  if (!printing_) return;
+  if (!decoder_) {
+    writeLine(out_, line);
+    return;
+  }
+  std::string utf8;
+  decoder_->feed(line, utf8);
+  decoder_->finish(utf8);
+  writeLine(out_, utf8);
 }
 
 void BatchWindow::appendViewPiece(std::string_view piece) {
-  if (printing_) writeBytes(out_, piece);
+  if (!printing_) return;
+  if (!decoder_) {
+    writeBytes(out_, piece);
+    return;
+  }
+  std::string utf8;
+  decoder_->feed(piece, utf8);
+  writeBytes(out_, utf8);
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
@@ -49,7 +63,7 @@ void BatchWindow::showMessage(const ShownText& message) {
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }
-  writeLine(out_, toLocal(message));
+  writeLine(out_, message.raw());  // text and file names alike in UTF-8
 }
 
 }  // namespace sieve::cli

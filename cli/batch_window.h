@@ -12,6 +12,7 @@
 
 #include "cli/progress.h"
 #include "commands/window.h"
+#include "text/encoding.h"
 
 namespace sieve::cli {
 
@@ -46,6 +47,10 @@ class BatchWindow : public Window {
   // so nothing printed has to be taken back.
   void printView() { printing_ = true; }
 
+  // From now on the view's lines are written converted from `e` to UTF-8,
+  // for reading on a terminal.
+  void writeViewInUtf8(Encoding e) { decoder_.emplace(e); }
+
   // The first notice shown, if any.
   const NoticeRule* notice() const { return notice_; }
 
@@ -75,6 +80,7 @@ class BatchWindow : public Window {
   std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
+  std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
   std::FILE* out_;
   ProgressLine* progress_;
   bool printing_ = false;

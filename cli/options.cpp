@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "cli/codec.h"
+#include "text/encoding.h"
 
 namespace sieve::cli {
 namespace {
@@ -42,7 +42,7 @@ constexpr CommandRule kCommands[] = {
      "FILE (--first | --last | --session N) [OPTIONS]",
      "the text of one session, as the session view shows it",
      "Prints the text of one session of FILE as the window's session view shows\n"
-     "it, its lines as Windows-1251 bytes.\n"},
+     "it, its lines in the source's encoding (in UTF-8 with --utf8).\n"},
     {Command::kExport, "export", kExportBit, "FILE... [MARKS] [PROGRESS] [--out-dir DIR]",
      "FILE... [OPTIONS]", "every session into BASE_fil.txt",
      "Writes every session of each FILE into BASE_fil.txt in DIR and prints the\n"
@@ -54,8 +54,8 @@ constexpr CommandRule kCommands[] = {
 };
 
 enum class Opt {
-  kStart, kEnd, kOffset, kFirst, kLast, kSession, kText, kEmpty, kSpaces, kOutDir,
-  kProgress, kNoProgress, kHelp, kVersion,
+  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
+  kEncoding, kProgress, kNoProgress, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -77,11 +77,18 @@ constexpr OptionRule kOptions[] = {
     {Opt::kFirst, "", "--first", "", "show the first session", kShowBit},
     {Opt::kLast, "", "--last", "", "show the last session", kShowBit},
     {Opt::kSession, "-n", "--session", "N", "show session N", kShowBit},
+    {Opt::kUtf8, "-u", "--utf8", "", "write the session's lines in UTF-8, for a terminal",
+     kShowBit},
     {Opt::kText, "-t", "--text", "TEXT", "drop the lines that contain TEXT", kCleanBit},
     {Opt::kEmpty, "", "--empty", "", "drop empty lines", kCleanBit},
     {Opt::kSpaces, "", "--spaces", "", "drop lines of spaces", kCleanBit},
     {Opt::kOutDir, "-d", "--out-dir", "DIR",
      "folder of the new files (default: the current directory)", kExportBit | kCleanBit},
+    {Opt::kEncoding, "", "--encoding", "NAME",
+     "the source's encoding: auto (the default: detected) or one of UTF-8,\n"
+     "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
+     "                      x-mac-cyrillic",
+     kScanBit | kShowBit | kExportBit | kCleanBit},
     {Opt::kProgress, "", "--progress", "", "draw the progress line from the start",
      kLongCommands},
     {Opt::kNoProgress, "", "--no-progress", "", "draw no progress line", kLongCommands},
@@ -101,15 +108,15 @@ const CommandRule& ruleOf(Command command) {
   return kCommands[0];  // help and version are no commands of their own
 }
 
-std::string windows1251(std::string_view option, std::string_view text) {
-  std::optional<std::string> converted = toWindows1251(text);
-  if (!converted) {
-    throw UsageError(std::string(option) + ": '" + std::string(text) +
-                     "' has no Windows-1251 form");
+// An --encoding value: auto, or a supported name or alias in any case.
+EncodingChoice encodingValue(std::string_view text) {
+  const EncodingChoice choice = parseEncodingChoice(text);
+  if (choice.kind == EncodingChoice::Kind::kUnknown) {
+    throw UsageError("--encoding: unknown encoding '" + std::string(text) +
+                     "'; supported: auto, " + supportedNames());
   }
-  return std::move(*converted);
+  return choice;
 }
-
 // A whole number in decimal, with at most one sign, from -7 to 7.
 int offsetValue(std::string_view text) {
   const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
@@ -154,8 +161,8 @@ std::string usageLine(const CommandRule& c) {
 
 // The texts of the whole tool's help between the synopsis and the options.
 constexpr std::string_view kAbout =
-    "Cuts a Windows-1251 text file into sessions, each beginning at a line that\n"
-    "holds the start mark, as the window does.\n"
+    "Cuts a text file into sessions, each beginning at a line that holds the\n"
+    "start mark, as the window does.\n"
     "\n"
     "MARKS are any of --start TEXT, --end TEXT, --offset N; CRITERIA one or more\n"
     "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n";
@@ -177,7 +184,9 @@ constexpr std::string_view kNotes =
     "then the sessions, the count then the copy), so their total is twice its\n"
     "size. It is never drawn when standard error is no terminal.\n"
     "\n"
-    "Texts are taken in the locale's encoding and must have a Windows-1251 form.\n"
+    "The source's encoding is detected from its first 64 KiB unless --encoding\n"
+    "names it; scan prints the one in effect. Texts are taken in UTF-8 and must\n"
+    "have a form in that encoding; the outputs keep the source's encoding.\n"
     "\n"
     "Exit status:\n"
     "  0        done\n"
@@ -188,7 +197,7 @@ constexpr std::string_view kNotes =
 constexpr std::string_view kExamples =
     "Examples:\n"
     "  $ sieveline-cli scan CCat_Anek.txt\n"
-    "  $ sieveline-cli show CCat_Anek.txt -n 2\n"
+    "  $ sieveline-cli show CCat_Anek.txt -n 2 --utf8\n"
     "  $ sieveline-cli export -s 'Told by' -d out digests/*.txt\n"
     "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n";
 
@@ -338,10 +347,11 @@ void readValues(const Registered& c, Options& o) {
   o.files = c.files->results();
   if (o.files.empty()) throw UsageError("missing FILE");
 
-  if (auto v = c.value(Opt::kStart)) o.startMark = windows1251("--start", *v);
-  if (auto v = c.value(Opt::kEnd)) o.endMark = windows1251("--end", *v);
+  if (auto v = c.value(Opt::kStart)) o.startMark = *v;
+  if (auto v = c.value(Opt::kEnd)) o.endMark = *v;
   if (auto v = c.value(Opt::kOffset)) o.offset = offsetValue(*v);
-  if (auto v = c.value(Opt::kText)) o.delText = windows1251("--text", *v);
+  if (auto v = c.value(Opt::kText)) o.delText = *v;
+  if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
   o.delEmpty = c.count(Opt::kEmpty) > 0;
   o.delSpaces = c.count(Opt::kSpaces) > 0;
@@ -352,8 +362,9 @@ void readValues(const Registered& c, Options& o) {
     if (c.count(Opt::kLast) > 0) o.pick = Pick::kLast;
     if (auto v = c.value(Opt::kSession)) {
       o.pick = Pick::kNumber;
-      o.sessionNumber = windows1251("--session", *v);
+      o.sessionNumber = *v;
     }
+    o.utf8 = c.count(Opt::kUtf8) > 0;
   }
 
   // Of --progress and --no-progress, the last given wins.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/encoding.h"
+
 namespace sieve::cli {
 
 enum class Command { kScan, kShow, kExport, kClean, kHelp, kVersion };
@@ -21,8 +23,8 @@ enum class ProgressChoice {
   kNever,   // --no-progress
 };
 
-// The arguments of one run. Texts for the window's fields are Windows-1251
-// already; paths are file-system bytes as given.
+// The arguments of one run. Texts for the window's fields are UTF-8 as
+// given; paths are file-system bytes as given.
 struct Options {
   Command command = Command::kHelp;
   // With kHelp: whose help, the whole tool's when empty.
@@ -42,6 +44,8 @@ struct Options {
   bool delSpaces = false;
 
   ProgressChoice progress = ProgressChoice::kAuto;
+  EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
+  bool utf8 = false;  // show: the view's lines in UTF-8
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

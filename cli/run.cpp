@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "cli/batch_window.h"
-#include "cli/codec.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
 #include "commands/state.h"
@@ -106,7 +105,7 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::string line = "sieveline-cli: ";
-  std::string text = fromWindows1251(errorBoxText(e.message()));
+  std::string text = errorBoxText(e.message());
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
     line += source != nullptr && io->path() == source->full ? source->given : io->path();
     line += ": ";
@@ -122,7 +121,9 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
   enterOutputFolder(o.outDir);
+  st.encodingChoice = o.encoding;
   chooseFile(st, win);
+  if (o.utf8) win.writeViewInUtf8(st.encoding);
   if (o.startMark) {
     win.setFieldText(Field::startMark, *o.startMark);
     takeStartMark(st, win);
@@ -135,8 +136,10 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
 }
 
 void printSessions(const WorkingState& st, std::FILE* out) {
-  std::fprintf(out, "sessions: %lld\nlines: %lld\n", static_cast<long long>(st.sessTotal),
-               static_cast<long long>(st.lineEnd - 1));
+  const std::string_view encoding = encodingName(st.encoding);
+  std::fprintf(out, "sessions: %lld\nlines: %lld\nencoding: %.*s\n",
+               static_cast<long long>(st.sessTotal), static_cast<long long>(st.lineEnd - 1),
+               static_cast<int>(encoding.size()), encoding.data());
   // Formatted by hand into one buffer: a table can have millions of rows.
   std::string rows;
   char number[24];
@@ -272,7 +275,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
         }
         continue;
       }
-      const std::string text = fromWindows1251(notice->text);
+      const std::string text(notice->text);
       // The criteria of a cleaned copy come from the command line alone: a
       // refusal for want of them holds for every file, and comes before the
       // first is opened. A start mark may come from the file's preset:
@@ -282,6 +285,16 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       std::fflush(out);
       const std::string where = notice->kind == NoticeKind::kNoMark ? s.given + ": " : "";
       std::fprintf(err, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
+      status = 1;
+    } catch (const UnencodableText& e) {
+      // A text given on the command line that this file's encoding cannot
+      // hold: for one file the command line is wrong; among many, this
+      // file fails and the others go on.
+      st.discardOutputs();
+      win.endProgress();
+      if (!many) throw UsageError(e.message(), o.command);
+      std::fflush(out);
+      reportFailure(err, e, &s);
       status = 1;
     } catch (const Error& e) {
       // The new files the command was writing are dropped; their paths

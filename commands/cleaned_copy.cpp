@@ -74,6 +74,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     return;
   }
 
+  const Finder delText(encoded(st, st.delText), st.encoding);
   // Two passes over the source: the count, then the copy.
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
@@ -97,7 +98,6 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   reportReads(st, win, size, 2 * size);
 
   ProgressCaption progress(win, fileNamePart(st.srcPath));
-  const Finder delText(st.delText);
   int64_t lineCounter = 1;
   if (!dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed()) {
     copyWithoutText(st, delText, [&](int64_t counter) {

@@ -2,6 +2,8 @@
 // working state as far as it got.
 #pragma once
 
+#include <string>
+
 #include "commands/state.h"
 #include "commands/window.h"
 
@@ -10,6 +12,13 @@ namespace sieve {
 // "Choose file" (file_choice.cpp): the output folder, the dialog, the
 // presets, the title.
 void chooseFile(WorkingState& st, Window& win);
+
+// A file chosen from outside the dialog (named when the window starts, or
+// dropped on it): as if `path` had been confirmed in the dialog, but with
+// the outputs in the file's own folder. A relative path is taken from the
+// current directory. Throws an IoError, changing nothing, when `path` names
+// no readable regular file (a folder is refused access).
+void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
 
 // "Start mark" and "End mark" (marks.cpp): take the fields as they stand.
 void takeStartMark(WorkingState& st, Window& win);

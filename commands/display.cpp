@@ -6,15 +6,16 @@
 
 namespace sieve {
 
-void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w) {
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w,
+                        const StopTest& stops) {
   skipBeforeWindow(st, k, w.skipCount(), canResume(st));
-  readBody(st, w.readCount(), StopTest(st.endMark),
+  readBody(st, w.readCount(), stops,
            [&](const KeptLine& line) { appendKeptToView(st, win, line); });
 }
 
-void appendTrailer(WorkingState& st, Window& win) {
+void appendTrailer(WorkingState& st, Window& win, const StopTest& stops) {
   win.appendViewLine({});
-  makeKeptTrailer(st, st.curLine, StopTest(st.endMark));
+  makeKeptTrailer(st, st.curLine, stops);
   appendKeptToView(st, win, st.curLine);
 }
 
@@ -28,10 +29,11 @@ namespace {
 // A full-window display of session k; the caller sets sessNum, refreshes
 // the numbers and closes the source afterwards.
 void showFullWindow(WorkingState& st, Window& win, int64_t k) {
+  const StopTest stops = stopTestFor(st);
   openSource(st);
   win.clearView();
-  readWindowIntoView(st, win, k, fullWindow(st, k));
-  appendTrailer(st, win);
+  readWindowIntoView(st, win, k, fullWindow(st, k), stops);
+  appendTrailer(st, win, stops);
   win.refreshView();
 }
 

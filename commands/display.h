@@ -26,10 +26,11 @@ void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sin
 
 // The skip and the body of session k's window into the session view, with
 // srcFile just opened (the view is not cleared here).
-void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w);
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w,
+                        const StopTest& stops);
 
 // An empty line, then curLine made into the trailer line.
-void appendTrailer(WorkingState& st, Window& win);
+void appendTrailer(WorkingState& st, Window& win, const StopTest& stops);
 
 // The session number field shows sessNum, the total field sessTotal.
 void numberRefresh(const WorkingState& st, Window& win);

@@ -231,12 +231,12 @@ void exportSessions(WorkingState& st, Window& win) {
     scan(st, win);
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }
+  const StopTest stops = stopTestFor(st);
   st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
   const FileIdentity source = identityOf(st.srcPath);
   st.filFile.open(st.filPath, &source);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(st.srcPath));
-  const StopTest stops(st.endMark);
   ExportPass pass(st, stops);
   FileIdentity start;
   for (int64_t k = 1; k <= st.sessTotal; ++k) {

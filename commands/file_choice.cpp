@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,7 +8,9 @@
 
 #include "commands/commands.h"
 #include "commands/presets.h"
+#include "commands/source.h"
 #include "commands/texts.h"
+#include "io/error.h"
 #include "text/paths.h"
 
 namespace sieve {
@@ -24,21 +28,27 @@ std::string currentDirectory() {
   }
 }
 
-// A confirmed choice makes the chosen file's folder current, so the next
-// choice starts there and sends its outputs there.
-void enterFolderOf(const std::string& path) {
+// The folder of a path that holds a "/": all before its last "/", or "/"
+// itself.
+std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  (void)::chdir(folder.c_str());  // a folder that does not exist stays unentered
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+// A confirmed choice makes the chosen file's folder current, so the next
+// choice starts there and, by the usual rule, sends its outputs there.
+void enterFolderOf(const std::string& path) {
+  if (path.find('/') == std::string::npos) return;
+  (void)::chdir(folderOf(path).c_str());  // a folder that does not exist stays unentered
+}
 
-void chooseFile(WorkingState& st, Window& win) {
-  st.workDir = currentDirectory();
-  if (std::optional<std::string> chosen = win.askForFile(st.workDir)) {
+// What a confirmed choice does, and what follows every answer of the
+// dialog, a cancel included: the chosen file's presets, the marks in the
+// fields, the title.
+void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
+  if (chosen) {
     st.srcPath = std::move(*chosen);
+    settleEncoding(st);
     enterFolderOf(st.srcPath);
     for (Control c : kControlsNeedingAFile) win.setEnabled(c, true);
   }
@@ -51,6 +61,39 @@ void chooseFile(WorkingState& st, Window& win) {
   win.setFieldText(Field::startMark, st.startMark);
   win.setFieldText(Field::endMark, st.endMark);
   win.setTitle(fileTitle(st.srcPath));
+}
+
+// Throws the IoError for a path that names no readable regular file. The
+// open does not wait on a pipe, and a folder opens, so both are refused
+// by what the open found.
+void requireReadableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoError(ioCodeFromErrno(errno), path);
+  struct stat info {};
+  const bool statted = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (statted && S_ISDIR(info.st_mode)) throw IoError::folder(path);
+  if (!statted || !S_ISREG(info.st_mode)) throw IoError(io_code::kAccessDenied, path);
+}
+
+}  // namespace
+
+void chooseFile(WorkingState& st, Window& win) {
+  st.workDir = currentDirectory();
+  takeAnswer(st, win, win.askForFile(st.workDir));
+}
+
+void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
+  // A relative path is taken from the current folder, which must be known.
+  std::string full = path;
+  if (!path.empty() && path.front() != '/') {
+    const std::string here = currentDirectory();
+    if (here.empty()) throw IoError(io_code::kNoCurrentFolder);
+    full = here + "/" + path;
+  }
+  requireReadableFile(full);
+  st.workDir = folderOf(full);
+  takeAnswer(st, win, std::move(full));
 }
 
 }  // namespace sieve

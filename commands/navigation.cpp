@@ -9,16 +9,16 @@ namespace {
 
 // Reads session k's short window into the cleared view and closes the
 // source, which the caller opened.
-void readShortWindow(WorkingState& st, Window& win, int64_t k) {
-  readWindowIntoView(st, win, k, shortWindow(st, k));
+void readShortWindow(WorkingState& st, Window& win, int64_t k, const StopTest& stops) {
+  readWindowIntoView(st, win, k, shortWindow(st, k), stops);
   st.srcFile.close();
 }
 
 // Every navigation command ends this way, whichever path it took: after a
 // notice or a delegation too, the trailer is appended again, made from the
 // line the last read left in curLine.
-void finish(WorkingState& st, Window& win) {
-  appendTrailer(st, win);
+void finish(WorkingState& st, Window& win, const StopTest& stops) {
+  appendTrailer(st, win, stops);
   win.refreshView();
   numberRefresh(st, win);
 }
@@ -28,18 +28,20 @@ void finish(WorkingState& st, Window& win) {
 // In "-" and "+" the source is opened before sessNum changes: a source that
 // cannot be opened fails the command with the number as it was.
 void showPrevious(WorkingState& st, Window& win) {
+  const StopTest stops = stopTestFor(st);
   if (st.sessNum == 1) {
     win.showMessage(ShownText(std::string(notice::kFirstSession)));
   } else {
     openSource(st);
     win.clearView();
     --st.sessNum;
-    readShortWindow(st, win, st.sessNum);
+    readShortWindow(st, win, st.sessNum, stops);
   }
-  finish(st, win);
+  finish(st, win, stops);
 }
 
 void showNext(WorkingState& st, Window& win) {
+  const StopTest stops = stopTestFor(st);
   if (st.sessTotal == st.sessNum + 1) {
     showLast(st, win);
   } else if (st.sessNum == st.sessTotal) {
@@ -48,9 +50,9 @@ void showNext(WorkingState& st, Window& win) {
     openSource(st);
     win.clearView();
     ++st.sessNum;
-    readShortWindow(st, win, st.sessNum);
+    readShortWindow(st, win, st.sessNum, stops);
   }
-  finish(st, win);
+  finish(st, win, stops);
 }
 
 void goTo(WorkingState& st, Window& win) {
@@ -58,6 +60,7 @@ void goTo(WorkingState& st, Window& win) {
   // fails here, before anything changes.
   const std::string typed = win.fieldText(Field::goToNumber);
   if (!typed.empty()) st.sessNum = textToInt(typed);
+  const StopTest stops = stopTestFor(st);
   if (st.sessNum == st.sessTotal) {
     showLast(st, win);
   } else if (st.sessNum == 1) {
@@ -67,9 +70,9 @@ void goTo(WorkingState& st, Window& win) {
   } else {
     openSource(st);
     win.clearView();
-    readShortWindow(st, win, st.sessNum);
+    readShortWindow(st, win, st.sessNum, stops);
   }
-  finish(st, win);
+  finish(st, win, stops);
   win.setFieldText(Field::goToNumber, std::string());
 }
 

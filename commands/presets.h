@@ -9,8 +9,8 @@ namespace sieve {
 
 struct Preset {
   std::string_view fileName;   // compared with the whole file name part
-  std::string_view startMark;  // Windows-1251 bytes
-  std::string_view endMark;    // Windows-1251 bytes; empty clears the mark
+  std::string_view startMark;  // as text (UTF-8)
+  std::string_view endMark;    // as text (UTF-8); empty clears the mark
   std::optional<int> offset;   // the offset field's new value, if any
 };
 

@@ -133,6 +133,10 @@ void scan(WorkingState& st, Window& win) {
     win.showMessage(ShownText(std::string(notice::kNoStartMark)));
     return;
   }
+  // Both marks in the source's encoding, before anything changes: the end
+  // mark is for the display the scan ends with.
+  const Finder mark(encoded(st, st.startMark), st.encoding);
+  (void)stopTestFor(st);
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
@@ -141,7 +145,6 @@ void scan(WorkingState& st, Window& win) {
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  const Finder mark(st.startMark);
   if (mark.plainInRuns() && runsOfLinesAllowed()) {
     RunScan(st, mark).run();
   } else {

@@ -5,10 +5,53 @@
 
 #include "io/error.h"
 #include "io/line_rules.h"
+#include "text/detect.h"
 
 namespace sieve {
 
-void openSource(WorkingState& st) { st.srcFile.open(st.srcPath); }
+void openSource(WorkingState& st) {
+  if (!st.unsupportedEncoding.empty()) {
+    throw IoError(io_code::kUnsupportedEncoding, st.srcPath,
+                  unsupportedMessage(st.unsupportedEncoding));
+  }
+  st.srcFile.open(st.srcPath);
+}
+
+std::string encoded(const WorkingState& st, const std::string& text) {
+  std::optional<std::string> bytes = encode(text, st.encoding);
+  if (!bytes) throw UnencodableText(text, encodingName(st.encoding));
+  return std::move(*bytes);
+}
+
+StopTest stopTestFor(const WorkingState& st) {
+  return StopTest(encoded(st, st.endMark), st.encoding);
+}
+
+void settleEncoding(WorkingState& st) {
+  st.unsupportedEncoding.clear();
+  if (st.encodingChoice.kind != EncodingChoice::Kind::kAuto) {
+    st.encoding = st.encodingChoice.encoding;
+    return;
+  }
+  st.encoding = Encoding::kWindows1251;
+  // Detection looks at the first bytes only, never the whole file.
+  std::string sample;
+  try {
+    LineReader in(kDetectionSampleBytes);
+    in.open(st.srcPath);
+    while (sample.size() < kDetectionSampleBytes && in.fill() > 0) {
+    }
+    sample = in.buffered();
+  } catch (const IoError&) {
+    return;  // the command that reads the file reports it
+  }
+  const Detection d = detect(sample);
+  if (d.kind == Detection::Kind::kUnsupported) {
+    st.unsupportedEncoding = d.unsupported;
+  } else {
+    st.encoding = d.encoding;
+  }
+}
 
 void reportReads(WorkingState& st, Window& win, uint64_t before, uint64_t total) {
   if (total == 0) total = static_cast<uint64_t>(st.srcFile.identity().size);
@@ -105,7 +148,7 @@ void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
     stops.trim(line.text);
     return;
   }
-  TrailerCut cut(stops.endMark());
+  TrailerCut cut(stops);
   keptText(st, line, [&](std::string_view piece) { cut.feed(piece); });
   line.length = cut.length();
   if (line.length <= st.keptLineLimit) {
@@ -125,11 +168,26 @@ void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line) {
 }
 
 void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
+  // A UTF-8 source's byte order mark belongs to line 1's bytes, which the
+  // export copies as they stand; the view does not show it.
+  size_t mark = 0;
+  if (st.encoding == Encoding::kUtf8 && line.start == 0) mark = kUtf8Bom.size();
+  const auto piece = [&](std::string_view p) {
+    while (mark > 0 && !p.empty() && p.front() == kUtf8Bom[kUtf8Bom.size() - mark]) {
+      p.remove_prefix(1);
+      --mark;
+    }
+    mark = 0;
+    return p;
+  };
   if (line.cut) {
-    keptText(st, line, [&win](std::string_view piece) { win.appendViewPiece(piece); });
+    keptText(st, line, [&](std::string_view p) {
+      p = piece(p);
+      if (!p.empty()) win.appendViewPiece(p);
+    });
     win.appendViewLine({});
   } else {
-    win.appendViewLine(line.text);
+    win.appendViewLine(piece(line.text));
   }
 }
 

@@ -16,8 +16,22 @@
 
 namespace sieve {
 
-// Opens srcFile on srcPath at the first line.
+// Opens srcFile on srcPath at the first line. A file of an encoding the
+// tool does not read (UTF-16, UTF-32) is refused with a message that says
+// which.
 void openSource(WorkingState& st);
+
+// `text` (UTF-8, as the user gave it) in the source's encoding, to be
+// looked for. Fails with UnencodableText when it has no form there.
+std::string encoded(const WorkingState& st, const std::string& text);
+
+// The stop test of the end mark in effect, in the source's encoding.
+StopTest stopTestFor(const WorkingState& st);
+
+// Sets the encoding in effect for the file chosen: the fixed one, or with
+// "auto" the one detected from the file's first bytes (windows-1251 when
+// it cannot be read: the commands will say why).
+void settleEncoding(WorkingState& st);
 
 // From now on the window is told how far srcFile, just opened, has been
 // read: `before` bytes read earlier in the command plus the offset reached,

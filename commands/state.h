@@ -9,6 +9,7 @@
 #include "commands/resume.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
+#include "text/encoding.h"
 
 namespace sieve {
 
@@ -71,6 +72,8 @@ struct WorkingState {
   // trailer from the line the command before left here.
   KeptLine curLine;
   size_t keptLineLimit = kKeptLineLimit;  // smaller in tests
+  // The texts the commands look for are held as text (UTF-8), as the user
+  // typed them, and put into the source's encoding by each command.
   std::string endMark;    // end mark in effect
   std::string startMark;  // start mark in effect
   std::string workDir;    // folder of all outputs
@@ -78,6 +81,14 @@ struct WorkingState {
   std::string filPath;    // full path of the export file
   std::string bakPath;    // full path of the cleaned copy
   std::string delText;    // text whose lines the deletion drops
+
+  // The source's encoding: as the user chose it ("auto" or a fixed one),
+  // and the one in effect for the file chosen. With "auto" it is detected
+  // when a file is chosen; a UTF-16 or UTF-32 file found so is named in
+  // unsupportedEncoding, and the commands refuse to read it.
+  EncodingChoice encodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
+  Encoding encoding = Encoding::kWindows1251;
+  std::string unsupportedEncoding;
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
   // The file the session table was built from: its path and identity.

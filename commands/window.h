@@ -50,8 +50,8 @@ inline constexpr Control kControlsNeedingAFile[] = {
 };
 
 // A text shown to the user (a title or a message), made of pieces of two
-// kinds: Windows-1251 text, and file names in the file system's encoding.
-// The front end converts each piece by its kind; raw() is the bytes as the
+// kinds: text (UTF-8), and file names in the file system's encoding. The
+// front end converts each piece by its kind; raw() is the bytes as the
 // engine composed them.
 class ShownText {
  public:
@@ -88,7 +88,8 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  // Texts of the fields, as Windows-1251 bytes.
+  // Texts of the fields, as UTF-8. The view's lines (appendViewLine) are the
+  // source's bytes, in its encoding, which WorkingState::encoding names.
   virtual std::string fieldText(Field field) = 0;
   virtual void setFieldText(Field field, const std::string& text) = 0;
 

@@ -67,6 +67,12 @@ int ioCodeFromErrno(int err) {
 IoError::IoError(int code, std::string path)
     : Error(ioErrorMessage(code)), code_(code), path_(std::move(path)) {}
 
+IoError::IoError(int code, std::string path, const std::string& message)
+    : Error(message), code_(code), path_(std::move(path)) {}
+
+UnencodableText::UnencodableText(const std::string& text, std::string_view encoding)
+    : Error("The text \"" + text + "\" has no form in " + std::string(encoding)) {}
+
 IoError IoError::folder(std::string path) {
   IoError e(io_code::kAccessDenied, std::move(path));
   e.isFolder_ = true;

@@ -5,13 +5,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sieve {
 
 // Base of all failures. message() is the message as the standard error box
-// shows it before the full stop is added, in Windows-1251 bytes. It may hold
-// NUL bytes (a typed text quoted in it can), where what() would stop short,
-// so front ends show message().
+// shows it before the full stop is added, in UTF-8. It may hold NUL bytes (a
+// typed text quoted in it can), where what() would stop short, so front ends
+// show message().
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
@@ -28,6 +29,8 @@ class Error : public std::runtime_error {
 class IoError : public Error {
  public:
   explicit IoError(int code, std::string path = {});
+  // With a message of its own instead of the code's.
+  IoError(int code, std::string path, const std::string& message);
   int code() const { return code_; }
   const std::string& path() const { return path_; }
   // Whether the path names a folder where a file was wanted.
@@ -39,6 +42,13 @@ class IoError : public Error {
   int code_;
   std::string path_;
   bool isFolder_ = false;
+};
+
+// A text the user gave (a mark, the delete text) that has no form in the
+// source's encoding, so it cannot be looked for.
+class UnencodableText : public Error {
+ public:
+  UnencodableText(const std::string& text, std::string_view encoding);
 };
 
 // A text that is no whole number ("'%s' is not a valid integer value").
@@ -64,6 +74,7 @@ inline constexpr int kSourceChanged = 201;
 inline constexpr int kNotARegularFile = 202;
 inline constexpr int kOutOfMemory = 203;
 inline constexpr int kNoCurrentFolder = 204;
+inline constexpr int kUnsupportedEncoding = 205;  // its message names the encoding
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "commands/window.h"
+#include "text/encoding.h"
 
 namespace sieve::testing {
 
+// Its texts (the fields, and the program's texts in titles and messages) are
+// in `textEncoding`: Windows-1251 unless a test says otherwise, so that a
+// test types and reads the bytes of the source's usual encoding. The engine
+// gets and gives UTF-8; the view gets the source's bytes as they stand.
 class FakeWindow : public Window {
  public:
+  Encoding textEncoding = Encoding::kWindows1251;
+
   // What the user has put into the window.
   std::map<Field, std::string> fields;
   int offset = 0;
@@ -34,8 +41,8 @@ class FakeWindow : public Window {
   };
   std::vector<Progress> progress;  // every read progress told, in order
 
-  std::string fieldText(Field f) override { return fields[f]; }
-  void setFieldText(Field f, const std::string& text) override { fields[f] = text; }
+  std::string fieldText(Field f) override { return decode(fields[f], textEncoding); }
+  void setFieldText(Field f, const std::string& text) override { fields[f] = typed(text); }
   int offsetValue() override { return offset; }
   void setOffsetValue(int value) override { offset = value; }
   bool isChecked(Box b) override { return b == Box::dropEmpty ? emptyBox : spaceBox; }
@@ -48,8 +55,8 @@ class FakeWindow : public Window {
   }
   void appendViewPiece(std::string_view piece) override { pendingPieces_.append(piece); }
   void refreshView() override { ++refreshes; }
-  void setTitle(const ShownText& t) override { titles.push_back(t.raw()); }
-  void showMessage(const ShownText& m) override { messages.push_back(m.raw()); }
+  void setTitle(const ShownText& t) override { titles.push_back(shown(t)); }
+  void showMessage(const ShownText& m) override { messages.push_back(shown(m)); }
   void showReadProgress(uint64_t done, uint64_t total) override { progress.push_back({done, total}); }
   std::optional<std::string> askForFile(const std::string& initialDir) override {
     dialogStarts.push_back(initialDir);
@@ -62,6 +69,18 @@ class FakeWindow : public Window {
   std::string title() const { return titles.empty() ? std::string() : titles.back(); }
 
  private:
+  // UTF-8 in textEncoding, as far as it has a form there.
+  std::string typed(const std::string& utf8) const {
+    return encode(utf8, textEncoding).value_or(utf8);
+  }
+  // A shown text's bytes: its text pieces in textEncoding, file names as
+  // they are.
+  std::string shown(const ShownText& t) const {
+    std::string all;
+    for (const ShownText::Piece& p : t.pieces()) all += p.isFileName ? p.bytes : typed(p.bytes);
+    return all;
+  }
+
   std::string pendingPieces_;  // the start of a view line that comes in pieces
 };
 

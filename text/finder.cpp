@@ -1,6 +1,7 @@
 #include "text/finder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "io/byte_scan.h"
@@ -8,25 +9,53 @@
 namespace sieve {
 namespace {
 
-// How often a byte stands in Windows-1251 text, roughly: higher is commoner.
-int commonness(unsigned char c) {
+// How often a byte stands in Russian text of an encoding, roughly: higher is
+// commoner. A byte of a single-byte encoding is judged by the character it
+// stands for; in UTF-8 the lead bytes of Cyrillic letters (D0, D1) stand in
+// nearly every word, the bytes that follow them less often.
+int commonness(unsigned char c, Encoding e) {
   if (c == ' ' || c == '\r' || c == '\n') return 255;
-  if (std::strchr("etaoinsrhl", c) != nullptr && c != 0) return 200;
-  if (c >= 0xE0) return 180;  // Cyrillic lower case
-  if (c >= 'a' && c <= 'z') return 150;
-  if (c >= '0' && c <= '9') return 100;
-  if (c >= 'A' && c <= 'Z') return 80;
-  if (c >= 0xC0) return 70;  // Cyrillic upper case
-  if (c >= 0x21 && c <= 0x7E) return 60;  // punctuation
+  if (c < 0x80) {
+    if (std::strchr("etaoinsrhl", c) != nullptr && c != 0) return 200;
+    if (c >= 'a' && c <= 'z') return 150;
+    if (c >= '0' && c <= '9') return 100;
+    if (c >= 'A' && c <= 'Z') return 80;
+    if (c >= 0x21 && c <= 0x7E) return 60;  // punctuation
+    return 20;
+  }
+  if (e == Encoding::kUtf8) {
+    if (c == 0xD0 || c == 0xD1) return 250;
+    if (c >= 0x80 && c <= 0xBF) return 170;  // the second byte of a letter
+    return 20;
+  }
+  const std::string letter = decode(std::string_view(reinterpret_cast<const char*>(&c), 1), e);
+  if (letter.size() != 2 || (letter[0] != '\xD0' && letter[0] != '\xD1')) return 20;
+  // U+0410 to U+044F, the Russian letters, are D0 90 to D1 8F.
+  const unsigned code = (static_cast<unsigned char>(letter[0]) & 0x1F) << 6 |
+                        (static_cast<unsigned char>(letter[1]) & 0x3F);
+  if (code >= 0x430 && code <= 0x44F) return 180;  // lower case
+  if (code >= 0x410 && code <= 0x42F) return 70;   // upper case
   return 20;
 }
 
 }  // namespace
 
-Finder::Finder(std::string_view needle) : needle_(needle) {
+Finder::Finder(std::string_view needle, Encoding e) : needle_(needle) {
+  // The table of one encoding, made once: a needle is set up per command.
+  static const auto tables = [] {
+    std::array<std::array<unsigned char, 256>, kEncodings.size()> all{};
+    for (size_t k = 0; k < kEncodings.size(); ++k) {
+      for (unsigned c = 0; c < 256; ++c) {
+        all[k][c] = static_cast<unsigned char>(commonness(static_cast<unsigned char>(c), kEncodings[k]));
+      }
+    }
+    return all;
+  }();
+  const auto& common = tables[static_cast<size_t>(
+      std::find(kEncodings.begin(), kEncodings.end(), e) - kEncodings.begin())];
   for (size_t i = 1; i < needle_.size(); ++i) {
-    if (commonness(static_cast<unsigned char>(needle_[i])) <
-        commonness(static_cast<unsigned char>(needle_[rare_]))) {
+    if (common[static_cast<unsigned char>(needle_[i])] <
+        common[static_cast<unsigned char>(needle_[rare_])]) {
       rare_ = i;
     }
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/encoding.h"
+
 namespace sieve {
 
 // What a pass over lines looks for, in one line's text or in a run of lines
@@ -46,7 +48,9 @@ class PieceScan {
 // CR, LF or 0x1A, which no line's text holds.
 class Finder : public LineTest {
  public:
-  explicit Finder(std::string_view needle);
+  // `needle` is in the bytes of `e`, whose text decides which of its bytes
+  // the search looks for first.
+  explicit Finder(std::string_view needle, Encoding e = Encoding::kWindows1251);
 
   // Index of the first occurrence in [hay, hay + n), or npos. An empty
   // needle is found nowhere.

@@ -2,49 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "io/byte_scan.h"
 #include "text/text_ops.h"
 
 namespace sieve {
 
-const std::array<std::string_view, 12> kMonthStops = {
-    "\xff\xed\xe2\xe0\xf0\xff:",          // января:
-    "\xf4\xe5\xe2\xf0\xe0\xeb\xff:",      // февраля:
-    "\xec\xe0\xf0\xf2\xe0:",              // марта:
-    "\xe0\xef\xf0\xe5\xeb\xff:",          // апреля:
-    "\xec\xe0\xff:",                      // мая:
-    "\xe8\xfe\xed\xff:",                  // июня:
-    "\xe8\xfe\xeb\xff:",                  // июля:
-    "\xe0\xe2\xe3\xf3\xf1\xf2\xe0:",      // августа:
-    "\xf1\xe5\xed\xf2\xff\xe1\xf0\xff:",  // сентября:
-    "\xee\xea\xf2\xff\xe1\xf0\xff:",      // октября:
-    "\xed\xee\xff\xe1\xf0\xff:",          // ноября:
-    "\xe4\xe5\xea\xe0\xe1\xf0\xff:",      // декабря:
+const std::array<std::string_view, 12> kMonthTokens = {
+    "января:", "февраля:", "марта:",    "апреля:",  "мая:",    "июня:",
+    "июля:",   "августа:", "сентября:", "октября:", "ноября:", "декабря:",
 };
 
-namespace {
-
-// The tokens that end at the colon at index `colon` of `line`, one bit per
-// table row.
-unsigned monthsEndingAt(std::string_view line, size_t colon) {
-  // The month names end in few letters ("я", "а"): most colons in text
-  // follow others and need no comparison at all, and the rest only with the
-  // tokens that end in that letter.
-  static const std::array<unsigned, 256> kEndingIn = [] {
-    std::array<unsigned, 256> ending{};
-    for (size_t i = 0; i < kMonthStops.size(); ++i) {
-      const std::string_view token = kMonthStops[i];
-      ending[static_cast<unsigned char>(token[token.size() - 2])] |= 1u << i;
+const MonthTokens& monthTokens(Encoding e) {
+  // Every encoding's tokens, made once: every supported encoding has a form
+  // of every Cyrillic letter.
+  static const std::array<MonthTokens, kEncodings.size()> all = [] {
+    std::array<MonthTokens, kEncodings.size()> tokens;
+    for (size_t k = 0; k < kEncodings.size(); ++k) {
+      for (size_t i = 0; i < kMonthTokens.size(); ++i) {
+        const std::optional<std::string> bytes = encode(kMonthTokens[i], kEncodings[k]);
+        if (!bytes) throw std::logic_error("a month token has no form");
+        tokens[k][i] = *bytes;
+      }
     }
-    return ending;
+    return tokens;
   }();
+  return all[static_cast<size_t>(std::find(kEncodings.begin(), kEncodings.end(), e) -
+                                 kEncodings.begin())];
+}
+
+StopTest::StopTest(std::string_view endMark, Encoding e)
+    : tokens_(monthTokens(e)), endMark_(endMark, e) {
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const std::string& token = tokens_[i];
+    endingIn_[static_cast<unsigned char>(token[token.size() - 2])] |= 1u << i;
+  }
+}
+
+unsigned StopTest::monthsEndingAt(std::string_view line, size_t colon) const {
   if (colon == 0) return 0;
   unsigned found = 0;
-  for (unsigned left = kEndingIn[static_cast<unsigned char>(line[colon - 1])]; left != 0;
+  for (unsigned left = endingIn_[static_cast<unsigned char>(line[colon - 1])]; left != 0;
        left &= left - 1) {
     const size_t i = static_cast<size_t>(__builtin_ctz(left));
-    const std::string_view token = kMonthStops[i];
+    const std::string& token = tokens_[i];
     if (colon + 1 < token.size()) continue;
     // Compared from the colon backwards: the letters before a colon differ
     // soonest there.
@@ -56,11 +58,9 @@ unsigned monthsEndingAt(std::string_view line, size_t colon) {
   return found;
 }
 
-// The tokens that occur in `line`, one bit per table row. Every token ends
-// in ':', so a line holds a token exactly when one of its colons closes a
-// month name; most lines have no colon at all. With `firstOnly` the search
-// ends at the first token found.
-unsigned monthsIn(std::string_view line, bool firstOnly) {
+// Every token ends in ':', so a line holds a token exactly when one of its
+// colons closes a month name; most lines have no colon at all.
+unsigned StopTest::monthsIn(std::string_view line, bool firstOnly) const {
   unsigned found = 0;
   const char* const begin = line.data();
   size_t from = 0;
@@ -72,10 +72,6 @@ unsigned monthsIn(std::string_view line, bool firstOnly) {
   }
   return found;
 }
-
-}  // namespace
-
-bool holdsMonthToken(std::string_view line) { return monthsIn(line, true) != 0; }
 
 size_t StopTest::firstIn(const char* run, size_t n) const {
   // One pass looks for colons and for the end mark's rare byte together. A
@@ -97,12 +93,8 @@ size_t StopTest::firstIn(const char* run, size_t n) const {
 
 size_t StopTest::longest() const {
   size_t most = endMark_.longest();
-  for (std::string_view token : kMonthStops) most = std::max(most, token.size());
+  for (const std::string& token : tokens_) most = std::max(most, token.size());
   return most;
-}
-
-bool StopTest::plainInRuns() const {
-  return endMark_.plainInRuns();
 }
 
 bool stopTest(std::string_view line, std::string_view endMark) {
@@ -115,9 +107,9 @@ void StopTest::trim(std::string& line) const {
   // Only tokens that occur can cut; a cut only shortens the line, so each
   // later token is looked for again in what remains.
   const unsigned present = monthsIn(line, false);
-  for (size_t i = 0; present != 0 && i < kMonthStops.size(); ++i) {
+  for (size_t i = 0; present != 0 && i < tokens_.size(); ++i) {
     if ((present & (1u << i)) == 0) continue;
-    const std::string_view token = kMonthStops[i];
+    const std::string_view token = tokens_[i];
     const size_t p = pos(token, line);
     if (p > 0) {
       cut(line, static_cast<long long>(p + token.size() - 1), static_cast<long long>(line.size()));
@@ -126,13 +118,12 @@ void StopTest::trim(std::string& line) const {
   if (endMark_.in(line)) line.clear();
 }
 
+TrailerCut::TrailerCut(const StopTest& stops) : stops_(stops) {
+  first_.fill(kNone);
+  keep_ = stops.longest() > 0 ? stops.longest() - 1 : 0;
+}
+
 void TrailerCut::feed(std::string_view piece) {
-  if (!begun_) {
-    first_.fill(kNone);
-    begun_ = true;
-  }
-  size_t keep = endMark_.empty() ? 0 : endMark_.size() - 1;
-  for (std::string_view token : kMonthStops) keep = std::max(keep, token.size() - 1);
   // The carried bytes were searched already: only an occurrence that ends
   // in the new piece is new.
   std::string window = carry_;
@@ -143,18 +134,20 @@ void TrailerCut::feed(std::string_view piece) {
     const size_t at = std::string_view(window).find(text);
     if (at != std::string_view::npos) first = base + at;
   };
-  for (size_t i = 0; i < kMonthStops.size(); ++i) firstAt(kMonthStops[i], first_[i]);
-  firstAt(endMark_, firstMark_);
+  const MonthTokens& tokens = stops_.tokens();
+  for (size_t i = 0; i < tokens.size(); ++i) firstAt(tokens[i], first_[i]);
+  firstAt(stops_.endMark(), firstMark_);
   fed_ += piece.size();
-  carry_ = window.substr(window.size() - std::min(window.size(), keep));
+  carry_ = window.substr(window.size() - std::min(window.size(), keep_));
 }
 
 uint64_t TrailerCut::length() const {
   uint64_t cut = fed_;
-  for (size_t i = 0; begun_ && i < kMonthStops.size(); ++i) {
-    if (first_[i] != kNone) cut = std::min(cut, first_[i] + kMonthStops[i].size() - 1);
+  const MonthTokens& tokens = stops_.tokens();
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (first_[i] != kNone) cut = std::min(cut, first_[i] + tokens[i].size() - 1);
   }
-  if (firstMark_ != kNone && firstMark_ + endMark_.size() <= cut) return 0;
+  if (firstMark_ != kNone && firstMark_ + stops_.endMark().size() <= cut) return 0;
   return cut;
 }
 

@@ -2,32 +2,16 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace sieve::ui {
-namespace {
 
-constexpr const char* kCodec = "windows-1251";
-
-}  // namespace
-
-QString fromCp1251(std::string_view bytes) {
-  QStringDecoder decoder(kCodec);
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+QString fromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string toCp1251(const QString& text) {
-  QStringEncoder encoder(kCodec);
-  const QByteArray bytes = encoder.encode(text);
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+std::string toUtf8(const QString& text) { return text.toStdString(); }
 
-bool hasCp1251Form(const QString& text) {
-  QStringEncoder encoder(kCodec);
-  const QByteArray bytes = encoder.encode(text);  // the encoding runs here
-  return !encoder.hasError();
-}
+QString sourceText(std::string_view bytes, Encoding e) { return fromUtf8(decode(bytes, e)); }
 
 QString shownText(const ShownText& text) {
   QString shown;
@@ -35,14 +19,14 @@ QString shownText(const ShownText& text) {
     if (piece.isFileName) {
       shown += QFile::decodeName(QByteArray(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size())));
     } else {
-      shown += fromCp1251(piece.bytes);
+      shown += fromUtf8(piece.bytes);
     }
   }
   return shown;
 }
 
-QValidator::State Cp1251Validator::validate(QString& input, int&) const {
-  if (hasCp1251Form(input)) return Acceptable;
+QValidator::State EncodableValidator::validate(QString& input, int&) const {
+  if (encode(toUtf8(input), encoding_())) return Acceptable;
   QApplication::beep();
   return Invalid;
 }

@@ -1,12 +1,57 @@
 // Sieveline: cuts text files into sessions and writes cleaned copies.
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 
+#include "io/temp_files.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 
+namespace {
+
+using sieve::ui::CommandLine;
+
+QStringList argumentsOf(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+// Answers a command line that opens no window.
+int answer(const CommandLine& line) {
+  if (line.action == CommandLine::Action::usageError) {
+    std::fprintf(stderr, "sieveline: %s\nTry 'sieveline --help' for more information.\n",
+                 qPrintable(line.text));
+    return 2;
+  }
+  std::fputs(qPrintable(line.text), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // The help and the version need no display, and the application object
+  // does: they are answered before it exists.
+  CommandLine line = sieve::ui::readCommandLine(argumentsOf(argc, argv));
+  if (line.action == CommandLine::Action::printHelp ||
+      line.action == CommandLine::Action::printVersion) {
+    return answer(line);
+  }
+  // A signal leaves no temporary file of an output behind.
+  sieve::temp_files::removeOnSignals();
+  QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+  line = sieve::ui::readCommandLine(QCoreApplication::arguments());
+  if (line.action != CommandLine::Action::openWindow) return answer(line);
+
   sieve::ui::MainWindow form;
   form.show();
+  if (line.file) QTimer::singleShot(0, &form, [&] { form.openFile(*line.file); });
   app.exec();
+  // For the test under a window manager: the session the view showed last.
+  if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_SESSION")) {
+    std::printf("session %s of %s\n", form.fieldText(sieve::Field::sessionNumber).c_str(),
+                form.fieldText(sieve::Field::sessionTotal).c_str());
+  }
   return 0;  // every way of closing the window ends the program normally
 }

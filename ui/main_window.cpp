@@ -1,19 +1,28 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextCursor>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <optional>
 
 #include "commands/commands.h"
 #include "io/error.h"
@@ -119,6 +128,43 @@ constexpr Hint kHints[] = {
     {"DelBtn", "Press to start delete lines !"},
 };
 
+// Keys that click a button, and how the F1 box names what they do. A key
+// does nothing while its button is disabled.
+struct KeyBinding {
+  QKeyCombination key;
+  const char* button;
+  const char* what;
+};
+
+const KeyBinding kKeys[] = {
+    {Qt::CTRL | Qt::Key_O, "chsBtn", "Choose file"},
+    {Qt::CTRL | Qt::Key_Q, "btnExit", "Exit"},
+    {Qt::ALT | Qt::Key_Home, "firstBtn", "First Session"},
+    {Qt::ALT | Qt::Key_End, "LastSessBtn", "Last Session"},
+    {Qt::ALT | Qt::Key_Left, "MinusBtn", "the previous session (-)"},
+    {Qt::ALT | Qt::Key_Right, "PlusBtn", "the next session (+)"},
+};
+
+// Fields whose Enter (the main one or the keypad's) clicks a button.
+struct EnterBinding {
+  const char* field;
+  const char* button;
+  const char* what;
+};
+
+constexpr EnterBinding kEnters[] = {
+    {"Edit1", "begBtn", "Enter in the start mark field: Start mark"},
+    {"Edit2", "endBtn", "Enter in the end mark field: End mark"},
+    {"Edit3", "goSessBtn", "Enter in \"Go to session No. :\": Let's go !"},
+    {"EditDel", "DelBtn", "Enter in the field of the text to delete: Save to file *_bak.txt"},
+};
+
+constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+
+// The window's own notices, in the manner of the engine's.
+constexpr const char* kDropOneFile = "Please drop one file only !!!";
+constexpr const char* kDropNoFolder = "Please drop a file, not a folder !!!";
+
 // The two fields that follow the client area's size.
 constexpr const char* kAnchoredToAllSides[] = {"sNumEdit", "SpinEdit1"};
 
@@ -147,6 +193,21 @@ void setCaption(QWidget* w, const QString& caption) {
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(caption);
   else if (auto* o = qobject_cast<OffsetField*>(w)) o->setText(caption);
   else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(caption);
+}
+
+// The local files a drag carries; nothing when it carries anything else, or
+// cannot be copied (a move would let the source delete the file).
+std::optional<QStringList> draggedFiles(const QDropEvent& event) {
+  if (!(event.possibleActions() & Qt::CopyAction) || !event.mimeData()->hasUrls()) {
+    return std::nullopt;
+  }
+  QStringList paths;
+  for (const QUrl& url : event.mimeData()->urls()) {
+    if (!url.isLocalFile()) return std::nullopt;
+    paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return std::nullopt;
+  return paths;
 }
 
 // Keeps the wait cursor up while it lives.
@@ -201,7 +262,7 @@ MainWindow::MainWindow(QWidget* parent)
       Edit3(make<QLineEdit>("Edit3", this)),
       goSessBtn(make<QPushButton>("goSessBtn", this)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(fromCp1251(kTitle));
+  setWindowTitle(fromUtf8(kTitle));
   setWindowIcon(QIcon(QStringLiteral(":/icons/sieveline-32.png")));
   QFont windowFont(QString::fromLatin1(kFontFamily));
   windowFont.setPixelSize(11);
@@ -240,7 +301,9 @@ MainWindow::MainWindow(QWidget* parent)
   Label2->setAlignment(Qt::AlignCenter);
   Label2->setWordWrap(true);
 
-  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(new Cp1251Validator(e));
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) {
+    e->setValidator(new EncodableValidator([this] { return state_.encoding; }, e));
+  }
   for (QLineEdit* e : {sNumEdit, totSessEdit}) {
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);  // no tab stops
@@ -270,6 +333,15 @@ MainWindow::MainWindow(QWidget* parent)
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setSizeGripEnabled(true);
 
+  // Qt's own dialog confirms a typed path on Enter while the name field's
+  // completion list is still open: the list is a window of its own, closed
+  // when the field loses the focus, and the dialog hides with the focus
+  // still in the field. Left open, the list would take the next click.
+  connect(OpenDialog1, &QDialog::finished, this, [this] {
+    const auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (QCompleter* c = name ? name->completer() : nullptr; c && c->popup()) c->popup()->hide();
+  });
+
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
 
@@ -289,6 +361,12 @@ MainWindow::MainWindow(QWidget* parent)
   connect(delSpaceBox, &QCheckBox::toggled, this, &MainWindow::delSpaceBoxClick);
   connect(goSessBtn, &QPushButton::clicked, this, &MainWindow::goSessBtnClick);
   connect(Edit3, &QLineEdit::textChanged, this, &MainWindow::Edit3Change);
+  bindKeys();
+
+  setAcceptDrops(true);
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w->window() == this) w->installEventFilter(this);  // not the dialog's
+  }
 
   resize(kClientSize);
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
@@ -314,6 +392,94 @@ void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
 void MainWindow::goSessBtnClick() { runCommand(sieve::goTo); }
 void MainWindow::Edit3Change() {}
 
+void MainWindow::bindKeys() {
+  // A key is the click of its button, which a disabled button ignores.
+  auto clickOf = [this](const char* name) {
+    auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return [button] { button->click(); };
+  };
+  for (const KeyBinding& k : kKeys) {
+    connect(new QShortcut(QKeySequence(k.key), this), &QShortcut::activated, this,
+            clickOf(k.button));
+  }
+  for (const EnterBinding& e : kEnters) {
+    connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
+            clickOf(e.button));
+  }
+  connect(new QShortcut(QKeySequence(kKeysHelpKey), this), &QShortcut::activated, this,
+          &MainWindow::showKeys);
+}
+
+void MainWindow::showKeys() {
+  QStringList lines;
+  auto keyName = [](QKeyCombination key) {
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+  };
+  for (const KeyBinding& k : kKeys) {
+    lines << keyName(k.key) + QStringLiteral(": ") + QString::fromLatin1(k.what);
+  }
+  for (const EnterBinding& e : kEnters) lines << QString::fromLatin1(e.what);
+  lines << keyName(kKeysHelpKey) + QStringLiteral(": these keys");
+  showNotice(lines.join(u'\n'));
+}
+
+void MainWindow::openFile(const QString& path) {
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  runCommand([this, &bytes](WorkingState& st, Window& win) {
+    chooseGivenFile(st, win, bytes);
+    chosenPath_ = QFile::decodeName(QByteArray::fromStdString(st.srcPath));  // as after the dialog
+  });
+}
+
+bool MainWindow::takeFileDrag(QDropEvent* event) {
+  const std::optional<QStringList> files = draggedFiles(*event);
+  if (!files) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // The source of the drag waits until the drop returns; a box must not
+  // keep it waiting.
+  if (event->type() == QEvent::Drop) {
+    QMetaObject::invokeMethod(
+        this, [this, paths = *files] { takeDrop(paths); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+void MainWindow::takeDrop(const QStringList& paths) {
+  if (busy_) {  // a command lets events through to draw its title: after it
+    QMetaObject::invokeMethod(this, [this, paths] { takeDrop(paths); }, Qt::QueuedConnection);
+    return;
+  }
+  if (paths.size() != 1) showNotice(QString::fromLatin1(kDropOneFile));
+  else if (QFileInfo(paths.front()).isDir()) showNotice(QString::fromLatin1(kDropNoFolder));
+  else openFile(paths.front());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!takeFileDrag(event)) event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!takeFileDrag(event)) event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (!takeFileDrag(event)) event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (takeFileDrag(static_cast<QDropEvent*>(event))) return true;
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::criterionChanged(Criterion changed) {
   runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
 }
@@ -326,9 +492,11 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     try {
       command(state_, *this);
     } catch (const Error& e) {
-      failure = fromCp1251(errorBoxText(e.message()));
+      failure = fromUtf8(errorBoxText(e.message()));
+    } catch (const std::bad_alloc&) {
+      failure = fromUtf8(errorBoxText(ioErrorMessage(io_code::kOutOfMemory)));
     } catch (const std::exception& e) {
-      failure = fromCp1251(errorBoxText(e.what()));
+      failure = fromUtf8(errorBoxText(e.what()));
     }
     busy_ = false;
     if (!failure.isNull()) state_.discardOutputs();
@@ -359,9 +527,9 @@ QLineEdit* MainWindow::field(Field f) const {
   return nullptr;
 }
 
-std::string MainWindow::fieldText(Field f) { return toCp1251(field(f)->text()); }
+std::string MainWindow::fieldText(Field f) { return toUtf8(field(f)->text()); }
 
-void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromCp1251(text)); }
+void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromUtf8(text)); }
 
 int MainWindow::offsetValue() { return SpinEdit1->value(); }
 
@@ -428,7 +596,7 @@ void MainWindow::flushView() {
     hiddenBytes_ = 0;
   }
   if (pendingLines_ == 0) return;
-  QString text = fromCp1251(pendingText_);
+  QString text = sourceText(pendingText_, state_.encoding);
   // The view's document spends microseconds on each paragraph it adds, too
   // much for a session of a million lines. A long batch therefore goes in
   // as paragraphs of several lines, held apart by line separators, which
@@ -461,8 +629,10 @@ void MainWindow::setTitle(const ShownText& title) {
   if (busy_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void MainWindow::showMessage(const ShownText& message) {
-  QMessageBox box(QMessageBox::NoIcon, applicationTitle(), shownText(message), QMessageBox::Ok, this);
+void MainWindow::showMessage(const ShownText& message) { showNotice(shownText(message)); }
+
+void MainWindow::showNotice(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, this);
   showBox(box);
 }
 

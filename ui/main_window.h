@@ -11,6 +11,7 @@
 #include "commands/window.h"
 
 class QCheckBox;
+class QDropEvent;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -45,6 +46,11 @@ class MainWindow : public QWidget, public Window {
   // under the wait cursor and shows a failure in the standard error box.
   // Lines the command put into the session view reach it in any case.
   void runCommand(const std::function<void(WorkingState&, Window&)>& command);
+
+  // Opens `path` as if it had just been confirmed in the file dialog, but
+  // with the outputs in the file's own folder: the file named on the
+  // command line or dropped on the window. A failure shows in the error box.
+  void openFile(const QString& path);
 
   using QWidget::setEnabled;
 
@@ -83,12 +89,28 @@ class MainWindow : public QWidget, public Window {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Takes the drags of files that reach the fields, which would take the
+  // files' names as text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
   void flushView();
   void showBox(QMessageBox& box);
+  // The plain message box, as the engine's notices use it.
+  void showNotice(const QString& text);
+  // The keys and the Enter of the fields, each the click of its button.
+  void bindKeys();
+  // F1: the keys, listed in the plain message box.
+  void showKeys();
+  // True when `event`, a drag or a drop, carries files only: it is then
+  // taken, and a drop is answered once the drag is over.
+  bool takeFileDrag(QDropEvent* event);
+  void takeDrop(const QStringList& paths);
   // The clean button follows the criteria the user has just changed.
   void criterionChanged(Criterion changed);
 

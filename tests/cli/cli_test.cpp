@@ -14,6 +14,7 @@
 
 #include "commands/commands.h"
 #include "commands/presets.h"
+#include "text/encoding.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -101,12 +102,12 @@ TEST(Cli, ScanPrintsTheSessionTable) {
   t.source(joinLines(kDigest));
   const Result r = t.run({"scan", "src.txt", "--start", "#S"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "sessions: 4\nlines: 12\n1\t2\n2\t6\n3\t9\n4\t11\n");
+  EXPECT_EQ(r.out, "sessions: 4\nlines: 12\nencoding: windows-1251\n1\t2\n2\t6\n3\t9\n4\t11\n");
   EXPECT_EQ(r.err, "");
 
   const Result none = t.run({"scan", "src.txt", "--start", "nowhere"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, "sessions: 0\nlines: 12\n");
+  EXPECT_EQ(none.out, "sessions: 0\nlines: 12\nencoding: windows-1251\n");
 }
 
 // Each way to pick a session prints what the window's view holds after the
@@ -281,8 +282,8 @@ TEST(Cli, FileNamesInMessagesStayAsTheyAre) {
 // A digest for a known name: its marks and offset come from its name.
 Lines presetDigest(const std::string& name) {
   const Preset* p = findPreset(name);
-  const std::string start(p->startMark);
-  const std::string end(p->endMark.empty() ? "END" : p->endMark);
+  const std::string start = *encode(p->startMark, Encoding::kWindows1251);
+  const std::string end = p->endMark.empty() ? "END" : *encode(p->endMark, Encoding::kWindows1251);
   return {"intro", start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2", end + "?",
           "#S", "joke 3"};
 }
@@ -293,7 +294,7 @@ TEST(Cli, PresetOfTheFileNameApplies) {
   t.source(joinLines(anekDigest()), "CCat_Anek.txt");
   Result r = t.run({"scan", "CCat_Anek.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\n1\t2\n2\t5\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\nencoding: windows-1251\n1\t2\n2\t5\n");
   // Offset 1 drops the start-mark line; the end mark ends session 2.
   r = t.run({"show", "CCat_Anek.txt", "--last"});
   EXPECT_EQ(r.out, printed({"joke 2", "", ""}));
@@ -309,7 +310,7 @@ TEST(Cli, OptionsOverrideThePreset) {
   Tool t;
   t.source(joinLines(digest), "CCat_Anek.txt");
   Result r = t.run({"scan", "CCat_Anek.txt", "--start", "#S"});
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\n1\t5\n2\t8\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 9\nencoding: windows-1251\n1\t5\n2\t8\n");
   // No end mark and no offset: the last session runs on past the end of the
   // file, its start-mark line shown.
   r = t.run({"show", "CCat_Anek.txt", "--offset", "0", "--end", "", "--last"});
@@ -320,7 +321,7 @@ TEST(Cli, CyrillicMarksTypedInUtf8) {
   Tool t;
   t.source(joinLines({"x", "== " + kReklama + " ==", "a", kKonec + " 1", "b", kReklama, "c"}));
   Result r = t.run({"scan", "src.txt", "--start", kReklamaTyped});
-  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\n1\t2\n2\t6\n");
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\nencoding: windows-1251\n1\t2\n2\t6\n");
   r = t.run({"show", "src.txt", "--start", kReklamaTyped, "--end", kKonecTyped, "--first"});
   EXPECT_EQ(r.out, printed({"== " + kReklama + " ==", "a", "", ""}));
 }
@@ -358,8 +359,8 @@ TEST(Cli, UsageErrors) {
        "--offset: '' is not a whole number from -7 to 7"},
       {{"scan", "src.txt", "--start", "#S", "--offset", "0x1"},
        "--offset: '0x1' is not a whole number from -7 to 7"},
-      {{"scan", "src.txt", "--start", "日本"}, "--start: '日本' has no Windows-1251 form"},
-      {{"clean", "src.txt", "--text", "\xff"}, "has no Windows-1251 form"},
+      {{"scan", "src.txt", "--start", "日本"}, "The text \"日本\" has no form in windows-1251"},
+      {{"clean", "src.txt", "--text", "\xff"}, "has no form in windows-1251"},
       {{"show", "src.txt", "--start", "#S"}, "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "--first", "--last"},
        "show needs exactly one of --first, --last, --session"},

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "commands/commands.h"
 #include "commands/presets.h"
@@ -24,6 +26,12 @@ const std::string kMegaStart =
 const std::string kMegaEnd =
     "\x7b\xcf\xee\xeb\xfc\xe7\xee\xe2\xe0\xf2\xe5\xeb\xfc\xf1\xea\xee\xe5\x20\xf1\xee\xe3\xeb\xe0"
     "\xf8\xe5\xed\xe8\xe5\x7d";
+
+// A mark in effect (text) as the Windows-1251 bytes it is looked for as in a
+// Windows-1251 source.
+std::string inWindows1251(const std::string& text) {
+  return encode(text, Encoding::kWindows1251).value_or("(no form)");
+}
 
 // Each test runs in its own current directory and gets the old one back.
 class FileChoice : public ::testing::Test {
@@ -63,17 +71,24 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
       {"CCat_Anek.TXT", "keep-s", "keep-e", 0},
       {"CCat_Anek.txt.bak", "keep-s", "keep-e", 0},
   };
-  for (const Case& c : cases) {
-    h.st.startMark = "keep-s";
-    h.st.endMark = "keep-e";
-    h.win.offset = 0;
-    choose(folder("any/where") + "/" + c.name);
-    EXPECT_EQ(h.st.startMark, c.start) << c.name;
-    EXPECT_EQ(h.st.endMark, c.end) << c.name;
-    EXPECT_EQ(h.win.offset, c.offset) << c.name;
-    EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
-    EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
-    EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - " + c.name);
+  // Through the dialog, and given from outside it.
+  const std::function<void(const std::string&)> ways[] = {
+      [this](const std::string& path) { choose(path); },
+      [this](const std::string& path) { chooseGivenFile(h.st, h.win, h.dir.write(path, "x\r\n")); },
+  };
+  for (const auto& way : ways) {
+    for (const Case& c : cases) {
+      h.st.startMark = "keep-s";
+      h.st.endMark = "keep-e";
+      h.win.offset = 0;
+      way(folder("any/where") + "/" + c.name);
+      EXPECT_EQ(inWindows1251(h.st.startMark), c.start) << c.name;
+      EXPECT_EQ(inWindows1251(h.st.endMark), c.end) << c.name;
+      EXPECT_EQ(h.win.offset, c.offset) << c.name;
+      EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
+      EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
+      EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - " + c.name);
+    }
   }
   EXPECT_EQ(kAnekStart.size(), 15u);
   EXPECT_EQ(kAnekEnd.size(), 19u);
@@ -105,7 +120,7 @@ TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
   h.st.startMark = "taken since";
   h.win.offset = -3;
   choose(std::nullopt);
-  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
 }
@@ -113,11 +128,11 @@ TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
 TEST_F(FileChoice, AfterAnekOtherFilesKeepOrChangeTheMarks) {
   choose(h.dir.file("CCat_Anek.txt"));
   choose(h.dir.file("plain.txt"));
-  EXPECT_EQ(h.st.startMark, kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.fields[Field::endMark], kAnekEnd);
   EXPECT_EQ(h.win.offset, 1);
   choose(h.dir.file("CCat_DayStory.txt"));
-  EXPECT_EQ(h.st.startMark, kDayStart);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kDayStart);
   EXPECT_EQ(h.st.endMark, "");
   EXPECT_EQ(h.win.offset, 1);
 }
@@ -141,6 +156,95 @@ TEST_F(FileChoice, OutputsGoToTheFolderCurrentAtThePress) {
   choose(std::nullopt);
   exportSessions(h.st, h.win);
   EXPECT_TRUE(fs::exists(three + "/s_fil.txt"));
+}
+
+// A file given from outside the dialog: confirmed as if chosen there, with
+// its outputs in its own folder; the next press of "Choose file" follows the
+// usual rule again.
+TEST_F(FileChoice, GivenFileIsAChoiceWithItsOutputsInItsOwnFolder) {
+  const std::string one = folder("one"), two = folder("two"), three = folder("three");
+  fs::current_path(one);
+  const std::string given = h.dir.write("two/CCat_Anek.txt", "#S\r\n");
+  h.dir.write("three/b.txt", "#S\r\n");
+
+  chooseGivenFile(h.st, h.win, given);
+  EXPECT_TRUE(h.win.dialogStarts.empty());
+  EXPECT_EQ(h.st.srcPath, given);
+  EXPECT_EQ(h.st.workDir, two);
+  EXPECT_EQ(fs::current_path(), two);
+  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
+  EXPECT_EQ(h.win.offset, 1);
+  EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
+  for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
+                    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+                    Control::dropEmptyBox, Control::dropBlankBox}) {
+    EXPECT_TRUE(h.win.enabled[c]);
+  }
+  exportSessions(h.st, h.win);
+  EXPECT_TRUE(fs::exists(two + "/CCat_Anek_fil.txt"));
+  EXPECT_FALSE(fs::exists(one + "/CCat_Anek_fil.txt"));
+
+  choose(three + "/b.txt");
+  EXPECT_EQ(h.win.dialogStarts.back(), two);
+  EXPECT_EQ(h.st.workDir, two);
+  exportSessions(h.st, h.win);
+  EXPECT_TRUE(fs::exists(two + "/b_fil.txt"));
+  EXPECT_FALSE(fs::exists(three + "/b_fil.txt"));
+}
+
+TEST_F(FileChoice, RelativeGivenPathIsTakenFromTheCurrentDirectory) {
+  const std::string sub = folder("sub");
+  h.dir.write("sub/a.txt", "x\r\n");
+  chooseGivenFile(h.st, h.win, "sub/a.txt");
+  EXPECT_EQ(h.st.srcPath, sub + "/a.txt");
+  EXPECT_EQ(h.st.workDir, sub);
+  EXPECT_EQ(fs::current_path(), sub);
+
+  h.dir.write("b.txt", "x\r\n");
+  chooseGivenFile(h.st, h.win, "../b.txt");
+  EXPECT_EQ(h.st.srcPath, sub + "/../b.txt");
+  EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(h.dir.path()));
+}
+
+TEST_F(FileChoice, GivenPathOfNoReadableFileChangesNothing) {
+  const std::string sub = folder("sub");
+  h.dir.write("sub/locked.txt", "x\r\n");
+  ::chmod(h.dir.file("sub/locked.txt").c_str(), 0);
+  ASSERT_EQ(::mkfifo(h.dir.file("sub/pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {h.dir.file("sub/missing.txt"), io_code::kFileNotFound},
+      {h.dir.file("nowhere/a.txt"), io_code::kFileNotFound},
+      {h.dir.file("sub/pipe/a.txt"), io_code::kFileNotFound},  // a path through a non-folder
+      {"", io_code::kFileNotFound},
+      {sub, io_code::kAccessDenied},
+      {"sub", io_code::kAccessDenied},
+      {h.dir.file("sub/pipe"), io_code::kAccessDenied},
+      {h.dir.file("sub/locked.txt"), io_code::kAccessDenied},
+  };
+  const std::string cwd = fs::current_path().string();
+  h.st.startMark = "kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.path.ends_with("locked.txt") && ::geteuid() == 0) continue;  // root reads it anyway
+    try {
+      chooseGivenFile(h.st, h.win, c.path);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), c.code);
+    }
+    EXPECT_EQ(h.st.srcPath, "");
+    EXPECT_EQ(h.st.workDir, h.dir.path().string());
+    EXPECT_EQ(h.st.startMark, "kept");
+    EXPECT_EQ(fs::current_path().string(), cwd);
+    EXPECT_TRUE(h.win.enabled.empty());
+    EXPECT_TRUE(h.win.titles.empty());
+    EXPECT_TRUE(h.win.fields.empty());
+    EXPECT_EQ(h.win.offset, 0);
+  }
 }
 
 TEST_F(FileChoice, ChoiceLeavesTheRestOfTheStateAlone) {

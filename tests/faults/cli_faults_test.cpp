@@ -206,8 +206,8 @@ TEST(CliFaults, MoreThan200000Sessions) {
   const std::string src = dir.write("src.txt", bytes);
   const ToolRun scan = runCli({"scan", src, "--start", "#S"});
   ASSERT_EQ(scan.status, 0) << scan.err;
-  EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\n"));
-  EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 2);
+  EXPECT_TRUE(scan.out.starts_with("sessions: 200005\nlines: 200005\nencoding: windows-1251\n"));
+  EXPECT_EQ(std::count(scan.out.begin(), scan.out.end(), '\n'), kSessions + 3);
   EXPECT_TRUE(scan.out.ends_with("\n200005\t200005\n"));
   const ToolRun last = runCli({"show", src, "--start", "#S", "--session", "200004"});
   EXPECT_EQ(last.status, 0) << last.err;

@@ -102,7 +102,8 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   // The command-line tool reads it as the window does.
   const ToolRun scan = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S session"});
   EXPECT_EQ(scan.status, 0) << scan.err;
-  EXPECT_EQ(scan.out, "sessions: 3\nlines: " + std::to_string(kLines) + "\n1\t1\n2\t" +
+  EXPECT_EQ(scan.out, "sessions: 3\nlines: " + std::to_string(kLines) +
+                          "\nencoding: windows-1251\n1\t1\n2\t" +
                           std::to_string(kBeyond) + "\n3\t" + std::to_string(kLines - 2) + "\n");
   const ToolRun shown = runTool(SIEVELINE_CLI, {"show", path, "--start", "#S session", "--end",
                                                 "STOP", "--offset", "-1", "--session", "2"});

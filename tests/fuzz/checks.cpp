@@ -403,7 +403,7 @@ std::string checkStops(std::string_view input) {
   // stop test and the trailer must not depend on where the pieces end.
   for (const size_t pieceSize : {size_t{1}, size_t{2}, size_t{5}, line.size() / 2 + 1}) {
     PieceScan scan(stops);
-    TrailerCut cut(endMark);
+    TrailerCut cut(stops);
     for (size_t at = 0; at < line.size(); at += pieceSize) {
       const std::string_view piece = std::string_view(line).substr(at, pieceSize);
       scan.feed(piece);

@@ -37,9 +37,9 @@ TEST(FuzzCorpus, Stops) { replay("stops", checkStops); }
 // The model spells the month names out; the engine's table must hold the
 // same bytes in the same order.
 TEST(FuzzModel, MonthTokensMatchTheEngine) {
-  ASSERT_EQ(model::monthTokens().size(), kMonthStops.size());
-  for (size_t i = 0; i < kMonthStops.size(); ++i) {
-    EXPECT_EQ(model::monthTokens()[i], kMonthStops[i]) << "month " << i + 1;
+  ASSERT_EQ(model::monthTokens().size(), monthTokens(Encoding::kWindows1251).size());
+  for (size_t i = 0; i < monthTokens(Encoding::kWindows1251).size(); ++i) {
+    EXPECT_EQ(model::monthTokens()[i], monthTokens(Encoding::kWindows1251)[i]) << "month " << i + 1;
   }
 }
 

@@ -143,9 +143,9 @@ const std::string kMaya = "\xec\xe0\xff";                  // мая
 
 TEST(MonthStops, TableLengths) {
   const size_t lengths[] = {7, 8, 6, 7, 4, 5, 5, 8, 9, 8, 7, 8};
-  for (size_t i = 0; i < kMonthStops.size(); ++i) {
-    EXPECT_EQ(kMonthStops[i].size(), lengths[i]) << i;
-    EXPECT_EQ(kMonthStops[i].back(), ':');
+  for (size_t i = 0; i < monthTokens(Encoding::kWindows1251).size(); ++i) {
+    EXPECT_EQ(monthTokens(Encoding::kWindows1251)[i].size(), lengths[i]) << i;
+    EXPECT_EQ(monthTokens(Encoding::kWindows1251)[i].back(), ':');
   }
 }
 
@@ -168,7 +168,7 @@ TEST(MonthStops, StopTest) {
       {"", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(stopTest(c.line, c.endMark), c.stops) << c.line;
-  for (std::string_view token : kMonthStops) {
+  for (std::string_view token : monthTokens(Encoding::kWindows1251)) {
     EXPECT_TRUE(stopTest("x" + std::string(token) + "y", "")) << token;
     EXPECT_TRUE(stopTest(std::string(token), "")) << token;
   }

@@ -120,7 +120,12 @@ TEST(ApplicationTitle, FromTheExecutablesName) {
 
 class FileChoice : public FormTest {
  protected:
-  std::string bytesOf(const char* name) { return toCp1251(w<QLineEdit>(name)->text()); }
+  // A field's text as the Windows-1251 bytes the presets are given in.
+  std::string bytesOf(const char* name) { return inWindows1251(toUtf8(w<QLineEdit>(name)->text())); }
+  // A mark in effect, or a text the engine got, likewise.
+  static std::string inWindows1251(const std::string& text) {
+    return encode(text, Encoding::kWindows1251).value_or("(no form)");
+  }
 };
 
 const char* const kControlsEnabledByChoice[] = {
@@ -204,11 +209,11 @@ TEST_F(FileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
     type("Edit2", "older");
     click("endBtn");
     choose(dir.write(std::string("deep/") + c.file, "x\r\n"));
-    EXPECT_EQ(st().startMark, c.startMark);
-    EXPECT_EQ(st().endMark, c.endMark);
+    EXPECT_EQ(inWindows1251(st().startMark), c.startMark);
+    EXPECT_EQ(inWindows1251(st().endMark), c.endMark);
     EXPECT_EQ(bytesOf("Edit1"), c.startMark);
     EXPECT_EQ(bytesOf("Edit2"), c.endMark);
-    EXPECT_EQ(form->fieldText(Field::startMark), c.startMark);
+    EXPECT_EQ(inWindows1251(form->fieldText(Field::startMark)), c.startMark);
     EXPECT_EQ(spin()->text(), c.offset);
     fs::current_path(dir.path());
   }
@@ -217,8 +222,8 @@ TEST_F(FileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
 TEST_F(FileChoice, PresetsAcrossLaterChoicesAndCancels) {
   const std::string anek = dir.write("CCat_Anek.txt", "x\r\n");
   choose(anek);
-  const std::string anekStart = st().startMark, anekEnd = st().endMark;
-  ASSERT_EQ(anekStart.size(), 15u);
+  const std::string anekStart = st().startMark, anekEnd = inWindows1251(st().endMark);
+  ASSERT_EQ(inWindows1251(anekStart).size(), 15u);
 
   // A cancel applies the chosen file's preset again over marks taken since.
   type("Edit1", "mine");
@@ -227,7 +232,7 @@ TEST_F(FileChoice, PresetsAcrossLaterChoicesAndCancels) {
   answer(std::nullopt);
   click("chsBtn");
   EXPECT_EQ(st().startMark, anekStart);
-  EXPECT_EQ(bytesOf("Edit1"), anekStart);
+  EXPECT_EQ(bytesOf("Edit1"), inWindows1251(anekStart));
   EXPECT_EQ(spin()->text(), "1");
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - CCat_Anek.txt");
 
@@ -238,7 +243,7 @@ TEST_F(FileChoice, PresetsAcrossLaterChoicesAndCancels) {
   EXPECT_EQ(spin()->text(), "1");
 
   choose(dir.write("CCat_DayStory.txt", "x\r\n"));
-  EXPECT_EQ(st().startMark, kPresets[0].startMark);
+  EXPECT_EQ(inWindows1251(st().startMark), kPresets[0].startMark);
   EXPECT_EQ(st().endMark, "");
   EXPECT_EQ(w<QLineEdit>("Edit2")->text(), "");
   EXPECT_EQ(spin()->text(), "1");
@@ -317,6 +322,13 @@ TEST_F(Failures, TheWaitCursorLastsAsLongAsTheCommand) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes[1].text, "odd.");
+
+  // Running out of memory is a failure like any other: the box, and the
+  // window goes on.
+  form->runCommand([](WorkingState&, Window&) { throw std::bad_alloc(); });
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[2].text, "Out of memory.");
 }
 
 using SessionView = FormTest;

@@ -1,5 +1,5 @@
-// Text at the window's edge: Windows-1251 bytes in the fields, and no
-// character that has none.
+// Text at the window's edge: what the fields hold goes to the engine as
+// text, and no character without a form in the source's encoding gets in.
 #include <QClipboard>
 #include <QKeyEvent>
 
@@ -16,24 +16,25 @@ void typeChar(QWidget* w, const QString& ch) {
   QApplication::sendEvent(w, &release);
 }
 
-TEST(Codec, EveryByteSurvivesTheWayThroughAControl) {
+TEST(Codec, TheViewShowsTheSourcesBytesInItsEncoding) {
+  EXPECT_EQ(sourceText("\xe6\x88", Encoding::kWindows1251), QString::fromUtf8("ж€"));
+  EXPECT_EQ(sourceText("\xd6\xc1", Encoding::kKoi8R), QString::fromUtf8("жа"));
+  EXPECT_EQ(sourceText("\xd0\xb6\xff", Encoding::kUtf8), QString::fromUtf8("ж\uFFFD"));
+  // Every byte of a Windows-1251 source shows as one character.
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  EXPECT_EQ(toCp1251(fromCp1251(all)), all);
-  EXPECT_EQ(fromCp1251("\xe6\x88"), QString::fromUtf8("ж€"));
-  EXPECT_TRUE(hasCp1251Form(QString::fromUtf8("Жук € №")));
-  EXPECT_FALSE(hasCp1251Form(QString::fromUtf8("a中b")));
-  EXPECT_FALSE(hasCp1251Form(QString::fromUtf8("ā")));
+  EXPECT_EQ(sourceText(all, Encoding::kWindows1251).size(), 256);
 }
 
 using FieldText = FormTest;
 
-TEST_F(FieldText, TypedCyrillicIsTakenAsWindows1251) {
+TEST_F(FieldText, TypedCyrillicIsTakenAsText) {
   QLineEdit* edit1 = w<QLineEdit>("Edit1");
   edit1->setFocus();
   for (const char* ch : {"\xd0\x96", "\xd1\x83", "\xe2\x82\xac"}) typeChar(edit1, QString::fromUtf8(ch));
   click("begBtn");
-  EXPECT_EQ(st().startMark, "\xc6\xf3\x88");  // Жу€
+  EXPECT_EQ(st().startMark, "Жу€");
+  EXPECT_EQ(encode(st().startMark, Encoding::kWindows1251), "\xc6\xf3\x88");
 }
 
 TEST_F(FieldText, CharactersWithoutAByteAreRefused) {

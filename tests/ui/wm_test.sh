@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The window program under a real window manager, driven by xdotool as a
+# user drives it:
+#   wm_test.sh SIEVELINE DIGEST
+# SIEVELINE is the program, DIGEST a copy of examples/CCat_Anek.txt (three
+# sessions; its name brings its marks). Needs an X display with a window
+# manager (tools/test runs it through with_openbox.sh under xvfb-run);
+# without one it is skipped (status 77).
+#
+# 1. The file dialog opened with Ctrl+O, a full path typed and Enter: after
+#    the dialog closes no completion list stays on screen, and a single click
+#    on "Proceed filtering !!!" scans. The close box ends the program with 0.
+# 2. The file named on the command line, relative: opened with its marks;
+#    the session keys move the view; F1 shows its box; Ctrl+Q ends it.
+# 3. A file that does not exist: the error box, then a usable window.
+# The program reports the session its view showed last when it ends
+# (SIEVELINE_REPORT_SESSION), which shows what the clicks and keys reached.
+set -euo pipefail
+
+program=$(realpath "$1")
+digest=$(realpath "$2")
+
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null ||
+  ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "wm_test: skipped, needs an X display with a window manager, and xdotool" >&2
+  exit 77
+fi
+
+work=$(mktemp -d)
+app=
+cleanup() {
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/sub"
+cp "$digest" "$work/sub/CCat_Anek.txt"
+name=$(basename "$program")  # the caption of the boxes, and the class of every window
+
+fail() {
+  echo "wm_test: $*" >&2
+  if [ -s "$work/errors" ]; then sed 's/^/  sieveline: /' "$work/errors" >&2; fi
+  exit 1
+}
+
+# Runs the command until it succeeds, for at most five seconds.
+within() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# The program's visible windows whose title matches a pattern.
+windows() { xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null || true; }
+shown() { [ -n "$(windows "$1")" ]; }
+gone() { [ -z "$(windows "$1")" ]; }
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+
+# A popup (a completion list) is a window of the program that the window
+# manager does not frame; it bears no title.
+popup_shown() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$app" --class "^$name\$" 2>/dev/null); do
+    if xwininfo -id "$w" | grep -q 'Override Redirect State: yes'; then return 0; fi
+  done
+  return 1
+}
+no_popup() { ! popup_shown; }
+
+# Starts the program in the test's folder; sets `app` and `window`.
+start() {
+  (cd "$work" && exec env QT_QPA_PLATFORM=xcb SIEVELINE_REPORT_SESSION=1 "$program" "$@" \
+    >"$work/report" 2>"$work/errors") &
+  app=$!
+  within shown '^Sieveline Version 2\.4' || fail "no window"
+  window=$(windows '^Sieveline Version 2\.4' | head -1)
+}
+
+# The program's window is in front, with the keyboard.
+focus() {
+  xdotool windowactivate "$window" 2>/dev/null || true
+  within active "$window" || fail "the window does not get the focus"
+}
+
+# Waits for the program to end; checks its status and last session shown.
+ends_showing() {
+  within eval '! kill -0 "$app" 2>/dev/null' || fail "the program did not end"
+  local status=0
+  wait "$app" || status=$?
+  app=
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ "$(cat "$work/report")" = "$1" ] || fail "the view showed '$(cat "$work/report")', not '$1'"
+}
+
+# The client-area centre of "Proceed filtering !!!" (16, 160, 233 x 57).
+proceed() { xdotool mousemove --window "$window" 132 188 click 1; }
+
+# 1. The dialog, a typed path, Enter, one click, the close box.
+start
+focus
+xdotool key ctrl+o
+within shown '^Open$' || fail "Ctrl+O opened no dialog"
+within active_named Open || fail "the dialog does not get the focus"
+xdotool type --delay 15 "$work/sub/CCat_Anek.txt"
+within popup_shown || fail "typing showed no completion list"
+xdotool key Return
+within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "Enter chose no file"
+within gone '^Open$' || fail "the dialog stayed"
+within no_popup || fail "the completion list stayed on screen"
+proceed
+focus
+xdotool key alt+F4
+ends_showing "session 1 of 3"
+
+# 2. A relative path on the command line, the keys, F1, Ctrl+Q.
+start sub/CCat_Anek.txt
+within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
+focus
+proceed
+focus
+xdotool key alt+End alt+Left
+xdotool key F1
+within shown "^$name\$" || fail "F1 showed no box"
+xdotool key Return
+within gone "^$name\$" || fail "the F1 box stayed"
+focus
+xdotool key ctrl+q
+ends_showing "session 2 of 3"
+
+# 3. A missing file: the error box, and the window goes on.
+start missing.txt
+within shown "^$name\$" || fail "no error box for a missing file"
+xdotool key Return
+within gone "^$name\$" || fail "the error box stayed"
+[ "$(xdotool getwindowname "$window")" = "Sieveline Version 2.4" ] || fail "a missing file was chosen"
+focus
+xdotool key ctrl+o
+within shown '^Open$' || fail "the window is not usable after the error"
+xdotool key Escape
+within gone '^Open$' || fail "Esc left the dialog open"
+focus
+xdotool key alt+F4
+ends_showing "session  of "

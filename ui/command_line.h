@@ -1,0 +1,29 @@
+// The window program's command line: sieveline [FILE], --help, --version.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sieve::ui {
+
+struct CommandLine {
+  enum class Action {
+    openWindow,  // with `file`, when one was given
+    printHelp,
+    printVersion,
+    usageError,
+  };
+  Action action = Action::openWindow;
+  std::optional<QString> file;  // the file to open, made absolute
+  QString text;  // the help, the version line, or what is wrong
+};
+
+// Reads `arguments`, the program's path first. The help and the version win
+// over anything else on the line, so they can be answered before the
+// application object takes out Qt's own options (-platform, -style, ...);
+// an error found then means nothing until the line is read again without
+// those.
+CommandLine readCommandLine(const QStringList& arguments);
+
+}  // namespace sieve::ui
