@@ -155,7 +155,9 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
                          const ToolOptions& options) {
   // Everything the child needs is made before the fork: after it, only
   // calls that are safe there.
-  const std::string outPath = capture_.file("out"), errPath = capture_.file("err");
+  const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
+  const std::string errPath = capture_.file("err");
+  outRead_ = options.outPath.empty();
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -229,7 +231,7 @@ ToolRun ToolProcess::wait() {
   ToolRun r;
   if (reaped_ && WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
   if (reaped_ && WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
-  r.out = readFile(capture_.file("out"));
+  if (outRead_) r.out = readFile(capture_.file("out"));
   r.err = readFile(capture_.file("err"));
   return r;
 }

@@ -105,6 +105,9 @@ struct ToolOptions {
   // When not 0, a run still going after this many seconds ends by SIGALRM:
   // a program that blocks fails its test instead of hanging it.
   unsigned alarmSeconds = 0;
+  // When not empty, standard output goes to this file, and is not read back
+  // into ToolRun::out (an output of gigabytes).
+  std::string outPath;
 };
 
 // A program started with standard input from /dev/null, the default action
@@ -132,6 +135,7 @@ class ToolProcess {
   bool reap(int flags);
 
   TempDir capture_;
+  bool outRead_ = true;  // whether wait() reads standard output back
   pid_t pid_ = -1;
   bool reaped_ = false;
   int wstatus_ = 0;
