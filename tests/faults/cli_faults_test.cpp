@@ -1,6 +1,8 @@
-// The same faults through the command-line tool: its exit status and error
-// line, no output beyond what a failed command leaves, the source unchanged,
-// and the next run working once the fault is gone.
+// Faults through the command-line tool: its exit status and error line, no
+// output beyond what a failed command leaves, the source unchanged, and the
+// next run working once the fault is gone; then faults only a process meets:
+// signals, a second writer, a removed current folder, sources that are no
+// files, memory that runs out.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -279,25 +281,26 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
     const char* name;
     const char* command;
     std::function<void(pid_t, const std::string& src)> act;
-    int signal;        // the signal that ends the run, or 0
-    bool changed;      // the run fails for a changed source
+    int signal;  // the signal that ends the run; 0: it fails for a changed source
   };
-  const auto signal = [](int sig) { return [sig](pid_t pid, const std::string&) { ::kill(pid, sig); }; };
+  const auto signal = [](int sig) {
+    return [sig](pid_t pid, const std::string&) { ::kill(pid, sig); };
+  };
   const auto truncate = [](pid_t, const std::string& src) { fs::resize_file(src, 1 << 20); };
   const auto append = [](pid_t, const std::string& src) {
     std::ofstream(src, std::ios::binary | std::ios::app) << "appended #S\r\n";
   };
   const std::vector<Case> cases = {
-      {"SIGINT in an export", "export", signal(SIGINT), SIGINT, false},
-      {"SIGTERM in an export", "export", signal(SIGTERM), SIGTERM, false},
-      {"SIGHUP in an export", "export", signal(SIGHUP), SIGHUP, false},
-      {"SIGINT in a cleaned copy", "clean", signal(SIGINT), SIGINT, false},
-      {"SIGTERM in a cleaned copy", "clean", signal(SIGTERM), SIGTERM, false},
-      {"SIGHUP in a cleaned copy", "clean", signal(SIGHUP), SIGHUP, false},
-      {"the source truncated in an export", "export", truncate, 0, true},
-      {"the source appended to in an export", "export", append, 0, true},
-      {"the source truncated in a cleaned copy", "clean", truncate, 0, true},
-      {"the source appended to in a cleaned copy", "clean", append, 0, true},
+      {"SIGINT in an export", "export", signal(SIGINT), SIGINT},
+      {"SIGTERM in an export", "export", signal(SIGTERM), SIGTERM},
+      {"SIGHUP in an export", "export", signal(SIGHUP), SIGHUP},
+      {"SIGINT in a cleaned copy", "clean", signal(SIGINT), SIGINT},
+      {"SIGTERM in a cleaned copy", "clean", signal(SIGTERM), SIGTERM},
+      {"SIGHUP in a cleaned copy", "clean", signal(SIGHUP), SIGHUP},
+      {"the source truncated in an export", "export", truncate, 0},
+      {"the source appended to in an export", "export", append, 0},
+      {"the source truncated in a cleaned copy", "clean", truncate, 0},
+      {"the source appended to in a cleaned copy", "clean", append, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

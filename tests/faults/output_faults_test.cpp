@@ -74,6 +74,7 @@ void sourceLinksToOutputName(Scene& s) {
   fs::create_symlink(s.name(), s.src);
 }
 void linkToVictim(Scene& s) { fs::create_symlink(s.victim, s.target()); }
+void hardLinkToVictim(Scene& s) { fs::create_hard_link(s.victim, s.target()); }
 void danglingLink(Scene& s) { fs::create_symlink(s.elsewhere + "/none.txt", s.target()); }
 // A small disk at the output folder, with the previous output on it; `fill`
 // leaves no byte free, so that even outputs of a page fail (at their close).
@@ -240,6 +241,9 @@ std::vector<Row> rows() {
         nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
     add("the output's name a link to a file elsewhere", Via::kBoth, &kSmall, linkToVictim,
         nullptr, nullptr, 0, Where::kOutput, After::kNewOutput, victimUntouched);
+    add("the output's name a hard link to a file elsewhere", Via::kBoth, &kSmall,
+        hardLinkToVictim, nullptr, nullptr, 0, Where::kOutput, After::kNewOutput,
+        victimUntouched);
     add("the output's name a dangling link", Via::kBoth, &kSmall, danglingLink, nullptr, nullptr,
         0, Where::kOutput, After::kNewOutput, noFileAtTheDanglingEnd);
     add("disk full while written, a previous output present", Via::kBoth, &kBig,
