@@ -16,6 +16,7 @@
 
 #include "commands/commands.h"
 #include "io/error.h"
+#include "tests/diff/sources.h"
 #include "tests/faults/fault_support.h"
 #include "tests/harness.h"
 
@@ -111,7 +112,12 @@ void noFileAtTheDanglingEnd(Scene& s) { EXPECT_FALSE(fs::exists(s.elsewhere + "/
 void previousStands(Scene& s) { EXPECT_EQ(readFile(s.target()), kPrevious); }
 
 enum class Via { kEngine, kTool, kBoth };
-enum class After { kAsBefore, kNewOutput };
+// What stands under the output's name afterwards: what stood there before;
+// the output of the source as it stands, by a fresh scan; or the export by
+// the session table the command had (the engine keeps the table of the
+// scan before the change and reads every session from the first line, the
+// tool scans again).
+enum class After { kAsBefore, kNewOutput, kByTheTable };
 // Where the tool's error line says the failure was.
 enum class Where { kOutput, kSource };
 
@@ -176,6 +182,7 @@ struct Result {
   int code = 0;  // the engine's code, or the tool's exit status
   std::string message;
   bool ran = true;
+  std::string byTheTable;  // After::kByTheTable through the engine: the export expected
 };
 
 Result throughEngine(Scene& s, const Row& r) {
@@ -194,12 +201,16 @@ Result throughEngine(Scene& s, const Row& r) {
   // The file chosen may be another one by now (anotherFile).
   st.srcPath = fs::absolute(s.src).string();
   if (r.during) win.change = [&] { r.during(s); };
+  Result result;
+  if (r.after == After::kByTheTable) result.byTheTable = modelExport(st, st.curLine.text);
   const Outcome o = outcomeOf([&] { runCommand(r.output, st, win); });
   if (o.code != 0) st.discardOutputs();  // as the window's boundary does
   if (r.during) {
     EXPECT_FALSE(win.change) << "the change was never made";
   }
-  return {o.code, o.box};
+  result.code = o.code;
+  result.message = o.box;
+  return result;
 }
 
 Args toolArgs(const Scene& s, Output o) {
@@ -208,7 +219,11 @@ Args toolArgs(const Scene& s, Output o) {
 }
 
 Result throughTool(Scene& s, const Row& r) {
-  if (s.sizeSeam) return {0, "", false};  // a separate process has no seam
+  Result result;
+  if (s.sizeSeam) {
+    result.ran = false;  // a separate process has no seam
+    return result;
+  }
   if (r.between) {
     const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", s.src, "--start", "#S"});
     EXPECT_EQ(scanned.status, 0) << scanned.err;
@@ -218,7 +233,9 @@ Result throughTool(Scene& s, const Row& r) {
   if (run.status != 0) {
     EXPECT_EQ(run.out, "") << "a failed command reported more";
   }
-  return {run.status, run.err};
+  result.code = run.status;
+  result.message = run.err;
+  return result;
 }
 
 std::vector<Row> rows() {
@@ -262,18 +279,16 @@ std::vector<Row> rows() {
         previousOutput, nullptr, anotherFileAtThePath, kChanged, Where::kSource,
         After::kAsBefore, previousStands);
   }
-  // Between the scan and the command: the tool scans again for its export,
-  // and the cleaned copy needs no scan. The export through the engine keeps
-  // the table of the same file changed in place (export_test.cpp and the
-  // differential tests show what it reads then).
+  // Between the scan and the command. The cleaned copy needs no table; the
+  // export has the table of the same file changed in place.
   for (Output o : {Output::kExport, Output::kCopy}) {
-    const Via engineToo = o == Output::kCopy ? Via::kBoth : Via::kTool;
-    rows.push_back({"the source truncated between the scan and the command", engineToo, o,
-                    &kSmall, previousOutput, truncateSource, nullptr, 0, Where::kSource,
-                    After::kNewOutput, nullptr});
-    rows.push_back({"the source appended to between the scan and the command", engineToo, o,
-                    &kSmall, previousOutput, appendToSource, nullptr, 0, Where::kSource,
-                    After::kNewOutput, nullptr});
+    const After after = o == Output::kExport ? After::kByTheTable : After::kNewOutput;
+    rows.push_back({"the source truncated between the scan and the command", Via::kBoth, o,
+                    &kSmall, previousOutput, truncateSource, nullptr, 0, Where::kSource, after,
+                    nullptr});
+    rows.push_back({"the source appended to between the scan and the command", Via::kBoth, o,
+                    &kSmall, previousOutput, appendToSource, nullptr, 0, Where::kSource, after,
+                    nullptr});
   }
   // The export after another file was chosen and not scanned: the file
   // chosen is scanned first.
@@ -328,8 +343,10 @@ TEST(OutputFaults, NothingDestroyedAndEveryFailureSaid) {
       if (r.after == After::kAsBefore) {
         EXPECT_TRUE(now == before) << "the output's name holds something else";
       } else {
+        const bool byTheTable = r.after == After::kByTheTable && via == Via::kEngine;
         EXPECT_EQ(now.kind, NameState::kFile);
-        EXPECT_TRUE(now.bytes == fingerprintOf(reference(s))) << "not the output of the source";
+        EXPECT_TRUE(now.bytes == fingerprintOf(byTheTable ? got.byTheTable : reference(s)))
+            << "not the output of the source";
       }
       EXPECT_EQ(temporaries(s.outDir), std::vector<std::string>{});
       if (r.check) r.check(s);
