@@ -354,5 +354,41 @@ TEST(OutputFaults, NothingDestroyedAndEveryFailureSaid) {
   }
 }
 
+// A file whose size reads 0 while it has content, as /proc files do: read
+// to its end, and its outputs are those of the same bytes in a plain file.
+TEST(OutputFaults, AFileWhoseSizeReadsZero) {
+  const std::string proc = "/proc/version";
+  ASSERT_EQ(fs::file_size(proc), 0u);
+  const std::string bytes = readFile(proc);
+  ASSERT_FALSE(bytes.empty());
+  for (Output o : {Output::kExport, Output::kCopy}) {
+    Harness plain;
+    plain.source(bytes);
+    plain.win.fields[Field::deleteText] = "zzz";
+    plain.scan("Linux");
+    runCommand(o, plain.st, plain.win);
+    const std::string suffix = o == Output::kExport ? "_fil.txt" : "_bak.txt";
+    const std::string expected = readFile(plain.dir.file("src" + suffix));
+    ASSERT_FALSE(expected.empty());
+
+    Harness h;
+    h.st.srcPath = proc;
+    h.win.fields[Field::deleteText] = "zzz";
+    h.scan("Linux");
+    EXPECT_EQ(h.st.sessTotal, plain.st.sessTotal);
+    EXPECT_EQ(outcomeOf([&] { runCommand(o, h.st, h.win); }).code, 0);
+    EXPECT_EQ(readFile(h.dir.file("version" + suffix)), expected);
+
+    TempDir out;
+    const Args args = o == Output::kExport
+                          ? Args{"export", proc, "--start", "Linux", "--out-dir", out.path()}
+                          : Args{"clean", proc, "--text", "zzz", "--out-dir", out.path()};
+    const ToolRun r = runTool(SIEVELINE_CLI, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(out.file("version" + suffix)), expected);
+    EXPECT_EQ(temporaries(out.path().string()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace sieve::testing
