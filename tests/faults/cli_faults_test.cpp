@@ -485,8 +485,7 @@ TEST(ProcessFaults, OutOfMemoryIsAFailure) {
   const std::string small = dir.write("small.txt", joinLines(kLines));
   const std::string big = dir.write("big.txt", "#S " + std::string(16u << 20, 'x') + "\r\n");
   const auto scanWithin = [&](const std::string& src, uint64_t limit) {
-    return runTool(SIEVELINE_CLI, {"scan", src, "--start", "#S"},
-                   limited(limit));
+    return runTool(SIEVELINE_CLI, {"scan", src, "--start", "#S"}, limited(limit));
   };
   uint64_t low = 1 << 20, high = uint64_t{1} << 30;
   ASSERT_EQ(scanWithin(small, high).status, 0);
@@ -502,6 +501,41 @@ TEST(ProcessFaults, OutOfMemoryIsAFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sieveline-cli: Out of memory.\n");
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(fingerprint(big), source);
+
+  // Then the export and the cleaned copy with ever more room, so that memory
+  // runs out at one point after another, until they get through: each run
+  // either fails so, leaving the previous output and no temporary file, or
+  // writes what it writes with all the room it wants.
+  const std::string src = dir.write("src.txt", "#S " + std::string(16u << 20, 'x') + "\r\n" +
+                                                   joinLines(kLines));
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  for (const Args& command : {Args{"export", src, "--start", "#S", "--out-dir", outDir},
+                              Args{"clean", src, "--text", "L2", "--out-dir", outDir}}) {
+    SCOPED_TRACE(command[0]);
+    const std::string output = outDir + (command[0] == "export" ? "/src_fil.txt" : "/src_bak.txt");
+    ASSERT_EQ(runTool(SIEVELINE_CLI, command).status, 0);
+    const Fingerprint whole = fingerprint(output);
+    dir.write(fs::relative(output, dir.path()).string(), "the output before\r\n");
+    const NameState before = nameState(output);
+    int failures = 0;
+    for (uint64_t room = limit;; room += 128 << 10) {
+      ASSERT_LT(room, limit + (uint64_t{64} << 20)) << "never got through";
+      const ToolRun run = runTool(SIEVELINE_CLI, command, limited(room));
+      ASSERT_EQ(run.signal, 0) << "at " << room;
+      EXPECT_EQ(temporaries(outDir), std::vector<std::string>{}) << "at " << room;
+      if (run.status == 0) {
+        EXPECT_EQ(fingerprint(output), whole);
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(run.status, 1) << "at " << room;
+      EXPECT_EQ(run.err, "sieveline-cli: Out of memory.\n") << "at " << room;
+      EXPECT_TRUE(nameState(output) == before) << "at " << room;
+    }
+    EXPECT_GT(failures, 0);
+  }
   EXPECT_EQ(fingerprint(big), source);
 }
 
