@@ -373,7 +373,12 @@ MainWindow::MainWindow(QWidget* parent)
   chsBtn->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The validators ask state_ for the encoding, and the fields lose their
+  // focus (and validate) while QWidget's destructor deletes them, when state_
+  // is gone: they go first.
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
+}
 
 void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }

@@ -226,7 +226,9 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
   for (int round = 0; round < 80; ++round) {
     const int lines = round % 8 == 7 ? 30000 : 1 + static_cast<int>(rng() % 150);
     const std::string source = generate(rng, lines, round % 3 == 2);
-    for (int offset : {-7, -1, 0, 1, 3, 7}) {
+    // -20 lies beyond the look-back the export keeps for the offsets the
+    // front ends allow, and must still give the same bytes.
+    for (int offset : {-20, -7, -1, 0, 1, 3, 7}) {
       for (const std::string endMark : {"", "END", "news 1"}) {
         Harness h;
         h.source(source);
