@@ -4,7 +4,6 @@
 // stands under the output's name afterwards, that no temporary file is left,
 // and the error (box text, or exit status and error line).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,10 +57,6 @@ struct Scene {
   }
   std::string name() const { return output == Output::kExport ? "src_fil.txt" : "src_bak.txt"; }
   std::string target() const { return outDir + "/" + name(); }
-  void writeSource(const std::string& b) {
-    bytes = b;
-    std::ofstream(src, std::ios::binary | std::ios::trunc) << b;
-  }
 };
 
 // The makings of a row.
