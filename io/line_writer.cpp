@@ -81,14 +81,19 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd, slot = -1;
+  {
+    const temp_files::HeldSignals held;
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) slot = temp_files::remember(temp);
+  }
   if (fd < 0) {
     // A missing folder says the same of the file as of its folder.
     throw IoError(ioCodeFromErrno(errno), path);
   }
   fd_ = fd;
   temp_ = std::move(temp);
-  tempSlot_ = temp_files::remember(temp_);
+  tempSlot_ = slot;
 }
 
 void LineWriter::requireOpen() const {

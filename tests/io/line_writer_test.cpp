@@ -1,6 +1,7 @@
 // A new output replaces the file at its path whole or not at all, never
 // through a link, never the source, and leaves no temporary file behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,7 +79,7 @@ TEST(ReplaceWhole, ANewNameGetsTheUsualModeLessTheUmask) {
 TEST(ReplaceWhole, ALinkAtThePathIsReplacedNotFollowed) {
   TempDir dir;
   const std::string victim = dir.write("victim.txt", "precious\r\n");
-  for (const std::string target : {victim, dir.file("nowhere.txt")}) {
+  for (const std::string& target : {victim, dir.file("nowhere.txt")}) {
     const std::string link = dir.file("out.txt");
     fs::remove(link);
     fs::create_symlink(target, link);
@@ -199,6 +200,35 @@ TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
     EXPECT_EQ(readFile(path), "before\r\n");
     EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
+  }
+}
+
+// The new file is made and registered for removal with the signals held
+// back: one that comes meanwhile waits, and then removes the file. Here the
+// signal comes while they are held, before the file is made; "reached",
+// which nothing removes, shows that the process went on past the signal.
+TEST(ReplaceWhole, ASignalWhileTheFileIsMadeWaitsForIt) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const std::string made = dir.file("made.txt"), reached = dir.file("reached");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      temp_files::removeOnSignals();
+      {
+        const temp_files::HeldSignals held;
+        ::raise(sig);
+        ::close(::open(reached.c_str(), O_WRONLY | O_CREAT, 0600));
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || temp_files::remember(made) < 0) ::_exit(3);
+        ::close(fd);
+      }
+      ::_exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+    EXPECT_EQ(names(dir), std::vector<std::string>{"reached"}) << "signal " << sig;
   }
 }
 
