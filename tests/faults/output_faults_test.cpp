@@ -385,5 +385,49 @@ TEST(OutputFaults, AFileWhoseSizeReadsZero) {
   }
 }
 
+// The longest output names the folder takes are written (their temporary
+// files have shorter names); one byte more is refused before anything is
+// written.
+TEST(OutputFaults, TheLongestOutputNames) {
+  for (size_t base : {247u, 248u}) {  // names of 255 and of 256 bytes with "_fil.txt"
+    for (Output o : {Output::kExport, Output::kCopy}) {
+      for (Via via : {Via::kEngine, Via::kTool}) {
+        SCOPED_TRACE(std::to_string(base) + (o == Output::kExport ? ", export" : ", copy") +
+                     (via == Via::kEngine ? ", engine" : ", tool"));
+        TempDir dir;
+        const std::string stem(base, 's');
+        const std::string src = dir.write(stem + ".txt", joinLines(kSmall));
+        const std::string output =
+            dir.file(stem + (o == Output::kExport ? "_fil.txt" : "_bak.txt"));
+        const bool fits = base == 247;
+        if (via == Via::kEngine) {
+          Harness h;
+          h.st.srcPath = src;
+          h.st.workDir = dir.path().string();
+          setUpCommand(h.win);
+          h.scan("#S");
+          const Outcome out = outcomeOf([&] { runCommand(o, h.st, h.win); });
+          if (out.code != 0) h.st.discardOutputs();
+          EXPECT_EQ(out.code, fits ? 0 : io_code::kInvalidFilename);
+          EXPECT_EQ(out.box, fits ? "" : "Invalid filename.");
+        } else {
+          const ToolRun r = runTool(SIEVELINE_CLI, o == Output::kExport
+              ? Args{"export", src, "--start", "#S", "--out-dir", dir.path()}
+              : Args{"clean", src, "--text", "L2", "--out-dir", dir.path()});
+          EXPECT_EQ(r.status, fits ? 0 : 1);
+          EXPECT_EQ(r.err, fits ? "" : "sieveline-cli: " + output + ": Invalid filename.\n");
+        }
+        if (fits) {
+          EXPECT_EQ(readFile(output), reference(Scene(kSmall, o)));
+        } else {
+          EXPECT_EQ(nameState(output).kind, NameState::kNothing);
+        }
+        EXPECT_EQ(fingerprint(src), fingerprintOf(joinLines(kSmall)));
+        EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sieve::testing

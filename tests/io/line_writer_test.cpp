@@ -159,6 +159,53 @@ TEST(ReplaceWhole, AFolderOrAMissingFolderAtThePath) {
   EXPECT_EQ(names(dir), std::vector<std::string>{"sub"});
 }
 
+// Any name the folder takes gets a temporary file beside it, however little
+// room the name leaves for the temporary file's own (a name of 255 bytes is
+// the longest ext4 and tmpfs take); a longer one fails at once.
+TEST(ReplaceWhole, TheLongestNamesThatFit) {
+  const std::string cyrillic = "\xd0\xb6";  // "ж" in UTF-8: two bytes
+  struct Case {
+    const char* what;
+    std::string name;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"255 bytes", std::string(251, 'n') + ".txt", 0},
+      {"255 bytes, two-byte characters across the cut", [&] {
+         std::string n;
+         while (n.size() < 250) n += cyrillic;
+         return n + "a.txt";
+       }(), 0},
+      {"247 bytes: the temporary name just fits whole", std::string(243, 'n') + ".txt", 0},
+      {"256 bytes", std::string(252, 'n') + ".txt", io_code::kInvalidFilename},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    LineWriter w;
+    if (c.code != 0) {
+      EXPECT_EQ(codeOf([&] { w.open(path); }), c.code);
+      EXPECT_EQ(names(dir), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
+    const std::string temp = fs::path(w.temporaryPath()).filename().string();
+    EXPECT_LE(temp.size(), 255u);
+    EXPECT_EQ(temp[0], '.');
+    EXPECT_EQ(temp[temp.size() - 7], '.');
+    const std::string kept = temp.substr(1, temp.size() - 8);
+    EXPECT_TRUE(c.name.starts_with(kept)) << temp;
+    EXPECT_TRUE(kept.size() == c.name.size() ||
+                (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
+        << "a character cut: " << temp;
+    w.writeLine("new");
+    ASSERT_EQ(codeOf([&] { w.close(); }), 0);
+    EXPECT_EQ(readFile(path), "new\r\n");
+    EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
+  }
+}
+
 TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
   TempDir dir;
   const std::string path = dir.file("out.txt");
