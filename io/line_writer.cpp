@@ -49,9 +49,10 @@ std::string temporaryPattern(const std::string& folder, const std::string& name,
                              size_t longest) {
   constexpr std::string_view kEnd = ".XXXXXX";
   size_t keep = std::min(name.size(), longest - 1 - kEnd.size());
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
-    --keep;
-  }
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;  // a UTF-8 continuation byte
+  };
+  while (keep > 0 && keep < name.size() && continues(keep)) --keep;
   return folder + "." + name.substr(0, keep) + std::string(kEnd);
 }
 

@@ -445,7 +445,8 @@ TEST(ProcessFaults, SourcesRefused) {
   };
   std::vector<Case> cases;
   for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-    for (Args a : {Args{"scan", path, "--start", "#S"}, Args{"show", path, "--start", "#S", "--first"},
+    for (Args a : {Args{"scan", path, "--start", "#S"},
+                   Args{"show", path, "--start", "#S", "--first"},
                    Args{"export", path, "--start", "#S", "--out-dir", outDir},
                    Args{"clean", path, "--text", "x", "--out-dir", outDir}}) {
       cases.push_back({a, "sieveline-cli: " + path + notRegular});

@@ -96,7 +96,9 @@ Fingerprint fingerprint(const std::string& path) {
   return b.result();
 }
 
-Fingerprint fingerprintOf(std::string_view bytes) { return FingerprintBuilder().add(bytes).result(); }
+Fingerprint fingerprintOf(std::string_view bytes) {
+  return FingerprintBuilder().add(bytes).result();
+}
 
 NameState nameState(const std::string& path) {
   struct stat st;
