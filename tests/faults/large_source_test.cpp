@@ -209,6 +209,7 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
       EXPECT_EQ(fingerprint(dir.file("src_fil.txt")), lengthened(exported));
       writeCleanedCopy(st, win);
       EXPECT_EQ(fingerprint(dir.file("src_bak.txt")), lengthened(copy));
+      EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
       std::filesystem::remove(dir.file("src_fil.txt"));
       std::filesystem::remove(dir.file("src_bak.txt"));
     }
@@ -237,6 +238,7 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
         runTool(SIEVELINE_CLI, {"clean", path, "--text", c.delText, "--out-dir", out});
     EXPECT_EQ(cleanRun.status, 0) << cleanRun.err;
     EXPECT_EQ(fingerprint(out + "/src_bak.txt"), lengthened(copy));
+    EXPECT_EQ(temporaries(out), std::vector<std::string>{});
     std::filesystem::remove(toFile.outPath);
 #endif
     EXPECT_EQ(fingerprint(path), source);
