@@ -1,6 +1,7 @@
 #include "cli/batch_window.h"
 
 #include "commands/texts.h"
+#include "l10n/translations.h"
 
 namespace sieve::cli {
 namespace {
@@ -13,8 +14,14 @@ constexpr NoticeRule kNotices[] = {
     {notice::kLastSession, NoticeKind::kFailure},
 };
 
+// An empty view may come as a view of no bytes at all, whose data() is null,
+// which fwrite must never be given.
+void writeBytes(std::FILE* f, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
 void writeLine(std::FILE* f, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  writeBytes(f, bytes);
   std::fputc('\n', f);
 }
 
@@ -42,12 +49,12 @@ void BatchWindow::appendViewLine(std::string_view line) {
 void BatchWindow::appendViewPiece(std::string_view piece) {
   if (!printing_) return;
   if (!decoder_) {
-    std::fwrite(piece.data(), 1, piece.size(), out_);
+    writeBytes(out_, piece);
     return;
   }
   std::string utf8;
   decoder_->feed(piece, utf8);
-  std::fwrite(utf8.data(), 1, utf8.size(), out_);
+  writeBytes(out_, utf8);
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
@@ -57,7 +64,18 @@ void BatchWindow::showMessage(const ShownText& message) {
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }
-  writeLine(out_, message.raw());  // text and file names alike in UTF-8
+  writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8
+}
+
+void BatchWindow::showWarning(const ShownText& warning) {
+  endProgress();
+  std::fflush(out_);  // in order with the results on a shared terminal
+  writeWarning(err_, l10n::shownBytes(warning));
+}
+
+void writeWarning(std::FILE* err, std::string_view text) {
+  std::fputs("sieveline-cli: warning: ", err);
+  writeLine(err, text);
 }
 
 }  // namespace sieve::cli

@@ -32,11 +32,15 @@ struct NoticeRule {
 // The rule for `message`, or null when it is no notice (a closing message).
 const NoticeRule* findNotice(std::string_view message);
 
+// "sieveline-cli: warning: TEXT" and a line end on `err`.
+void writeWarning(std::FILE* err, std::string_view text);
+
 class BatchWindow : public Window {
  public:
-  // Prints on `out`; tells `progress` how far the reading has got, when
-  // there is a line to draw.
-  BatchWindow(std::FILE* out, ProgressLine* progress) : out_(out), progress_(progress) {}
+  // Prints on `out`, warnings on `err`; tells `progress` how far the
+  // reading has got, when there is a line to draw.
+  BatchWindow(std::FILE* out, std::FILE* err, ProgressLine* progress)
+      : out_(out), err_(err), progress_(progress) {}
 
   // What the file dialog answers.
   void setChosenFile(std::string path) { chosenFile_ = std::move(path); }
@@ -77,11 +81,14 @@ class BatchWindow : public Window {
     if (progress_ != nullptr) progress_->report(done, total);
   }
   void showMessage(const ShownText& message) override;
+  // "sieveline-cli: warning: TEXT" on `err`; the work goes on.
+  void showWarning(const ShownText& warning) override;
   std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
   std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
   std::FILE* out_;
+  std::FILE* err_;
   ProgressLine* progress_;
   bool printing_ = false;
   const NoticeRule* notice_ = nullptr;

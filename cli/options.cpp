@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/said.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {
@@ -17,10 +18,12 @@ enum CommandBit : unsigned {
   kShowBit = 4,
   kExportBit = 8,
   kCleanBit = 16,
+  kPresetsBit = 32,
 };
 constexpr unsigned kMarkCommands = kScanBit | kShowBit | kExportBit;
 constexpr unsigned kLongCommands = kScanBit | kExportBit | kCleanBit;  // they draw progress
-constexpr unsigned kAll = kTopBit | kScanBit | kShowBit | kExportBit | kCleanBit;
+constexpr unsigned kFileCommands = kScanBit | kShowBit | kExportBit | kCleanBit | kPresetsBit;
+constexpr unsigned kAll = kTopBit | kFileCommands;
 
 struct CommandRule {
   Command command;
@@ -34,28 +37,46 @@ struct CommandRule {
 
 constexpr CommandRule kCommands[] = {
     {Command::kScan, "scan", kScanBit, "FILE... [MARKS] [PROGRESS]", "FILE... [OPTIONS]",
-     "the number of sessions and of lines, then each session's number\n"
-     "           and the line number of its start-mark line, separated by a tab",
-     "Prints the number of sessions and of lines of each FILE, then each session's\n"
-     "number and the line number of its start-mark line, separated by a tab.\n"},
+     QT_TRANSLATE_NOOP("Cli",
+                       "the number of sessions and of lines, then each session's number\n"
+                       "           and the line number of its start-mark line, separated by a tab"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints the number of sessions and of lines of each FILE, then each "
+                       "session's\nnumber and the line number of its start-mark line, separated "
+                       "by a tab.\n")},
     {Command::kShow, "show", kShowBit, "FILE [MARKS] (--first | --last | --session N)",
      "FILE (--first | --last | --session N) [OPTIONS]",
-     "the text of one session, as the session view shows it",
-     "Prints the text of one session of FILE as the window's session view shows\n"
-     "it, its lines in the source's encoding (in UTF-8 with --utf8).\n"},
+     QT_TRANSLATE_NOOP("Cli", "the text of one session, as the session view shows it"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints the text of one session of FILE as the window's session view "
+                       "shows\nit, its lines in the source's encoding (in UTF-8 with --utf8).\n")},
     {Command::kExport, "export", kExportBit, "FILE... [MARKS] [PROGRESS] [--out-dir DIR]",
-     "FILE... [OPTIONS]", "every session into BASE_fil.txt",
-     "Writes every session of each FILE into BASE_fil.txt in DIR and prints the\n"
-     "closing message.\n"},
+     "FILE... [OPTIONS]", QT_TRANSLATE_NOOP("Cli", "every session into BASE_fil.txt"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Writes every session of each FILE into BASE_fil.txt in DIR and prints "
+                       "the\nclosing message.\n")},
     {Command::kClean, "clean", kCleanBit, "FILE... CRITERIA... [PROGRESS] [--out-dir DIR]",
-     "FILE... [OPTIONS]", "the file without the chosen lines into BASE_bak.txt",
-     "Writes each FILE without the chosen lines into BASE_bak.txt in DIR and\n"
-     "prints the closing message. At least one of --text, --empty, --spaces.\n"},
+     "FILE... [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli", "the file without the chosen lines into BASE_bak.txt"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Writes each FILE without the chosen lines into BASE_bak.txt in DIR "
+                       "and\nprints the closing message. At least one of --text, --empty, "
+                       "--spaces.\n")},
+    {Command::kPresets, "presets", kPresetsBit, "[FILE] [--presets PATH | --no-presets]",
+     "[FILE] [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "the presets in effect in the order they are tried, or the one\n"
+                       "           that applies to FILE"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints the presets in effect in the order they are tried, each after a "
+                       "line\nthat says where it comes from (PATH:LINE of its [[preset]], or "
+                       "\"built in\");\nwith FILE, only the one that applies to it, or \"no "
+                       "preset applies to FILE\"\nand exit status 1. FILE need not exist.\n")},
 };
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kThreads, kProgress, kNoProgress, kHelp, kVersion,
+  kEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -70,37 +91,52 @@ struct OptionRule {
 // Every option, in the order the help lists them, and the commands that
 // take it. --offset has no short form: -o reads as "output" everywhere else.
 constexpr OptionRule kOptions[] = {
-    {Opt::kStart, "-s", "--start", "TEXT", "start mark", kMarkCommands},
-    {Opt::kEnd, "-e", "--end", "TEXT", "end mark", kMarkCommands},
-    {Opt::kOffset, "", "--offset", "N", "first line offset, a whole number from -7 to 7",
-     kMarkCommands},
-    {Opt::kFirst, "", "--first", "", "show the first session", kShowBit},
-    {Opt::kLast, "", "--last", "", "show the last session", kShowBit},
-    {Opt::kSession, "-n", "--session", "N", "show session N", kShowBit},
-    {Opt::kUtf8, "-u", "--utf8", "", "write the session's lines in UTF-8, for a terminal",
-     kShowBit},
-    {Opt::kText, "-t", "--text", "TEXT", "drop the lines that contain TEXT", kCleanBit},
-    {Opt::kEmpty, "", "--empty", "", "drop empty lines", kCleanBit},
-    {Opt::kSpaces, "", "--spaces", "", "drop lines of spaces", kCleanBit},
+    {Opt::kStart, "-s", "--start", "TEXT", QT_TRANSLATE_NOOP("Cli", "start mark"), kMarkCommands},
+    {Opt::kEnd, "-e", "--end", "TEXT", QT_TRANSLATE_NOOP("Cli", "end mark"), kMarkCommands},
+    {Opt::kOffset, "", "--offset", "N",
+     QT_TRANSLATE_NOOP("Cli", "first line offset, a whole number from -7 to 7"), kMarkCommands},
+    {Opt::kFirst, "", "--first", "", QT_TRANSLATE_NOOP("Cli", "show the first session"), kShowBit},
+    {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
+    {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
+    {Opt::kUtf8, "-u", "--utf8", "",
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8, for a terminal"), kShowBit},
+    {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
+     kCleanBit},
+    {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
+    {Opt::kSpaces, "", "--spaces", "", QT_TRANSLATE_NOOP("Cli", "drop lines of spaces"), kCleanBit},
     {Opt::kOutDir, "-d", "--out-dir", "DIR",
-     "folder of the new files (default: the current directory)", kExportBit | kCleanBit},
+     QT_TRANSLATE_NOOP("Cli", "folder of the new files (default: the current directory)"),
+     kExportBit | kCleanBit},
     {Opt::kEncoding, "", "--encoding", "NAME",
-     "the source's encoding: auto (the default: detected) or one of UTF-8,\n"
-     "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
-     "                      x-mac-cyrillic",
-     kScanBit | kShowBit | kExportBit | kCleanBit},
+     QT_TRANSLATE_NOOP("Cli",
+                       "the source's encoding: auto (the default: detected) or one of UTF-8,\n"
+                       "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
+                       "                      x-mac-cyrillic"),
+     kFileCommands},
     {Opt::kThreads, "", "--threads", "N",
-     "share the reading among N threads, 1 to 256 (default: the\n"
-     "                      processors available); 1 reads on one thread",
+     QT_TRANSLATE_NOOP("Cli",
+                       "share the reading among N threads, 1 to 256 (default: the\n"
+                       "                      processors available); 1 reads on one thread"),
      kScanBit | kShowBit | kExportBit | kCleanBit},
-    {Opt::kProgress, "", "--progress", "", "draw the progress line from the start",
+    {Opt::kPresets, "-p", "--presets", "PATH",
+     QT_TRANSLATE_NOOP("Cli",
+                       "read the presets from PATH instead of the user's and the\n"
+                       "                      system's presets files (the built-in ones still "
+                       "apply)"),
+     kFileCommands},
+    {Opt::kNoPresets, "", "--no-presets", "",
+     QT_TRANSLATE_NOOP("Cli", "apply no preset, not even the built-in ones"), kFileCommands},
+    {Opt::kProgress, "", "--progress", "",
+     QT_TRANSLATE_NOOP("Cli", "draw the progress line from the start"), kLongCommands},
+    {Opt::kNoProgress, "", "--no-progress", "", QT_TRANSLATE_NOOP("Cli", "draw no progress line"),
      kLongCommands},
-    {Opt::kNoProgress, "", "--no-progress", "", "draw no progress line", kLongCommands},
-    {Opt::kHelp, "-h", "--help", "", "print this help and exit", kAll},
-    {Opt::kVersion, "-V", "--version", "", "print the version and exit", kAll},
+    {Opt::kHelp, "-h", "--help", "", QT_TRANSLATE_NOOP("Cli", "print this help and exit"), kAll},
+    {Opt::kVersion, "-V", "--version", "", QT_TRANSLATE_NOOP("Cli", "print the version and exit"),
+     kAll},
 };
 
 constexpr std::string_view kProgram = "sieveline-cli";
+constexpr const char* kMissingCommand = QT_TRANSLATE_NOOP("Cli", "missing command");
 constexpr int kMinOffset = -7;
 constexpr int kMaxOffset = 7;
 constexpr unsigned kMaxThreads = 256;
@@ -117,8 +153,8 @@ const CommandRule& ruleOf(Command command) {
 EncodingChoice encodingValue(std::string_view text) {
   const EncodingChoice choice = parseEncodingChoice(text);
   if (choice.kind == EncodingChoice::Kind::kUnknown) {
-    throw UsageError("--encoding: unknown encoding '" + std::string(text) +
-                     "'; supported: auto, " + supportedNames());
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--encoding: unknown encoding '%1'; supported: auto, %2"),
+                          {std::string(text), supportedNames()}));
   }
   return choice;
 }
@@ -130,19 +166,22 @@ int offsetValue(std::string_view text) {
   const bool whole = !digits.empty() && digits[0] != '+' && ec == std::errc() &&
                      end == digits.data() + digits.size();
   if (!whole || value < kMinOffset || value > kMaxOffset) {
-    throw UsageError("--offset: '" + std::string(text) + "' is not a whole number from -7 to 7");
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--offset: '%1' is not a whole number from -7 to 7"),
+             {std::string(text)}));
   }
   return value;
 }
 
-// A --threads value: a whole number in decimal from 1 to kMaxThreads.
+// A --threads value: a whole number in decimal from 1 to kMaxThreads (256).
 unsigned threadsValue(std::string_view text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 ||
       value > kMaxThreads) {
-    throw UsageError("--threads: '" + std::string(text) + "' is not a whole number from 1 to " +
-                     std::to_string(kMaxThreads));
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--threads: '%1' is not a whole number from 1 to 256"),
+             {std::string(text)}));
   }
   return value;
 }
@@ -154,7 +193,7 @@ std::string optionLine(const OptionRule& r) {
   line += r.longName;
   if (!r.value.empty()) line += " " + std::string(r.value);
   line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 1, ' ');
-  line += r.help;
+  line += said(r.help);
   line += '\n';
   return line;
 }
@@ -171,27 +210,49 @@ std::string usageLine(const CommandRule& c) {
   std::string line(kProgram);
   line += ' ';
   line += c.name;
-  line.append(7 - c.name.size(), ' ');  // the forms line up
+  line.append(c.name.size() < 7 ? 7 - c.name.size() : 1, ' ');  // the forms line up
   line += c.usage;
   return line;
 }
 
 // The texts of the whole tool's help between the synopsis and the options.
-constexpr std::string_view kAbout =
+constexpr const char* kAbout = QT_TRANSLATE_NOOP("Cli",
     "Cuts a text file into sessions, each beginning at a line that holds the\n"
     "start mark, as the window does.\n"
     "\n"
     "MARKS are any of --start TEXT, --end TEXT, --offset N; CRITERIA one or more\n"
-    "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n";
+    "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n");
 
-constexpr std::string_view kNotes =
-    "Each FILE is handled as if it had been named alone: it gets its own marks\n"
-    "and its outputs, all in the one DIR. The known file names CCat_DayStory.txt,\n"
-    "CCat_Anek.txt and mega1Uni.txt fill in the marks and the offset; the options\n"
-    "override them for every FILE. A FILE that fails is reported and the others\n"
-    "go on. With more than one FILE, scan prints \"==> FILE <==\" before each\n"
-    "file's table. Two FILEs whose outputs would have the same name are refused\n"
-    "before anything is written.\n"
+constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
+    "Each FILE is handled as if it had been named alone: it gets its own preset,\n"
+    "encoding and outputs, all in the one DIR; the options override its preset\n"
+    "for every FILE. A FILE that fails is reported and the others go on. With\n"
+    "more than one FILE, scan prints \"==> FILE <==\" before each file's table.\n"
+    "Two FILEs whose outputs would have the same name are refused before\n"
+    "anything is written.\n"
+    "\n"
+    "Presets fill in the marks, the offset and the encoding by the name of\n"
+    "FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by\n"
+    "default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml\n"
+    "under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in\n"
+    "presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.\n"
+    "The first preset whose file matches applies: the user's before the\n"
+    "system's, both before the built-in ones, and the options over all. A file\n"
+    "of two presets, the second for a pattern as the shell reads it:\n"
+    "  [[preset]]\n"
+    "  file = \"CCat_Digest.txt\"\n"
+    "  start = \"Told by\"\n"
+    "  end = \"\"              # clears the end mark\n"
+    "  offset = 1\n"
+    "\n"
+    "  [[preset]]\n"
+    "  file = \"digest-20\?\?-*.txt\"\n"
+    "  start = \"--- Issue\"\n"
+    "  end = \"Unsubscribe\"\n"
+    "  encoding = \"KOI8-R\"     # instead of detection, unless --encoding says\n"
+    "A key left out leaves its setting as it is. A problem in a presets file is\n"
+    "reported on standard error with its file and line, and that preset is left\n"
+    "out; so is a preset whose mark has no form in the file's encoding.\n"
     "\n"
     "On a terminal, scan, export and clean that take longer than about a second\n"
     "draw a progress line on standard error, erased at the end:\n"
@@ -209,48 +270,57 @@ constexpr std::string_view kNotes =
     "  0        done\n"
     "  1        a file could not be read or written, or no such session; with\n"
     "           several FILEs, any of them failed\n"
-    "  2        a usage error; nothing was read or written\n";
+    "  2        a usage error; nothing was read or written\n");
 
+constexpr const char* kExamplesHeading = QT_TRANSLATE_NOOP("Cli", "Examples:");
 constexpr std::string_view kExamples =
-    "Examples:\n"
     "  $ sieveline-cli scan CCat_Anek.txt\n"
     "  $ sieveline-cli show CCat_Anek.txt -n 2 --utf8\n"
     "  $ sieveline-cli export -s 'Told by' -d out digests/*.txt\n"
+    "  $ sieveline-cli export -d out digest-2024-*.txt\n"
+    "  $ sieveline-cli presets digest-2024-01.txt\n"
     "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n";
+
+// "  or:  " lines are what help2man reads as further forms of the synopsis;
+// a translation keeps its width, so the forms line up under the first.
+constexpr const char* kOr = QT_TRANSLATE_NOOP("Cli", "  or:  ");
+constexpr const char* kOptionsHeading = QT_TRANSLATE_NOOP("Cli", "Options:");
 
 std::string wholeHelp() {
   std::string text;
   bool first = true;
   for (const CommandRule& c : kCommands) {
-    // "  or:" lines are what help2man reads as further forms of the synopsis.
-    text += first ? "Usage: " : "  or:  ";
+    text += first ? said(QT_TRANSLATE_NOOP("Cli", "Usage: ")) : said(kOr);
     text += usageLine(c) + "\n";
     first = false;
   }
-  text += "  or:  " + std::string(kProgram) + " COMMAND --help\n";
-  text += "  or:  " + std::string(kProgram) + " --help | --version\n";
+  text += said(kOr) + std::string(kProgram) + " COMMAND --help\n";
+  text += said(kOr) + std::string(kProgram) + " --help | --version\n";
   text += "\n";
-  text += kAbout;
-  text += "\nCommands:\n";
+  text += said(kAbout);
+  text += "\n" + said(QT_TRANSLATE_NOOP("Cli", "Commands:")) + "\n";
   for (const CommandRule& c : kCommands) {
     text += "  " + std::string(c.name);
     text.append(9 - c.name.size(), ' ');
-    text += std::string(c.summary) + "\n";
+    text += said(c.summary) + "\n";
   }
   text += "\n";
-  text += kNotes;
-  text += "\nOptions:\n";
+  text += said(kNotes);
+  text += "\n" + said(kOptionsHeading) + "\n";
   text += optionLines(kAll);
   text += "\n";
+  text += said(kExamplesHeading) + "\n";
   text += kExamples;
   return text;
 }
 
 std::string commandHelp(const CommandRule& c) {
-  return "Usage: " + std::string(kProgram) + " " + std::string(c.name) + " " +
-         std::string(c.ownUsage) + "\n\n" + std::string(c.about) + "See '" +
-         std::string(kProgram) + " --help' for the marks, the outputs and the exit status.\n" +
-         "\nOptions:\n" + optionLines(c.bit);
+  return said(QT_TRANSLATE_NOOP("Cli", "Usage: ")) + std::string(kProgram) + " " +
+         std::string(c.name) + " " + std::string(c.ownUsage) + "\n\n" + said(c.about) +
+         said(QT_TRANSLATE_NOOP("Cli",
+                                "See '%1 --help' for the marks, the outputs and the exit status."),
+              {std::string(kProgram)}) +
+         "\n\n" + said(kOptionsHeading) + "\n" + optionLines(c.bit);
 }
 
 // The options of one command (or of none, before it), as CLI11 holds them.
@@ -305,7 +375,9 @@ void giveEmptyValues(std::vector<std::string>& args, size_t from, const CLI::App
     return o != nullptr && o->get_items_expected_max() > 0;
   };
   const auto valueOf = [&args](size_t i, const std::string& name) {
-    if (i + 1 == args.size()) throw UsageError(name + " needs a value");
+    if (i + 1 == args.size()) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "%1 needs a value"), {name}));
+    }
     return i + 1;
   };
   for (size_t i = from; i < args.size(); ++i) {
@@ -316,7 +388,9 @@ void giveEmptyValues(std::vector<std::string>& args, size_t from, const CLI::App
       const std::string name = arg.substr(0, eq);
       if (app.get_option_no_throw(name) == nullptr) continue;
       if (!takesValue(name)) {
-        if (eq != std::string::npos) throw UsageError(name + " takes no value");
+        if (eq != std::string::npos) {
+          throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "%1 takes no value"), {name}));
+        }
       } else if (eq == std::string::npos) {
         i = valueOf(i, name);
       } else if (eq + 1 == arg.size()) {
@@ -346,14 +420,18 @@ UsageError translate(const CLI::ParseError& e, const CLI::App& top, const Regist
     if (command != nullptr && !command->app->remaining().empty()) {
       const std::string arg = command->app->remaining().front();
       if (arg.size() > 1 && arg[0] == '-') {
-        return UsageError("unknown option '" + arg + "' for " + command->app->get_name(), which);
+        return UsageError(said(QT_TRANSLATE_NOOP("Cli", "unknown option '%1' for %2"),
+                               {arg, command->app->get_name()}),
+                          which);
       }
-      return UsageError("unexpected argument '" + arg + "'", which);
+      return UsageError(said(QT_TRANSLATE_NOOP("Cli", "unexpected argument '%1'"), {arg}), which);
     }
     if (!top.remaining().empty()) {
       const std::string arg = top.remaining().front();
-      if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option '" + arg + "'");
-      return UsageError("unknown command '" + arg + "'");
+      if (arg.size() > 1 && arg[0] == '-') {
+        return UsageError(said(QT_TRANSLATE_NOOP("Cli", "unknown option '%1'"), {arg}));
+      }
+      return UsageError(said(QT_TRANSLATE_NOOP("Cli", "unknown command '%1'"), {arg}));
     }
   }
   return UsageError(e.what(), which);
@@ -362,7 +440,9 @@ UsageError translate(const CLI::ParseError& e, const CLI::App& top, const Regist
 // The values of a parsed command line, checked. Throws UsageError.
 void readValues(const Registered& c, Options& o) {
   o.files = c.files->results();
-  if (o.files.empty()) throw UsageError("missing FILE");
+  if (o.files.empty() && o.command != Command::kPresets) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "missing FILE")));
+  }
 
   if (auto v = c.value(Opt::kStart)) o.startMark = *v;
   if (auto v = c.value(Opt::kEnd)) o.endMark = *v;
@@ -376,7 +456,10 @@ void readValues(const Registered& c, Options& o) {
 
   if (o.command == Command::kShow) {
     const size_t picks = c.count(Opt::kFirst) + c.count(Opt::kLast) + c.count(Opt::kSession);
-    if (picks != 1) throw UsageError("show needs exactly one of --first, --last, --session");
+    if (picks != 1) {
+      throw UsageError(
+          said(QT_TRANSLATE_NOOP("Cli", "show needs exactly one of --first, --last, --session")));
+    }
     if (c.count(Opt::kLast) > 0) o.pick = Pick::kLast;
     if (auto v = c.value(Opt::kSession)) {
       o.pick = Pick::kNumber;
@@ -385,12 +468,20 @@ void readValues(const Registered& c, Options& o) {
     o.utf8 = c.count(Opt::kUtf8) > 0;
   }
 
-  // Of --progress and --no-progress, the last given wins.
+  // Of --progress and --no-progress, and of --presets and --no-presets,
+  // the last given wins.
   const CLI::Option* progress = c.find(Opt::kProgress);
   const CLI::Option* noProgress = c.find(Opt::kNoProgress);
+  const CLI::Option* presets = c.find(Opt::kPresets);
+  const CLI::Option* noPresets = c.find(Opt::kNoPresets);
   for (const CLI::Option* given : c.app->parse_order()) {
     if (given == progress) o.progress = ProgressChoice::kAlways;
     if (given == noProgress) o.progress = ProgressChoice::kNever;
+    if (given == presets) o.presets = {PresetSources::Kind::kFile, *c.value(Opt::kPresets)};
+    if (given == noPresets) o.presets = {PresetSources::Kind::kNone, {}};
+  }
+  if (o.presets.kind == PresetSources::Kind::kFile && o.presets.path.empty()) {
+    throw UsageError("--presets needs a file");
   }
 }
 
@@ -404,7 +495,7 @@ std::string helpText(std::optional<Command> command) {
 
 Options parseArguments(int argc, const char* const* argv) {
   std::vector<std::string> args(argv + 1, argv + std::max(argc, 1));
-  if (args.empty()) throw UsageError("missing command");
+  if (args.empty()) throw UsageError(said(kMissingCommand));
 
   CLI::App app("", std::string(kProgram));
   // The help texts are this tool's own, in the form help2man reads.
@@ -424,6 +515,8 @@ Options parseArguments(int argc, const char* const* argv) {
     reg.files = sub->add_option("FILE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     if (c.command == Command::kShow) {
       reg.files->expected(1);
+    } else if (c.command == Command::kPresets) {
+      reg.files->expected(1);  // and not required
     } else {
       reg.files->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
     }
@@ -456,7 +549,7 @@ Options parseArguments(int argc, const char* const* argv) {
     o.command = Command::kVersion;
     return o;
   }
-  if (command == nullptr) throw UsageError("missing command");
+  if (command == nullptr) throw UsageError(said(kMissingCommand));
   const Registered& c = *command;
   if (c.count(Opt::kHelp) > 0) {
     o.helpFor = which;

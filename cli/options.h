@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/preset_file.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {
 
-enum class Command { kScan, kShow, kExport, kClean, kHelp, kVersion };
+enum class Command { kScan, kShow, kExport, kClean, kPresets, kHelp, kVersion };
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
@@ -29,7 +30,8 @@ struct Options {
   Command command = Command::kHelp;
   // With kHelp: whose help, the whole tool's when empty.
   std::optional<Command> helpFor;
-  std::vector<std::string> files;  // one for `show`, one or more otherwise
+  // One for `show`, none or one for `presets`, one or more otherwise.
+  std::vector<std::string> files;
   std::optional<std::string> outDir;
 
   std::optional<std::string> startMark;
@@ -44,6 +46,7 @@ struct Options {
   bool delSpaces = false;
 
   ProgressChoice progress = ProgressChoice::kAuto;
+  PresetSources presets;  // --presets PATH, --no-presets
   // Threads the reading of a file is shared among; 0 for the processors
   // available, 1 for the reading on one thread.
   unsigned threads = 0;

@@ -7,16 +7,20 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include "cli/batch_window.h"
+#include "cli/said.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
+#include "commands/preset_file.h"
 #include "commands/state.h"
 #include "commands/texts.h"
 #include "commands/version.h"
 #include "io/error.h"
+#include "l10n/translations.h"
 #include "text/paths.h"
 
 namespace sieve::cli {
@@ -57,8 +61,8 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
     const std::string name = fileNamePart(outputPath("", s.full, suffix));
     const auto [earlier, fresh] = byOutput.emplace(name, &s);
     if (!fresh) {
-      throw UsageError("'" + earlier->second->given + "' and '" + s.given +
-                           "' would both be written to " + name,
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
+                            {earlier->second->given, s.given, name}),
                        command);
     }
   }
@@ -70,7 +74,8 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
     for (const Source& s : sources) {
       const FileIdentity source = identityOf(s.full);
       if (&s != writer && source.device == output.device && source.inode == output.inode) {
-        throw UsageError("'" + writer->given + "' would be written over '" + s.given + "'",
+        throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
+                              {writer->given, s.given}),
                          command);
       }
     }
@@ -105,11 +110,11 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::string line = "sieveline-cli: ";
-  std::string text = errorBoxText(e.message());
+  std::string text = errorBoxText(l10n::errorMessage(e));
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
     line += source != nullptr && io->path() == source->full ? source->given : io->path();
     line += ": ";
-    if (io->isFolder()) text += " It is a folder, not a file.";
+    if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
   line += text;
   line += '\n';
@@ -184,6 +189,39 @@ void clean(const Options& o, WorkingState& st, BatchWindow& win) {
   writeCleanedCopy(st, win);
 }
 
+// `presets`: each preset in the order they are tried, after a line that
+// says where it comes from; with FILE, the one the file choice applies to
+// it (a preset whose marks FILE's encoding cannot hold is passed over, as
+// for the other commands). Returns the exit status.
+int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book, std::FILE* out,
+                std::FILE* err) {
+  const auto print = [out](const PresetEntry& e) {
+    std::fprintf(out, "# %s\n%s", e.origin.c_str(), presetText(e).c_str());
+  };
+  if (o.files.empty()) {
+    for (size_t i = 0; i < book->entries.size(); ++i) {
+      if (i > 0) std::fputc('\n', out);
+      print(book->entries[i]);
+    }
+    return 0;
+  }
+  const Source s{o.files.front(), absolutePath(o.files.front())};
+  const StartFolder start;
+  WorkingState st;
+  st.presets = book;
+  st.encodingChoice = o.encoding;
+  BatchWindow win(out, err, nullptr);
+  win.setChosenFile(s.full);
+  chooseFile(st, win);
+  start.enter();
+  if (!st.appliedPreset) {
+    std::fprintf(out, "no preset applies to %s\n", s.given.c_str());
+    return 1;
+  }
+  print(*st.appliedPreset);
+  return 0;
+}
+
 // The commands that read the file once each, as the progress line counts.
 int readingStages(Command command) { return command == Command::kExport ? 2 : 1; }
 
@@ -208,6 +246,7 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
     case Command::kClean:
       clean(o, st, win);
       break;
+    case Command::kPresets:
     case Command::kHelp:
     case Command::kVersion:
       break;
@@ -232,6 +271,11 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
   refuseSharedOutputs(o.command, sources, o.outDir);
   const bool many = sources.size() > 1;
+
+  // Read once for all the files, and their problems told once.
+  const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));
+  for (const std::string& warning : book->warnings) writeWarning(err, warning);
+  if (o.command == Command::kPresets) return listPresets(o, book, out, err);
 
   const StartFolder start;
   if (o.outDir) {
@@ -259,7 +303,8 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     start.enter();
     WorkingState st;
     st.workers = o.threads;
-    BatchWindow win(out, line);
+    st.presets = book;
+    BatchWindow win(out, err, line);
     if (line != nullptr) {
       line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,
                       readingStages(o.command));
@@ -276,7 +321,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
         }
         continue;
       }
-      const std::string text(notice->text);
+      const std::string text = l10n::engineWording(notice->text);
       // The criteria of a cleaned copy come from the command line alone: a
       // refusal for want of them holds for every file, and comes before the
       // first is opened. A start mark may come from the file's preset:
@@ -293,7 +338,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       // file fails and the others go on.
       st.discardOutputs();
       win.endProgress();
-      if (!many) throw UsageError(e.message(), o.command);
+      if (!many) throw UsageError(l10n::errorMessage(e), o.command);
       std::fflush(out);
       reportFailure(err, e, &s);
       status = 1;

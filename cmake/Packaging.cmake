@@ -9,6 +9,10 @@ include(GNUInstallDirs)
 # text that goes with it.
 set(SIEVELINE_APP_ID org.sieveline.Sieveline)
 set(SIEVELINE_COMMENTS "Can cut garbage from files")
+# The same in Russian, for the menu and the software centres of a Russian
+# desktop.
+set(SIEVELINE_DESCRIPTION_RU "Фильтр для текстовых файлов")
+set(SIEVELINE_COMMENTS_RU "Вычищает из файлов лишнее")
 set(SIEVELINE_VENDOR "Sieveline developers")
 set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
 
@@ -101,7 +105,8 @@ set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/sieveline)
 configure_file(${doc_dir}/copyright.in ${doc_out}/copyright @ONLY)
 gzip_file(sieveline-changelog ${doc_out}/changelog ${doc_dir}/changelog)
 install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${package_doc})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt DESTINATION ${package_doc}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CCat_Anek.txt ${PROJECT_SOURCE_DIR}/examples/presets.toml
+  DESTINATION ${package_doc}/examples)
 
 # cpack -G DEB. The packaging tools work out the shared-library
 # dependencies from the installed binaries.
@@ -124,4 +129,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Russian texts: the file dialog's and the standard buttons' on a
+# Russian desktop. The program works without them, in English there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

@@ -317,8 +317,9 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
 
   win.showMessage(ShownText("All lines from File \"")
                       .addFileName(fileNamePart(st.srcPath))
-                      .add("\" containing \"" + st.delText +
-                           "\" were successfully deleted, new file was created and saved as \"")
+                      .add("\" containing \"")
+                      .addValue(st.delText)
+                      .add("\" were successfully deleted, new file was created and saved as \"")
                       .addFileName(fileNamePart(st.bakPath))
                       .add("\" !!!"));
   win.setTitle(fileTitle(st.srcPath));

@@ -2,6 +2,7 @@
 // working state as far as it got.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "commands/state.h"
@@ -19,6 +20,14 @@ void chooseFile(WorkingState& st, Window& win);
 // current directory. Throws an IoError, changing nothing, when `path` names
 // no readable regular file (a folder is refused access).
 void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
+
+// "Remember marks" (remember.cpp), in two steps around the confirmation:
+// what would be saved for the file chosen (the marks in effect, the offset
+// field, and the encoding when a fixed one is chosen; nothing before a file
+// was chosen), then saving it as that name's preset in the user's presets
+// file, which is read again for the next choice.
+std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win);
+void rememberMarks(WorkingState& st, const RememberedPreset& preset);
 
 // "Start mark" and "End mark" (marks.cpp): take the fields as they stand.
 void takeStartMark(WorkingState& st, Window& win);

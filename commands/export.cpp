@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cassert>
 
 #include "commands/commands.h"
 #include "commands/fast_paths.h"
@@ -43,6 +42,7 @@ class ExportPass {
     if (skip <= 0) {
       if (next_ != 1) in.seek(0);
       next_ = 1;
+      heldFrom_ = 1;  // the lines read from here on are recorded anew
       return;
     }
     if (skip + 1 == next_) {
@@ -50,11 +50,17 @@ class ExportPass {
       return;
     }
     if (skip + 1 < next_) {
-      // The table's start-mark lines rise, so the line before this window
-      // is among the last keep_ lines read (see kRing).
-      assert(skip >= heldFrom_);
-      in.seek(ring_[static_cast<size_t>(skip % kRing)]);
-      next_ = skip;
+      if (skip >= heldFrom_) {
+        in.seek(ring_[static_cast<size_t>(skip % kRing)]);
+        next_ = skip;
+      } else {
+        // Further back than the ring reaches: only an offset beyond the
+        // -7..7 the front ends allow goes there (see kRing). Reading from
+        // the first line again is slow but gives the same bytes.
+        in.seek(0);
+        next_ = 1;
+        heldFrom_ = 1;
+      }
     }
     passLines(skip - next_);
     readOne();

@@ -18,11 +18,4 @@ const std::array<Preset, 3> kPresets = {{
 
 std::span<const Preset> presets() { return kPresets; }
 
-const Preset* findPreset(std::string_view fileNamePart) {
-  for (const Preset& p : kPresets) {
-    if (p.fileName == fileNamePart) return &p;
-  }
-  return nullptr;
-}
-
 }  // namespace sieve

@@ -1,4 +1,5 @@
-// Marks and offset pre-filled for known source file names.
+// Marks and offset pre-filled for known source file names: the built-in
+// presets, tried after those of the presets files (preset_file.h).
 #pragma once
 
 #include <optional>
@@ -16,8 +17,5 @@ struct Preset {
 
 // The known names in the order they are compared.
 std::span<const Preset> presets();
-
-// The preset whose name equals `fileNamePart` byte for byte, or null.
-const Preset* findPreset(std::string_view fileNamePart);
 
 }  // namespace sieve

@@ -12,7 +12,9 @@ void ProgressCaption::show(int64_t percent) {
   shown_ = percent;
   win_.setTitle(ShownText(std::string(kProgressPrefix))
                     .addFileName(fileName_)
-                    .add(std::string(kProgressSeparator) + decimal(percent) + "%"));
+                    .add(std::string(kProgressSeparator))
+                    .addValue(decimal(percent))
+                    .add("%"));
 }
 
 void ProgressCaption::advance(int64_t from, int64_t to, int64_t whole) {

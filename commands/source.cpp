@@ -11,8 +11,8 @@ namespace sieve {
 
 void openSource(WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {
-    throw IoError(io_code::kUnsupportedEncoding, st.srcPath,
-                  unsupportedMessage(st.unsupportedEncoding));
+    throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncoding),
+                  {st.unsupportedEncoding});
   }
   st.srcFile.open(st.srcPath);
 }
@@ -31,6 +31,11 @@ void settleEncoding(WorkingState& st) {
   st.unsupportedEncoding.clear();
   if (st.encodingChoice.kind != EncodingChoice::Kind::kAuto) {
     st.encoding = st.encodingChoice.encoding;
+    return;
+  }
+  if (const auto& p = st.appliedPreset;
+      p && p->encoding && p->encoding->kind == EncodingChoice::Kind::kFixed) {
+    st.encoding = p->encoding->encoding;
     return;
   }
   st.encoding = Encoding::kWindows1251;

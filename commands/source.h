@@ -28,9 +28,10 @@ std::string encoded(const WorkingState& st, const std::string& text);
 // The stop test of the end mark in effect, in the source's encoding.
 StopTest stopTestFor(const WorkingState& st);
 
-// Sets the encoding in effect for the file chosen: the fixed one, or with
-// "auto" the one detected from the file's first bytes (windows-1251 when
-// it cannot be read: the commands will say why).
+// Sets the encoding in effect for the file chosen: the fixed one; or with
+// "auto" the one its preset (appliedPreset) names, when it names one; else
+// the one detected from the file's first bytes (windows-1251 when it cannot
+// be read: the commands will say why).
 void settleEncoding(WorkingState& st);
 
 // From now on the window is told how far srcFile, just opened, has been

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/chunked_vector.h"
+#include "commands/preset_file.h"
 #include "commands/resume.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
@@ -93,6 +96,13 @@ struct WorkingState {
   EncodingChoice encodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   Encoding encoding = Encoding::kWindows1251;
   std::string unsupportedEncoding;
+
+  // The presets in effect: read at the first file choice, unless the front
+  // end set them before; shared, as the tool gives the same to every file.
+  std::shared_ptr<const PresetBook> presets;
+  // The preset the file choice applied to the file chosen, if any: with
+  // "auto", its encoding stands for detection (settleEncoding).
+  std::optional<PresetEntry> appliedPreset;
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
   // The file the session table was built from: its path and identity.

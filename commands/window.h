@@ -49,26 +49,35 @@ inline constexpr Control kControlsNeedingAFile[] = {
     Control::dropBlankBox,
 };
 
-// A text shown to the user (a title or a message), made of pieces of two
-// kinds: text (UTF-8), and file names in the file system's encoding. The
+// A text shown to the user (a title or a message), made of pieces of three
+// kinds: the program's own wording (UTF-8), values set into it (UTF-8: a
+// typed text, a number), and file names in the file system's encoding. The
 // front end converts each piece by its kind; raw() is the bytes as the
-// engine composed them.
+// engine composed them. wording() is the wording pieces with %1, %2, ... in
+// the places of the others, in their order: what a front end translates
+// before it fills the values in again (fillIn).
 class ShownText {
  public:
+  enum class Kind { wording, value, fileName };
   struct Piece {
     std::string bytes;
-    bool isFileName;
+    Kind kind;
+    bool isFileName() const { return kind == Kind::fileName; }
   };
 
   ShownText() = default;
   explicit ShownText(std::string text) { add(std::move(text)); }
 
   ShownText& add(std::string text) {
-    pieces_.push_back({std::move(text), false});
+    pieces_.push_back({std::move(text), Kind::wording});
+    return *this;
+  }
+  ShownText& addValue(std::string text) {
+    pieces_.push_back({std::move(text), Kind::value});
     return *this;
   }
   ShownText& addFileName(std::string name) {
-    pieces_.push_back({std::move(name), true});
+    pieces_.push_back({std::move(name), Kind::fileName});
     return *this;
   }
 
@@ -76,6 +85,14 @@ class ShownText {
   std::string raw() const {
     std::string all;
     for (const Piece& p : pieces_) all += p.bytes;
+    return all;
+  }
+  std::string wording() const {
+    std::string all;
+    int values = 0;
+    for (const Piece& p : pieces_) {
+      all += p.kind == Kind::wording ? p.bytes : "%" + std::to_string(++values);
+    }
     return all;
   }
   friend bool operator==(const ShownText& a, const ShownText& b) { return a.raw() == b.raw(); }
@@ -123,6 +140,11 @@ class Window {
 
   // The modal message box; returns when the user has closed it.
   virtual void showMessage(const ShownText& message) = 0;
+
+  // A problem that does not stop the command (one in a presets file). A
+  // window shows it as a message; a front end without a user may put it
+  // where warnings go.
+  virtual void showWarning(const ShownText& warning) { showMessage(warning); }
 
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.

@@ -48,14 +48,35 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EDQUOT, io_code::kDiskFull},
 };
 
+// The wording of a code's message and its values.
+Error codeError(int code) {
+  for (const CodeMessage& m : kMessages) {
+    if (m.code == code) return Error(m.message);
+  }
+  return Error(std::string(kUnknownIoError), {std::to_string(code)});
+}
+
 }  // namespace
 
-std::string ioErrorMessage(int code) {
-  for (const CodeMessage& m : kMessages) {
-    if (m.code == code) return m.message;
+std::string fillIn(std::string_view wording, const std::vector<std::string>& values) {
+  std::string text;
+  text.reserve(wording.size());
+  for (size_t i = 0; i < wording.size(); ++i) {
+    const char c = wording[i];
+    if (c == '%' && i + 1 < wording.size() && wording[i + 1] >= '1' && wording[i + 1] <= '9') {
+      const size_t n = static_cast<size_t>(wording[i + 1] - '1');
+      if (n < values.size()) {
+        text += values[n];
+        ++i;
+        continue;
+      }
+    }
+    text += c;
   }
-  return "I/O error " + std::to_string(code);
+  return text;
 }
+
+std::string ioErrorMessage(int code) { return codeError(code).message(); }
 
 int ioCodeFromErrno(int err) {
   for (const ErrnoCode& e : kErrnoCodes) {
@@ -65,13 +86,13 @@ int ioCodeFromErrno(int err) {
 }
 
 IoError::IoError(int code, std::string path)
-    : Error(ioErrorMessage(code)), code_(code), path_(std::move(path)) {}
+    : Error(codeError(code)), code_(code), path_(std::move(path)) {}
 
-IoError::IoError(int code, std::string path, const std::string& message)
-    : Error(message), code_(code), path_(std::move(path)) {}
+IoError::IoError(int code, std::string path, std::string wording, std::vector<std::string> values)
+    : Error(std::move(wording), std::move(values)), code_(code), path_(std::move(path)) {}
 
 UnencodableText::UnencodableText(const std::string& text, std::string_view encoding)
-    : Error("The text \"" + text + "\" has no form in " + std::string(encoding)) {}
+    : Error(std::string(kUnencodableText), {text, std::string(encoding)}) {}
 
 IoError IoError::folder(std::string path) {
   IoError e(io_code::kAccessDenied, std::move(path));
@@ -80,7 +101,7 @@ IoError IoError::folder(std::string path) {
 }
 
 ConversionError::ConversionError(const std::string& text)
-    : Error("'" + text + "' is not a valid integer value") {}
+    : Error(std::string(kNotAnInteger), {text}) {}
 
 std::string errorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) {

@@ -6,20 +6,40 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sieve {
+
+// `wording` with each %1..%9 replaced by the value it numbers, in one pass:
+// a value that itself holds "%2" stays as it is. A % followed by anything
+// else, or by the number of a value not given, stays too. The front ends
+// translate a wording and fill the translation in the same way.
+std::string fillIn(std::string_view wording, const std::vector<std::string>& values);
 
 // Base of all failures. message() is the message as the standard error box
 // shows it before the full stop is added, in UTF-8. It may hold NUL bytes (a
 // typed text quoted in it can), where what() would stop short, so front ends
-// show message().
+// show message(). It is wording() filled in with values(): a front end that
+// speaks another language translates the wording, never the values (a typed
+// text, a number, a name).
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+  explicit Error(const std::string& message)
+      : std::runtime_error(message), message_(message), wording_(message) {}
+  Error(const std::string& wording, const std::vector<std::string>& values)
+      : Error(fillIn(wording, values), wording, values) {}
   const std::string& message() const { return message_; }
+  const std::string& wording() const { return wording_; }
+  const std::vector<std::string>& values() const { return values_; }
 
  private:
+  Error(const std::string& message, const std::string& wording,
+        const std::vector<std::string>& values)
+      : std::runtime_error(message), message_(message), wording_(wording), values_(values) {}
+
   std::string message_;
+  std::string wording_;
+  std::vector<std::string> values_;
 };
 
 // A failed text channel operation: a code and the message chosen by it, and
@@ -30,7 +50,7 @@ class IoError : public Error {
  public:
   explicit IoError(int code, std::string path = {});
   // With a message of its own instead of the code's.
-  IoError(int code, std::string path, const std::string& message);
+  IoError(int code, std::string path, std::string wording, std::vector<std::string> values);
   int code() const { return code_; }
   const std::string& path() const { return path_; }
   // Whether the path names a folder where a file was wanted.
@@ -79,6 +99,10 @@ inline constexpr int kUnsupportedEncoding = 205;  // its message names the encod
 
 // The message for an I/O error code: the known texts, else "I/O error N".
 std::string ioErrorMessage(int code);
+// The wording of an unknown code's message; the code is its value.
+inline constexpr std::string_view kUnknownIoError = "I/O error %1";
+inline constexpr std::string_view kUnencodableText = "The text \"%1\" has no form in %2";
+inline constexpr std::string_view kNotAnInteger = "'%1' is not a valid integer value";
 
 // The I/O error code for a failed system call's errno.
 int ioCodeFromErrno(int err);

@@ -1,6 +1,7 @@
 #include "io/line_writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,27 @@ mode_t currentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
+}
+
+// The longest name a file in `folder` ("" for the current one) may have.
+size_t longestName(const std::string& folder) {
+  const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+}
+
+// The pattern of the temporary file for the file `name` in `folder`:
+// "." + name + ".XXXXXX", with as much of the name as the folder's longest
+// name leaves room for (any output name that fits gets a temporary file),
+// cut where no UTF-8 character is cut.
+std::string temporaryPattern(const std::string& folder, const std::string& name,
+                             size_t longest) {
+  constexpr std::string_view kEnd = ".XXXXXX";
+  size_t keep = std::min(name.size(), longest - 1 - kEnd.size());
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;  // a UTF-8 continuation byte
+  };
+  while (keep > 0 && keep < name.size() && continues(keep)) --keep;
+  return folder + "." + name.substr(0, keep) + std::string(kEnd);
 }
 
 }  // namespace
@@ -86,15 +108,22 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  const size_t longest = longestName(folder);
+  if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path);
+  std::string temp = temporaryPattern(folder, name, longest);
+  int fd, slot = -1;
+  {
+    const temp_files::HeldSignals held;
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) slot = temp_files::remember(temp);
+  }
   if (fd < 0) {
     // A missing folder says the same of the file as of its folder.
     throw IoError(ioCodeFromErrno(errno), path);
   }
   fd_ = fd;
   temp_ = std::move(temp);
-  tempSlot_ = temp_files::remember(temp_);
+  tempSlot_ = slot;
 }
 
 void LineWriter::openBlocks(BlockSink sink) {

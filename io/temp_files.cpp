@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace sieve::temp_files {
@@ -23,6 +24,8 @@ struct Slot {
 
 Slot slots[kSlots];
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void removeAll(int sig) {
   for (Slot& s : slots) {
     if (s.state.load() == kHeld) ::unlink(s.path);
@@ -39,7 +42,7 @@ void removeOnSignals() {
   action.sa_handler = removeAll;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+  for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
 }
 
 int remember(const std::string& path) noexcept {
@@ -56,6 +59,19 @@ int remember(const std::string& path) noexcept {
 
 void forget(int slot) noexcept {
   if (slot >= 0 && slot < kSlots) slots[slot].state.store(kFree);
+}
+
+HeldSignals::HeldSignals() noexcept {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kSignals) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HeldSignals::~HeldSignals() {
+  const int err = errno;  // what the work meanwhile failed with
+  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  errno = err;
 }
 
 }  // namespace sieve::temp_files

@@ -2,6 +2,8 @@
 // ends it: the new outputs before they are renamed into place.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace sieve::temp_files {
@@ -17,5 +19,19 @@ void removeOnSignals();
 int remember(const std::string& path) noexcept;
 // The file in `slot` was renamed or removed: a signal leaves it alone.
 void forget(int slot) noexcept;
+
+// While one lives, the signals that remove the files are held back (and
+// come when it ends): a file made and then registered meanwhile cannot be
+// left behind by a signal that comes between the two.
+class HeldSignals {
+ public:
+  HeldSignals() noexcept;
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace sieve::temp_files

@@ -77,7 +77,7 @@ class FakeWindow : public Window {
   // they are.
   std::string shown(const ShownText& t) const {
     std::string all;
-    for (const ShownText::Piece& p : t.pieces()) all += p.isFileName ? p.bytes : typed(p.bytes);
+    for (const ShownText::Piece& p : t.pieces()) all += p.isFileName() ? p.bytes : typed(p.bytes);
     return all;
   }
 

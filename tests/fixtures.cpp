@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -35,6 +36,44 @@ std::string readFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+PresetFolders::PresetFolders()
+    : savedHome_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : ""),
+      savedDirs_(std::getenv("XDG_CONFIG_DIRS") ? std::getenv("XDG_CONFIG_DIRS") : "") {
+  ::setenv("XDG_CONFIG_HOME", (dir_.path() / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS",
+           ((dir_.path() / "system0").string() + ":" + (dir_.path() / "system1").string()).c_str(),
+           1);
+}
+
+PresetFolders::~PresetFolders() {
+  ::setenv("XDG_CONFIG_HOME", savedHome_.c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", savedDirs_.c_str(), 1);
+}
+
+std::string PresetFolders::userFile() const {
+  return (dir_.path() / "home/sieveline/presets.toml").string();
+}
+std::string PresetFolders::systemFile(int k) const {
+  return (dir_.path() / ("system" + std::to_string(k)) / "sieveline/presets.toml").string();
+}
+
+namespace {
+std::string writeWithFolders(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+}  // namespace
+
+std::string PresetFolders::writeUser(const std::string& text) const {
+  return writeWithFolders(userFile(), text);
+}
+std::string PresetFolders::writeSystem(const std::string& text, int k) const {
+  return writeWithFolders(systemFile(k), text);
 }
 
 std::string joinLines(const std::vector<std::string>& lines, const std::string& eol) {

@@ -25,6 +25,28 @@ class TempDir {
 
 std::string readFile(const std::string& path);
 
+// The user's and the system's presets files of one test: XDG_CONFIG_HOME
+// and XDG_CONFIG_DIRS point into a folder of its own while it lives (the
+// system's is a list of two folders).
+class PresetFolders {
+ public:
+  PresetFolders();
+  ~PresetFolders();
+  PresetFolders(const PresetFolders&) = delete;
+  PresetFolders& operator=(const PresetFolders&) = delete;
+
+  // The presets file of the user, or of the system folder `k` (0 or 1).
+  std::string userFile() const;
+  std::string systemFile(int k = 0) const;
+  // Writes `text` as that file and returns its path.
+  std::string writeUser(const std::string& text) const;
+  std::string writeSystem(const std::string& text, int k = 0) const;
+
+ private:
+  TempDir dir_;
+  std::string savedHome_, savedDirs_;
+};
+
 // The lines joined, each followed by `eol`.
 std::string joinLines(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
 

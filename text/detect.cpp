@@ -81,7 +81,7 @@ Detection detect(std::string_view sample) {
 }
 
 std::string unsupportedMessage(std::string_view unicodeName) {
-  return "The file is in " + std::string(unicodeName) + ", which is not supported; convert it to UTF-8 first";
+  return fillIn(kUnsupportedEncoding, {std::string(unicodeName)});
 }
 
 }  // namespace sieve

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/error.h"
 #include "text/encoding.h"
 
 namespace sieve {
@@ -47,7 +48,10 @@ Detection detect(std::string_view sample);
 inline constexpr std::size_t kStrongEvidenceBytes = 64;
 
 // The message with which a command refuses an unsupported file, in the
-// style of the engine's messages (no full stop: the error box adds it).
+// style of the engine's messages (no full stop: the error box adds it): its
+// wording, with the name of the file's encoding for %1, and the message.
+inline constexpr std::string_view kUnsupportedEncoding =
+    "The file is in %1, which is not supported; convert it to UTF-8 first";
 std::string unsupportedMessage(std::string_view unicodeName);
 
 }  // namespace sieve

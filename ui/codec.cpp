@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include "l10n/translations.h"
+
 namespace sieve::ui {
 
 QString fromUtf8(std::string_view utf8) {
@@ -14,15 +16,17 @@ std::string toUtf8(const QString& text) { return text.toStdString(); }
 QString sourceText(std::string_view bytes, Encoding e) { return fromUtf8(decode(bytes, e)); }
 
 QString shownText(const ShownText& text) {
-  QString shown;
+  // The wording in the user's language, the values set into it as they are.
+  std::vector<std::string> values;
   for (const ShownText::Piece& piece : text.pieces()) {
-    if (piece.isFileName) {
-      shown += QFile::decodeName(QByteArray(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size())));
-    } else {
-      shown += fromUtf8(piece.bytes);
+    if (piece.kind == ShownText::Kind::fileName) {
+      values.push_back(toUtf8(QFile::decodeName(
+          QByteArray(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size())))));
+    } else if (piece.kind == ShownText::Kind::value) {
+      values.push_back(piece.bytes);
     }
   }
-  return shown;
+  return fromUtf8(fillIn(l10n::engineWording(text.wording()), values));
 }
 
 QValidator::State EncodableValidator::validate(QString& input, int&) const {

@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "commands/version.h"
@@ -10,16 +11,16 @@ namespace sieve::ui {
 CommandLine readCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Cuts text files into sessions and writes cleaned copies."));
+      QCoreApplication::translate("sieve::ui::CommandLine", "Cuts text files into sessions and writes cleaned copies."));
   parser.addPositionalArgument(
       QStringLiteral("FILE"),
-      QStringLiteral("The text file to open, as if chosen with \"Choose file\"; its new files go "
-                     "into its own folder."),
+      QCoreApplication::translate("sieve::ui::CommandLine", "The text file to open, as if chosen with \"Choose file\"; its new "
+                                        "files go into its own folder."),
       QStringLiteral("[FILE]"));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Display this help and exit."));
+                                QCoreApplication::translate("sieve::ui::CommandLine", "Display this help and exit."));
   const QCommandLineOption version(QStringLiteral("version"),
-                                   QStringLiteral("Output version information and exit."));
+                                   QCoreApplication::translate("sieve::ui::CommandLine", "Output version information and exit."));
   parser.addOption(help);
   parser.addOption(version);
 
@@ -29,7 +30,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
     line.action = CommandLine::Action::printHelp;
     // Qt names the program in the usage line as it was started, folder and
     // all; the help names it as the user types it.
-    line.text = QStringLiteral("Usage: sieveline [options] [FILE]\n") +
+    line.text = QCoreApplication::translate("sieve::ui::CommandLine", "Usage: sieveline [options] [FILE]") + u'\n' +
                 parser.helpText().section(u'\n', 1);
   } else if (parser.isSet(version)) {
     line.action = CommandLine::Action::printVersion;
@@ -41,7 +42,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
     line.text = parser.errorText();
   } else if (parser.positionalArguments().size() > 1) {
     line.action = CommandLine::Action::usageError;
-    line.text = QStringLiteral("Only one file can be opened.");
+    line.text = QCoreApplication::translate("sieve::ui::CommandLine", "Only one file can be opened.");
   } else if (!parser.positionalArguments().isEmpty()) {
     // In the form the file dialog gives a path: absolute, without "." and
     // ".." steps.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "io/temp_files.h"
+#include "l10n/translations.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 
@@ -20,8 +21,9 @@ QStringList argumentsOf(int argc, char* argv[]) {
 // Answers a command line that opens no window.
 int answer(const CommandLine& line) {
   if (line.action == CommandLine::Action::usageError) {
-    std::fprintf(stderr, "sieveline: %s\nTry 'sieveline --help' for more information.\n",
-                 qPrintable(line.text));
+    std::fprintf(stderr, "sieveline: %s\n%s\n", qPrintable(line.text),
+                 qPrintable(QCoreApplication::translate(
+                     "sieve::ui::CommandLine", "Try 'sieveline --help' for more information.")));
     return 2;
   }
   std::fputs(qPrintable(line.text), stdout);
@@ -31,16 +33,20 @@ int answer(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // The help and the version need no display, and the application object
-  // does: they are answered before it exists.
+  // The help and the version need no display, and the window's application
+  // object does: they are answered with one that needs none, which speaks
+  // the user's language as the window does (Qt's texts of the help too).
   CommandLine line = sieve::ui::readCommandLine(argumentsOf(argc, argv));
   if (line.action == CommandLine::Action::printHelp ||
       line.action == CommandLine::Action::printVersion) {
-    return answer(line);
+    QCoreApplication core(argc, argv);
+    sieve::l10n::loadForLocale();
+    return answer(sieve::ui::readCommandLine(argumentsOf(argc, argv)));
   }
   // A signal leaves no temporary file of an output behind.
   sieve::temp_files::removeOnSignals();
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+  sieve::l10n::loadForLocale();
   line = sieve::ui::readCommandLine(QCoreApplication::arguments());
   if (line.action != CommandLine::Action::openWindow) return answer(line);
 

@@ -27,6 +27,7 @@
 #include "commands/commands.h"
 #include "io/error.h"
 #include "commands/texts.h"
+#include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/offset_field.h"
@@ -71,32 +72,32 @@ struct Design {
 
 constexpr Design kDesign[] = {
     {"Label1", 368, 8, 89, 24, "Sieveline", 19, kBold | kUnderline, kNavy},
-    {"chsBtn", 24, 16, 129, 41, "Choose file", 19, kBold, kNoColour},
-    {"saveBtn", 24, 72, 129, 49, "Save to file *_fil.txt", 16, kBold, kNoColour},
+    {"chsBtn", 24, 16, 129, 41, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file"), 19, kBold, kNoColour},
+    {"saveBtn", 24, 72, 129, 49, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Save to file *_fil.txt"), 16, kBold, kNoColour},
     {"Edit1", 176, 56, 201, 24, "", 13, kBold, kRed},
-    {"begBtn", 392, 56, 97, 25, "Start mark", 13, kBold, kNoColour},
+    {"begBtn", 392, 56, 97, 25, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Start mark"), 13, kBold, kNoColour},
     {"Edit2", 176, 96, 201, 24, "", 13, kBold, kTeal},
-    {"endBtn", 392, 96, 97, 25, "End mark", 13, kBold, kNoColour},
-    {"Label2", 512, 51, 64, 32, "First line offset", 13, kBold, kNoColour},
+    {"endBtn", 392, 96, 97, 25, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "End mark"), 13, kBold, kNoColour},
+    {"Label2", 512, 51, 64, 32, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "First line offset"), 13, kBold, kNoColour},
     {"SpinEdit1", 512, 88, 65, 30, "0", 16, kBold, kPurple},
-    {"firstBtn", 608, 16, 137, 33, "First Session", 16, kBold, kNoColour},
-    {"SNumLabel", 608, 56, 135, 20, "Session number:", 16, kBold, kNoColour},
-    {"LastSessBtn", 608, 88, 137, 33, "Last Session", 16, kBold, kNoColour},
+    {"firstBtn", 608, 16, 137, 33, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "First Session"), 16, kBold, kNoColour},
+    {"SNumLabel", 608, 56, 135, 20, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Session number:"), 16, kBold, kNoColour},
+    {"LastSessBtn", 608, 88, 137, 33, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Last Session"), 16, kBold, kNoColour},
     {"sNumEdit", 752, 56, 49, 24, "", 13, kBold, kNoColour},
-    {"ofLabel", 808, 56, 17, 20, "of", 16, kBold, kNoColour},
+    {"ofLabel", 808, 56, 17, 20, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "of"), 16, kBold, kNoColour},
     {"totSessEdit", 832, 56, 57, 24, "", 13, kBold, kNoColour},
     {"MinusBtn", 784, 16, 75, 25, "-", 19, kBold, kNoColour},
     {"PlusBtn", 784, 96, 75, 25, "+", 19, kBold, kNoColour},
-    {"Label3", 688, 128, 154, 20, "Go to session No. :", 16, kBold, kNoColour},
+    {"Label3", 688, 128, 154, 20, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Go to session No. :"), 16, kBold, kNoColour},
     {"Edit3", 848, 128, 49, 24, "", 13, kBold, kNoColour},
-    {"goSessBtn", 688, 160, 209, 25, "Let's go !", 16, kBold, kNoColour},
-    {"btnExit", 688, 200, 209, 49, "Exit", 19, kBold, kNoColour},
-    {"btnProceed", 16, 160, 233, 57, "Proceed filtering !!!", 19, kBold, kBlack},
-    {"GroupBox1", 264, 136, 409, 105, "Delete lines, containing text...", 13, kBold, kNoColour},
+    {"goSessBtn", 688, 160, 209, 25, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Let's go !"), 16, kBold, kNoColour},
+    {"btnExit", 688, 200, 209, 49, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Exit"), 19, kBold, kNoColour},
+    {"btnProceed", 16, 160, 233, 57, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Proceed filtering !!!"), 19, kBold, kBlack},
+    {"GroupBox1", 264, 136, 409, 105, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete lines, containing text..."), 13, kBold, kNoColour},
     {"EditDel", 16, 24, 209, 24, "", 13, kBold, kPurple},
-    {"DelBtn", 272, 24, 121, 65, "Save to file *_bak.txt", 16, kBold, kNoColour},
-    {"delEmptyBox", 16, 56, 161, 17, "Delete empty lines", 0, kRegular, kNoColour},
-    {"delSpaceBox", 16, 80, 233, 17, "Delete lines with spaces only", 0, kRegular, kNoColour},
+    {"DelBtn", 272, 24, 121, 65, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Save to file *_bak.txt"), 16, kBold, kNoColour},
+    {"delEmptyBox", 16, 56, 161, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete empty lines"), 0, kRegular, kNoColour},
+    {"delSpaceBox", 16, 80, 233, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete lines with spaces only"), 0, kRegular, kNoColour},
     {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
 };
 
@@ -114,35 +115,38 @@ struct Hint {
 };
 
 constexpr Hint kHints[] = {
-    {"chsBtn", "Choose file to work with..."},
-    {"Edit1", "Choose the beginning markring to search and press button START MARK"},
-    {"begBtn", "Looks for a LAST session with choosed string"},
-    {"Edit2", "Choose the end mark and press button END MARK"},
+    {"chsBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file to work with...")},
+    {"Edit1", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose the beginning markring to search and press button START MARK")},
+    {"begBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Looks for a LAST session with choosed string")},
+    {"Edit2", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose the end mark and press button END MARK")},
     {"SpinEdit1",
-     "Input offset value for strings to be filtered (to keep first line intact input 0, to "
-     "delete first line input 1 etc...)"},
-    {"MinusBtn", "Press to scroll down"},
-    {"PlusBtn", "Press to scroll up"},
-    {"LastSessBtn", "Shows last session"},
-    {"EditDel", "Put text here. Program will delete lines containing this text."},
-    {"DelBtn", "Press to start delete lines !"},
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Input offset value for strings to be filtered (to keep first line intact input 0, to "
+     "delete first line input 1 etc...)")},
+    {"MinusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Press to scroll down")},
+    {"PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Press to scroll up")},
+    {"LastSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Shows last session")},
+    {"EditDel", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Put text here. Program will delete lines containing this text.")},
+    {"DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Press to start delete lines !")},
 };
 
-// Keys that click a button, and how the F1 box names what they do. A key
-// does nothing while its button is disabled.
+// Keys that click a button, or run an action of their own, and how the F1
+// box names what they do. A key does nothing while its button is disabled.
 struct KeyBinding {
   QKeyCombination key;
-  const char* button;
+  const char* button;  // null for an action
   const char* what;
+  void (MainWindow::*action)() = nullptr;
 };
 
 const KeyBinding kKeys[] = {
-    {Qt::CTRL | Qt::Key_O, "chsBtn", "Choose file"},
-    {Qt::CTRL | Qt::Key_Q, "btnExit", "Exit"},
-    {Qt::ALT | Qt::Key_Home, "firstBtn", "First Session"},
-    {Qt::ALT | Qt::Key_End, "LastSessBtn", "Last Session"},
-    {Qt::ALT | Qt::Key_Left, "MinusBtn", "the previous session (-)"},
-    {Qt::ALT | Qt::Key_Right, "PlusBtn", "the next session (+)"},
+    {Qt::CTRL | Qt::Key_O, "chsBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file")},
+    {Qt::CTRL | Qt::Key_Q, "btnExit", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Exit")},
+    {Qt::ALT | Qt::Key_Home, "firstBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "First Session")},
+    {Qt::ALT | Qt::Key_End, "LastSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Last Session")},
+    {Qt::ALT | Qt::Key_Left, "MinusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the previous session (-)")},
+    {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
+     &MainWindow::rememberMarks},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -153,17 +157,18 @@ struct EnterBinding {
 };
 
 constexpr EnterBinding kEnters[] = {
-    {"Edit1", "begBtn", "Enter in the start mark field: Start mark"},
-    {"Edit2", "endBtn", "Enter in the end mark field: End mark"},
-    {"Edit3", "goSessBtn", "Enter in \"Go to session No. :\": Let's go !"},
-    {"EditDel", "DelBtn", "Enter in the field of the text to delete: Save to file *_bak.txt"},
+    {"Edit1", "begBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the start mark field: Start mark")},
+    {"Edit2", "endBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the end mark field: End mark")},
+    {"Edit3", "goSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in \"Go to session No. :\": Let's go !")},
+    {"EditDel", "DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the field of the text to delete: Save to file *_bak.txt")},
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
 
 // The window's own notices, in the manner of the engine's.
-constexpr const char* kDropOneFile = "Please drop one file only !!!";
-constexpr const char* kDropNoFolder = "Please drop a file, not a folder !!!";
+constexpr const char* kDropOneFile = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop one file only !!!");
+constexpr const char* kDropNoFolder =
+    QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop a file, not a folder !!!");
 
 // The two fields that follow the client area's size.
 constexpr const char* kAnchoredToAllSides[] = {"sNumEdit", "SpinEdit1"};
@@ -275,7 +280,7 @@ MainWindow::MainWindow(QWidget* parent)
   for (const Design& d : kDesign) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
     w->setGeometry(d.left, d.top, d.width, d.height);
-    setCaption(w, QString::fromLatin1(d.caption));
+    setCaption(w, tr(d.caption));
     if (d.pixelSize != 0) {
       QFont f(QString::fromLatin1(kFontFamily));
       f.setPixelSize(d.pixelSize);
@@ -286,7 +291,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (d.colour != kNoColour) setTextColour(w, QColor(d.colour));
   }
   for (const Hint& h : kHints) {
-    findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(QString::fromUtf8(h.text));
+    findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
   for (Control c : kControlsNeedingAFile) setEnabled(c, false);
   QWidget* previous = nullptr;
@@ -373,7 +378,12 @@ MainWindow::MainWindow(QWidget* parent)
   chsBtn->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The validators ask state_ for the encoding, and the fields lose their
+  // focus (and validate) while QWidget's destructor deletes them, when state_
+  // is gone: they go first.
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
+}
 
 void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
@@ -399,8 +409,9 @@ void MainWindow::bindKeys() {
     return [button] { button->click(); };
   };
   for (const KeyBinding& k : kKeys) {
-    connect(new QShortcut(QKeySequence(k.key), this), &QShortcut::activated, this,
-            clickOf(k.button));
+    auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+    if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
+    else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
   }
   for (const EnterBinding& e : kEnters) {
     connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
@@ -416,10 +427,10 @@ void MainWindow::showKeys() {
     return QKeySequence(key).toString(QKeySequence::NativeText);
   };
   for (const KeyBinding& k : kKeys) {
-    lines << keyName(k.key) + QStringLiteral(": ") + QString::fromLatin1(k.what);
+    lines << keyName(k.key) + QStringLiteral(": ") + tr(k.what);
   }
-  for (const EnterBinding& e : kEnters) lines << QString::fromLatin1(e.what);
-  lines << keyName(kKeysHelpKey) + QStringLiteral(": these keys");
+  for (const EnterBinding& e : kEnters) lines << tr(e.what);
+  lines << keyName(kKeysHelpKey) + tr(": these keys");
   showNotice(lines.join(u'\n'));
 }
 
@@ -450,8 +461,8 @@ void MainWindow::takeDrop(const QStringList& paths) {
     QMetaObject::invokeMethod(this, [this, paths] { takeDrop(paths); }, Qt::QueuedConnection);
     return;
   }
-  if (paths.size() != 1) showNotice(QString::fromLatin1(kDropOneFile));
-  else if (QFileInfo(paths.front()).isDir()) showNotice(QString::fromLatin1(kDropNoFolder));
+  if (paths.size() != 1) showNotice(tr(kDropOneFile));
+  else if (QFileInfo(paths.front()).isDir()) showNotice(tr(kDropNoFolder));
   else openFile(paths.front());
 }
 
@@ -492,9 +503,9 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     try {
       command(state_, *this);
     } catch (const Error& e) {
-      failure = fromUtf8(errorBoxText(e.message()));
+      failure = fromUtf8(errorBoxText(l10n::errorMessage(e)));
     } catch (const std::bad_alloc&) {
-      failure = fromUtf8(errorBoxText(ioErrorMessage(io_code::kOutOfMemory)));
+      failure = fromUtf8(errorBoxText(l10n::engineWording(ioErrorMessage(io_code::kOutOfMemory))));
     } catch (const std::exception& e) {
       failure = fromUtf8(errorBoxText(e.what()));
     }
@@ -591,7 +602,9 @@ void MainWindow::flushView() {
   if (hiddenBytes_ > 0 && !lineOpen_) {
     // The view holds a session's first kMaxViewBytes; a last line says how
     // much more there was. The outputs have it all.
-    pendingText_ += "\n[" + std::to_string(hiddenBytes_) + " more bytes of this session not shown]";
+    // The line is in the source's encoding, as the rest of the view's bytes.
+    const QString more = tr("[%1 more bytes of this session not shown]").arg(hiddenBytes_);
+    pendingText_ += "\n" + encode(toUtf8(more), state_.encoding).value_or(more.toStdString());
     ++pendingLines_;
     hiddenBytes_ = 0;
   }

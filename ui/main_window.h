@@ -52,6 +52,11 @@ class MainWindow : public QWidget, public Window {
   // command line or dropped on the window. A failure shows in the error box.
   void openFile(const QString& path);
 
+  // "Remember marks" (remember_marks.cpp): after a confirmation, the marks,
+  // the offset and a fixed encoding become the chosen file's preset in the
+  // user's presets file.
+  void rememberMarks();
+
   using QWidget::setEnabled;
 
   // Window

@@ -1,9 +1,11 @@
 // Draws the main window into a PNG, for looking at it without a desktop:
-//   sieveline_screenshot [--file PATH] [--mark TEXT] [--scan] OUT.png
-// --file chooses PATH as if through the dialog, --mark types TEXT into the
-// start mark field and takes it, --scan presses "Proceed filtering !!!".
+//   sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] [--scan] OUT.png
+// --file chooses PATH as if through the dialog, --dialog draws the dialog
+// as it opens for that into DIALOG.png, --mark types TEXT into the start
+// mark field and takes it, --scan presses "Proceed filtering !!!".
 // Boxes the commands open are printed instead of shown.
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -12,21 +14,26 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "l10n/translations.h"
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QString file, mark, out;
+  sieve::l10n::loadForLocale();  // in the language the program would speak
+  QString file, dialogOut, mark, out;
   bool scan = false;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == "--file" && i + 1 < args.size()) file = args[++i];
+    else if (args[i] == "--dialog" && i + 1 < args.size()) dialogOut = args[++i];
     else if (args[i] == "--mark" && i + 1 < args.size()) mark = args[++i];
     else if (args[i] == "--scan") scan = true;
     else out = args[i];
   }
   if (out.isEmpty()) {
-    std::fprintf(stderr, "usage: sieveline_screenshot [--file PATH] [--mark TEXT] [--scan] OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] "
+                 "[--scan] OUT.png\n");
     return 2;
   }
 
@@ -34,7 +41,15 @@ int main(int argc, char* argv[]) {
   form.modals().runBox = [](QMessageBox& box) {
     std::fprintf(stderr, "box: %s\n", qPrintable(box.text()));
   };
-  form.modals().runDialog = [&file](QFileDialog& d) {
+  form.modals().runDialog = [&file, &dialogOut](QFileDialog& d) {
+    if (!dialogOut.isEmpty()) {
+      d.show();
+      QEventLoop drawn;
+      QTimer::singleShot(300, &drawn, &QEventLoop::quit);
+      drawn.exec();
+      if (!d.grab().save(dialogOut)) std::fprintf(stderr, "cannot write %s\n", qPrintable(dialogOut));
+      d.hide();
+    }
     d.selectFile(QFileInfo(file).absoluteFilePath());
     return true;
   };

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,14 @@ struct Result {
   std::string err;
 };
 
+// The locale variables of a run: "NAME=VALUE" sets one, "NAME" unsets it;
+// those not named stay as the suite's (LC_ALL=C.UTF-8).
+using Locale = std::vector<std::string>;
+
 // Runs the tool in `cwd` with `args`; standard output and error go to files
 // so that neither can block the other.
 Result runCli(const std::filesystem::path& cwd, const Args& args,
-              const std::string& stdoutTo = std::string()) {
+              const std::string& stdoutTo = std::string(), const Locale& locale = {}) {
   TempDir capture;
   const std::string outPath = stdoutTo.empty() ? capture.file("out") : stdoutTo;
   const std::string errPath = capture.file("err");
@@ -60,6 +65,11 @@ Result runCli(const std::filesystem::path& cwd, const Args& args,
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(cwd.c_str()) != 0) {
       ::_exit(127);
+    }
+    for (const std::string& v : locale) {
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) ::unsetenv(v.c_str());
+      else ::setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
     }
     ::execv(SIEVELINE_CLI, argv.data());
     ::_exit(127);
@@ -311,7 +321,10 @@ TEST(Cli, FileNamesInMessagesStayAsTheyAre) {
 
 // A digest for a known name: its marks and offset come from its name.
 Lines presetDigest(const std::string& name) {
-  const Preset* p = findPreset(name);
+  const Preset* p = nullptr;
+  for (const Preset& known : presets()) {
+    if (known.fileName == name) p = &known;
+  }
   const std::string start = *encode(p->startMark, Encoding::kWindows1251);
   const std::string end = p->endMark.empty() ? "END" : *encode(p->endMark, Encoding::kWindows1251);
   return {"intro", start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2", end + "?",
@@ -892,6 +905,254 @@ TEST(Cli, ProgressLineMakesWayForAFailure) {
   ASSERT_GE(lines.size(), 3u) << r.terminal;
   EXPECT_EQ(lines[0].rfind("src.txt: ", 0), 0u);
   EXPECT_EQ(lines[lines.size() - 2], std::string(lines[lines.size() - 2].size(), ' '));
+}
+
+// On a Russian desktop the tool speaks Russian: its help, its usage errors,
+// its failures and closing messages; what scripts read stays as it is.
+const Locale kRussianDesktop = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG=ru_RU.UTF-8"};
+
+TEST(CliLanguage, ARussianDesktopGetsRussianTextsAndTheSameData) {
+  Tool t;
+  t.source(joinLines(kDigest));
+  auto both = [&t](const Args& args) {
+    return std::pair{runCli(t.dir.path(), args, {}, {"LC_ALL=C"}),
+                     runCli(t.dir.path(), args, {}, kRussianDesktop)};
+  };
+  // The scan's table and a session's text are data.
+  for (const Args& args : {Args{"scan", "src.txt", "-s", "#S"},
+                           Args{"show", "src.txt", "-s", "#S", "-n", "2", "--utf8"}}) {
+    const auto [english, russian] = both(args);
+    EXPECT_EQ(russian.status, 0);
+    EXPECT_EQ(russian.out, english.out) << args[0];
+    EXPECT_EQ(russian.err, "");
+  }
+  auto [english, russian] = both({"export", "src.txt", "-s", "#S"});
+  EXPECT_EQ(russian.status, 0);
+  EXPECT_EQ(russian.out, "Файл «src.txt» отфильтрован и сохранён как «src_fil.txt».\n");
+
+  std::tie(english, russian) = both({"show", "src.txt", "-s", "#S", "-n", "9"});
+  EXPECT_EQ(russian.status, english.status);
+  EXPECT_EQ(russian.err, "sieveline-cli: Такой сессии нет.\n");
+  std::tie(english, russian) = both({"scan", "gone.txt", "-s", "#S"});
+  EXPECT_EQ(russian.status, 1);
+  EXPECT_EQ(russian.err, "sieveline-cli: gone.txt: Файл не найден.\n");
+  std::tie(english, russian) = both({"scan", "-s", "#S"});
+  EXPECT_EQ(russian.status, 2);
+  EXPECT_EQ(russian.err,
+            "sieveline-cli: не указан FILE\n"
+            "По команде «sieveline-cli scan --help» можно получить дополнительную информацию.\n");
+  std::tie(english, russian) = both({"scan", "src.txt", "-s", "#S", "--offset", "x"});
+  EXPECT_EQ(russian.status, 2);
+  EXPECT_TRUE(russian.err.starts_with("sieveline-cli: --offset: «x» — не целое число от -7 до 7\n"))
+      << russian.err;
+
+  std::tie(english, russian) = both({"--help"});
+  EXPECT_EQ(russian.status, 0);
+  EXPECT_TRUE(russian.out.starts_with("Использование: sieveline-cli scan   FILE..."))
+      << russian.out;
+  EXPECT_NE(russian.out.find("\n  -s, --start TEXT    метка начала\n"), std::string::npos);
+  // The forms of the synopsis still line up under the first.
+  EXPECT_NE(russian.out.find("\n          или: sieveline-cli show   FILE"), std::string::npos);
+}
+
+TEST(CliLanguage, EveryOtherLocaleGetsTodaysEnglish) {
+  Tool t;
+  t.source(joinLines(kDigest));
+  const Args runs[] = {
+      {"--help"},
+      {"export", "--help"},
+      {"export", "src.txt", "-s", "#S"},
+      {"scan", "gone.txt", "-s", "#S"},
+      {"scan", "src.txt", "-s", "#S", "--bogus"},
+      {"clean", "src.txt"},
+  };
+  const Locale english[] = {
+      {"LC_ALL=C", "LANG=ru_RU.UTF-8"},
+      {"LC_ALL=POSIX", "LANGUAGE=ru"},
+      {"LC_ALL", "LC_MESSAGES", "LANG=C.UTF-8", "LANGUAGE=ru"},
+      {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG=en_US.UTF-8"},
+      {"LC_ALL", "LC_MESSAGES", "LANG=ru_RU.UTF-8", "LANGUAGE=en"},
+      {"LC_ALL=de_DE.UTF-8", "LANGUAGE"},
+  };
+  for (const Args& args : runs) {
+    const Result today = runCli(t.dir.path(), args, {}, {"LC_ALL=C"});
+    EXPECT_EQ(today.out.find("\xD0"), std::string::npos);
+    for (const Locale& locale : english) {
+      const Result r = runCli(t.dir.path(), args, {}, locale);
+      EXPECT_EQ(r.status, today.status) << args[0] << " under " << locale[0];
+      EXPECT_EQ(r.out, today.out) << args[0] << " under " << locale[0];
+      EXPECT_EQ(r.err, today.err) << args[0] << " under " << locale[0];
+    }
+  }
+  // Outside the C locale LANGUAGE may pick Russian, and LC_MESSAGES comes
+  // before LANG.
+  for (const Locale& locale : {Locale{"LC_ALL", "LANG=en_US.UTF-8", "LANGUAGE=ru"},
+                               Locale{"LC_ALL", "LANGUAGE", "LANG=C", "LC_MESSAGES=ru_RU.UTF-8"}}) {
+    const Result r = runCli(t.dir.path(), {"--help"}, {}, locale);
+    EXPECT_TRUE(r.out.starts_with("Использование:")) << locale.back();
+  }
+}
+
+// Presets files read by the tool: what a file gets from them is what the
+// same marks given as options give, and what is wrong in them is a warning
+// on standard error that leaves the command to go on.
+TEST(Cli, PresetFilesAgainstTheMarksInEffect) {
+  struct Case {
+    const char* what;
+    std::string user, system;  // empty: no such file
+    std::string name;
+    Args same;  // the options that give the same marks
+    std::string warning;  // on standard error; {user} is the user's file
+  };
+  const Case cases[] = {
+      {"a pattern", "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\noffset = 1\n",
+       "", "digest-01.txt", {"-s", "A", "-e", "B", "--offset", "1"}, ""},
+      {"the user's before the system's",
+       "[[preset]]\nfile = \"x-*.txt\"\nstart = \"A\"\n",
+       "[[preset]]\nfile = \"x-1.txt\"\nstart = \"a\"\nend = \"B\"\n", "x-1.txt", {"-s", "A"}, ""},
+      {"the system's before the built-in one", "",
+       "[[preset]]\nfile = \"CCat_Anek.txt\"\nstart = \"A\"\n", "CCat_Anek.txt", {"-s", "A"}, ""},
+      {"absent keys, and end = \"\"", "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\n", "",
+       "a.txt", {"-s", "A"}, ""},
+      {"a file that does not parse", "[[preset]]\n[preset\n",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
+       "sieveline-cli: warning: {user}:2: "},
+      {"a bad value", "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\noffset = 8\n\n"
+                      "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "", "a.txt", {"-s", "A"},
+       "sieveline-cli: warning: {user}:4: 'offset' must be a whole number from -7 to 7; the "
+       "preset is skipped\n"},
+      {"a mark with no form in the file's encoding",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"€\"\nencoding = \"KOI8-R\"\n",
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
+       "sieveline-cli: warning: {user}:1: the start mark \"€\" has no form in KOI8-R; the preset "
+       "is skipped for a.txt\n"},
+  };
+  const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PresetFolders folders;
+    if (!c.user.empty()) folders.writeUser(c.user);
+    if (!c.system.empty()) folders.writeSystem(c.system);
+    Tool t;
+    t.source(text, c.name);
+    const Result preset = t.run({"show", c.name, "--first"});
+    Args options = {"show", c.name, "--first", "--no-presets"};
+    options.insert(options.end(), c.same.begin(), c.same.end());
+    const Result given = t.run(options);
+    EXPECT_EQ(preset.status, 0) << preset.err;
+    EXPECT_EQ(preset.out, given.out);
+    std::string warning = c.warning;
+    if (const size_t at = warning.find("{user}"); at != std::string::npos) {
+      warning.replace(at, 6, folders.userFile());
+    }
+    EXPECT_EQ(preset.err.substr(0, warning.size()), warning);
+    if (warning.empty()) {
+      EXPECT_EQ(preset.err, "");
+    }
+  }
+}
+
+// A preset's encoding stands for detection; --encoding wins over it.
+TEST(Cli, PresetEncodingUnlessTheOptionNamesOne) {
+  testing::PresetFolders folders;
+  folders.writeUser("[[preset]]\nfile = \"koi-*.txt\"\nstart = \"A\"\nencoding = \"KOI8-R\"\n");
+  Tool t;
+  const std::string utf8 = joinLines({"Привет", "A one", "Мир"});
+  t.source(utf8, "koi-1.txt");
+  t.source(utf8, "plain.txt");
+  Result r = t.run({"scan", "koi-1.txt", "plain.txt", "-s", "A"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "==> koi-1.txt <==\nsessions: 1\nlines: 3\nencoding: KOI8-R\n1\t2\n\n"
+                   "==> plain.txt <==\nsessions: 1\nlines: 3\nencoding: UTF-8\n1\t2\n");
+  r = t.run({"scan", "koi-1.txt", "--encoding", "cp866"});
+  EXPECT_EQ(r.out, "sessions: 1\nlines: 3\nencoding: IBM866\n1\t2\n");
+}
+
+// sieveline-cli export *.txt: each file with its own preset, the problems
+// of the presets file told once for all.
+TEST(Cli, ManyFilesExportedWithTheirPresets) {
+  testing::PresetFolders folders;
+  folders.writeUser("[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\n\n"
+                    "[[preset]]\nfile = \"special.txt\"\nstart = \"a\"\noffset = 1\n\n"
+                    "[[preset]]\nfile = \"other.txt\"\nshape = \"round\"\n");
+  Tool t;
+  const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
+  for (const char* name : {"digest-01.txt", "digest-02.txt", "special.txt"}) t.source(text, name);
+  std::filesystem::create_directory(t.dir.path() / "out");
+  const Result r =
+      t.run({"export", "digest-01.txt", "digest-02.txt", "special.txt", "-d", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "sieveline-cli: warning: " + folders.userFile() +
+                       ":13: unknown key 'shape' (a preset has file, start, end, offset, "
+                       "encoding); the preset is skipped\n");
+  const std::pair<const char*, Args> same[] = {{"digest-01", {"-s", "A", "-e", "B"}},
+                                              {"digest-02", {"-s", "A", "-e", "B"}},
+                                              {"special", {"-s", "a", "--offset", "1"}}};
+  std::filesystem::create_directory(t.dir.path() / "given");
+  for (const auto& [base, options] : same) {
+    Args args = {"export", std::string(base) + ".txt", "--no-presets", "-d", "given"};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_EQ(t.run(args).status, 0);
+    EXPECT_EQ(readFile(t.dir.file("out/" + std::string(base) + "_fil.txt")),
+              readFile(t.dir.file("given/" + std::string(base) + "_fil.txt")))
+        << base;
+  }
+}
+
+TEST(Cli, PresetsListsThemInTheOrderTheyAreTried) {
+  testing::PresetFolders folders;
+  folders.writeUser("# mine\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
+                    "end = \"\"\n\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"koi8r\"\n");
+  folders.writeSystem("[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n");
+  Tool t;
+  const Result all = t.run({"presets"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, "");
+  const std::string mine = "# " + folders.userFile() +
+                           ":2\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
+                           "end = \"\"\n\n# " +
+                           folders.userFile() +
+                           ":7\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"KOI8-R\"\n\n"
+                           "# " + folders.systemFile(0) +
+                           ":1\n[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n\n";
+  EXPECT_EQ(all.out.substr(0, mine.size()), mine);
+  const std::string builtIn = all.out.substr(std::min(mine.size(), all.out.size()));
+  size_t at = 0;
+  for (const char* name : {"CCat_DayStory.txt", "CCat_Anek.txt", "mega1Uni.txt"}) {
+    const std::string head = "# built in\n[[preset]]\nfile = \"" + std::string(name) + "\"\n";
+    const size_t found = builtIn.find(head, at);
+    ASSERT_NE(found, std::string::npos) << name << "\n" << builtIn;
+    at = found + head.size();
+  }
+
+  // The listing is a presets file itself, read back as it was written.
+  t.dir.write("list.toml", all.out);
+  const Result again = t.run({"presets", "--presets", "list.toml"});
+  const auto keys = [](const std::string& listing) {
+    std::string kept;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("# ", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+  };
+  EXPECT_EQ(keys(again.out).substr(0, keys(all.out).size()), keys(all.out));
+
+  const Result one = t.run({"presets", "digest-2024.txt"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out, "# " + folders.userFile() +
+                         ":2\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
+                         "end = \"\"\n");
+  const Result builtInOne = t.run({"presets", "-p", "list.toml", "--no-presets", "CCat_Anek.txt"});
+  EXPECT_EQ(builtInOne.status, 1);
+  EXPECT_EQ(builtInOne.out, "no preset applies to CCat_Anek.txt\n");
+  const Result none = t.run({"presets", "--no-presets"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  const Result missing = t.run({"presets", "--presets", "missing.toml", "a.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "sieveline-cli: warning: missing.toml: File not found\n");
+  EXPECT_EQ(t.run({"presets", "a.txt", "b.txt"}).status, 2);
 }
 
 }  // namespace

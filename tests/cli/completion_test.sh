@@ -56,7 +56,8 @@ has() {
 }
 
 expect export sieveline-cli ex
-expect $'clean\nexport\nscan\nshow' sieveline-cli ''
+expect $'clean\nexport\npresets\nscan\nshow' sieveline-cli ''
+expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.
 expect $'--offset\n--out-dir' sieveline-cli export --o
@@ -64,6 +65,7 @@ expect $'--first' sieveline-cli show --fi
 expect $'--text\n--threads' sieveline-cli clean --t
 has --progress sieveline-cli scan -s x a.txt --p
 expect '' sieveline-cli scan --fi
+expect $'--no-presets' sieveline-cli presets --no
 # Values.
 expect $'adir\nbdir' sieveline-cli export --out-dir ''
 expect $'adir' sieveline-cli export -d a
@@ -71,6 +73,8 @@ expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
+expect $'a.txt\nadir' sieveline-cli export --presets a
+expect $'b.log\nbdir' sieveline-cli presets -p b
 has -7 sieveline-cli show --offset ''
 # Files.
 expect $'a.txt\nadir' sieveline-cli export a

@@ -21,6 +21,7 @@ namespace {
 
 using testing::Harness;
 using testing::generate;
+using testing::modelExport;
 using testing::readFile;
 
 // Everything the commands left: the window's record and the state's fields.
@@ -220,58 +221,14 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
   }
 }
 
-// The lines counted reads give from the first line: past the end of the file
-// every read gives an empty line.
-class CountedLines {
- public:
-  explicit CountedLines(const std::string& path) {
-    LineReader ch;
-    ch.open(path);
-    const uint64_t size = std::filesystem::file_size(path);
-    std::string line;
-    while (ch.offset() < size) {
-      readLine(ch, line);
-      lines_.push_back(line);
-    }
-    ch.close();
-  }
-  std::string operator[](int64_t n) const {  // line n, 1-based
-    return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
-                                                             : std::string();
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
-
-// The export written straight from its rules, a line at a time.
-std::string modelExport(const WorkingState& st, std::string cur) {
-  const CountedLines line(st.srcPath);
-  std::string out;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    const int64_t first = st.sessStart[k] + st.lineOffset;
-    const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
-    if (first > 1) cur = line[first - 1];
-    if (last >= 1 && last >= first) {
-      const int64_t from = std::max<int64_t>(first, 1);
-      for (int64_t n = from; n < from + (last - first + 1); ++n) {
-        cur = line[n];
-        if (stopTest(cur, st.endMark)) break;
-        out += cur + "\r\n";
-      }
-    }
-    makeTrailerLine(cur, st.endMark);
-    out += "\r\n" + cur + "\r\n\r\n\r\n";
-  }
-  return out;
-}
-
 TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
   std::mt19937 rng(31337);
   for (int round = 0; round < 80; ++round) {
     const int lines = round % 8 == 7 ? 30000 : 1 + static_cast<int>(rng() % 150);
     const std::string source = generate(rng, lines, round % 3 == 2);
-    for (int offset : {-7, -1, 0, 1, 3, 7}) {
+    // -20 lies beyond the look-back the export keeps for the offsets the
+    // front ends allow, and must still give the same bytes.
+    for (int offset : {-20, -7, -1, 0, 1, 3, 7}) {
       for (const std::string endMark : {"", "END", "news 1"}) {
         Harness h;
         h.source(source);

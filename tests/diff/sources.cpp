@@ -1,10 +1,42 @@
 #include "tests/diff/sources.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "io/line_reader.h"
+#include "io/line_rules.h"
+#include "text/month_stops.h"
+
 namespace sieve::testing {
 namespace {
 
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0:";  // марта:
 const std::string kMaya = "\xec\xe0\xff:";           // мая:
+
+// The lines counted reads give from the first line: past the end of the file
+// every read gives an empty line.
+class CountedLines {
+ public:
+  explicit CountedLines(const std::string& path) {
+    LineReader ch;
+    ch.open(path);
+    const uint64_t size = std::filesystem::file_size(path);
+    std::string line;
+    while (ch.offset() < size) {
+      readLine(ch, line);
+      lines_.push_back(line);
+    }
+    ch.close();
+  }
+  std::string operator[](int64_t n) const {  // line n, 1-based
+    return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
+                                                             : std::string();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 }  // namespace
 
@@ -28,6 +60,28 @@ std::string generate(std::mt19937& rng, int lines, bool allowEndOfText) {
     }
     const int eol = pick(10);
     out += eol < 6 ? "\r\n" : eol < 9 ? "\n" : "\r";
+  }
+  return out;
+}
+
+// The export written straight from its rules, a line at a time.
+std::string modelExport(const WorkingState& st, std::string cur) {
+  const CountedLines line(st.srcPath);
+  std::string out;
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    const int64_t first = st.sessStart[k] + st.lineOffset;
+    const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
+    if (first > 1) cur = line[first - 1];
+    if (last >= 1 && last >= first) {
+      const int64_t from = std::max<int64_t>(first, 1);
+      for (int64_t n = from; n < from + (last - first + 1); ++n) {
+        cur = line[n];
+        if (stopTest(cur, st.endMark)) break;
+        out += cur + "\r\n";
+      }
+    }
+    makeTrailerLine(cur, st.endMark);
+    out += "\r\n" + cur + "\r\n\r\n\r\n";
   }
   return out;
 }

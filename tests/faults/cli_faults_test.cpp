@@ -1,14 +1,24 @@
-// The same faults through the command-line tool: its exit status and error
-// line, no output beyond what a failed command leaves, the source unchanged,
-// and the next run working once the fault is gone.
+// Faults through the command-line tool: its exit status and error line, no
+// output beyond what a failed command leaves, the source unchanged, and the
+// next run working once the fault is gone; then faults only a process meets:
+// signals, a second writer, a removed current folder, sources that are no
+// files, memory that runs out.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/commands.h"
@@ -212,6 +222,322 @@ TEST(CliFaults, MoreThan200000Sessions) {
   const ToolRun last = runCli({"show", src, "--start", "#S", "--session", "200004"});
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(last.out.starts_with("#S 200004\n")) << last.out.substr(0, 40);
+}
+
+
+ToolOptions timed(unsigned seconds) {
+  ToolOptions o;
+  o.alarmSeconds = seconds;
+  return o;
+}
+ToolOptions inFolder(int fd) {
+  ToolOptions o = timed(60);
+  o.folderFd = fd;
+  return o;
+}
+ToolOptions limited(uint64_t addressSpace) {
+  ToolOptions o = timed(60);
+  o.addressSpace = addressSpace;
+  return o;
+}
+
+// A source big enough that an export or a cleaned copy runs for a while
+// (some tenths of a second): made once, copied for each run.
+const std::string& bigSource() {
+  static TempDir dir;
+  static const std::string path = [] {
+    std::string bytes;
+    bytes.reserve(size_t{96} << 20);
+    for (int n = 1; bytes.size() < (size_t{96} << 20); ++n) {
+      bytes += "line " + std::to_string(n) + (n % 50 == 1 ? " #S" : "") +
+               " of a long and rather dull source\r\n";
+    }
+    return dir.write("big.txt", bytes);
+  }();
+  return path;
+}
+
+// Waits until a temporary file in `folder` holds bytes, so that the command
+// is writing it and has opened its source; false when the process ended
+// first.
+bool waitForWriting(ToolProcess& p, const std::string& folder, size_t temporariesWanted = 1) {
+  for (;;) {
+    size_t writing = 0;
+    for (const std::string& t : temporaries(folder)) {
+      struct stat st;
+      if (::stat((folder + "/" + t).c_str(), &st) == 0 && st.st_size > 0) ++writing;
+    }
+    if (writing >= temporariesWanted) return true;
+    if (p.ended()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// A run stopped while it writes its output, something done to it, and the
+// run let go on: the previous output stands, no temporary file stays, and
+// the source holds what the test made it hold.
+TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::function<void(pid_t, const std::string& src)> act;
+    int signal;  // the signal that ends the run; 0: it fails for a changed source
+  };
+  const auto signal = [](int sig) {
+    return [sig](pid_t pid, const std::string&) { ::kill(pid, sig); };
+  };
+  const auto truncate = [](pid_t, const std::string& src) { fs::resize_file(src, 1 << 20); };
+  const auto append = [](pid_t, const std::string& src) {
+    std::ofstream(src, std::ios::binary | std::ios::app) << "appended #S\r\n";
+  };
+  const std::vector<Case> cases = {
+      {"SIGINT in an export", "export", signal(SIGINT), SIGINT},
+      {"SIGTERM in an export", "export", signal(SIGTERM), SIGTERM},
+      {"SIGHUP in an export", "export", signal(SIGHUP), SIGHUP},
+      {"SIGINT in a cleaned copy", "clean", signal(SIGINT), SIGINT},
+      {"SIGTERM in a cleaned copy", "clean", signal(SIGTERM), SIGTERM},
+      {"SIGHUP in a cleaned copy", "clean", signal(SIGHUP), SIGHUP},
+      {"the source truncated in an export", "export", truncate, 0},
+      {"the source appended to in an export", "export", append, 0},
+      {"the source truncated in a cleaned copy", "clean", truncate, 0},
+      {"the source appended to in a cleaned copy", "clean", append, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir.file("src.txt"), outDir = dir.file("out");
+    fs::copy_file(bigSource(), src);
+    fs::create_directory(outDir);
+    const bool exporting = std::string(c.command) == "export";
+    const std::string output = outDir + (exporting ? "/src_fil.txt" : "/src_bak.txt");
+    dir.write(exporting ? "out/src_fil.txt" : "out/src_bak.txt", "the output before\r\n");
+    const NameState before = nameState(output);
+    Args args = {c.command, src, "--out-dir", outDir};
+    if (exporting) args.insert(args.end(), {"--start", "#S"});
+    if (!exporting) args.insert(args.end(), {"--text", "dull #S"});
+
+    ToolProcess p(SIEVELINE_CLI, args, timed(120));
+    ASSERT_TRUE(waitForWriting(p, outDir)) << "the run ended before it wrote: " << p.wait().err;
+    ASSERT_TRUE(p.pause()) << "the run ended before it could be stopped";
+    const Fingerprint atStop = fingerprint(src);
+    c.act(p.pid(), src);
+    const Fingerprint made = fingerprint(src);
+    p.resume();
+    const ToolRun r = p.wait();
+
+    if (c.signal != 0) {
+      EXPECT_EQ(r.signal, c.signal);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(made, atStop);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "sieveline-cli: " + src + ": The source file changed while it was read.\n");
+      EXPECT_NE(made, atStop);
+    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fingerprint(src), made) << "the tool wrote to its source";
+    EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
+    EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
+  }
+}
+
+// Two runs writing the same output at once, with different marks: each
+// replaces it whole, so it ends as one run's output, never a mix of both.
+TEST(ProcessFaults, TwoWritersOfOneOutput) {
+  struct Case {
+    const char* name;
+    Args first, second;  // each but the source and the output folder
+    const char* output;
+  };
+  const std::vector<Case> cases = {
+      {"export", {"export", "--start", "#S"}, {"export", "--start", "#S", "--offset", "1"},
+       "src_fil.txt"},
+      {"cleaned copy", {"clean", "--text", "#S"}, {"clean", "--text", "7"}, "src_bak.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir.file("src.txt"), outDir = dir.file("out");
+    fs::copy_file(bigSource(), src);
+    fs::create_directory(outDir);
+    const Fingerprint source = fingerprint(src);
+    const auto args = [&](Args a, const std::string& to) {
+      a.insert(a.begin() + 1, src);
+      a.insert(a.end(), {"--out-dir", to});
+      return a;
+    };
+    // Each alone, for the outputs expected.
+    std::vector<Fingerprint> alone;
+    for (const Args* a : {&c.first, &c.second}) {
+      const std::string to = dir.file(alone.empty() ? "alone1" : "alone2");
+      fs::create_directory(to);
+      const ToolRun r = runTool(SIEVELINE_CLI, args(*a, to));
+      ASSERT_EQ(r.status, 0) << r.err;
+      alone.push_back(fingerprint(to + "/" + c.output));
+    }
+    ASSERT_NE(alone[0], alone[1]);
+
+    // The first is stopped while it writes until the second writes too.
+    ToolProcess one(SIEVELINE_CLI, args(c.first, outDir), timed(120));
+    ASSERT_TRUE(waitForWriting(one, outDir));
+    ASSERT_TRUE(one.pause());
+    ToolProcess two(SIEVELINE_CLI, args(c.second, outDir), timed(120));
+    ASSERT_TRUE(waitForWriting(two, outDir, 2)) << "the second ended first";
+    one.resume();
+    const ToolRun r1 = one.wait(), r2 = two.wait();
+    EXPECT_EQ(r1.status, 0) << r1.err;
+    EXPECT_EQ(r2.status, 0) << r2.err;
+    const NameState now = nameState(outDir + "/" + c.output);
+    EXPECT_EQ(now.kind, NameState::kFile);
+    EXPECT_TRUE(now.bytes == alone[0] || now.bytes == alone[1]) << "a mix of both runs";
+    EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
+    EXPECT_EQ(fingerprint(src), source);
+  }
+}
+
+// A run whose current folder was removed before it started: the commands
+// that write fail, and neither the source's folder nor any other gets an
+// output.
+TEST(ProcessFaults, ARemovedCurrentFolder) {
+  for (const char* command : {"export", "clean"}) {
+    SCOPED_TRACE(command);
+    TempDir dir;
+    const std::string src = dir.write("src.txt", joinLines(kLines));
+    dir.write("src_fil.txt", "the export before\r\n");
+    dir.write("src_bak.txt", "the copy before\r\n");
+    const NameState fil = nameState(dir.file("src_fil.txt"));
+    const NameState bak = nameState(dir.file("src_bak.txt"));
+    const Fingerprint source = fingerprint(src);
+    const std::string gone = dir.file("gone");
+    fs::create_directory(gone);
+    const int fd = ::open(gone.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::remove(gone);
+    const Args args = std::string(command) == "export" ? Args{command, src, "--start", "#S"}
+                                                        : Args{command, src, "--text", "L2"};
+    const ToolRun r = runTool(SIEVELINE_CLI, args, inFolder(fd));
+    ::close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sieveline-cli: The current folder cannot be found.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fingerprint(src), source);
+    EXPECT_TRUE(nameState(dir.file("src_fil.txt")) == fil);
+    EXPECT_TRUE(nameState(dir.file("src_bak.txt")) == bak);
+    EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+  }
+}
+
+// Sources the tool refuses: a FIFO that no one writes to (a refusal at
+// once, never a wait for a writer), an endless character device, and a file
+// without a session to show.
+TEST(ProcessFaults, SourcesRefused) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string none = dir.write("none.txt", joinLines(kLines));
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  const Fingerprint noneBytes = fingerprint(none);
+  const std::string notRegular = ": Not a regular file.\n";
+  struct Case {
+    Args args;
+    std::string err;
+  };
+  std::vector<Case> cases;
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    for (Args a : {Args{"scan", path, "--start", "#S"},
+                   Args{"show", path, "--start", "#S", "--first"},
+                   Args{"export", path, "--start", "#S", "--out-dir", outDir},
+                   Args{"clean", path, "--text", "x", "--out-dir", outDir}}) {
+      cases.push_back({a, "sieveline-cli: " + path + notRegular});
+    }
+  }
+  for (const char* pick : {"--first", "--last", "--session=1"}) {
+    cases.push_back({{"show", none, "--start", "NOPE", pick},
+                     "sieveline-cli: This session not exist !!!\n"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    const ToolRun r = runTool(SIEVELINE_CLI, c.args, timed(20));
+    EXPECT_EQ(r.signal, 0) << "it blocked or aborted";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(outDir)) << "an output or a temporary file";
+    EXPECT_EQ(fingerprint(none), noneBytes);
+    struct stat st;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  }
+}
+
+// Memory that runs out inside a command: the tool says so and exits 1, never
+// aborts. The limit on its address space is found as the least under which
+// it scans a small file, with some room; a line of 16 MiB (whose first MiB a
+// command keeps) then needs more than that.
+TEST(ProcessFaults, OutOfMemoryIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
+#endif
+#endif
+  TempDir dir;
+  const std::string small = dir.write("small.txt", joinLines(kLines));
+  const std::string big = dir.write("big.txt", "#S " + std::string(16u << 20, 'x') + "\r\n");
+  const auto scanWithin = [&](const std::string& src, uint64_t limit) {
+    return runTool(SIEVELINE_CLI, {"scan", src, "--start", "#S"}, limited(limit));
+  };
+  uint64_t low = 1 << 20, high = uint64_t{1} << 30;
+  ASSERT_EQ(scanWithin(small, high).status, 0);
+  while (high - low > (64 << 10)) {
+    const uint64_t mid = (low + high) / 2;
+    (scanWithin(small, mid).status == 0 ? high : low) = mid;
+  }
+  const uint64_t limit = high + (256 << 10);
+  ASSERT_EQ(scanWithin(small, limit).status, 0);
+  const Fingerprint source = fingerprint(big);
+  const ToolRun r = scanWithin(big, limit);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: Out of memory.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(fingerprint(big), source);
+
+  // Then the export and the cleaned copy with ever more room, so that memory
+  // runs out at one point after another, until they get through: each run
+  // either fails so, leaving the previous output and no temporary file, or
+  // writes what it writes with all the room it wants.
+  const std::string src = dir.write("src.txt", "#S " + std::string(16u << 20, 'x') + "\r\n" +
+                                                   joinLines(kLines));
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  for (const Args& command : {Args{"export", src, "--start", "#S", "--out-dir", outDir},
+                              Args{"clean", src, "--text", "L2", "--out-dir", outDir}}) {
+    SCOPED_TRACE(command[0]);
+    const std::string output = outDir + (command[0] == "export" ? "/src_fil.txt" : "/src_bak.txt");
+    ASSERT_EQ(runTool(SIEVELINE_CLI, command).status, 0);
+    const Fingerprint whole = fingerprint(output);
+    dir.write(fs::relative(output, dir.path()).string(), "the output before\r\n");
+    const NameState before = nameState(output);
+    int failures = 0;
+    for (uint64_t room = limit;; room += 128 << 10) {
+      ASSERT_LT(room, limit + (uint64_t{64} << 20)) << "never got through";
+      const ToolRun run = runTool(SIEVELINE_CLI, command, limited(room));
+      ASSERT_EQ(run.signal, 0) << "at " << room;
+      EXPECT_EQ(temporaries(outDir), std::vector<std::string>{}) << "at " << room;
+      if (run.status == 0) {
+        EXPECT_EQ(fingerprint(output), whole);
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(run.status, 1) << "at " << room;
+      EXPECT_EQ(run.err, "sieveline-cli: Out of memory.\n") << "at " << room;
+      EXPECT_TRUE(nameState(output) == before) << "at " << room;
+    }
+    EXPECT_GT(failures, 0);
+  }
+  EXPECT_EQ(fingerprint(big), source);
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
 #include "tests/faults/fault_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "io/error.h"
-#include "tests/fixtures.h"
 
 extern char** environ;
 
@@ -28,30 +33,105 @@ Outcome outcomeOf(const std::function<void()>& command) {
   return {};
 }
 
+namespace {
+constexpr uint64_t kPrime = 0x100000001B3ull;
+}  // namespace
+
+void FingerprintBuilder::word(uint64_t w) {
+  hash_ = (hash_ ^ w) * kPrime;
+  hash_ ^= hash_ >> 29;
+}
+
+FingerprintBuilder& FingerprintBuilder::add(std::string_view bytes) {
+  size_ += bytes.size();
+  if (carried_ > 0) {
+    const size_t k = std::min(bytes.size(), 8 - carried_);
+    std::memcpy(carry_ + carried_, bytes.data(), k);
+    carried_ += k;
+    bytes.remove_prefix(k);
+    if (carried_ < 8) return *this;
+    uint64_t w;
+    std::memcpy(&w, carry_, 8);
+    word(w);
+    carried_ = 0;
+  }
+  while (bytes.size() >= 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data(), 8);
+    word(w);
+    bytes.remove_prefix(8);
+  }
+  std::memcpy(carry_, bytes.data(), bytes.size());
+  carried_ = bytes.size();
+  return *this;
+}
+
+FingerprintBuilder& FingerprintBuilder::addRepeated(char byte, uint64_t count) {
+  const std::string block(1 << 20, byte);
+  while (count > 0) {
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(count, block.size()));
+    add(std::string_view(block).substr(0, k));
+    count -= k;
+  }
+  return *this;
+}
+
+Fingerprint FingerprintBuilder::result() const {
+  uint64_t h = hash_;
+  for (size_t i = 0; i < carried_; ++i) h = (h ^ static_cast<unsigned char>(carry_[i])) * kPrime;
+  return {size_, h};
+}
+
 Fingerprint fingerprint(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   std::vector<char> block(1 << 20);
-  Fingerprint f;
-  uint64_t h = 0x9E3779B97F4A7C15ull;
+  FingerprintBuilder b;
   ssize_t n;
   while ((n = ::read(fd, block.data(), block.size())) > 0) {
-    const size_t whole = static_cast<size_t>(n) / 8 * 8;
-    for (size_t i = 0; i < whole; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, block.data() + i, 8);
-      h = (h ^ w) * 0x100000001B3ull;
-      h ^= h >> 29;
-    }
-    for (size_t i = whole; i < static_cast<size_t>(n); ++i) {
-      h = (h ^ static_cast<unsigned char>(block[i])) * 0x100000001B3ull;
-    }
-    f.size += static_cast<uint64_t>(n);
+    b.add(std::string_view(block.data(), static_cast<size_t>(n)));
   }
   ::close(fd);
   if (n < 0) throw std::runtime_error("cannot read " + path);
-  f.hash = h;
-  return f;
+  return b.result();
+}
+
+Fingerprint fingerprintOf(std::string_view bytes) {
+  return FingerprintBuilder().add(bytes).result();
+}
+
+NameState nameState(const std::string& path) {
+  struct stat st;
+  NameState s;
+  if (::lstat(path.c_str(), &st) != 0) return s;
+  if (S_ISLNK(st.st_mode)) {
+    s.kind = NameState::kLink;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n > 0) s.target.assign(target.data(), static_cast<size_t>(n));
+  } else if (S_ISREG(st.st_mode)) {
+    s.kind = NameState::kFile;
+    s.inode = st.st_ino;
+    s.bytes = fingerprint(path);
+  } else {
+    s.kind = NameState::kOther;
+    s.inode = st.st_ino;
+  }
+  return s;
+}
+
+std::vector<std::string> temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    // "." + the output's name + "." + six characters of mkstemp's.
+    if (name.size() > 9 && name[0] == '.' && name[name.size() - 7] == '.') found.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 SmallDisk::SmallDisk(std::string path, size_t bytes) : path_(std::move(path)) {
@@ -73,28 +153,94 @@ void SmallDisk::fill() {
   ::close(fd);
 }
 
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args) {
-  // Output and errors go to files, so that neither can block the other.
-  TempDir capture;
-  const std::string outPath = capture.file("out"), errPath = capture.file("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ToolOptions& options) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe there.
+  const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
+  const std::string errPath = capture_.file("err");
+  outRead_ = options.outPath.empty();
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid;
-  ToolRun r;
-  int wstatus = 0;
-  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-      ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    r.status = WEXITSTATUS(wstatus);
+  const rlimit limit = {options.addressSpace, options.addressSpace};
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ > 0) return;
+
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+      ::dup2(err, 2) < 0) {
+    ::_exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = readFile(outPath);
-  r.err = readFile(errPath);
+  if (options.folderFd >= 0 ? ::fchdir(options.folderFd) != 0
+                            : !options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
+    ::_exit(127);
+  }
+  if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+  if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);
+  ::execve(program.c_str(), argv.data(), environ);
+  ::_exit(127);
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    reap(0);
+  }
+}
+
+bool ToolProcess::reap(int flags) {
+  for (;;) {
+    int ws = 0;
+    const pid_t r = ::waitpid(pid_, &ws, flags);
+    if (r < 0 && errno == EINTR) continue;
+    if (r != pid_) return false;
+    if (WIFEXITED(ws) || WIFSIGNALED(ws)) {
+      reaped_ = true;
+      wstatus_ = ws;
+      return true;
+    }
+    return false;  // stopped
+  }
+}
+
+bool ToolProcess::ended() { return reaped_ || reap(WNOHANG); }
+
+bool ToolProcess::pause() {
+  if (reaped_) return false;
+  ::kill(pid_, SIGSTOP);
+  // Returns at the stop, or at the end when the process ended first.
+  return !reap(WUNTRACED);
+}
+
+void ToolProcess::resume() {
+  if (!reaped_) ::kill(pid_, SIGCONT);
+}
+
+ToolRun ToolProcess::wait() {
+  if (!reaped_) reap(0);
+  ToolRun r;
+  if (reaped_ && WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
+  if (reaped_ && WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
+  if (outRead_) r.out = readFile(capture_.file("out"));
+  r.err = readFile(capture_.file("err"));
   return r;
+}
+
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
+                const ToolOptions& options) {
+  return ToolProcess(program, args, options).wait();
 }
 
 }  // namespace sieve::testing

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/commands.h"
@@ -112,6 +116,133 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
 #endif
 
   EXPECT_EQ(fingerprint(path), source);
+}
+
+
+// A line of more than 2 GiB: every command gives the bytes it gives for the
+// same file with a short line in its place, and no command holds the line
+// (the view's bytes go into a fingerprint here, not into memory).
+class FingerprintWindow : public FakeWindow {
+ public:
+  FingerprintBuilder shown;
+  void clearView() override { shown = FingerprintBuilder(); }
+  void appendViewPiece(std::string_view piece) override { shown.add(piece); }
+  void appendViewLine(std::string_view line) override { shown.add(line).add("\n"); }
+};
+
+constexpr uint64_t kLong = (uint64_t{1} << 31) + 5;  // the long line's run of 'x'
+constexpr size_t kShort = 7;                         // and in its short stand-in
+
+// The fingerprint of `bytes`, a file of the short stand-in, with each run of
+// kShort 'x' made kLong long: what the same file with the long line holds.
+Fingerprint lengthened(std::string_view bytes) {
+  FingerprintBuilder b;
+  const std::string run(kShort, 'x');
+  for (size_t at; (at = bytes.find(run)) != std::string_view::npos;) {
+    b.add(bytes.substr(0, at)).addRepeated('x', kLong);
+    bytes.remove_prefix(at + kShort);
+  }
+  return b.add(bytes).result();
+}
+
+void writeLong(const std::string& path, const std::string& before, const std::string& after) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, before.data(), before.size()), static_cast<ssize_t>(before.size()));
+  const std::string block(size_t{4} << 20, 'x');
+  for (uint64_t left = kLong; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
+    left -= n;
+  }
+  ASSERT_EQ(::write(fd, after.data(), after.size()), static_cast<ssize_t>(after.size()));
+  ASSERT_EQ(::close(fd), 0);
+}
+
+TEST(LargeSource, ALineOfMoreThan2GiB) {
+  struct Case {
+    const char* name;
+    std::string before, after;  // the bytes around the run of 'x'
+    std::string delText;
+  };
+  const std::vector<Case> cases = {
+      {"among short lines", "#S ", "\r\nz #S\r\nafter\r\n", "after"},
+      {"the whole file, no line break", "#S ", "", "zzz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The short stand-in, through the engine: what every command gives.
+    Harness small;
+    small.source(c.before + std::string(kShort, 'x') + c.after);
+    small.win.fields[Field::deleteText] = c.delText;
+    small.scan("#S");
+    const std::string firstView = joinLines(small.win.view, "\n");
+    const int64_t sessions = small.st.sessTotal, lineEnd = small.st.lineEnd;
+    showLast(small.st, small.win);
+    const std::string lastView = joinLines(small.win.view, "\n");
+    exportSessions(small.st, small.win);
+    writeCleanedCopy(small.st, small.win);
+    const std::string exported = readFile(small.dir.file("src_fil.txt"));
+    const std::string copy = readFile(small.dir.file("src_bak.txt"));
+
+    TempDir dir;
+    const std::string path = dir.file("src.txt");
+    writeLong(path, c.before, c.after);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const Fingerprint source = lengthened(readFile(small.st.srcPath));
+    ASSERT_EQ(fingerprint(path), source);
+    {
+      WorkingState st;
+      FingerprintWindow win;
+      st.srcPath = path;
+      st.workDir = dir.path().string();
+      win.fields[Field::startMark] = "#S";
+      win.fields[Field::deleteText] = c.delText;
+      takeStartMark(st, win);
+      scan(st, win);
+      EXPECT_EQ(st.sessTotal, sessions);
+      EXPECT_EQ(st.lineEnd, lineEnd);
+      EXPECT_EQ(win.shown.result(), lengthened(firstView));
+      showLast(st, win);
+      EXPECT_EQ(win.shown.result(), lengthened(lastView));
+      exportSessions(st, win);
+      EXPECT_EQ(fingerprint(dir.file("src_fil.txt")), lengthened(exported));
+      writeCleanedCopy(st, win);
+      EXPECT_EQ(fingerprint(dir.file("src_bak.txt")), lengthened(copy));
+      EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+      std::filesystem::remove(dir.file("src_fil.txt"));
+      std::filesystem::remove(dir.file("src_bak.txt"));
+    }
+
+#ifdef SIEVELINE_CLI
+    ToolOptions toFile;
+    toFile.outPath = dir.file("stdout");
+    const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S"});
+    EXPECT_EQ(scanned.status, 0) << scanned.err;
+    EXPECT_EQ(scanned.out,
+              runTool(SIEVELINE_CLI, {"scan", small.st.srcPath, "--start", "#S"}).out);
+    for (const auto& [pick, view] : {std::pair{"--first", &firstView}, {"--last", &lastView}}) {
+      const ToolRun shown =
+          runTool(SIEVELINE_CLI, {"show", path, "--start", "#S", pick}, toFile);
+      EXPECT_EQ(shown.status, 0) << shown.err;
+      EXPECT_EQ(fingerprint(toFile.outPath), lengthened(*view)) << pick;
+    }
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    const ToolRun exportRun =
+        runTool(SIEVELINE_CLI, {"export", path, "--start", "#S", "--out-dir", out});
+    EXPECT_EQ(exportRun.status, 0) << exportRun.err;
+    EXPECT_EQ(fingerprint(out + "/src_fil.txt"), lengthened(exported));
+    std::filesystem::remove(out + "/src_fil.txt");
+    const ToolRun cleanRun =
+        runTool(SIEVELINE_CLI, {"clean", path, "--text", c.delText, "--out-dir", out});
+    EXPECT_EQ(cleanRun.status, 0) << cleanRun.err;
+    EXPECT_EQ(fingerprint(out + "/src_bak.txt"), lengthened(copy));
+    EXPECT_EQ(temporaries(out), std::vector<std::string>{});
+    std::filesystem::remove(toFile.outPath);
+#endif
+    EXPECT_EQ(fingerprint(path), source);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ appstreamcli validate --no-net "$meta" >&2 || fail "appstreamcli rejects $meta"
 
 key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(key Comment)" = "Filter for text files" ] || fail "Comment is '$(key Comment)'"
+# A Russian desktop's menu names and describes it in Russian.
+[ "$(key 'Name\[ru\]')" = "Sieveline" ] || fail "Name[ru] is '$(key 'Name\[ru\]')'"
+[ "$(key 'Comment\[ru\]')" = "Фильтр для текстовых файлов" ] ||
+  fail "Comment[ru] is '$(key 'Comment\[ru\]')'"
 # "Open With" passes one file, which the window opens as if chosen in its
 # file dialog; the window opens plain text only, so it claims nothing else.
 [ "$(key Exec)" = "sieveline %f" ] || fail "Exec is '$(key Exec)', not 'sieveline %f'"
@@ -39,6 +43,8 @@ for tag in \
     "<id>$id</id>" \
     "<summary>Filter for text files</summary>" \
     "<p>Can cut garbage from files</p>" \
+    "<summary xml:lang=\"ru\">Фильтр для текстовых файлов</summary>" \
+    "<p xml:lang=\"ru\">Вычищает из файлов лишнее</p>" \
     "<project_license>GPL-3.0-or-later</project_license>" \
     "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
   grep -qF "$tag" "$meta" || fail "the metadata lacks $tag"

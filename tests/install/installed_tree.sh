@@ -25,3 +25,13 @@ grep -qwF "$version" <<<"$out" ||
   fail "sieveline-cli --version does not name $version: $out"
 "$cli" --help >/dev/null || fail "installed sieveline-cli --help failed"
 
+
+# The installed tool finds its translations beside itself: Russian on a
+# Russian desktop, today's English under the C locale whatever else is set.
+ru_help=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ru_RU.UTF-8 "$cli" --help) ||
+  fail "installed sieveline-cli --help failed under LANG=ru_RU.UTF-8"
+grep -q '^Использование: sieveline-cli' <<<"$ru_help" ||
+  fail "installed sieveline-cli --help is not in Russian under LANG=ru_RU.UTF-8"
+c_help=$(env -u LANGUAGE LC_ALL=C LANG=ru_RU.UTF-8 "$cli" --help)
+grep -q '^Usage: sieveline-cli' <<<"$c_help" && ! LC_ALL=C grep -q $'[\xd0\xd1]' <<<"$c_help" ||
+  fail "installed sieveline-cli --help under LC_ALL=C is not the English help"

@@ -73,13 +73,13 @@ diff -u --label 'sieveline-cli --help' --label 'sieveline-cli(1) OPTIONS' \
     <(echo "$help_options") <(echo "$page_options") >&2 ||
   fail "the page's options differ from those of --help"
 
-# The examples: each "$ " line is run in a folder that holds the digest, and
+# The examples: each "$ " line is run in a folder that holds the examples, and
 # what it prints must be the lines that follow it on the page, empty lines
 # and the width of blanks aside (tabs come out as spaces). The outputs go into
 # a scratch folder instead of /tmp.
 work=$scratch/examples out=$scratch/out
 mkdir -p "$work" "$out"
-cp "$prefix/share/doc/sieveline/examples/CCat_Anek.txt" "$work/"
+cp "$prefix/share/doc/sieveline/examples/"* "$work/"
 section EXAMPLES <"$scratch/sieveline-cli.txt" | sed -n 's/^              //p' >"$scratch/shown"
 grep -q '^\$ ' "$scratch/shown" || fail "sieveline-cli(1) shows no example run"
 ran=$scratch/ran

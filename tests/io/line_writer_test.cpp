@@ -1,6 +1,7 @@
 // A new output replaces the file at its path whole or not at all, never
 // through a link, never the source, and leaves no temporary file behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ TEST(ReplaceWhole, ANewNameGetsTheUsualModeLessTheUmask) {
 TEST(ReplaceWhole, ALinkAtThePathIsReplacedNotFollowed) {
   TempDir dir;
   const std::string victim = dir.write("victim.txt", "precious\r\n");
-  for (const std::string target : {victim, dir.file("nowhere.txt")}) {
+  for (const std::string& target : {victim, dir.file("nowhere.txt")}) {
     const std::string link = dir.file("out.txt");
     fs::remove(link);
     fs::create_symlink(target, link);
@@ -159,6 +160,53 @@ TEST(ReplaceWhole, AFolderOrAMissingFolderAtThePath) {
   EXPECT_EQ(names(dir), std::vector<std::string>{"sub"});
 }
 
+// Any name the folder takes gets a temporary file beside it, however little
+// room the name leaves for the temporary file's own (a name of 255 bytes is
+// the longest ext4 and tmpfs take); a longer one fails at once.
+TEST(ReplaceWhole, TheLongestNamesThatFit) {
+  const std::string cyrillic = "\xd0\xb6";  // "ж" in UTF-8: two bytes
+  struct Case {
+    const char* what;
+    std::string name;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"255 bytes", std::string(251, 'n') + ".txt", 0},
+      {"255 bytes, two-byte characters across the cut", [&] {
+         std::string n;
+         while (n.size() < 250) n += cyrillic;
+         return n + "a.txt";
+       }(), 0},
+      {"247 bytes: the temporary name just fits whole", std::string(243, 'n') + ".txt", 0},
+      {"256 bytes", std::string(252, 'n') + ".txt", io_code::kInvalidFilename},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    LineWriter w;
+    if (c.code != 0) {
+      EXPECT_EQ(codeOf([&] { w.open(path); }), c.code);
+      EXPECT_EQ(names(dir), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
+    const std::string temp = fs::path(w.temporaryPath()).filename().string();
+    EXPECT_LE(temp.size(), 255u);
+    EXPECT_EQ(temp[0], '.');
+    EXPECT_EQ(temp[temp.size() - 7], '.');
+    const std::string kept = temp.substr(1, temp.size() - 8);
+    EXPECT_TRUE(c.name.starts_with(kept)) << temp;
+    EXPECT_TRUE(kept.size() == c.name.size() ||
+                (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
+        << "a character cut: " << temp;
+    w.writeLine("new");
+    ASSERT_EQ(codeOf([&] { w.close(); }), 0);
+    EXPECT_EQ(readFile(path), "new\r\n");
+    EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
+  }
+}
+
 TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
   TempDir dir;
   const std::string path = dir.file("out.txt");
@@ -200,6 +248,35 @@ TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
     EXPECT_EQ(readFile(path), "before\r\n");
     EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
+  }
+}
+
+// The new file is made and registered for removal with the signals held
+// back: one that comes meanwhile waits, and then removes the file. Here the
+// signal comes while they are held, before the file is made; "reached",
+// which nothing removes, shows that the process went on past the signal.
+TEST(ReplaceWhole, ASignalWhileTheFileIsMadeWaitsForIt) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const std::string made = dir.file("made.txt"), reached = dir.file("reached");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      temp_files::removeOnSignals();
+      {
+        const temp_files::HeldSignals held;
+        ::raise(sig);
+        ::close(::open(reached.c_str(), O_WRONLY | O_CREAT, 0600));
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || temp_files::remember(made) < 0) ::_exit(3);
+        ::close(fd);
+      }
+      ::_exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+    EXPECT_EQ(names(dir), std::vector<std::string>{"reached"}) << "signal " << sig;
   }
 }
 

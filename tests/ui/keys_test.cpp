@@ -125,7 +125,8 @@ TEST_F(Keys, F1ListsTheKeysInThePlainBox) {
   const QString text = boxes[0].text;
   for (const char* line : {"Ctrl+O: Choose file", "Ctrl+Q: Exit", "Alt+Home: First Session",
                            "Alt+End: Last Session", "Alt+Left: the previous session (-)",
-                           "Alt+Right: the next session (+)", "start mark field: Start mark",
+                           "Alt+Right: the next session (+)", "Ctrl+Shift+S: Remember marks",
+                           "start mark field: Start mark",
                            "end mark field: End mark", "\"Go to session No. :\": Let's go !",
                            "text to delete: Save to file *_bak.txt", "F1: these keys"}) {
     EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();

@@ -67,10 +67,16 @@ struct ProgramRun {
   QString out, err;
 };
 
-ProgramRun runWithoutDisplay(const QStringList& args) {
+// `locale` sets ("NAME=VALUE") or unsets ("NAME") variables of the locale,
+// or the platform of a run that needs one.
+ProgramRun runWithoutDisplay(const QStringList& args, const QStringList& locale = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("DISPLAY"), QString());
+  for (const QString& v : locale) {
+    if (v.contains(u'=')) env.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
+    else env.remove(v);
+  }
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(SIEVELINE_WINDOW), args);
@@ -95,6 +101,30 @@ TEST(CommandLineOfTheWindow, HelpAndVersionNeedNoDisplay) {
   for (const char* part : {"-h, --help", "--version", "\n  FILE "}) {
     EXPECT_TRUE(help.out.contains(QString::fromLatin1(part))) << part;
   }
+}
+
+TEST(CommandLineOfTheWindow, HelpAndMistakesInTheLocalesLanguage) {
+  const QStringList russian = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG=ru_RU.UTF-8"};
+  const ProgramRun help = runWithoutDisplay({"--help"}, russian);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith("Использование: sieveline [параметры] [FILE]\n"
+                                  "Делит текстовые файлы на сессии и записывает очищенные "
+                                  "копии.\n"))
+      << help.out.toStdString();
+  // Qt's own words in the help come from Qt's translation.
+  EXPECT_FALSE(help.out.contains("Options:")) << help.out.toStdString();
+  // A mistake is told once the application object is there, off screen.
+  const ProgramRun wrong =
+      runWithoutDisplay({"a.txt", "b.txt"}, russian + QStringList{"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_TRUE(wrong.err.endsWith(
+      "\nsieveline: Открыть можно только один файл.\n"
+      "По команде «sieveline --help» можно получить дополнительную информацию.\n"))
+      << wrong.err.toStdString();
+  // The C locale is today's English, whatever else is set.
+  const ProgramRun c = runWithoutDisplay({"--help"}, {"LC_ALL=C", "LANG=ru_RU.UTF-8", "LANGUAGE=ru"});
+  EXPECT_EQ(c.out, runWithoutDisplay({"--help"}, {"LC_ALL=C"}).out);
+  EXPECT_TRUE(c.out.startsWith("Usage: sieveline [options] [FILE]\n"));
 }
 
 using GivenFile = FormTest;

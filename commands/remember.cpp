@@ -1,0 +1,28 @@
+#include <memory>
+
+#include "commands/commands.h"
+#include "text/paths.h"
+
+namespace sieve {
+
+std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win) {
+  if (st.srcPath.empty()) return std::nullopt;
+  RememberedPreset preset;
+  preset.fileName = fileNamePart(st.srcPath);
+  preset.startMark = st.startMark;
+  preset.endMark = st.endMark;
+  preset.offset = win.offsetValue();
+  if (st.encodingChoice.kind == EncodingChoice::Kind::kFixed) {
+    preset.encoding = st.encodingChoice.encoding;
+  }
+  return preset;
+}
+
+void rememberMarks(WorkingState& st, const RememberedPreset& preset) {
+  rememberPreset(userPresetFile(), preset);
+  // The next choice applies the file as it is now. Its problems were told
+  // when it was first read.
+  st.presets = std::make_shared<const PresetBook>(loadPresets(PresetSources{}));
+}
+
+}  // namespace sieve

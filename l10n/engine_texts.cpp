@@ -1,0 +1,53 @@
+// The engine's English texts, marked here for lupdate: the engine is Qt-free
+// and composes its texts in English; the front ends look each wording up in
+// the context "Engine" (translations.h). A wording holds %1, %2, ... where
+// the engine sets in a value (a file name, a typed text, a number). The
+// l10n tests check that every text the engine makes has its entry here.
+#include <QtGlobal>
+
+#include "l10n/engine_texts.h"
+
+namespace sieve::l10n {
+
+const char* const kEngineTexts[] = {
+    // The notices.
+    QT_TRANSLATE_NOOP("Engine", "Please input START MARK first !!!"),
+    QT_TRANSLATE_NOOP("Engine", "There was the first session !!!"),
+    QT_TRANSLATE_NOOP("Engine", "There was the last session !!!"),
+    QT_TRANSLATE_NOOP("Engine", "This session not exist !!!"),
+    QT_TRANSLATE_NOOP("Engine", "What the hell shall I do with the file ?!!!"),
+    // The closing messages and the progress caption.
+    QT_TRANSLATE_NOOP("Engine", "File \"%1\" was successfully filtered and saved as \"%2\" !!!"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "All lines from File \"%1\" containing \"%2\" were successfully deleted, "
+                      "new file was created and saved as \"%3\" !!!"),
+    QT_TRANSLATE_NOOP("Engine", "Proceeding file %1 : %2%"),
+    // The failures.
+    QT_TRANSLATE_NOOP("Engine", "File not found"),
+    QT_TRANSLATE_NOOP("Engine", "Invalid filename"),
+    QT_TRANSLATE_NOOP("Engine", "Too many open files"),
+    QT_TRANSLATE_NOOP("Engine", "File access denied"),
+    QT_TRANSLATE_NOOP("Engine", "Read beyond end of file"),
+    QT_TRANSLATE_NOOP("Engine", "Disk full"),
+    QT_TRANSLATE_NOOP("Engine", "Invalid numeric input"),
+    QT_TRANSLATE_NOOP("Engine", "The new file would overwrite the source file"),
+    QT_TRANSLATE_NOOP("Engine", "The source file changed while it was read"),
+    QT_TRANSLATE_NOOP("Engine", "Not a regular file"),
+    QT_TRANSLATE_NOOP("Engine", "Out of memory"),
+    QT_TRANSLATE_NOOP("Engine", "The current folder cannot be found"),
+    QT_TRANSLATE_NOOP("Engine", "I/O error %1"),
+    QT_TRANSLATE_NOOP("Engine", "The text \"%1\" has no form in %2"),
+    QT_TRANSLATE_NOOP("Engine", "'%1' is not a valid integer value"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "The file is in %1, which is not supported; convert it to UTF-8 first"),
+    // The presets.
+    QT_TRANSLATE_NOOP("Engine", "Some presets were left out:%1"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "%1: the start mark \"%2\" has no form in %3; the preset is skipped for %4"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "%1: the end mark \"%2\" has no form in %3; the preset is skipped for %4"),
+};
+
+std::span<const char* const> engineTexts() { return kEngineTexts; }
+
+}  // namespace sieve::l10n

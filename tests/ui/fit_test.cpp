@@ -1,0 +1,114 @@
+// Every caption of the window is readable in its control at the window's
+// size: no button's, label's, check box's or group's text is clipped, as
+// QFontMetrics measures it in the control's own font and the style's room
+// for it. Run in English and in the language the environment picks (the
+// suite runs it under LANG=ru_RU.UTF-8, off screen and on a real X server).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <memory>
+
+#include "l10n/language.h"
+#include "l10n/translations.h"
+#include "ui/main_window.h"
+#include "ui/wrapping_button.h"
+
+namespace sieve::ui {
+namespace {
+
+// What does not fit: "name: 'text' needs W x H in the room R".
+std::vector<std::string> misfits(QWidget& form) {
+  std::vector<std::string> found;
+  auto check = [&found](const QWidget* w, const QString& text, const QRect& room,
+                        const QRect& need) {
+    if (!room.contains(need)) {
+      found.push_back(w->objectName().toStdString() + ": '" + text.toStdString() + "' needs " +
+                      std::to_string(need.width()) + "x" + std::to_string(need.height()) +
+                      " at " + std::to_string(need.x()) + "," + std::to_string(need.y()) +
+                      ", has " + std::to_string(room.width()) + "x" +
+                      std::to_string(room.height()) + " at " + std::to_string(room.x()) + "," +
+                      std::to_string(room.y()));
+    }
+  };
+  for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+    if (b->window() != &form || b->text().isEmpty()) continue;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const bool box = qobject_cast<QCheckBox*>(b) != nullptr;
+    const QRect room = b->style()->subElementRect(
+        box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
+    // A wrapping button breaks its caption at spaces; any other control
+    // draws it on one line.
+    const int flags = dynamic_cast<WrappingButton*>(b) != nullptr
+                          ? Qt::AlignCenter | Qt::TextWordWrap
+                          : (box ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter) |
+                                Qt::TextSingleLine;
+    check(b, b->text(), room, b->fontMetrics().boundingRect(room, flags, b->text()));
+  }
+  for (QLabel* l : form.findChildren<QLabel*>()) {
+    if (l->window() != &form || l->text().isEmpty()) continue;
+    const QRect room = l->contentsRect();
+    const int flags =
+        int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    check(l, l->text(), room, l->fontMetrics().boundingRect(room, flags, l->text()));
+  }
+  for (QGroupBox* g : form.findChildren<QGroupBox*>()) {
+    if (g->window() != &form || g->title().isEmpty()) continue;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label =
+        g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const QRect need = g->fontMetrics().boundingRect(label, Qt::AlignLeft | Qt::TextSingleLine,
+                                                     g->title());
+    check(g, g->title(), g->rect(), need);
+  }
+  return found;
+}
+
+class Fit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "ui_fit_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    l10n::load("", QString());
+    app_.reset();
+  }
+  static std::unique_ptr<QApplication> app_;
+};
+std::unique_ptr<QApplication> Fit::app_;
+
+TEST_F(Fit, EveryCaptionFitsInEnglish) {
+  ASSERT_TRUE(l10n::load("", QString()));
+  MainWindow form;
+  form.show();
+  EXPECT_EQ(misfits(form), std::vector<std::string>());
+}
+
+TEST_F(Fit, EveryCaptionFitsInTheLanguageOfTheLocale) {
+  const std::string language = l10n::messageLanguage();
+  ASSERT_EQ(language, "ru") << "run with LANG=ru_RU.UTF-8 and neither LC_ALL nor LANGUAGE set";
+  ASSERT_TRUE(l10n::load(language, QStringLiteral(SIEVELINE_QM_DIR)));
+  MainWindow form;
+  form.show();
+  // The window speaks it: a caption that stayed English would fit anyway.
+  ASSERT_NE(form.findChild<QPushButton*>("btnExit")->text(), QStringLiteral("Exit"));
+  EXPECT_EQ(misfits(form), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace sieve::ui

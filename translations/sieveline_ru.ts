@@ -1,0 +1,673 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+<context>
+    <name>Cli</name>
+    <message>
+        <source>Try &apos;%1&apos; for more information.</source>
+        <translation>По команде «%1» можно получить дополнительную информацию.</translation>
+    </message>
+    <message>
+        <source>the number of sessions and of lines, then each session&apos;s number
+           and the line number of its start-mark line, separated by a tab</source>
+        <translation>число сессий и строк, затем номер каждой сессии и через табуляцию
+           номер строки с её меткой начала</translation>
+    </message>
+    <message>
+        <source>Prints the number of sessions and of lines of each FILE, then each session&apos;s
+number and the line number of its start-mark line, separated by a tab.
+</source>
+        <translation>Выводит число сессий и строк каждого FILE, затем номер каждой сессии
+и через табуляцию номер строки с её меткой начала.
+</translation>
+    </message>
+    <message>
+        <source>the text of one session, as the session view shows it</source>
+        <translation>текст одной сессии, как его показывает окно</translation>
+    </message>
+    <message>
+        <source>Prints the text of one session of FILE as the window&apos;s session view shows
+it, its lines in the source&apos;s encoding (in UTF-8 with --utf8).
+</source>
+        <translation>Выводит текст одной сессии FILE так, как его показывает окно, строки —
+в кодировке исходного файла (в UTF-8 с --utf8).
+</translation>
+    </message>
+    <message>
+        <source>every session into BASE_fil.txt</source>
+        <translation>все сессии в BASE_fil.txt</translation>
+    </message>
+    <message>
+        <source>Writes every session of each FILE into BASE_fil.txt in DIR and prints the
+closing message.
+</source>
+        <translation>Записывает все сессии каждого FILE в BASE_fil.txt в папке DIR и выводит
+итоговое сообщение.
+</translation>
+    </message>
+    <message>
+        <source>the file without the chosen lines into BASE_bak.txt</source>
+        <translation>файл без выбранных строк в BASE_bak.txt</translation>
+    </message>
+    <message>
+        <source>Writes each FILE without the chosen lines into BASE_bak.txt in DIR and
+prints the closing message. At least one of --text, --empty, --spaces.
+</source>
+        <translation>Записывает каждый FILE без выбранных строк в BASE_bak.txt в папке DIR
+и выводит итоговое сообщение. Нужен хотя бы один из --text, --empty,
+--spaces.
+</translation>
+    </message>
+    <message>
+        <source>start mark</source>
+        <translation>метка начала</translation>
+    </message>
+    <message>
+        <source>end mark</source>
+        <translation>метка конца</translation>
+    </message>
+    <message>
+        <source>first line offset, a whole number from -7 to 7</source>
+        <translation>сдвиг начала, целое число от -7 до 7</translation>
+    </message>
+    <message>
+        <source>show the first session</source>
+        <translation>показать первую сессию</translation>
+    </message>
+    <message>
+        <source>show the last session</source>
+        <translation>показать последнюю сессию</translation>
+    </message>
+    <message>
+        <source>show session N</source>
+        <translation>показать сессию N</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines in UTF-8, for a terminal</source>
+        <translation>выводить строки сессии в UTF-8, для терминала</translation>
+    </message>
+    <message>
+        <source>drop the lines that contain TEXT</source>
+        <translation>удалить строки, содержащие TEXT</translation>
+    </message>
+    <message>
+        <source>drop empty lines</source>
+        <translation>удалить пустые строки</translation>
+    </message>
+    <message>
+        <source>drop lines of spaces</source>
+        <translation>удалить строки из одних пробелов</translation>
+    </message>
+    <message>
+        <source>folder of the new files (default: the current directory)</source>
+        <translation>папка для новых файлов (по умолчанию текущая)</translation>
+    </message>
+    <message>
+        <source>the source&apos;s encoding: auto (the default: detected) or one of UTF-8,
+                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,
+                      x-mac-cyrillic</source>
+        <translation>кодировка исходного файла: auto (по умолчанию: определить)
+                      или одна из UTF-8, windows-1251, KOI8-R, KOI8-U,
+                      IBM866, ISO-8859-5, x-mac-cyrillic</translation>
+    </message>
+    <message>
+        <source>share the reading among N threads, 1 to 256 (default: the
+                      processors available); 1 reads on one thread</source>
+        <translation>читать в N потоков, от 1 до 256 (по умолчанию: по числу
+                      доступных процессоров); 1 — в одном потоке</translation>
+    </message>
+    <message>
+        <source>draw the progress line from the start</source>
+        <translation>показывать строку хода работы сразу</translation>
+    </message>
+    <message>
+        <source>draw no progress line</source>
+        <translation>не показывать строку хода работы</translation>
+    </message>
+    <message>
+        <source>print this help and exit</source>
+        <translation>показать эту справку и выйти</translation>
+    </message>
+    <message>
+        <source>print the version and exit</source>
+        <translation>показать версию и выйти</translation>
+    </message>
+    <message>
+        <source>missing command</source>
+        <translation>не указана команда</translation>
+    </message>
+    <message>
+        <source>--encoding: unknown encoding &apos;%1&apos;; supported: auto, %2</source>
+        <translation>--encoding: неизвестная кодировка «%1»; поддерживаются: auto, %2</translation>
+    </message>
+    <message>
+        <source>--offset: &apos;%1&apos; is not a whole number from -7 to 7</source>
+        <translation>--offset: «%1» — не целое число от -7 до 7</translation>
+    </message>
+    <message>
+        <source>--threads: &apos;%1&apos; is not a whole number from 1 to 256</source>
+        <translation>--threads: «%1» — не целое число от 1 до 256</translation>
+    </message>
+    <message>
+        <source>Cuts a text file into sessions, each beginning at a line that holds the
+start mark, as the window does.
+
+MARKS are any of --start TEXT, --end TEXT, --offset N; CRITERIA one or more
+of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.
+</source>
+        <translation>Делит текстовый файл на сессии, как это делает окно: каждая начинается
+со строки, в которой есть метка начала.
+
+MARKS — любые из --start TEXT, --end TEXT, --offset N; CRITERIA — один
+или несколько из --text TEXT, --empty, --spaces; PROGRESS — --progress
+или --no-progress.
+</translation>
+    </message>
+    <message>
+        <source>Examples:</source>
+        <translation>Примеры:</translation>
+    </message>
+    <message>
+        <source>  or:  </source>
+        <translation>          или: </translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Использование: </translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>See &apos;%1 --help&apos; for the marks, the outputs and the exit status.</source>
+        <translation>О метках, результатах и кодах выхода — в «%1 --help».</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1: нужно значение</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1: значение не допускается</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos; for %2</source>
+        <translation>неизвестный параметр «%1» для %2</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>лишний аргумент «%1»</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>неизвестный параметр «%1»</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>неизвестная команда «%1»</translation>
+    </message>
+    <message>
+        <source>missing FILE</source>
+        <translation>не указан FILE</translation>
+    </message>
+    <message>
+        <source>show needs exactly one of --first, --last, --session</source>
+        <translation>для show нужен ровно один из --first, --last, --session</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; and &apos;%2&apos; would both be written to %3</source>
+        <translation>результаты «%1» и «%2» были бы записаны в один файл %3</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; would be written over &apos;%2&apos;</source>
+        <translation>результат «%1» был бы записан поверх «%2»</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a file.</source>
+        <translation>Это папка, а не файл.</translation>
+    </message>
+    <message>
+        <source>the presets in effect in the order they are tried, or the one
+           that applies to FILE</source>
+        <translation>пресеты в порядке проверки или тот, что
+           подходит к FILE</translation>
+    </message>
+    <message>
+        <source>Prints the presets in effect in the order they are tried, each after a line
+that says where it comes from (PATH:LINE of its [[preset]], or &quot;built in&quot;);
+with FILE, only the one that applies to it, or &quot;no preset applies to FILE&quot;
+and exit status 1. FILE need not exist.
+</source>
+        <translation>Выводит действующие пресеты в том порядке, в котором они проверяются, каждый
+после строки о том, откуда он взят (PATH:LINE его [[preset]] или «built in»);
+с FILE — только тот, что к нему подходит, или «no preset applies to FILE»
+с кодом выхода 1. FILE может не существовать.
+</translation>
+    </message>
+    <message>
+        <source>read the presets from PATH instead of the user&apos;s and the
+                      system&apos;s presets files (the built-in ones still apply)</source>
+        <translation>читать пресеты из PATH вместо файлов пресетов
+                      пользователя и системы (встроенные действуют)</translation>
+    </message>
+    <message>
+        <source>apply no preset, not even the built-in ones</source>
+        <translation>не применять пресеты, даже встроенные</translation>
+    </message>
+    <message>
+        <source>Each FILE is handled as if it had been named alone: it gets its own preset,
+encoding and outputs, all in the one DIR; the options override its preset
+for every FILE. A FILE that fails is reported and the others go on. With
+more than one FILE, scan prints &quot;==&gt; FILE &lt;==&quot; before each file&apos;s table.
+Two FILEs whose outputs would have the same name are refused before
+anything is written.
+
+Presets fill in the marks, the offset and the encoding by the name of
+FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by
+default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml
+under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in
+presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.
+The first preset whose file matches applies: the user&apos;s before the
+system&apos;s, both before the built-in ones, and the options over all. A file
+of two presets, the second for a pattern as the shell reads it:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+A key left out leaves its setting as it is. A problem in a presets file is
+reported on standard error with its file and line, and that preset is left
+out; so is a preset whose mark has no form in the file&apos;s encoding.
+
+On a terminal, scan, export and clean that take longer than about a second
+draw a progress line on standard error, erased at the end:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+that is the file&apos;s number of all, the bytes read of the bytes to read, the
+rate and the time left. Export and clean read each file twice (the scan
+then the sessions, the count then the copy), so their total is twice its
+size. It is never drawn when standard error is no terminal.
+
+The source&apos;s encoding is detected from its first 64 KiB unless --encoding
+names it; scan prints the one in effect. Texts are taken in UTF-8 and must
+have a form in that encoding; the outputs keep the source&apos;s encoding.
+
+Exit status:
+  0        done
+  1        a file could not be read or written, or no such session; with
+           several FILEs, any of them failed
+  2        a usage error; nothing was read or written
+</source>
+        <translation>Каждый FILE обрабатывается так, будто он назван один: у него свой пресет,
+своя кодировка и свои результаты, все в одной папке DIR; параметры заменяют
+пресет для каждого FILE. О файле, который не удалось обработать, выводится
+сообщение, а остальные обрабатываются дальше. Если FILE несколько, scan
+выводит &quot;==&gt; FILE &lt;==&quot; перед таблицей каждого файла. Два FILE, результаты
+которых получили бы одно имя, отклоняются до того, как что-либо записано.
+
+Пресеты задают метки, сдвиг и кодировку по имени FILE. Они читаются из
+$XDG_CONFIG_HOME/sieveline/presets.toml (по умолчанию
+~/.config/sieveline/presets.toml), затем из sieveline/presets.toml в каждой
+папке $XDG_CONFIG_DIRS (по умолчанию /etc/xdg); встроенные пресеты
+CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются последними.
+Действует первый пресет, к которому подходит имя файла: пресеты пользователя
+раньше системных, те и другие раньше встроенных, а параметры важнее всех.
+Файл с двумя пресетами, второй — для шаблона, как его понимает оболочка:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+Пропущенный ключ оставляет свою настройку как есть. Ошибка в файле пресетов
+выводится в стандартный поток ошибок с именем файла и номером строки, и этот
+пресет не применяется; как и пресет, метку которого нельзя записать
+в кодировке файла.
+
+В терминале scan, export и clean, если работают дольше секунды, рисуют
+строку хода работы в стандартном потоке ошибок и стирают её в конце:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+то есть номер файла из общего числа, прочитанные байты из всех, скорость
+и оставшееся время. Export и clean читают каждый файл дважды (поиск
+сессий, затем сами сессии; подсчёт строк, затем копия), поэтому их итог
+вдвое больше размера файла. Если стандартный поток ошибок не терминал,
+строка не рисуется.
+
+Кодировка исходного файла определяется по первым 64 КиБ, если её
+не задаёт --encoding; scan выводит действующую. Тексты принимаются
+в UTF-8 и должны быть представимы в этой кодировке; результаты остаются
+в кодировке исходного файла.
+
+Коды выхода:
+  0        готово
+  1        файл не удалось прочитать или записать, или такой сессии нет;
+           если FILE несколько — не удалось хотя бы с одним
+  2        ошибка в командной строке; ничего не прочитано и не записано
+</translation>
+    </message>
+</context>
+<context>
+    <name>Engine</name>
+    <message>
+        <source>Please input START MARK first !!!</source>
+        <translation>Сначала задайте метку начала.</translation>
+    </message>
+    <message>
+        <source>There was the first session !!!</source>
+        <translation>Это первая сессия.</translation>
+    </message>
+    <message>
+        <source>There was the last session !!!</source>
+        <translation>Это последняя сессия.</translation>
+    </message>
+    <message>
+        <source>This session not exist !!!</source>
+        <translation>Такой сессии нет.</translation>
+    </message>
+    <message>
+        <source>What the hell shall I do with the file ?!!!</source>
+        <translation>Что делать с файлом? Не задано, какие строки удалять.</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; was successfully filtered and saved as &quot;%2&quot; !!!</source>
+        <translation>Файл «%1» отфильтрован и сохранён как «%2».</translation>
+    </message>
+    <message>
+        <source>All lines from File &quot;%1&quot; containing &quot;%2&quot; were successfully deleted, new file was created and saved as &quot;%3&quot; !!!</source>
+        <translation>Из файла «%1» удалены все строки, содержащие «%2»; новый файл сохранён как «%3».</translation>
+    </message>
+    <message>
+        <source>Proceeding file %1 : %2%</source>
+        <translation>Обработка файла %1: %2%</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Недопустимое имя файла</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Нет доступа к файлу</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Чтение за концом файла</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Диск переполнен</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input</source>
+        <translation>Неверное число</translation>
+    </message>
+    <message>
+        <source>The new file would overwrite the source file</source>
+        <translation>Новый файл заменил бы исходный</translation>
+    </message>
+    <message>
+        <source>The source file changed while it was read</source>
+        <translation>Исходный файл изменился во время чтения</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Недостаточно памяти</translation>
+    </message>
+    <message>
+        <source>The current folder cannot be found</source>
+        <translation>Не удаётся найти текущую папку</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Ошибка ввода-вывода %1</translation>
+    </message>
+    <message>
+        <source>The text &quot;%1&quot; has no form in %2</source>
+        <translation>Текст «%1» нельзя записать в кодировке %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>«%1» — не целое число</translation>
+    </message>
+    <message>
+        <source>The file is in %1, which is not supported; convert it to UTF-8 first</source>
+        <translation>Файл в кодировке %1, она не поддерживается; сначала преобразуйте его в UTF-8</translation>
+    </message>
+    <message>
+        <source>Some presets were left out:%1</source>
+        <translation>Некоторые пресеты не применены:%1</translation>
+    </message>
+    <message>
+        <source>%1: the start mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
+        <translation>%1: метку начала «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
+    </message>
+    <message>
+        <source>%1: the end mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
+        <translation>%1: метку конца «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::CommandLine</name>
+    <message>
+        <source>Cuts text files into sessions and writes cleaned copies.</source>
+        <translation>Делит текстовые файлы на сессии и записывает очищенные копии.</translation>
+    </message>
+    <message>
+        <source>The text file to open, as if chosen with &quot;Choose file&quot;; its new files go into its own folder.</source>
+        <translation>Текстовый файл, который нужно открыть, как через «Открыть…»; новые файлы записываются в его папку.</translation>
+    </message>
+    <message>
+        <source>Display this help and exit.</source>
+        <translation>Показать эту справку и выйти.</translation>
+    </message>
+    <message>
+        <source>Output version information and exit.</source>
+        <translation>Показать сведения о версии и выйти.</translation>
+    </message>
+    <message>
+        <source>Usage: sieveline [options] [FILE]</source>
+        <translation>Использование: sieveline [параметры] [FILE]</translation>
+    </message>
+    <message>
+        <source>Only one file can be opened.</source>
+        <translation>Открыть можно только один файл.</translation>
+    </message>
+    <message>
+        <source>Try &apos;sieveline --help&apos; for more information.</source>
+        <translation>По команде «sieveline --help» можно получить дополнительную информацию.</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::MainWindow</name>
+    <message>
+        <source>Choose file</source>
+        <translation>Открыть…</translation>
+    </message>
+    <message>
+        <source>Save to file *_fil.txt</source>
+        <translation>Сохранить в *_fil.txt</translation>
+    </message>
+    <message>
+        <source>Start mark</source>
+        <translation>Метка начала</translation>
+    </message>
+    <message>
+        <source>End mark</source>
+        <translation>Метка конца</translation>
+    </message>
+    <message>
+        <source>First line offset</source>
+        <translation>Сдвиг начала</translation>
+    </message>
+    <message>
+        <source>First Session</source>
+        <translation>Первая сессия</translation>
+    </message>
+    <message>
+        <source>Session number:</source>
+        <translation>Номер сессии:</translation>
+    </message>
+    <message>
+        <source>Last Session</source>
+        <translation>Последняя</translation>
+    </message>
+    <message>
+        <source>of</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>Go to session No. :</source>
+        <translation>К сессии №:</translation>
+    </message>
+    <message>
+        <source>Let&apos;s go !</source>
+        <translation>Перейти</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Proceed filtering !!!</source>
+        <translation>Найти сессии</translation>
+    </message>
+    <message>
+        <source>Delete lines, containing text...</source>
+        <translation>Удалить строки, содержащие текст…</translation>
+    </message>
+    <message>
+        <source>Save to file *_bak.txt</source>
+        <translation>Сохранить в *_bak.txt</translation>
+    </message>
+    <message>
+        <source>Delete empty lines</source>
+        <translation>Без пустых строк</translation>
+    </message>
+    <message>
+        <source>Delete lines with spaces only</source>
+        <translation>Без строк из одних пробелов</translation>
+    </message>
+    <message>
+        <source>Choose file to work with...</source>
+        <translation>Выбрать файл для работы…</translation>
+    </message>
+    <message>
+        <source>Choose the beginning markring to search and press button START MARK</source>
+        <translation>Введите метку начала сессии и нажмите кнопку «Метка начала»</translation>
+    </message>
+    <message>
+        <source>Looks for a LAST session with choosed string</source>
+        <translation>Ищет ПОСЛЕДНЮЮ сессию с заданной строкой</translation>
+    </message>
+    <message>
+        <source>Choose the end mark and press button END MARK</source>
+        <translation>Введите метку конца сессии и нажмите кнопку «Метка конца»</translation>
+    </message>
+    <message>
+        <source>Input offset value for strings to be filtered (to keep first line intact input 0, to delete first line input 1 etc...)</source>
+        <translation>Сдвиг начала для отбираемых строк (0 — первая строка остаётся, 1 — первая строка удаляется и т. д.)</translation>
+    </message>
+    <message>
+        <source>Press to scroll down</source>
+        <translation>Нажмите, чтобы прокрутить вниз</translation>
+    </message>
+    <message>
+        <source>Press to scroll up</source>
+        <translation>Нажмите, чтобы прокрутить вверх</translation>
+    </message>
+    <message>
+        <source>Shows last session</source>
+        <translation>Показывает последнюю сессию</translation>
+    </message>
+    <message>
+        <source>Put text here. Program will delete lines containing this text.</source>
+        <translation>Введите текст: программа удалит строки, в которых он есть.</translation>
+    </message>
+    <message>
+        <source>Press to start delete lines !</source>
+        <translation>Нажмите, чтобы удалить строки</translation>
+    </message>
+    <message>
+        <source>the previous session (-)</source>
+        <translation>предыдущая сессия (-)</translation>
+    </message>
+    <message>
+        <source>the next session (+)</source>
+        <translation>следующая сессия (+)</translation>
+    </message>
+    <message>
+        <source>Enter in the start mark field: Start mark</source>
+        <translation>Enter в поле метки начала: Метка начала</translation>
+    </message>
+    <message>
+        <source>Enter in the end mark field: End mark</source>
+        <translation>Enter в поле метки конца: Метка конца</translation>
+    </message>
+    <message>
+        <source>Enter in &quot;Go to session No. :&quot;: Let&apos;s go !</source>
+        <translation>Enter в поле «К сессии №:»: Перейти</translation>
+    </message>
+    <message>
+        <source>Enter in the field of the text to delete: Save to file *_bak.txt</source>
+        <translation>Enter в поле удаляемого текста: Сохранить в *_bak.txt</translation>
+    </message>
+    <message>
+        <source>Please drop one file only !!!</source>
+        <translation>Перетащите только один файл.</translation>
+    </message>
+    <message>
+        <source>Please drop a file, not a folder !!!</source>
+        <translation>Перетащите файл, а не папку.</translation>
+    </message>
+    <message>
+        <source>: these keys</source>
+        <translation>: этот список клавиш</translation>
+    </message>
+    <message>
+        <source>[%1 more bytes of this session not shown]</source>
+        <translation>[не показано ещё %1 байт этой сессии]</translation>
+    </message>
+    <message>
+        <source>Remember marks</source>
+        <translation>Запомнить метки</translation>
+    </message>
+    <message>
+        <source>Remember the marks for %1?
+
+They are saved in %2 as:
+
+%3</source>
+        <translation>Запомнить метки для %1?
+
+Они будут сохранены в %2 так:
+
+%3</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,42 @@
+// "Remember marks": the marks, the offset and a fixed encoding saved as the
+// preset of the chosen file's exact name in the user's presets file. Kept
+// apart from the rest of the window, which only binds its key.
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <optional>
+
+#include "commands/commands.h"
+#include "commands/preset_file.h"
+#include "ui/app_title.h"
+#include "ui/codec.h"
+#include "ui/main_window.h"
+
+namespace sieve::ui {
+
+void MainWindow::rememberMarks() {
+  // Like a key whose button is disabled: nothing to remember before a file
+  // is chosen, nor while a command runs.
+  if (busy_) return;
+  const std::optional<RememberedPreset> preset = presetToRemember(state_, *this);
+  if (!preset) return;
+  const std::string path = userPresetFile();
+
+  // What will be saved, and where, before anything is.
+  const QString text = tr("Remember the marks for %1?\n\nThey are saved in %2 as:\n\n%3")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(preset->fileName)),
+                                QFile::decodeName(QByteArray::fromStdString(path)),
+                                fromUtf8(presetText(preset->entry())).trimmed());
+  QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                  QMessageBox::Save | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("rememberBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  modals_.runBox(box);
+  if (box.clickedButton() != box.button(QMessageBox::Save)) return;
+
+  runCommand([&preset](WorkingState& st, Window&) { sieve::rememberMarks(st, *preset); });
+}
+
+}  // namespace sieve::ui
