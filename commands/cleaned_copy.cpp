@@ -173,7 +173,7 @@ class SharedPasses {
     CopyCount total;
     using Work = OrderedWork<Block, PartEnd>;
     Work::run(
-        workers_, parts_, {2 * size_t{workers_}, outputWaiting(part_)},
+        workers_, parts_, outputLimits<Work>(workers_, part_),
         [&](size_t task, unsigned worker, Work::Out& out) {
           WorkingState& ws = *crew_[worker];
           ws.bakFile.openBlocks([&out](Block& block) {

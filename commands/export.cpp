@@ -336,7 +336,7 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
   };
   using Work = OrderedWork<Block, GroupEnd>;
   Work::run(
-      workers, groups.size(), {2 * size_t{workers}, outputWaiting(part)},
+      workers, groups.size(), outputLimits<Work>(workers, part),
       [&](size_t g, unsigned worker, Work::Out& out) {
         WorkingState& ws = *crew[worker];
         ws.filFile.openBlocks([&out](Block& block) {

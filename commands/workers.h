@@ -53,6 +53,17 @@ inline constexpr uint64_t kOutputPartMost = uint64_t{2} << 20;
 // task begun ahead runs to its end, and at least a few blocks.
 size_t outputWaiting(uint64_t part);
 
+// The limits of the OrderedWork of a command whose `workers` workers make
+// output in blocks of the writers' size, in parts of `part` bytes: two tasks
+// ahead a worker, outputWaiting(part) of each, and the blocks kept to go
+// round.
+template <typename Work>
+typename Work::Limits outputLimits(unsigned workers, uint64_t part) {
+  const size_t ahead = 2 * size_t{workers};
+  const size_t waiting = outputWaiting(part);
+  return {ahead, waiting, ahead * (waiting / LineWriter::kBufferSize + 2)};
+}
+
 // A working state for a worker's thread: its reader reads the file open on
 // st.srcFile at offsets of its own, its writers are closed, and it keeps
 // lines up to the same length as `st`. Nothing else of `st` is copied.
@@ -107,6 +118,10 @@ class OrderedWork {
   struct Limits {
     size_t ahead;   // tasks begun and not yet taken, at most (at least 1)
     size_t queued;  // a task's waiting weight at which its worker waits
+    // Pieces taken that are kept for the workers to fill again, at most: as
+    // many as can be waiting at once, so that the pieces go round rather
+    // than being freed and made again (0: twice `ahead`).
+    size_t spares = 0;
   };
 
   // What a task's work puts out.
@@ -159,7 +174,8 @@ class OrderedWork {
   };
 
   explicit OrderedWork(Limits limits)
-      : limits_{std::max<size_t>(limits.ahead, 1), std::max<size_t>(limits.queued, 1)},
+      : limits_{std::max<size_t>(limits.ahead, 1), std::max<size_t>(limits.queued, 1),
+                limits.spares},
         slots_(limits_.ahead) {}
   ~OrderedWork() {
     if (!threads_.empty()) stop();
@@ -243,7 +259,7 @@ class OrderedWork {
 
   template <typename Take, typename Done>
   void consume(size_t tasks, Take& take, Done& done) {
-    const size_t keepSpares = 2 * limits_.ahead;
+    const size_t keepSpares = limits_.spares > 0 ? limits_.spares : 2 * limits_.ahead;
     for (size_t t = 0; t < tasks; ++t) {
       Slot& slot = slots_[t % limits_.ahead];
       for (;;) {
