@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDropEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextCursor>
@@ -72,6 +74,7 @@ struct Design {
 constexpr Design kDesign[] = {
     {"Label1", 368, 8, 89, 24, "Sieveline", 19, kBold | kUnderline, kNavy},
     {"chsBtn", 24, 16, 129, 41, "Choose file", 19, kBold, kNoColour},
+    {"EncodingBox", 176, 16, 185, 24, "", 13, kBold, kNoColour},
     {"saveBtn", 24, 72, 129, 49, "Save to file *_fil.txt", 16, kBold, kNoColour},
     {"Edit1", 176, 56, 201, 24, "", 13, kBold, kRed},
     {"begBtn", 392, 56, 97, 25, "Start mark", 13, kBold, kNoColour},
@@ -102,7 +105,7 @@ constexpr Design kDesign[] = {
 
 // The order Tab moves in; the fields that are no tab stops are left out.
 constexpr const char* kTabOrder[] = {
-    "chsBtn",  "saveBtn",  "Edit1",      "begBtn",  "Edit2",     "endBtn",
+    "chsBtn",  "EncodingBox", "saveBtn",  "Edit1",      "begBtn",  "Edit2",     "endBtn",
     "firstBtn", "PlusBtn", "MinusBtn",   "LastSessBtn", "Memo1", "btnProceed",
     "btnExit", "EditDel",  "DelBtn",     "delEmptyBox", "delSpaceBox", "Edit3",
     "goSessBtn",
@@ -115,6 +118,7 @@ struct Hint {
 
 constexpr Hint kHints[] = {
     {"chsBtn", "Choose file to work with..."},
+    {"EncodingBox", "Choose encoding of the file (Auto finds it out)..."},
     {"Edit1", "Choose the beginning markring to search and press button START MARK"},
     {"begBtn", "Looks for a LAST session with choosed string"},
     {"Edit2", "Choose the end mark and press button END MARK"},
@@ -160,6 +164,10 @@ constexpr EnterBinding kEnters[] = {
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+
+// The encoding selector's first item; the others are the supported
+// encodings' names, in the order of kEncodings.
+constexpr const char* kAutoItem = "Auto";
 
 // The window's own notices, in the manner of the engine's.
 constexpr const char* kDropOneFile = "Please drop one file only !!!";
@@ -244,6 +252,7 @@ MainWindow::MainWindow(QWidget* parent)
       Edit2(make<QLineEdit>("Edit2", this)),
       OpenDialog1(make<QFileDialog>("OpenDialog1", this)),
       chsBtn(make<QPushButton>("chsBtn", this)),
+      EncodingBox(make<QComboBox>("EncodingBox", this)),
       endBtn(make<QPushButton>("endBtn", this)),
       firstBtn(make<QPushButton>("firstBtn", this)),
       saveBtn(make<WrappingButton>("saveBtn", this)),
@@ -295,6 +304,11 @@ MainWindow::MainWindow(QWidget* parent)
     if (previous != nullptr) setTabOrder(previous, w);
     previous = w;
   }
+
+  EncodingBox->setAccessibleName(QStringLiteral("Encoding"));
+  EncodingBox->addItem(QString::fromLatin1(kAutoItem));
+  for (Encoding e : kEncodings) EncodingBox->addItem(QString::fromLatin1(encodingName(e)));
+  EncodingBox->setMaxVisibleItems(EncodingBox->count());
 
   Label1->setAlignment(Qt::AlignCenter);
   Label1->adjustSize();  // the label sizes itself to its text
@@ -350,6 +364,7 @@ MainWindow::MainWindow(QWidget* parent)
   connect(PlusBtn, &QPushButton::clicked, this, &MainWindow::PlusBtnClick);
   connect(begBtn, &QPushButton::clicked, this, &MainWindow::begBtnClick);
   connect(chsBtn, &QPushButton::clicked, this, &MainWindow::chsBtnClick);
+  connect(EncodingBox, &QComboBox::currentIndexChanged, this, &MainWindow::EncodingBoxChange);
   connect(firstBtn, &QPushButton::clicked, this, &MainWindow::firstBtnClick);
   connect(saveBtn, &QPushButton::clicked, this, &MainWindow::saveBtnClick);
   connect(endBtn, &QPushButton::clicked, this, &MainWindow::endBtnClick);
@@ -380,6 +395,12 @@ void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
 void MainWindow::PlusBtnClick() { runCommand(sieve::showNext); }
 void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
+void MainWindow::EncodingBoxChange(int index) {
+  const EncodingChoice choice =
+      index <= 0 ? EncodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251}
+                 : EncodingChoice{EncodingChoice::Kind::kFixed, kEncodings[static_cast<size_t>(index - 1)]};
+  runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
+}
 void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
 void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
@@ -501,10 +522,23 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     busy_ = false;
     if (!failure.isNull()) state_.discardOutputs();
     flushView();
+    showDetectedEncoding();
   }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
   showBox(box);
+}
+
+void MainWindow::showDetectedEncoding() {
+  QString item = QString::fromLatin1(kAutoItem);
+  if (state_.encodingChoice.kind == EncodingChoice::Kind::kAuto && !state_.srcPath.empty()) {
+    // A UTF-16 or UTF-32 file is named too: the commands refuse it.
+    const std::string_view name = state_.unsupportedEncoding.empty()
+                                      ? encodingName(state_.encoding)
+                                      : std::string_view(state_.unsupportedEncoding);
+    item += QStringLiteral(" (") + QString::fromLatin1(name) + u')';
+  }
+  EncodingBox->setItemText(0, item);
 }
 
 void MainWindow::showBox(QMessageBox& box) {
@@ -562,6 +596,8 @@ void MainWindow::clearView() {
   lineOpen_ = false;
   Memo1->clear();
   viewEmpty_ = true;
+  viewRaw_.clear();
+  viewLines_ = 0;
   viewBytes_ = hiddenBytes_ = 0;
 }
 
@@ -596,12 +632,24 @@ void MainWindow::flushView() {
     hiddenBytes_ = 0;
   }
   if (pendingLines_ == 0) return;
-  QString text = sourceText(pendingText_, state_.encoding);
+  const QString text = viewText(pendingText_, pendingLines_);
+  if (!viewEmpty_) viewRaw_ += '\n';
+  viewRaw_ += pendingText_;
+  viewLines_ += pendingLines_;
+  pendingText_.clear();
+  pendingLines_ = 0;
+  if (viewEmpty_) Memo1->setPlainText(text);
+  else Memo1->appendPlainText(text);
+  viewEmpty_ = false;
+}
+
+QString MainWindow::viewText(std::string_view raw, size_t lines) const {
+  QString text = sourceText(raw, state_.encoding);
   // The view's document spends microseconds on each paragraph it adds, too
   // much for a session of a million lines. A long batch therefore goes in
   // as paragraphs of several lines, held apart by line separators, which
   // show and copy as line breaks.
-  const size_t perParagraph = (pendingLines_ + kMaxViewParagraphs - 1) / kMaxViewParagraphs;
+  const size_t perParagraph = (lines + kMaxViewParagraphs - 1) / kMaxViewParagraphs;
   if (perParagraph > 1) {
     QChar* p = text.data();
     size_t breaks = 0;
@@ -609,11 +657,17 @@ void MainWindow::flushView() {
       if (p[i] == u'\n' && ++breaks % perParagraph != 0) p[i] = QChar::LineSeparator;
     }
   }
-  pendingText_.clear();
-  pendingLines_ = 0;
-  if (viewEmpty_) Memo1->setPlainText(text);
-  else Memo1->appendPlainText(text);
-  viewEmpty_ = false;
+  return text;
+}
+
+void MainWindow::redrawView() {
+  flushView();
+  if (viewEmpty_) return;
+  // The same lines in the same place, only read in another encoding.
+  QScrollBar* bar = Memo1->verticalScrollBar();
+  const int at = bar->value();
+  Memo1->setPlainText(viewText(viewRaw_, viewLines_));
+  bar->setValue(at);
 }
 
 void MainWindow::refreshView() {
