@@ -443,6 +443,55 @@ TEST(Cli, TheSourcesEncodingDetectedOrNamed) {
   EXPECT_EQ(r.out, printed({"Начало \uFFFD", "а", "", "", ""}));
 }
 
+// The example digest in UTF-8, KOI8-R and IBM866, as users convert it: each
+// is detected with no option, and gives the sessions of the original, its
+// view, and its outputs in the copy's encoding.
+TEST(Cli, TheExampleInOtherEncodingsGivesTheSameResults) {
+  const std::string name = "CCat_Anek.txt";
+  const Args commands[] = {
+      {"scan", name},
+      {"show", name, "--last"},
+      {"show", name, "-n", "2", "--offset", "-2", "--utf8"},
+      {"export", name},
+      {"clean", name, "--text", "Реклама", "--empty"},
+  };
+  struct Outcome {
+    std::vector<std::string> out;
+    std::string exported, cleaned;
+  };
+  const auto runAll = [&](const std::string& bytes) {
+    Tool t;
+    t.source(bytes, name);
+    Outcome o;
+    for (const Args& args : commands) {
+      const Result r = t.run(args);
+      EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+      o.out.push_back(r.out);
+    }
+    o.exported = readFile(t.dir.file("CCat_Anek_fil.txt"));
+    o.cleaned = readFile(t.dir.file("CCat_Anek_bak.txt"));
+    return o;
+  };
+  const std::string original = testing::example(name);
+  const Outcome reference = runAll(original);
+  ASSERT_TRUE(reference.out[0].starts_with("sessions: 3\nlines: 24\nencoding: windows-1251\n"));
+  for (Encoding e : {Encoding::kUtf8, Encoding::kKoi8R, Encoding::kIbm866}) {
+    SCOPED_TRACE(encodingName(e));
+    const Outcome got = runAll(testing::converted(original, e));
+    std::string listing = reference.out[0];
+    listing.replace(listing.find("windows-1251"), 12, encodingName(e));
+    EXPECT_EQ(got.out[0], listing);
+    EXPECT_EQ(got.out[1], testing::converted(reference.out[1], e));  // the source's encoding
+    // UTF-8 for every copy, with the copy's quotes.
+    EXPECT_EQ(got.out[2],
+              decode(testing::converted(*encode(reference.out[2], Encoding::kWindows1251), e), e));
+    EXPECT_EQ(got.out[3], reference.out[3]);
+    EXPECT_EQ(got.out[4], reference.out[4]);
+    EXPECT_EQ(got.exported, testing::converted(reference.exported, e));
+    EXPECT_EQ(got.cleaned, testing::converted(reference.cleaned, e));
+  }
+}
+
 // A UTF-16 or UTF-32 file is refused by every command with "auto", and
 // read as bytes with an encoding named.
 TEST(Cli, AUtf16FileIsRefusedUnlessAnEncodingIsNamed) {

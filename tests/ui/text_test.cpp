@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include "tests/ui/form_fixture.h"
 #include "text/detect.h"
@@ -154,6 +155,42 @@ TEST_F(EncodingSelector, AMarkWithNoFormInTheNewEncodingGivesTheErrorBox) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("news_bak.txt")));
   EXPECT_EQ(st().sessTotal, 2);
+}
+
+// The example digest converted as users convert it: detected, its preset's
+// marks found, each session shown as in the original.
+TEST_F(EncodingSelector, TheExampleInOtherEncodingsReadsAsTheOriginal) {
+  const std::string original = ::sieve::testing::example("CCat_Anek.txt");
+  struct Seen {
+    QString item;
+    int64_t sessions;
+    QStringList views;
+  };
+  const auto open = [&](const std::string& folder, const std::string& bytes) {
+    std::filesystem::create_directories(dir.path() / folder);
+    form->openFile(QString::fromStdString(dir.write(folder + "/CCat_Anek.txt", bytes)));
+    click("btnProceed");
+    Seen seen{box()->itemText(0), st().sessTotal, {}};
+    for (int k = 0; k < 3; ++k) {
+      seen.views << w<QPlainTextEdit>("Memo1")->toPlainText();
+      if (k < 2) click("PlusBtn");
+    }
+    return seen;
+  };
+  const Seen reference = open("w", original);
+  EXPECT_EQ(reference.item, "Auto (windows-1251)");
+  ASSERT_EQ(reference.sessions, 3);
+  EXPECT_TRUE(reference.views[0].contains(QString::fromUtf8("«Утро»")));
+  for (Encoding e : {Encoding::kUtf8, Encoding::kKoi8R, Encoding::kIbm866}) {
+    const std::string name(encodingName(e));
+    const Seen seen = open(name, ::sieve::testing::converted(original, e));
+    EXPECT_EQ(seen.item, QString::fromStdString("Auto (" + name + ")"));
+    EXPECT_EQ(seen.sessions, 3) << name;
+    QStringList expected = reference.views;
+    if (e != Encoding::kUtf8) expected.replaceInStrings(QRegularExpression(QString::fromUtf8("[«»]")), "\"");
+    EXPECT_EQ(seen.views, expected) << name;
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(EncodingSelector, AUtf16FileIsNamedAndRefused) {
