@@ -14,7 +14,8 @@ constexpr NoticeRule kNotices[] = {
 };
 
 void writeLine(std::FILE* f, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  // An empty view may hold no pointer at all, which fwrite must not get.
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fputc('\n', f);
 }
 

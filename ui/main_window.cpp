@@ -388,7 +388,12 @@ MainWindow::MainWindow(QWidget* parent)
   chsBtn->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The fields' validators ask this window for the encoding in effect, and
+  // QWidget's destructor still lets a field lose the focus, which validates
+  // it, after this part of the window is gone.
+  for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
+}
 
 void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
