@@ -105,10 +105,10 @@ constexpr Design kDesign[] = {
 
 // The order Tab moves in; the fields that are no tab stops are left out.
 constexpr const char* kTabOrder[] = {
-    "chsBtn",  "EncodingBox", "saveBtn",  "Edit1",      "begBtn",  "Edit2",     "endBtn",
-    "firstBtn", "PlusBtn", "MinusBtn",   "LastSessBtn", "Memo1", "btnProceed",
-    "btnExit", "EditDel",  "DelBtn",     "delEmptyBox", "delSpaceBox", "Edit3",
-    "goSessBtn",
+    "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
+    "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
+    "btnProceed", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
+    "Edit3",    "goSessBtn",
 };
 
 struct Hint {
