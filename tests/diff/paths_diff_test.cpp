@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/fast_paths.h"
 #include "commands/source.h"
 #include "io/error.h"
 #include "tests/diff/sources.h"
@@ -21,36 +20,9 @@ namespace {
 using testing::Harness;
 using testing::readFile;
 
-struct ReadingPath {
-  const char* name;
-  bool runs;
-  size_t bufferSize;
-  size_t keptLineLimit;  // longer lines are read again where their text is needed
-};
-
-constexpr ReadingPath kPaths[] = {
-    {"a line at a time", false, LineReader::kBlockSize, kKeptLineLimit},  // the reference
-    {"runs", true, LineReader::kBlockSize, kKeptLineLimit},
-    {"runs, 7-byte buffer", true, 7, kKeptLineLimit},
-    {"a line at a time, 7-byte buffer", false, 7, kKeptLineLimit},
-    {"runs, 1-byte buffer", true, 1, kKeptLineLimit},
-    {"runs, lines kept up to 4 bytes", true, LineReader::kBlockSize, 4},
-    {"a line at a time, no line kept", false, LineReader::kBlockSize, 0},
-};
-
-// Switches the runs of lines off while it lives.
-class RunsOff {
- public:
-  explicit RunsOff(bool off) : off_(off) {
-    if (off_) useRunsOfLines(false);
-  }
-  ~RunsOff() {
-    if (off_) useRunsOfLines(true);
-  }
-
- private:
-  bool off_;
-};
+using testing::kPaths;
+using testing::ReadingPath;
+using testing::RunsOff;
 
 // What one command left: the view, the numbers, curLine, a written file
 // and an error, if any.
