@@ -1,6 +1,7 @@
 // Runs one of the long commands of the engine once on a file, through a
 // window without a screen, for timing from outside while sieveline-cli is
-// not built. Texts are Windows-1251 bytes; nothing is converted.
+// not built. Texts are text (UTF-8), as the window's fields give them; the
+// file's encoding is detected as when a file is chosen.
 //
 //   engine_run scan   FILE START_MARK
 //   engine_run export FILE START_MARK END_MARK OUT_DIR
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   sieve::WorkingState st;
   sieve::bench::HeadlessWindow win;
   st.srcPath = argv[2];
+  sieve::chooseEncoding(st, win, {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   try {
     if (command == "scan" && argc == 4) {
       win.fields[Field::startMark] = argv[3];

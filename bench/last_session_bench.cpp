@@ -5,7 +5,8 @@
 //
 //   last_session_bench [benchmark flags] FILE START_MARK [END_MARK]
 //
-// The marks are Windows-1251 bytes, as the engine compares them.
+// The marks are text (UTF-8), as the window's fields give them; the file's
+// encoding is detected as when a file is chosen.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   }
   Scanned s;
   s.st.srcPath = argv[1];
+  sieve::chooseEncoding(s.st, s.win, {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   s.win.fields[sieve::Field::startMark] = argv[2];
   s.win.fields[sieve::Field::endMark] = argc == 4 ? argv[3] : "";
   const double scanMs = timed([&] {

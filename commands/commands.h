@@ -29,6 +29,15 @@ void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
 std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win);
 void rememberMarks(WorkingState& st, const RememberedPreset& preset);
 
+// The encoding selector (encoding_choice.cpp): `choice` holds from now on,
+// for every file chosen until it changes, and for the file chosen already,
+// whose encoding is settled again (detected again with "auto"). The session
+// table stays as the last scan made it, as after a change of marks: it
+// holds line numbers, not text. The view is drawn again in the encoding now
+// in effect. A mark or delete text with no form in it fails the next command
+// that needs it, not this one. `choice` is "auto" or a fixed encoding.
+void chooseEncoding(WorkingState& st, Window& win, EncodingChoice choice);
+
 // "Start mark" and "End mark" (marks.cpp): take the fields as they stand.
 void takeStartMark(WorkingState& st, Window& win);
 void takeEndMark(WorkingState& st, Window& win);

@@ -381,6 +381,9 @@ void exportSessions(WorkingState& st, Window& win) {
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }
   const StopTest stops = stopTestFor(st);
+  // With no session to read the source is never opened: a file it cannot
+  // read gets no empty export either.
+  requireSupportedEncoding(st);
   st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
   const FileIdentity source = identityOf(st.srcPath);
   st.filFile.open(st.filPath, &source);

@@ -9,11 +9,15 @@
 
 namespace sieve {
 
-void openSource(WorkingState& st) {
+void requireSupportedEncoding(const WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {
     throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncoding),
                   {st.unsupportedEncoding});
   }
+}
+
+void openSource(WorkingState& st) {
+  requireSupportedEncoding(st);
   st.srcFile.open(st.srcPath);
 }
 

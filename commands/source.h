@@ -20,6 +20,9 @@ namespace sieve {
 // tool does not read (UTF-16, UTF-32) is refused with a message that says
 // which.
 void openSource(WorkingState& st);
+// That refusal alone, for a command that would write something before it
+// reads the source.
+void requireSupportedEncoding(const WorkingState& st);
 
 // `text` (UTF-8, as the user gave it) in the source's encoding, to be
 // looked for. Fails with UnencodableText when it has no form there.

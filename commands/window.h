@@ -126,6 +126,11 @@ class Window {
   virtual void appendViewLine(std::string_view line) = 0;
   virtual void appendViewPiece(std::string_view piece) = 0;
   virtual void refreshView() = 0;
+  // Draws the view's lines again, as they came, decoded in the encoding now
+  // in effect: the encoding changed, and what the view shows is the same
+  // bytes read anew. A window that keeps no view (it wrote the lines out as
+  // they came) has nothing to draw again.
+  virtual void redrawView() {}
 
   virtual void setTitle(const ShownText& title) = 0;
 

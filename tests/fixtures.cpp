@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -86,6 +87,24 @@ std::vector<std::string> numberedLines(int n) {
   std::vector<std::string> lines;
   for (int i = 1; i <= n; ++i) lines.push_back("L" + std::to_string(i));
   return lines;
+}
+
+std::string example(const std::string& name) {
+  return readFile(std::string(SIEVELINE_EXAMPLES) + "/" + name);
+}
+
+std::string converted(const std::string& cp1251, Encoding e) {
+  std::string text = decode(cp1251, Encoding::kWindows1251);
+  if (!encode("«»", e)) {
+    for (const std::string_view quote : {"«", "»"}) {
+      for (size_t at = text.find(quote); at != std::string::npos; at = text.find(quote, at)) {
+        text.replace(at, quote.size(), "\"");
+      }
+    }
+  }
+  std::optional<std::string> bytes = encode(text, e);
+  if (!bytes) throw std::runtime_error("no form in " + std::string(encodingName(e)));
+  return std::move(*bytes);
 }
 
 }  // namespace sieve::testing

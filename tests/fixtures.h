@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/encoding.h"
+
 namespace sieve::testing {
 
 class TempDir {
@@ -52,5 +54,13 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
 
 // Numbered lines "L1" .. "Ln".
 std::vector<std::string> numberedLines(int n);
+
+// The bytes of examples/`name`.
+std::string example(const std::string& name);
+
+// Windows-1251 text in `e`, as a user converting it would write it: its
+// guillemets as plain quotes where `e` has none. Throws for any other
+// character without a form there.
+std::string converted(const std::string& cp1251, Encoding e);
 
 }  // namespace sieve::testing

@@ -669,5 +669,21 @@ They are saved in %2 as:
 
 %3</translation>
     </message>
+    <message>
+        <source>Choose encoding of the file (Auto finds it out)...</source>
+        <translation>Выберите кодировку файла («Авто» определяет её сама)…</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>Encoding</source>
+        <translation>Кодировка</translation>
+    </message>
+    <message>
+        <source>Auto (%1)</source>
+        <translation>Авто (%1)</translation>
+    </message>
 </context>
 </TS>

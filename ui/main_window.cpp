@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDropEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextCursor>
@@ -73,6 +75,7 @@ struct Design {
 constexpr Design kDesign[] = {
     {"Label1", 368, 8, 89, 24, "Sieveline", 19, kBold | kUnderline, kNavy},
     {"chsBtn", 24, 16, 129, 41, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file"), 19, kBold, kNoColour},
+    {"EncodingBox", 176, 16, 185, 24, "", 13, kBold, kNoColour},
     {"saveBtn", 24, 72, 129, 49, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Save to file *_fil.txt"), 16, kBold, kNoColour},
     {"Edit1", 176, 56, 201, 24, "", 13, kBold, kRed},
     {"begBtn", 392, 56, 97, 25, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Start mark"), 13, kBold, kNoColour},
@@ -103,10 +106,10 @@ constexpr Design kDesign[] = {
 
 // The order Tab moves in; the fields that are no tab stops are left out.
 constexpr const char* kTabOrder[] = {
-    "chsBtn",  "saveBtn",  "Edit1",      "begBtn",  "Edit2",     "endBtn",
-    "firstBtn", "PlusBtn", "MinusBtn",   "LastSessBtn", "Memo1", "btnProceed",
-    "btnExit", "EditDel",  "DelBtn",     "delEmptyBox", "delSpaceBox", "Edit3",
-    "goSessBtn",
+    "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
+    "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
+    "btnProceed", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
+    "Edit3",    "goSessBtn",
 };
 
 struct Hint {
@@ -116,6 +119,7 @@ struct Hint {
 
 constexpr Hint kHints[] = {
     {"chsBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file to work with...")},
+    {"EncodingBox", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose encoding of the file (Auto finds it out)...")},
     {"Edit1", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose the beginning markring to search and press button START MARK")},
     {"begBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Looks for a LAST session with choosed string")},
     {"Edit2", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose the end mark and press button END MARK")},
@@ -164,6 +168,10 @@ constexpr EnterBinding kEnters[] = {
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+
+// The encoding selector's first item; the others are the supported
+// encodings' names, in the order of kEncodings.
+constexpr const char* kAutoItem = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Auto");
 
 // The window's own notices, in the manner of the engine's.
 constexpr const char* kDropOneFile = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop one file only !!!");
@@ -249,6 +257,7 @@ MainWindow::MainWindow(QWidget* parent)
       Edit2(make<QLineEdit>("Edit2", this)),
       OpenDialog1(make<QFileDialog>("OpenDialog1", this)),
       chsBtn(make<QPushButton>("chsBtn", this)),
+      EncodingBox(make<QComboBox>("EncodingBox", this)),
       endBtn(make<QPushButton>("endBtn", this)),
       firstBtn(make<QPushButton>("firstBtn", this)),
       saveBtn(make<WrappingButton>("saveBtn", this)),
@@ -300,6 +309,11 @@ MainWindow::MainWindow(QWidget* parent)
     if (previous != nullptr) setTabOrder(previous, w);
     previous = w;
   }
+
+  EncodingBox->setAccessibleName(tr("Encoding"));
+  EncodingBox->addItem(tr(kAutoItem));
+  for (Encoding e : kEncodings) EncodingBox->addItem(QString::fromLatin1(encodingName(e)));
+  EncodingBox->setMaxVisibleItems(EncodingBox->count());
 
   Label1->setAlignment(Qt::AlignCenter);
   Label1->adjustSize();  // the label sizes itself to its text
@@ -355,6 +369,7 @@ MainWindow::MainWindow(QWidget* parent)
   connect(PlusBtn, &QPushButton::clicked, this, &MainWindow::PlusBtnClick);
   connect(begBtn, &QPushButton::clicked, this, &MainWindow::begBtnClick);
   connect(chsBtn, &QPushButton::clicked, this, &MainWindow::chsBtnClick);
+  connect(EncodingBox, &QComboBox::currentIndexChanged, this, &MainWindow::EncodingBoxChange);
   connect(firstBtn, &QPushButton::clicked, this, &MainWindow::firstBtnClick);
   connect(saveBtn, &QPushButton::clicked, this, &MainWindow::saveBtnClick);
   connect(endBtn, &QPushButton::clicked, this, &MainWindow::endBtnClick);
@@ -379,9 +394,9 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // The validators ask state_ for the encoding, and the fields lose their
-  // focus (and validate) while QWidget's destructor deletes them, when state_
-  // is gone: they go first.
+  // The fields' validators ask this window for the encoding in effect, and
+  // QWidget's destructor still lets a field lose the focus, which validates
+  // it, after this part of the window is gone.
   for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
 }
 
@@ -390,6 +405,12 @@ void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
 void MainWindow::PlusBtnClick() { runCommand(sieve::showNext); }
 void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
+void MainWindow::EncodingBoxChange(int index) {
+  const EncodingChoice choice =
+      index <= 0 ? EncodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251}
+                 : EncodingChoice{EncodingChoice::Kind::kFixed, kEncodings[static_cast<size_t>(index - 1)]};
+  runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
+}
 void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
 void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
@@ -512,10 +533,23 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     busy_ = false;
     if (!failure.isNull()) state_.discardOutputs();
     flushView();
+    showDetectedEncoding();
   }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
   showBox(box);
+}
+
+void MainWindow::showDetectedEncoding() {
+  QString item = tr(kAutoItem);
+  if (state_.encodingChoice.kind == EncodingChoice::Kind::kAuto && !state_.srcPath.empty()) {
+    // A UTF-16 or UTF-32 file is named too: the commands refuse it.
+    const std::string_view name = state_.unsupportedEncoding.empty()
+                                      ? encodingName(state_.encoding)
+                                      : std::string_view(state_.unsupportedEncoding);
+    item = tr("Auto (%1)").arg(QString::fromLatin1(name));
+  }
+  EncodingBox->setItemText(0, item);
 }
 
 void MainWindow::showBox(QMessageBox& box) {
@@ -573,6 +607,8 @@ void MainWindow::clearView() {
   lineOpen_ = false;
   Memo1->clear();
   viewEmpty_ = true;
+  viewRaw_.clear();
+  viewLines_ = 0;
   viewBytes_ = hiddenBytes_ = 0;
 }
 
@@ -609,12 +645,24 @@ void MainWindow::flushView() {
     hiddenBytes_ = 0;
   }
   if (pendingLines_ == 0) return;
-  QString text = sourceText(pendingText_, state_.encoding);
+  const QString text = viewText(pendingText_, pendingLines_);
+  if (!viewEmpty_) viewRaw_ += '\n';
+  viewRaw_ += pendingText_;
+  viewLines_ += pendingLines_;
+  pendingText_.clear();
+  pendingLines_ = 0;
+  if (viewEmpty_) Memo1->setPlainText(text);
+  else Memo1->appendPlainText(text);
+  viewEmpty_ = false;
+}
+
+QString MainWindow::viewText(std::string_view raw, size_t lines) const {
+  QString text = sourceText(raw, state_.encoding);
   // The view's document spends microseconds on each paragraph it adds, too
   // much for a session of a million lines. A long batch therefore goes in
   // as paragraphs of several lines, held apart by line separators, which
   // show and copy as line breaks.
-  const size_t perParagraph = (pendingLines_ + kMaxViewParagraphs - 1) / kMaxViewParagraphs;
+  const size_t perParagraph = (lines + kMaxViewParagraphs - 1) / kMaxViewParagraphs;
   if (perParagraph > 1) {
     QChar* p = text.data();
     size_t breaks = 0;
@@ -622,11 +670,17 @@ void MainWindow::flushView() {
       if (p[i] == u'\n' && ++breaks % perParagraph != 0) p[i] = QChar::LineSeparator;
     }
   }
-  pendingText_.clear();
-  pendingLines_ = 0;
-  if (viewEmpty_) Memo1->setPlainText(text);
-  else Memo1->appendPlainText(text);
-  viewEmpty_ = false;
+  return text;
+}
+
+void MainWindow::redrawView() {
+  flushView();
+  if (viewEmpty_) return;
+  // The same lines in the same place, only read in another encoding.
+  QScrollBar* bar = Memo1->verticalScrollBar();
+  const int at = bar->value();
+  Memo1->setPlainText(viewText(viewRaw_, viewLines_));
+  bar->setValue(at);
 }
 
 void MainWindow::refreshView() {

@@ -11,6 +11,7 @@
 #include "commands/window.h"
 
 class QCheckBox;
+class QComboBox;
 class QDropEvent;
 class QFileDialog;
 class QGroupBox;
@@ -70,6 +71,7 @@ class MainWindow : public QWidget, public Window {
   void appendViewLine(std::string_view line) override;
   void appendViewPiece(std::string_view piece) override;
   void refreshView() override;
+  void redrawView() override;
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
   std::optional<std::string> askForFile(const std::string& initialDir) override;
@@ -80,6 +82,7 @@ class MainWindow : public QWidget, public Window {
   void PlusBtnClick();
   void begBtnClick();
   void chsBtnClick();
+  void EncodingBoxChange(int index);
   void firstBtnClick();
   void saveBtnClick();
   void endBtnClick();
@@ -118,6 +121,12 @@ class MainWindow : public QWidget, public Window {
   void takeDrop(const QStringList& paths);
   // The clean button follows the criteria the user has just changed.
   void criterionChanged(Criterion changed);
+  // The selector's "Auto" item names the encoding detected for the file
+  // chosen, as the working state has it after a command.
+  void showDetectedEncoding();
+  // `lines` lines of the source's bytes, joined by line feeds, as the view
+  // takes them.
+  QString viewText(std::string_view raw, size_t lines) const;
 
   QLabel* Label1;
   WrappingButton* LastSessBtn;
@@ -131,6 +140,7 @@ class MainWindow : public QWidget, public Window {
   QLineEdit* Edit2;
   QFileDialog* OpenDialog1;
   QPushButton* chsBtn;
+  QComboBox* EncodingBox;
   QPushButton* endBtn;
   QPushButton* firstBtn;
   WrappingButton* saveBtn;
@@ -166,6 +176,11 @@ class MainWindow : public QWidget, public Window {
   bool viewEmpty_ = true;   // the view holds no line
   uint64_t viewBytes_ = 0;  // bytes the view got since it was cleared
   uint64_t hiddenBytes_ = 0;  // bytes past kMaxViewBytes, not shown
+  // What the view shows, as the source's bytes, so that a change of
+  // encoding can draw it again: at most kMaxViewBytes and the line that
+  // counts the rest.
+  std::string viewRaw_;
+  size_t viewLines_ = 0;
 };
 
 }  // namespace sieve::ui

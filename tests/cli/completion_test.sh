@@ -76,6 +76,13 @@ expect '' sieveline-cli scan --threads ''
 expect $'a.txt\nadir' sieveline-cli export --presets a
 expect $'b.log\nbdir' sieveline-cli presets -p b
 has -7 sieveline-cli show --offset ''
+# The encoding names, exactly those the tool lists when it refuses one.
+names=$(sieveline-cli scan a.txt --encoding '?' 2>&1 | sed -n 's/.*; supported: //p' | tr -d ,)
+[ -n "$names" ] || fail "the tool lists no encoding names"
+# shellcheck disable=SC2086
+expect "$(printf '%s\n' $names | sort)" sieveline-cli scan --encoding ''
+expect $'KOI8-R\nKOI8-U' sieveline-cli show a.txt --encoding K
+expect 'x-mac-cyrillic' sieveline-cli clean --encoding=x
 # Files.
 expect $'a.txt\nadir' sieveline-cli export a
 expect $'b.log\nbdir' sieveline-cli scan -s x a.txt b

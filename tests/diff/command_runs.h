@@ -8,20 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/diff/sources.h"
 #include "text/encoding.h"
 
 namespace sieve::testing {
-
-// A way of reading: runs of lines or a line at a time, the buffer's size,
-// the longest line kept whole, and the workers with the parts they share.
-struct ReadingPath {
-  const char* name;
-  bool runs;
-  size_t bufferSize;
-  size_t keptLineLimit;  // longer lines are read again where their text is needed
-  unsigned workers;
-  uint64_t partBytes;  // the parts the workers share; 0 for the sizes for speed
-};
 
 // What one command left: the view, the numbers, curLine, a written file,
 // the titles and messages shown, the session table and an error, if any.

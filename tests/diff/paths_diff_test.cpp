@@ -6,6 +6,7 @@
 // leave exactly what the plainest one leaves, command by command.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,14 +26,10 @@ using testing::runAll;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
-constexpr ReadingPath kPaths[] = {
-    {"a line at a time", false, kBlock, kKeptLineLimit, 1, 0},  // the reference
-    {"runs", true, kBlock, kKeptLineLimit, 1, 0},
-    {"runs, 7-byte buffer", true, 7, kKeptLineLimit, 1, 0},
-    {"a line at a time, 7-byte buffer", false, 7, kKeptLineLimit, 1, 0},
-    {"runs, 1-byte buffer", true, 1, kKeptLineLimit, 1, 0},
-    {"runs, lines kept up to 4 bytes", true, kBlock, 4, 1, 0},
-    {"a line at a time, no line kept", false, kBlock, 0, 1, 0},
+// The ways of reading shared among workers, with parts of a few bytes so
+// that parts end inside CR LF, inside a mark, right before a 0x1A and
+// inside long lines.
+constexpr ReadingPath kSharedPaths[] = {
     {"2 workers, 1-byte parts", true, kBlock, kKeptLineLimit, 2, 1},
     {"3 workers, 7-byte parts", true, kBlock, kKeptLineLimit, 3, 7},
     {"16 workers, 61-byte parts", true, kBlock, kKeptLineLimit, 16, 61},
@@ -44,6 +41,14 @@ constexpr ReadingPath kPaths[] = {
     {"2 workers, a line at a time, no line kept, 3-byte parts", false, kBlock, 0, 2, 3},
     {"3 workers, sizes for speed", true, kBlock, kKeptLineLimit, 3, 0},
 };
+
+// Every way: on one thread first, so that each shared way finds the
+// one-thread way of the same reader before it.
+std::vector<ReadingPath> allPaths() {
+  std::vector<ReadingPath> all(std::begin(testing::kPaths), std::end(testing::kPaths));
+  all.insert(all.end(), std::begin(kSharedPaths), std::end(kSharedPaths));
+  return all;
+}
 
 // Sources that put lines across the edges of the real buffer as well.
 std::vector<std::string> sources() {
@@ -66,11 +71,12 @@ TEST(ReadingPaths, EveryPathLeavesWhatALineAtATimeLeaves) {
   };
   for (const std::string& source : sources()) {
     for (const Scenario& s : scenarios) {
-      const std::vector<Result> reference = runAll(kPaths[0], source, s);
+      const std::vector<Result> reference = runAll(testing::kPaths[0], source, s);
       // The results of each one-thread path, for the resume points of the
       // same reader shared among workers.
       std::vector<std::pair<const ReadingPath*, std::vector<Result>>> oneThread;
-      for (const ReadingPath& path : kPaths) {
+      const std::vector<ReadingPath> paths = allPaths();
+      for (const ReadingPath& path : paths) {
         // A read a byte at a time, and parts of a few bytes, are for small
         // sources only.
         if ((path.bufferSize == 1 || (path.partBytes > 0 && path.partBytes < 64)) &&

@@ -46,16 +46,18 @@ class Scenario {
     aPath_ = h_.st.srcPath;
   }
 
-  // Performs step `op` with argument `arg` and records the outcome.
+  // Performs step `op` with argument `arg` and records the outcome. An
+  // offset is one the field can hold, -7 to 7, whatever the sign of `arg`.
   void step(int op, int arg, Outcome& out) {
+    const int offset = (arg % 15 + 15) % 15 - 7;
     try {
       switch (op) {
         case 0:
-          h_.win.offset = arg % 15 - 7;
+          h_.win.offset = offset;
           h_.scan("#S", arg % 3 == 0 ? "" : "END", h_.win.offset);
           if (!resume_) h_.st.resume = ResumeIndex();
           break;
-        case 1: h_.win.offset = arg % 15 - 7; showFirst(h_.st, h_.win); break;
+        case 1: h_.win.offset = offset; showFirst(h_.st, h_.win); break;
         case 2: showLast(h_.st, h_.win); break;
         case 3: showNext(h_.st, h_.win); break;
         case 4: showPrevious(h_.st, h_.win); break;

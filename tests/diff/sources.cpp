@@ -7,6 +7,7 @@
 #include "io/line_reader.h"
 #include "io/line_rules.h"
 #include "text/month_stops.h"
+#include "text/encoding.h"
 
 namespace sieve::testing {
 namespace {
@@ -84,6 +85,46 @@ std::string modelExport(const WorkingState& st, std::string cur) {
     out += "\r\n" + cur + "\r\n\r\n\r\n";
   }
   return out;
+}
+
+namespace {
+
+const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                               "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+const char* const kWords[] = {"ёжик", "Жила", "была", "щука", "в", "ЭТОЙ", "речке", "съел",
+                              "юный", "ФЁДОР", "цапля", "ъ", "ь", "Ы", "шёпот", "мая"};
+
+}  // namespace
+
+std::string generateRussian(std::mt19937& rng, int lines, bool withTypography) {
+  std::string out;  // UTF-8, put into Windows-1251 at the end
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto words = [&](int most) {
+    std::string text;
+    for (int n = pick(most + 1); n > 0; --n) text += std::string(kWords[pick(16)]) + " ";
+    return text;
+  };
+  for (int i = 0; i < lines; ++i) {
+    const std::string n = std::to_string(i);
+    switch (pick(withTypography ? 15 : 14)) {
+      case 0: case 1: case 2: out += "Начало выпуска " + n + " " + words(3); break;
+      case 3: out += std::to_string(pick(28) + 1) + " " + kMonths[pick(12)] + ": " + words(4); break;
+      case 4: out += words(2) + kMonths[pick(12)] + " без двоеточия, МАЯ: " + n; break;
+      case 5: out += "Конец выпуска " + n; break;
+      case 6: break;  // empty line
+      case 7: out += std::string(static_cast<size_t>(pick(4)), ' '); break;
+      case 8: out += "строка\rс возвратом Начало " + n; break;
+      case 9: out += "середина\x1A" "текст " + n; break;
+      case 10: out += words(120); break;  // long, and in UTF-8 twice as long
+      case 11: out += "Начало и Конец " + words(2); break;
+      case 12: out += "Цитата: " + words(6) + n; break;
+      case 13: out += "1" + std::string(kMonths[pick(12)]) + ":x"; break;
+      case 14: out += "«Начало» № " + n + " «" + words(2) + "»"; break;
+    }
+    const int eol = pick(10);
+    out += eol < 6 ? "\r\n" : eol < 9 ? "\n" : "\r";
+  }
+  return encode(out, Encoding::kWindows1251).value();
 }
 
 }  // namespace sieve::testing

@@ -375,6 +375,50 @@ TEST_F(SessionView, ARefreshFocusesTheViewAtItsStart) {
   EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
 }
 
+// A change of encoding draws the same lines again, read in the new one:
+// lines that came in several batches and in pieces, and the place the view
+// was scrolled to.
+TEST_F(SessionView, ARedrawReadsTheSameLinesInTheEncodingNowInEffect) {
+  std::string raw;
+  form->runCommand([&](WorkingState&, Window& win) {
+    win.clearView();
+    for (int i = 0; i < 300; ++i) {
+      const std::string line = "\xc6\xd6 " + std::to_string(i);  // ЖЦ, in KOI8-R фж
+      win.appendViewLine(line);
+      raw += (i == 0 ? "" : "\n") + line;
+      if (i == 100) win.refreshView();  // a batch of its own
+    }
+    win.appendViewPiece("\xe0");
+    win.appendViewLine("\xe1");
+    raw += "\n\xe0\xe1";
+  });
+  auto* memo = w<QPlainTextEdit>("Memo1");
+  ASSERT_EQ(memo->toPlainText(), sourceText(raw, Encoding::kWindows1251));
+  memo->verticalScrollBar()->setValue(120);
+  form->runCommand([](WorkingState& st, Window& win) {
+    st.encoding = Encoding::kKoi8R;
+    win.redrawView();
+  });
+  EXPECT_EQ(memo->toPlainText(), sourceText(raw, Encoding::kKoi8R));
+  EXPECT_TRUE(memo->toPlainText().startsWith(QString::fromUtf8("фж 0\n")));
+  EXPECT_EQ(memo->verticalScrollBar()->value(), 120);
+  EXPECT_EQ(memo->document()->blockCount(), 301);
+}
+
+TEST_F(SessionView, AHugeSessionIsDrawnAgainWhole) {
+  constexpr int kLines = 120000;
+  form->runCommand([&](WorkingState& st, Window& win) {
+    win.clearView();
+    for (int i = 0; i < kLines; ++i) win.appendViewLine("L" + std::to_string(i));
+    win.refreshView();
+    st.encoding = Encoding::kUtf8;
+    win.redrawView();
+  });
+  const QStringList lines = w<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
+  ASSERT_EQ(lines.size(), kLines);
+  for (int i : {0, 1, 2, 3, 59999, 60000, kLines - 1}) EXPECT_EQ(lines[i], QString("L%1").arg(i));
+}
+
 TEST_F(SessionView, AFailureLeavesWhatWasAppendedBeforeIt) {
   form->runCommand([](WorkingState&, Window& win) {
     win.clearView();

@@ -1,5 +1,6 @@
 // The window as it opens: every control's place, look and state, the tab
 // order, the hints, and how the controls follow a resize.
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStyle>
@@ -12,7 +13,7 @@
 namespace sieve::ui::testing {
 namespace {
 
-enum Kind { Button, Edit, Label, Check, Group, Memo, Spin };
+enum Kind { Button, Edit, Label, Check, Group, Memo, Spin, Combo };
 
 struct Expected {
   const char* name;
@@ -32,6 +33,7 @@ constexpr QRgb kRed = 0xffff0000, kTeal = 0xff008080, kPurple = 0xff800080, kNav
 const Expected kControls[] = {
     {"Label1", Label, "Form1", {368, 8, 89, 24}, "Sieveline", 19, true, true, kNavy},
     {"chsBtn", Button, "Form1", {24, 16, 129, 41}, "Choose file", 19, true, true, 0},
+    {"EncodingBox", Combo, "Form1", {176, 16, 185, 24}, "Auto", 13, true, true, 0},
     {"saveBtn", Button, "Form1", {24, 72, 129, 49}, "Save to file *_fil.txt", 16, true, false, 0},
     {"Edit1", Edit, "Form1", {176, 56, 201, 24}, "", 13, true, true, kRed},
     {"begBtn", Button, "Form1", {392, 56, 97, 25}, "Start mark", 13, true, true, 0},
@@ -69,6 +71,7 @@ QString caption(QWidget* w, Kind kind) {
     case Label: return static_cast<QLabel*>(w)->text();
     case Group: return static_cast<QGroupBox*>(w)->title();
     case Memo: return static_cast<QPlainTextEdit*>(w)->toPlainText();
+    case Combo: return static_cast<QComboBox*>(w)->currentText();
   }
   return {};
 }
@@ -148,7 +151,9 @@ TEST_F(StartState, EveryCaptionFitsItsControl) {
   const int indicator = form->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                         form->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
   for (const Expected& e : kControls) {
-    if (e.kind == Edit || e.kind == Memo || e.kind == Spin || *e.caption == 0) continue;
+    if (e.kind == Edit || e.kind == Memo || e.kind == Spin || e.kind == Combo || *e.caption == 0) {
+      continue;  // the selector's items have a test of their own
+    }
     SCOPED_TRACE(e.name);
     QWidget* c = w(e.name);
     const QFontMetrics fm(c->font());
@@ -171,6 +176,36 @@ TEST_F(StartState, EveryCaptionFitsItsControl) {
   EXPECT_GT(fm.horizontalAdvance("First line offset"), 64);
 }
 
+// "Auto", then the supported encodings by their names, each fitting the
+// box's text field, as does the longest "Auto (NAME)" a detection shows; the
+// box ends before the title label.
+TEST_F(StartState, EncodingSelectorListsTheEncodingsAndFits) {
+  auto* box = w<QComboBox>("EncodingBox");
+  EXPECT_EQ(box->accessibleName(), "Encoding");
+  QStringList expected{"Auto"};
+  for (const char* name : {"UTF-8", "windows-1251", "KOI8-R", "KOI8-U", "IBM866", "ISO-8859-5",
+                           "x-mac-cyrillic"}) {
+    expected << name;
+  }
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(box->currentIndex(), 0);
+  EXPECT_LE(box->geometry().right(), w("Label1")->x() - 1);
+
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = false;
+  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                   QStyle::SC_ComboBoxEditField, box);
+  const QFontMetrics fm(box->font());
+  expected << "Auto (x-mac-cyrillic)" << "Auto (windows-1251)" << "Auto (UTF-16LE)";
+  for (const QString& text : expected) {
+    EXPECT_LE(fm.horizontalAdvance(text), field.width()) << text.toStdString();
+  }
+  EXPECT_LE(fm.height(), field.height());
+}
+
 TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
   auto tabRound = [&] {
     std::vector<std::string> seen;
@@ -182,19 +217,20 @@ TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
     }
     return seen;
   };
-  EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "Edit1", "begBtn", "Edit2", "endBtn",
+  EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
                                                   "Memo1", "btnExit", "Edit3", "goSessBtn"}));
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(tabRound(),
-            (std::vector<std::string>{"chsBtn", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
+            (std::vector<std::string>{"chsBtn", "EncodingBox", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
                                       "firstBtn", "PlusBtn", "MinusBtn", "LastSessBtn", "Memo1",
                                       "btnProceed", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
                                       "delSpaceBox", "Edit3", "goSessBtn"}));
 }
 
-TEST_F(StartState, TenControlsShowHintsAlsoWhileDisabled) {
+TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
   const std::pair<const char*, const char*> hints[] = {
       {"chsBtn", "Choose file to work with..."},
+      {"EncodingBox", "Choose encoding of the file (Auto finds it out)..."},
       {"Edit1", "Choose the beginning markring to search and press button START MARK"},
       {"begBtn", "Looks for a LAST session with choosed string"},
       {"Edit2", "Choose the end mark and press button END MARK"},
@@ -211,7 +247,7 @@ TEST_F(StartState, TenControlsShowHintsAlsoWhileDisabled) {
   for (QWidget* c : form->findChildren<QWidget*>()) {
     if (!c->toolTip().isEmpty() && c->window() == form.get()) ++withHint;  // the dialog's are its own
   }
-  EXPECT_EQ(withHint, 10);
+  EXPECT_EQ(withHint, 11);
   EXPECT_TRUE(form->toolTip().isEmpty());
   for (const auto& [name, hint] : hints) EXPECT_EQ(w(name)->toolTip(), hint) << name;
 

@@ -1,0 +1,20 @@
+#include "commands/commands.h"
+#include "commands/source.h"
+
+namespace sieve {
+
+void chooseEncoding(WorkingState& st, Window& win, EncodingChoice choice) {
+  st.encodingChoice = choice;
+  // Before any file is chosen there is nothing to detect: with "auto" the
+  // encoding in effect stays the one a source without evidence gets.
+  if (st.srcPath.empty()) {
+    st.unsupportedEncoding.clear();
+    st.encoding = choice.kind == EncodingChoice::Kind::kFixed ? choice.encoding
+                                                              : Encoding::kWindows1251;
+  } else {
+    settleEncoding(st);
+  }
+  win.redrawView();
+}
+
+}  // namespace sieve
