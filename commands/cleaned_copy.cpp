@@ -149,7 +149,7 @@ class SharedPasses {
         [&](size_t task, unsigned worker, Work::Out&) {
           LineReader& in = crew_[worker]->srcFile;
           const uint64_t limit = limitOf(task);
-          seekLineStart(in, task * part_);
+          if (!seekLineStart(in, task * part_, limit)) return PartEnd{0, 0, false, KeptLine()};
           uint64_t last = 0;
           const int64_t n = countLinesToEnd(in, last, limit);
           return PartEnd{n, last, atEnd(in), KeptLine()};
@@ -183,9 +183,12 @@ class SharedPasses {
             out.put(std::move(full), n);
           });
           const uint64_t limit = limitOf(task);
-          seekLineStart(ws.srcFile, task * part_);
-          ws.curLine = KeptLine();
           PartEnd end{};
+          if (!seekLineStart(ws.srcFile, task * part_, limit)) {
+            ws.bakFile.close();
+            return end;  // no line starts in the part
+          }
+          ws.curLine = KeptLine();
           if (textOnly) {
             const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
             end.lines = c.lines;

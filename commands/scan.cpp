@@ -271,7 +271,7 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        seekLineStart(ws.srcFile, begin);
+        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false};
         PartMarks marks = out.spare();
         marks.clear();
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {

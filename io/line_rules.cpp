@@ -1,5 +1,6 @@
 #include "io/line_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sieve {
@@ -86,26 +87,30 @@ int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart, uint64_t limit) {
   return count;
 }
 
-void seekLineStart(LineReader& in, uint64_t begin) {
+bool seekLineStart(LineReader& in, uint64_t begin, uint64_t limit) {
+  if (begin >= limit) return false;
   if (begin == 0) {
     in.seek(0);
-    return;
+    return true;
   }
-  // The byte before `begin` is looked at first: a LF there makes `begin`
-  // itself a line start.
+  // A line starts just past each LF: the LFs from begin - 1 up to limit - 2
+  // start the part's lines, the first of them its first line.
   in.seek(begin - 1);
-  for (;;) {
+  const uint64_t past = limit - 1;  // a LF here or later starts no line of the part
+  while (in.offset() < past) {
     std::string_view b = in.buffered();
     if (b.empty()) {
-      if (in.fill() == 0) return;
+      if (in.fill() == 0) return false;  // the file ends inside a line
       b = in.buffered();
     }
+    b = b.substr(0, static_cast<size_t>(std::min<uint64_t>(b.size(), past - in.offset())));
     if (const void* lf = std::memchr(b.data(), kLf, b.size())) {
       in.consume(static_cast<size_t>(static_cast<const char*>(lf) - b.data()) + 1);
-      return;
+      return true;
     }
     in.consume(b.size());
   }
+  return false;
 }
 
 size_t linesBefore(std::string_view lines, uint64_t offset, uint64_t limit) {

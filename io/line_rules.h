@@ -85,9 +85,12 @@ int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart, uint64_t limit = UI
 // belongs to the part and is read to its end; every part but the first
 // therefore starts where its predecessor's lines end.
 //
-// Goes to the first line start at or after `begin` (or to the end of the
-// file when none is).
-void seekLineStart(LineReader& in, uint64_t begin);
+// Goes to the first line start at or after `begin` and answers whether it
+// lies before `limit`. When it does not (a line that starts before `begin`
+// runs past `limit`, or the file ends first), the part holds no line and
+// nothing past `limit` is read: the line's owner reads it, once, so the
+// parts of one long line cost no more than the line.
+bool seekLineStart(LineReader& in, uint64_t begin, uint64_t limit = UINT64_MAX);
 
 // Of `lines`, whole lines that start at file offset `offset`, the length of
 // those that start before `limit`.

@@ -136,7 +136,11 @@ TEST(LineParts, PartsAtEveryOffsetAddUpToTheWhole) {
         int64_t lines = 0;
         uint64_t end = 0;  // where the part before ended
         for (uint64_t begin = 0; begin < src.size(); begin += part) {
-          seekLineStart(ch, begin);
+          if (!seekLineStart(ch, begin, begin + part)) {
+            // No line starts in the part: the one before read past it.
+            EXPECT_GE(end, std::min<uint64_t>(begin + part, src.size())) << src << " part " << part;
+            continue;
+          }
           if (begin > 0) EXPECT_EQ(ch.offset(), std::max(begin, end)) << src << " part " << part;
           uint64_t last = 0;
           lines += countLinesToEnd(ch, last, begin + part);
@@ -157,9 +161,23 @@ TEST(LineParts, FirstLineStartAtOrAfter) {
     uint64_t begin, start;
   };
   for (const Case c : {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 7}, Case{7, 7},
-                       Case{8, 8}, Case{9, 10}, Case{10, 10}}) {
-    seekLineStart(ch, c.begin);
+                       Case{8, 8}}) {
+    EXPECT_TRUE(seekLineStart(ch, c.begin));
     EXPECT_EQ(ch.offset(), c.start) << c.begin;
+  }
+  // The last line has no break: no line starts after it.
+  EXPECT_FALSE(seekLineStart(ch, 9));
+  EXPECT_FALSE(seekLineStart(ch, 10));
+  // A line start at the limit or past it is not the part's, and nothing past
+  // the limit is read for it.
+  struct Limited {
+    uint64_t begin, limit;
+    bool starts;
+  };
+  for (const Limited c : {Limited{1, 4, false}, Limited{1, 5, true}, Limited{5, 7, false},
+                          Limited{5, 8, true}, Limited{3, 3, false}, Limited{0, 1, true}}) {
+    EXPECT_EQ(seekLineStart(ch, c.begin, c.limit), c.starts) << c.begin << " " << c.limit;
+    if (!c.starts && c.begin < c.limit) EXPECT_LE(ch.offset(), c.limit) << c.begin << " " << c.limit;
   }
   ch.close();
 }
