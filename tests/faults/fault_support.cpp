@@ -43,6 +43,7 @@ void FingerprintBuilder::word(uint64_t w) {
 }
 
 FingerprintBuilder& FingerprintBuilder::add(std::string_view bytes) {
+  if (bytes.empty()) return *this;  // whose data() may be null, which memcpy must not get
   size_ += bytes.size();
   if (carried_ > 0) {
     const size_t k = std::min(bytes.size(), 8 - carried_);
