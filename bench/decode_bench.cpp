@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Google Benchmark: how fast text is decoded for reading, per encoding, on
 // 16 MiB of Russian text (a paragraph repeated) fed in 64 KiB pieces as the
 // view and `show --utf8` feed it. Bytes per second are bytes of the source.

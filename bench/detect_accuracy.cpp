@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often the encoding detection is right on real Russian text: Debian's
 // fortunes-ru, as it stands and typeset, written in each supported encoding
 // and cut into samples of 1, 4 and 64 KiB and into short ones holding 32 to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one of the long commands of the engine once on a file, through a
 // window without a screen, for timing from outside while sieveline-cli is
 // not built. Texts are text (UTF-8), as the window's fields give them; the

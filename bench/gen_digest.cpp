@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a made-up mailing-list digest in Windows-1251 of an exact size, for
 // timing the tool on files like the ones its users keep: a story every few
 // dozen lines, each opened by the start-mark line, with date lines, the end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window without a screen for the benchmarks: it keeps the fields, the
 // view's lines (as the real view would) and the messages, and ignores the
 // rest.

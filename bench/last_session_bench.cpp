@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the displays a user waits for after a scan of a large file: "Last
 // Session", and "Let's go !" to a session in the middle. The scan runs once
 // first, through the same command as the window's button; its time and that

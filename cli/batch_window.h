@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for a run without a display: the fields, the offset and the
 // boxes hold what the arguments say, the session view is printed, messages
 // are printed or kept as the notice that ends the file's work, and how far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sieveline-cli: the window's commands, run from a script on one file or
 // many.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of sieveline-cli: what to run, on which files, with which
 // marks and criteria.
 #pragma once

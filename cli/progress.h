@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line a long run draws on a terminal: which file, how much of
 // it has been read, how fast, and how long the rest will take.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the tool: the same commands the window's buttons run, in the
 // order a user would press them, on each file named.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's own texts in the user's language. Each is marked where it is
 // written with QT_TRANSLATE_NOOP("Cli", ...), which lupdate collects into the
 // translation files, and looked up when it is said.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules beyond the command-line tool's own, the manual pages, the
 # package's documentation, and the Debian package. Included once both front
 # ends are defined.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sequence that grows a chunk at a time. Unlike a vector it never copies
 // what it holds to grow, so a table of millions of entries takes its own
 // size and little more, also while it grows: the session table stays within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's commands. Each runs to its end or throws an Error, leaving the
 // working state as far as it got.
 #pragma once

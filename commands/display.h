@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building blocks of a session display, shared by the first and last session
 // displays and the navigation.
 #pragma once

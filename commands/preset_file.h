@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presets in effect: the user's presets file, the system's, then the
 // built-in three, tried in that order; the first whose name or pattern
 // matches a chosen file's name part applies.

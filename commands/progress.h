@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress caption in the window title while a file is written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resume points: where a display or the export may start reading a session
 // without reading the source from its first line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a session's text is read from: the lines of its reading window.
 // Every command that reads a session (the displays, the navigation, the
 // export) takes its window from here.

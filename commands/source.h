@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source as the commands read it: opened afresh by every command that
 // needs it, with the window told how far reading has got, and passed over to
 // the start of a session's window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working state shared by all commands, from start to exit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the commands need of the window. The commands read fields and write
 // results only through this interface; the Qt window implements it, and so
 // do the command-line tool and the tests, without Qt.

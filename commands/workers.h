@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work on one file shared by several threads. The long commands (the scan,
 // the export, the cleaned copy) cut the file into parts, let worker threads
 // do the parts, and take what each part gives on the calling thread, strictly

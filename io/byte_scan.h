@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-buffer byte searches the line reader uses to pass over many lines at
 // once. Each picks the widest vector instructions the processor has.
 #pragma once

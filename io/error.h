@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures of the engine. Every command reports a failure by throwing one of
 // these; each front end catches them in exactly one place (the window's slot
 // boundary, the command-line tool's main).

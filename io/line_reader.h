@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of a source file, read a block at a time into a buffer that the
 // line rules (io/line_rules.h) and the commands' loops look at and consume.
 // The reader only holds bytes: it knows where its buffer stands in the file,

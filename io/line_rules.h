@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules by which the tool reads text lines, on the bytes of a LineReader:
 // - a line ends at LF;
 // - a CR is never part of a line's text, so CR LF ends a line too;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new output file written line by line (each line a text followed by
 // CR LF, through a buffer), which replaces the file at its path whole or not
 // at all: the lines go to a temporary file beside it, renamed over the path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files that the process must not leave behind, even when a signal
 // ends it: the new outputs before they are renamed into place.
 #pragma once

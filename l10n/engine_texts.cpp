@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's English texts, marked here for lupdate: the engine is Qt-free
 // and composes its texts in English; the front ends look each wording up in
 // the context "Engine" (translations.h). A wording holds %1, %2, ... where

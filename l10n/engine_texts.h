@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's English texts as the translation files know them.
 #pragma once
 

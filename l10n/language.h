@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which language the program speaks: the message locale, decided as the C
 // library's message catalogues decide it. Qt-free, so that the rule can be
 // checked on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's texts in the user's language: the translations loaded for
 // the message locale (language.h), and the engine's English texts in them.
 // Both front ends use it; the command-line tool has no application object,

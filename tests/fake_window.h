@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window without Qt that records what the commands do to it, for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small files on disk for tests, in a fresh temporary folder per test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A working state, a recording window and a folder for one test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled into every test program: the configuration of the developer who
 // runs the tests is never read or written (the presets files, and what Qt
 // keeps there, such as its file dialog's settings). The program gets an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which encoding a source is in, judged from its first bytes.
 //
 // Thread safety: detect may be called from any thread at any time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detection library's answer, limited to the supported encodings.
 // detect() weighs it; the measurement tool and the tests look at it alone.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encodings a source may be in, and the conversions between them and
 // UTF-8, the encoding of everything the user types and reads.
 //

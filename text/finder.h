@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text looked for in many lines: the search is set up once per text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The case of Russian letters as evidence between windows-1251 and the two
 // encodings enca mistakes it for. Inside the library only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date-line rule: a line holding a Russian month name in the genitive,
 // followed by a colon, ends a session's text; the end mark does the same.
 #pragma once

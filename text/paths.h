@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How output file names are formed from the chosen source path.
 #pragma once
 

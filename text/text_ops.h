@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-exact text operations on lines. Positions are 1-based.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure of UTF-8, shared by the decoder, the encoder's check of its
 // input and the detection. Inside the library only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text at the window's edge: the engine speaks UTF-8 for what the user types
 // and reads, and the source's own bytes for the session view; the controls
 // speak Unicode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sieveline: cuts text files into sessions and writes cleaned copies.
 #include <QApplication>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: every control of the program, wired to the commands of
 // the engine, and the engine's view of the window.
 #pragma once

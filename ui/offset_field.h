@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first line offset field: one character of text, a value from -7 to 7,
 // and a pair of arrow buttons inside its right edge.
 #pragma once

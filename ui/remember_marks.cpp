@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Remember marks": the marks, the offset and a fixed encoding saved as the
 // preset of the chosen file's exact name in the user's presets file. Kept
 // apart from the rest of the window, which only binds its key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the main window into a PNG, for looking at it without a desktop:
 //   sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] [--scan] OUT.png
 // --file chooses PATH as if through the dialog, --dialog draws the dialog

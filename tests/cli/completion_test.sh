@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sources the bash completion scripts as bash-completion would and completes
 # command lines with them, the built tool answering for its options.
 # Usage: completion_test.sh COMPLETION_DIR TOOL_DIR

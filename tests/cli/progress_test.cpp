@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line on its own, with the clock in the test's hands: what it
 // says, when it is drawn, and how it is taken off.
 #include <gtest/gtest.h>

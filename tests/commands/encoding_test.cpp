@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source's encoding in the commands: settled when a file is chosen and
 // when the selector changes, and what a UTF-8 source keeps as it is.
 #include <gtest/gtest.h>

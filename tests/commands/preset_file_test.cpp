@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presets files: what the file choice applies from them, what it reports,
 // and how "Remember marks" edits one.
 #include <gtest/gtest.h>

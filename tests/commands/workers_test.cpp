@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work shared among threads: the order the calling thread takes it in,
 // the bound on what waits, the stops and the failures; how large the parts
 // are; the readers that share one open file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every kind of command on a source in one way of reading, and keeps
 // what each left, for the differential tests to compare.
 #pragma once

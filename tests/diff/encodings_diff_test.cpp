@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same text in every encoding: for a Windows-1251 source S that an
 // encoding E can hold, every command on S put into E leaves what it leaves
 // on S, put into E: the same sessions, line numbers and notices, the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way the commands can read: runs of lines at once or a line at a time,
 // with the real buffer or one of a few bytes, so that every line crosses a
 // buffer's edge and every long-line path is taken, on one thread or shared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a session from its resume point must give exactly what reading it
 // from the first line gives. Each scenario runs twice on the same generated
 // source: once as the program runs, once with the resume points dropped after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated sources for the differential tests, and the ways the commands
 // can read them.
 #pragma once

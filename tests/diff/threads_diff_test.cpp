@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan, the export and the cleaned copy shared among 2, 3 and 16
 // workers against the same commands on one thread, on small sources where
 // every part size from 1 byte to the whole source is tried: so a part ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults through the command-line tool: its exit status and error line, no
 // output beyond what a failed command leaves, the source unchanged, and the
 // next run working once the fault is gone; then faults only a process meets:

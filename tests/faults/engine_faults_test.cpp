@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults met by the engine's commands through the recording window: for
 // each, the error and its box text, what the command left behind, the source
 // unchanged, and a following command that works.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fault tests share: the outcome of a command that may fail, a
 // fingerprint of a file's bytes to show that nothing wrote to it, what stands
 // under an output's name, and runs of the command-line tool.

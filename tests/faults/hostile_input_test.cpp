@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources a user would not mean to give the tool, and marks that fit no line
 // or a whole line: every command still does what its rules say, and leaves
 // the source as it was.

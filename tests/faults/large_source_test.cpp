@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A source of more than 2^31 bytes: line numbers still fit 32 bits, byte
 // offsets do not. Made here in a temporary folder (about 2.2 GB) and removed
 // afterwards; the CTest label "large" leaves it out where the disk is short.

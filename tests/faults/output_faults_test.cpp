@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults at an output's name, on the output's disk and in the source while
 // a command runs, each met through the engine (as the window runs it) and
 // through the command-line tool. Every row checks the source's bytes, what

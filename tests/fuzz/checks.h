@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparisons the fuzz targets make and the corpus replay repeats: each
 // takes one input, runs the engine and its model on it, and returns a
 // description of the first difference, or an empty text when they agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays the fuzz targets' corpus with the comparisons the targets make.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reference models for the fuzz targets: each written as plainly as the line
 // rules, the number rules and the date-line rules read, a byte at a time, with
 // no buffers and no shortcuts, so that the engine's fast paths have something

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the engine against its model (see checks.h).
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree into a scratch folder and
 # checks its name, its fields, its dependencies as the packaging tools worked
 # them out, that apt could install it, that it holds the installed files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a scratch prefix and checks the files that put
 # the window in a desktop's menu: both validators pass, the entry starts the
 # installed window with the chosen file, it is offered for plain text without

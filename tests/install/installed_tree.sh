@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a scratch prefix and checks what lands there:
 # the expected files and nothing else, and binaries that run without the
 # build tree. The manual pages have a check of their own (man_pages.sh).

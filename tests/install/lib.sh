@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the install checks: a scratch folder that goes away on exit, a
 # way to fail with a reason, and the comparison of file lists.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new output replaces the file at its path whole or not at all, never
 // through a link, never the source, and leaves no temporary file behind.
 #include <gtest/gtest.h>

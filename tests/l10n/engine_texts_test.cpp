@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's English texts in Russian, as the front ends show them: every
 // text the engine makes has its entry, and the values set into a wording
 // come through as they were.

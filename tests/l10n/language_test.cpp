@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule that picks the language of the messages from the environment.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a translatable text has no finished translation: lupdate reads
 # the sources into a copy of each .ts file, which marks every text that is
 # new or changed since as unfinished; the copy must have none, nor may the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detection of a source's encoding from its first bytes.
 #include "text/detect.h"
 

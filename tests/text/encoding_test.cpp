@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the encodings, and the conversions between them and UTF-8.
 #include "text/encoding.h"
 

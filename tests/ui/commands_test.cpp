@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls reach their commands: each binding, the file choice with its
 // presets, the title, the output folders, failures in the error box, and
 // the session view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real file dialog, run and answered through the keyboard and the
 // mouse: however it closes, nothing of it stays on screen, and the next
 // click reaches the window.

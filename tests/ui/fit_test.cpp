@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of the window is readable in its control at the window's
 // size: no button's, label's, check box's or group's text is clipped, as
 // QFontMetrics measures it in the control's own font and the style's room

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, shown off screen, with its modal boxes answered by
 // the test instead of a user.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys: each is the click of a button, and does nothing while that
 // button is disabled; F1 lists them.
 #include "tests/ui/form_fixture.h"

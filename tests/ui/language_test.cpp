@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window in Russian: its own texts, the engine's messages in its boxes,
 // the file dialog's and the buttons' texts that are Qt's; the title's fixed
 // part and what the user typed stay as they are.

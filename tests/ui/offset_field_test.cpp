@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first line offset field: what it lets in, what its text is worth,
 // the arrows and the Up/Down keys, and the clamp when the focus leaves.
 #include <QClipboard>

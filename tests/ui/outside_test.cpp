@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that come from outside the dialog: the command line, the file it
 // names, and files dropped on the window.
 #include <sys/stat.h>

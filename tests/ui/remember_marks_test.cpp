@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Remember marks": the marks in effect saved as the chosen file's preset,
 // after a confirmation, in a presets file whose other bytes stay as they
 // were; and the presets file's problems told once.

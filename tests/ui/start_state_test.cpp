@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it opens: every control's place, look and state, the tab
 // order, the hints, and how the controls follow a resize.
 #include <QComboBox>

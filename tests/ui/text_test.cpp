@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text at the window's edge: what the fields hold goes to the engine as
 // text, and no character without a form in the source's encoding gets in.
 #include <QClipboard>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on the current X display with openbox managing its windows,
 # for the tests that need a real window manager:
 #   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" tests/ui/with_openbox.sh COMMAND...

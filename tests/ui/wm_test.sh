@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window program under a real window manager, driven by xdotool as a
 # user drives it:
 #   wm_test.sh SIEVELINE DIGEST

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's icon, 32 x 32 in 16 colours, into sieveline-32.png.
 
 A white sheet with rows of capital letters of falling size, under a
