@@ -118,7 +118,6 @@ struct PartEnd {
   bool ended;
   KeptLine curLine;
 };
-using Block = std::vector<char>;
 
 // The two passes shared among workers, by parts of the file (io/line_rules.h,
 // seekLineStart): each worker reads the lines that start in its part, a line
@@ -172,17 +171,12 @@ class SharedPasses {
     makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
-    using Work = OrderedWork<Block, PartEnd>;
+    using Work = OrderedWork<OutputBlock, PartEnd>;
     Work::run(
         workers_, parts_, outputLimits<Work>(workers_, part_),
         [&](size_t task, unsigned worker, Work::Out& out) {
           WorkingState& ws = *crew_[worker];
-          ws.bakFile.openBlocks([&out](Block& block) {
-            Block full = out.spare();
-            full.swap(block);
-            const size_t n = full.size();
-            out.put(std::move(full), n);
-          });
+          sendBlocksTo(ws.bakFile, out);
           const uint64_t limit = limitOf(task);
           PartEnd end{};
           if (!seekLineStart(ws.srcFile, task * part_, limit)) {
@@ -202,7 +196,7 @@ class SharedPasses {
           ws.bakFile.close();
           return end;
         },
-        [&](size_t, const Block& block) {
+        [&](size_t, const OutputBlock& block) {
           st_.bakFile.writeBlock(std::string_view(block.data(), block.size()));
         },
         [&](size_t task, PartEnd& end) {

@@ -262,7 +262,6 @@ struct GroupStart {
 struct GroupEnd {
   KeptLine curLine;
 };
-using Block = std::vector<char>;
 
 // The groups, or none when the export is better not shared (one group).
 std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
@@ -335,17 +334,12 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
   const auto lastOf = [&](size_t g) {
     return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
   };
-  using Work = OrderedWork<Block, GroupEnd>;
+  using Work = OrderedWork<OutputBlock, GroupEnd>;
   Work::run(
       workers, groups.size(), outputLimits<Work>(workers, part),
       [&](size_t g, unsigned worker, Work::Out& out) {
         WorkingState& ws = *crew[worker];
-        ws.filFile.openBlocks([&out](Block& block) {
-          Block full = out.spare();
-          full.swap(block);
-          const size_t n = full.size();
-          out.put(std::move(full), n);
-        });
+        sendBlocksTo(ws.filFile, out);
         ws.curLine = g == 0 ? firstCurLine : KeptLine();
         ws.srcFile.seek(groups[g].from.offset);
         ExportPass pass(ws, stops, groups[g].from.line);
@@ -359,7 +353,7 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         ws.filFile.close();
         return GroupEnd{std::move(ws.curLine)};
       },
-      [&](size_t, const Block& block) {
+      [&](size_t, const OutputBlock& block) {
         st.filFile.writeBlock(std::string_view(block.data(), block.size()));
       },
       [&](size_t g, GroupEnd& end) {

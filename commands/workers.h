@@ -65,6 +65,23 @@ typename Work::Limits outputLimits(unsigned workers, uint64_t part) {
   return {ahead, waiting, ahead * (waiting / LineWriter::kBufferSize + 2)};
 }
 
+// The output of a worker's task as the calling thread takes it: the blocks
+// of a writer opened with openBlocks.
+using OutputBlock = std::vector<char>;
+
+// Opens `writer` so that each block it fills goes to `out`, weighed by its
+// bytes, and the writer goes on in a spare block given back by the calling
+// thread (or a new one).
+template <typename Out>
+void sendBlocksTo(LineWriter& writer, Out& out) {
+  writer.openBlocks([&out](OutputBlock& block) {
+    OutputBlock full = out.spare();
+    full.swap(block);
+    const size_t n = full.size();
+    out.put(std::move(full), n);
+  });
+}
+
 // A working state for a worker's thread: its reader reads the file open on
 // st.srcFile at offsets of its own, its writers are closed, and it keeps
 // lines up to the same length as `st`. Nothing else of `st` is copied.
