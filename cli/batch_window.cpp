@@ -37,14 +37,14 @@ const NoticeRule* findNotice(std::string_view message) {
 
 void BatchWindow::appendViewLine(std::string_view line) {
   if (!printing_) return;
-  if (!decoder_) {
-    writeLine(out_, line);
-    return;
+  appendViewPiece(line);
+  if (decoder_) {
+    // A character cut by the line's end is no character: U+FFFD.
+    std::string tail;
+    decoder_->finish(tail);
+    writeBytes(out_, tail);
   }
-  std::string utf8;
-  decoder_->feed(line, utf8);
-  decoder_->finish(utf8);
-  writeLine(out_, utf8);
+  std::fputc('\n', out_);
 }
 
 void BatchWindow::appendViewPiece(std::string_view piece) {
