@@ -90,11 +90,13 @@ std::string errorMessage(const Error& error) {
   return fillIn(engineWording(error.wording()), error.values());
 }
 
-std::string shownBytes(const ShownText& text) {
-  if (loaded().own == nullptr) return text.raw();
+std::string shownBytes(const ShownText& text,
+                       const std::function<std::string(const std::string&)>& fileName) {
+  if (loaded().own == nullptr && !fileName) return text.raw();
   std::vector<std::string> values;
   for (const ShownText::Piece& p : text.pieces()) {
-    if (p.kind != ShownText::Kind::wording) values.push_back(p.bytes);
+    if (p.kind == ShownText::Kind::wording) continue;
+    values.push_back(p.isFileName() && fileName ? fileName(p.bytes) : p.bytes);
   }
   return fillIn(engineWording(text.wording()), values);
 }

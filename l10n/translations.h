@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,9 @@ std::string translateUtf8(const char* context, std::string_view source);
 std::string engineWording(std::string_view english);
 // A failure's message (without the full stop the error box adds).
 std::string errorMessage(const Error& error);
-// A shown text with every piece's bytes as they are (file names too).
-std::string shownBytes(const ShownText& text);
+// A shown text in the user's language, its values set in as they are and
+// its file names through `fileName` when given (as they are when not).
+std::string shownBytes(const ShownText& text,
+                       const std::function<std::string(const std::string&)>& fileName = {});
 
 }  // namespace sieve::l10n

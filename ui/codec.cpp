@@ -17,17 +17,10 @@ std::string toUtf8(const QString& text) { return text.toStdString(); }
 QString sourceText(std::string_view bytes, Encoding e) { return fromUtf8(decode(bytes, e)); }
 
 QString shownText(const ShownText& text) {
-  // The wording in the user's language, the values set into it as they are.
-  std::vector<std::string> values;
-  for (const ShownText::Piece& piece : text.pieces()) {
-    if (piece.kind == ShownText::Kind::fileName) {
-      values.push_back(toUtf8(QFile::decodeName(
-          QByteArray(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size())))));
-    } else if (piece.kind == ShownText::Kind::value) {
-      values.push_back(piece.bytes);
-    }
-  }
-  return fromUtf8(fillIn(l10n::engineWording(text.wording()), values));
+  // File names as the file system's bytes read in the locale's encoding.
+  return fromUtf8(l10n::shownBytes(text, [](const std::string& name) {
+    return toUtf8(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
+  }));
 }
 
 QValidator::State EncodableValidator::validate(QString& input, int&) const {
