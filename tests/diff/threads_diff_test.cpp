@@ -64,6 +64,8 @@ std::vector<Fixture> fixtures() {
   add("lone CRs and LFs", "#S a\rstill a\n#S b\r\n\r\n  \n#S c", {"#S", "", 3}, "a\rst", "ill");
   add("a mark holding a CR: read on one thread", "#S\rx\r\n#S\r\nq\r\n", {"#S\rx", "", 0}, "#S\r",
       "x");
+  add("a start mark holding CR LF: read on one thread", "#S a\r\nb\r\nc a\r\nb\r\n",
+      {"a\r\nb", "", 0}, "a\r", "\nb");
   add("an end mark holding a LF", "#S a\r\nEND\r\n#S b\r\nEND\r\n", {"#S", "D\n", -1}, "EN", "D");
   return all;
 }
