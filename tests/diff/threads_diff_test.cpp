@@ -132,6 +132,30 @@ TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
   }
 }
 
+// A source rewritten in place after the scan: its resume points describe
+// another text, so the export is not shared by them (it would start each
+// group at an offset of the old text) and reads as one thread does.
+TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 6; ++round) {
+    const std::string before = testing::generate(rng, 200, false);
+    const std::string after = testing::generate(rng, 150 + 20 * round, false);
+    std::string exported[2];
+    for (const unsigned workers : {1u, 3u}) {
+      usePartsOfForTests(workers == 1 ? 0 : 40);
+      testing::Harness h;
+      h.st.workers = workers;
+      h.source(before);
+      h.scan("#S", "END", -2);
+      h.source(after);  // the same file, other contents: the table is stale
+      exportSessions(h.st, h.win);
+      usePartsOfForTests(0);
+      exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.filPath);
+    }
+    EXPECT_EQ(exported[1], exported[0]) << "round " << round;
+  }
+}
+
 // A file whose size reads 0 shows its content only as it is read: it is
 // read on one thread however many workers are asked for, and its lines are
 // all found.
