@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/window.h"
+#include "session/window.h"
 
 namespace sieve::bench {
 

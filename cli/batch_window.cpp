@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_window.h"
 
-#include "commands/texts.h"
+#include "commands/messages.h"
 #include "l10n/translations.h"
 
 namespace sieve::cli {

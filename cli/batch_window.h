@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "cli/progress.h"
-#include "commands/window.h"
+#include "session/window.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {

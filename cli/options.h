@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/preset_file.h"
+#include "presets/preset_file.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/fast_paths.h"
+#include "session/runs_of_lines.h"
 #include "commands/progress.h"
-#include "commands/source.h"
-#include "commands/texts.h"
-#include "commands/workers.h"
+#include "session/source.h"
+#include "commands/messages.h"
+#include "parallel/ordered_work.h"
+#include "session/worker_state.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
 #include "text/paths.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/state.h"
-#include "commands/window.h"
+#include "session/state.h"
+#include "session/window.h"
 
 namespace sieve {
 
@@ -47,10 +47,10 @@ void takeEndMark(WorkingState& st, Window& win);
 // session 1.
 void scan(WorkingState& st, Window& win);
 
-// "First Session" (display.cpp): takes the offset from the offset field and
+// "First Session" (first_last.cpp): takes the offset from the offset field and
 // shows session 1 in its full window.
 void showFirst(WorkingState& st, Window& win);
-// "Last Session" (display.cpp): shows the last session in its full window.
+// "Last Session" (first_last.cpp): shows the last session in its full window.
 void showLast(WorkingState& st, Window& win);
 
 // "-", "+" and "Let's go !" (navigation.cpp).

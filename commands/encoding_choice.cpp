@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/commands.h"
-#include "commands/source.h"
+#include "session/source.h"
 
 namespace sieve {
 

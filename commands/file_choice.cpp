@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/preset_file.h"
-#include "commands/source.h"
-#include "commands/texts.h"
+#include "presets/preset_file.h"
+#include "session/source.h"
+#include "commands/messages.h"
 #include "io/error.h"
 #include "text/paths.h"
 

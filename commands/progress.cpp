@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "commands/texts.h"
-#include "text/text_ops.h"
+#include "commands/messages.h"
+#include "text/number.h"
 
 namespace sieve {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/window.h"
+#include "session/window.h"
 
 namespace sieve {
 

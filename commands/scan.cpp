@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/fast_paths.h"
-#include "commands/source.h"
-#include "commands/texts.h"
-#include "commands/workers.h"
+#include "session/runs_of_lines.h"
+#include "session/source.h"
+#include "commands/messages.h"
+#include "parallel/ordered_work.h"
+#include "session/worker_state.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
 

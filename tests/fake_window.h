@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/window.h"
+#include "session/window.h"
 #include "text/encoding.h"
 
 namespace sieve::testing {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/state.h"
+#include "session/state.h"
 #include "tests/fake_window.h"
 #include "tests/fixtures.h"
 

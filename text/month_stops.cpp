@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "io/byte_scan.h"
-#include "text/text_ops.h"
+#include "text/substring.h"
 
 namespace sieve {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whole-number conversion of typed text.
+// Whole numbers: typed text to a number, and a number to text.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sieve {
@@ -13,5 +14,8 @@ namespace sieve {
 // hexadecimal value may use all 32 bits and is read as a signed pattern.
 // Throws ConversionError for anything else.
 int32_t textToInt(std::string_view text);
+
+// Number to text: decimal digits, with "-" before a negative number.
+inline std::string decimal(long long n) { return std::to_string(n); }
 
 }  // namespace sieve

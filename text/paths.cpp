@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/paths.h"
 
-#include "text/text_ops.h"
+#include "text/substring.h"
 
 namespace sieve {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/window.h"
+#include "session/window.h"
 #include "text/encoding.h"
 
 namespace sieve::ui {

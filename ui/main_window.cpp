@@ -29,7 +29,7 @@
 
 #include "commands/commands.h"
 #include "io/error.h"
-#include "commands/texts.h"
+#include "commands/messages.h"
 #include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"

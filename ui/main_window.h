@@ -8,8 +8,8 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "commands/state.h"
-#include "commands/window.h"
+#include "session/state.h"
+#include "session/window.h"
 
 class QCheckBox;
 class QComboBox;

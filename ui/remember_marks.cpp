@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "commands/commands.h"
-#include "commands/preset_file.h"
+#include "presets/preset_file.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/main_window.h"

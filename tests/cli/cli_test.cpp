@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/presets.h"
+#include "presets/builtin_presets.h"
 #include "text/encoding.h"
 #include "tests/harness.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "commands/commands.h"
-#include "commands/presets.h"
+#include "presets/builtin_presets.h"
 #include "io/error.h"
 #include "tests/harness.h"
 

@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "commands/commands.h"
-#include "commands/fast_paths.h"
-#include "commands/source.h"
-#include "commands/workers.h"
+#include "session/runs_of_lines.h"
+#include "session/source.h"
+#include "parallel/ordered_work.h"
 #include "io/error.h"
 #include "tests/harness.h"
 

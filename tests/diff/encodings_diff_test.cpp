@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/source.h"
+#include "session/source.h"
 #include "io/error.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/state.h"
+#include "session/state.h"
 #include "io/line_reader.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "commands/fast_paths.h"
-#include "commands/state.h"
+#include "session/runs_of_lines.h"
+#include "session/state.h"
 #include "io/line_reader.h"
 
 namespace sieve::testing {

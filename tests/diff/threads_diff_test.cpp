@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/state.h"
-#include "commands/workers.h"
+#include "session/state.h"
+#include "parallel/ordered_work.h"
 #include "io/line_reader.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/state.h"
-#include "commands/workers.h"
+#include "session/state.h"
+#include "parallel/ordered_work.h"
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"

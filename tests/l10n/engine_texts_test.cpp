@@ -9,7 +9,7 @@
 #include <QTranslator>
 
 #include "commands/commands.h"
-#include "commands/texts.h"
+#include "commands/messages.h"
 #include "io/error.h"
 #include "l10n/engine_texts.h"
 #include "l10n/translations.h"

@@ -10,7 +10,7 @@
 #include "text/month_stops.h"
 #include "text/number.h"
 #include "text/paths.h"
-#include "text/text_ops.h"
+#include "text/substring.h"
 
 namespace sieve {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/version.h"
-#include "commands/window.h"
+#include "session/window.h"
 
 namespace sieve {
 

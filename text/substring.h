@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Byte-exact text operations on lines. Positions are 1-based.
+// Finding and removing bytes of a line, byte for byte. Positions are 1-based.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +12,9 @@ namespace sieve {
 // byte for byte; 0 when it stands nowhere. An empty text is never found.
 size_t pos(std::string_view text, std::string_view line);
 
-// Whether `text` occurs in `line` (its position is greater than 0).
-inline bool occursIn(std::string_view text, std::string_view line) {
-  return pos(text, line) > 0;
-}
-
 // Removes up to `count` bytes of `line` from the 1-based position `at`.
 // Nothing happens for an empty line, a position outside 1..length, or a count
 // of 0 or less; a count running past the end removes only what remains.
 void cut(std::string& line, long long at, long long count);
-
-// Decimal digits of `n`, with "-" before a negative number.
-std::string decimal(long long n);
 
 }  // namespace sieve

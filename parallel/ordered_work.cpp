@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/workers.h"
+#include "parallel/ordered_work.h"
 
 #include <sched.h>
 
@@ -22,10 +22,6 @@ unsigned processorsAvailable() {
     if (n > 0) return static_cast<unsigned>(n);
   }
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-unsigned workerCount(const WorkingState& st) {
-  return st.workers == 0 ? processorsAvailable() : st.workers;
 }
 
 void limitThreadsForTests(int threads) { threadsForTests.store(threads, std::memory_order_relaxed); }
@@ -55,16 +51,6 @@ size_t outputWaiting(uint64_t part) {
   // An export's group spans a part and up to a session more; its sessions'
   // ends add a few lines each.
   return static_cast<size_t>(std::max<uint64_t>(part + part / 2, 4 * LineWriter::kBufferSize));
-}
-
-std::unique_ptr<WorkingState> workerState(const WorkingState& st) {
-  auto ws = std::make_unique<WorkingState>(st.srcFile.capacity());
-  ws->srcFile.attach(st.srcFile);
-  ws->srcPath = st.srcPath;
-  ws->keptLineLimit = st.keptLineLimit;
-  ws->encoding = st.encoding;
-  ws->workers = 1;
-  return ws;
 }
 
 }  // namespace sieve

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/state.h"
+#include "session/state.h"
 
 namespace sieve {
 

@@ -18,16 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "commands/state.h"
+#include "io/line_writer.h"
 
 namespace sieve {
 
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned processorsAvailable();
-
-// How many workers a command of `st` uses: st.workers, or when that is 0 the
-// processors available.
-unsigned workerCount(const WorkingState& st);
 
 // For tests: from now on the commands cut a file into parts of about
 // `bytes` bytes (a range of bytes, or a group of sessions whose source spans
@@ -81,11 +77,6 @@ void sendBlocksTo(LineWriter& writer, Out& out) {
     out.put(std::move(full), n);
   });
 }
-
-// A working state for a worker's thread: its reader reads the file open on
-// st.srcFile at offsets of its own, its writers are closed, and it keeps
-// lines up to the same length as `st`. Nothing else of `st` is copied.
-std::unique_ptr<WorkingState> workerState(const WorkingState& st);
 
 // For tests: from now on only `threads` more worker threads can be made, as
 // if the system refused the ones after; -1 lifts the limit.

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "commands/commands.h"
-#include "commands/preset_file.h"
+#include "presets/preset_file.h"
 #include "io/error.h"
 #include "tests/harness.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/session_window.h"
-#include "commands/source.h"
-#include "commands/state.h"
-#include "commands/window.h"
+#include "session/session_window.h"
+#include "session/source.h"
+#include "session/state.h"
+#include "session/window.h"
 #include "io/line_rules.h"
 #include "text/month_stops.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "text/text_ops.h"
+#include "text/substring.h"
 
 #include <string.h>
 
@@ -16,7 +16,5 @@ void cut(std::string& line, long long at, long long count) {
   if (length == 0 || at < 1 || at > length || count <= 0) return;
   line.erase(static_cast<size_t>(at - 1), static_cast<size_t>(count < length ? count : length));
 }
-
-std::string decimal(long long n) { return std::to_string(n); }
 
 }  // namespace sieve

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/chunked_vector.h"
-#include "commands/preset_file.h"
-#include "commands/resume.h"
+#include "parallel/chunked_vector.h"
+#include "presets/preset_file.h"
+#include "session/resume.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
 #include "text/encoding.h"

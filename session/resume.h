@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/chunked_vector.h"
+#include "parallel/chunked_vector.h"
 #include "io/line_reader.h"
 
 namespace sieve {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/fast_paths.h"
+#include "session/runs_of_lines.h"
 
 #include <atomic>
 

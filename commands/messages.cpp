@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/texts.h"
+#include "commands/messages.h"
 
 #include "text/paths.h"
 

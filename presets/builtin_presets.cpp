@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/presets.h"
+#include "presets/builtin_presets.h"
 
 #include <array>
 

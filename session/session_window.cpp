@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/session_window.h"
+#include "session/session_window.h"
 
 namespace sieve {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/source.h"
+#include "session/source.h"
 
 #include <algorithm>
 #include <optional>

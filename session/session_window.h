@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "commands/state.h"
+#include "session/state.h"
 
 namespace sieve {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/resume.h"
+#include "session/resume.h"
 
 namespace sieve {
 

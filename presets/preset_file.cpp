@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/preset_file.h"
+#include "presets/preset_file.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <toml++/toml.h>
 
-#include "commands/presets.h"
+#include "presets/builtin_presets.h"
 #include "io/error.h"
 #include "io/line_writer.h"
 

@@ -1,29 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/display.h"
-
+// "First Session" and "Last Session": a session shown in its full window.
 #include "commands/commands.h"
-#include "commands/source.h"
-#include "text/text_ops.h"
+#include "session/display.h"
+#include "session/source.h"
 
 namespace sieve {
-
-void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w,
-                        const StopTest& stops) {
-  skipBeforeWindow(st, k, w.skipCount(), canResume(st));
-  readBody(st, w.readCount(), stops,
-           [&](const KeptLine& line) { appendKeptToView(st, win, line); });
-}
-
-void appendTrailer(WorkingState& st, Window& win, const StopTest& stops) {
-  win.appendViewLine({});
-  makeKeptTrailer(st, st.curLine, stops);
-  appendKeptToView(st, win, st.curLine);
-}
-
-void numberRefresh(const WorkingState& st, Window& win) {
-  win.setFieldText(Field::sessionNumber, decimal(st.sessNum));
-  win.setFieldText(Field::sessionTotal, decimal(st.sessTotal));
-}
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/state.h"
-#include "commands/window.h"
+#include "session/state.h"
+#include "session/window.h"
 #include "text/finder.h"
 #include "text/month_stops.h"
 
