@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {

@@ -16,7 +16,8 @@
 #include "cli/said.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
+#include "presets/preset_text.h"
 #include "session/state.h"
 #include "commands/messages.h"
 #include "commands/version.h"
@@ -122,23 +123,15 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::fwrite(line.data(), 1, line.size(), err);
 }
 
-// "Choose file" answered with the source, then the marks and the offset the
-// arguments give, each over the preset.
+// "Choose file" answered with the source, the marks and the offset the
+// arguments give winning over the preset's.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
+  st.presetOverrides = {o.startMark, o.endMark, o.offset};
   chooseFile(st, win);
   if (o.utf8) win.writeViewInUtf8(st.encoding);
-  if (o.startMark) {
-    win.setFieldText(Field::startMark, *o.startMark);
-    takeStartMark(st, win);
-  }
-  if (o.endMark) {
-    win.setFieldText(Field::endMark, *o.endMark);
-    takeEndMark(st, win);
-  }
-  if (o.offset) win.setOffsetValue(*o.offset);
 }
 
 void printSessions(const WorkingState& st, std::FILE* out) {

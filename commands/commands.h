@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "presets/preset_edit.h"
 #include "session/state.h"
 #include "session/window.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
 #include "session/source.h"
 #include "commands/messages.h"
 #include "io/error.h"
@@ -69,54 +69,50 @@ const PresetBook& presetsOf(WorkingState& st, Window& win) {
   return *book;
 }
 
-// The warning that `preset` is skipped for the file `name` because one of
-// its marks has no form in the encoding in effect, or nothing when both
-// have one.
-std::optional<ShownText> unencodableMark(const WorkingState& st, const PresetEntry& preset,
-                                         const std::string& name) {
-  for (const auto& [wording, mark] :
-       {std::pair{": the start mark \"", &preset.startMark},
-        std::pair{": the end mark \"", &preset.endMark}}) {
-    if (*mark && !encode(**mark, st.encoding)) {
-      return ShownText()
-          .addValue(preset.origin)
-          .add(wording)
-          .addValue(**mark)
-          .add("\" has no form in ")
-          .addValue(std::string(encodingName(st.encoding)))
-          .add("; the preset is skipped for ")
-          .addFileName(name);
-    }
-  }
-  return std::nullopt;
+// The warning that `skip.preset` is skipped for the file `name` because one
+// of its marks has no form in the encoding in effect.
+ShownText skippedWarning(const SkippedPreset& skip, const std::string& name) {
+  const PresetEntry& preset = *skip.preset;
+  return ShownText()
+      .addValue(preset.origin)
+      .add(skip.endMark ? ": the end mark \"" : ": the start mark \"")
+      .addValue(skip.endMark ? *preset.endMark : *preset.startMark)
+      .add("\" has no form in ")
+      .addValue(std::string(encodingName(skip.encoding)))
+      .add("; the preset is skipped for ")
+      .addFileName(name);
 }
 
-// The first preset for the file chosen whose marks have a form in the
-// encoding they are to be looked for in; on a confirmed choice the
-// encoding is settled with each preset tried. A preset whose marks have
-// none is skipped for this file, with a warning, and the next that
-// matches is tried. No preset applies while no file was ever chosen.
+// The preset of the file chosen, by the one rule of presets/precedence.h;
+// on a confirmed choice the encoding is settled with each preset tried. No
+// preset applies while no file was ever chosen.
 void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   st.appliedPreset.reset();
   const PresetBook& book = presetsOf(st, win);
   if (st.srcPath.empty()) return;
   const std::string name = fileNamePart(st.srcPath);
-  size_t from = 0;
-  while (const PresetEntry* p = book.firstMatch(name, from)) {
-    from = static_cast<size_t>(p - book.entries.data()) + 1;
-    st.appliedPreset = *p;  // what settleEncoding takes the encoding from
-    if (confirmed) settleEncoding(st);
-    if (const std::optional<ShownText> warning = unencodableMark(st, *p, name)) {
-      st.appliedPreset.reset();
-      win.showWarning(*warning);
-      continue;
-    }
-    if (p->startMark) st.startMark = *p->startMark;
-    if (p->endMark) st.endMark = *p->endMark;
-    if (p->offset) win.setOffsetValue(*p->offset);
-    return;
+  const PresetOutcome outcome = choosePreset(
+      book, name,
+      [&](const PresetEntry* p) {
+        // What settleEncoding takes the encoding from.
+        if (p != nullptr) {
+          st.appliedPreset = *p;
+        } else {
+          st.appliedPreset.reset();
+        }
+        if (confirmed) settleEncoding(st);
+        return st.encoding;
+      },
+      st.presetOverrides);
+  for (const SkippedPreset& skip : outcome.skipped) win.showWarning(skippedWarning(skip, name));
+  if (outcome.applied != nullptr) {
+    st.appliedPreset = *outcome.applied;
+  } else {
+    st.appliedPreset.reset();
   }
-  if (confirmed) settleEncoding(st);  // as no preset says
+  if (outcome.startMark) st.startMark = *outcome.startMark;
+  if (outcome.endMark) st.endMark = *outcome.endMark;
+  if (outcome.offset) win.setOffsetValue(*outcome.offset);
 }
 
 // What a confirmed choice does, and what follows every answer of the

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "commands/commands.h"
+#include "presets/precedence.h"
 #include "text/paths.h"
 
 namespace sieve {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Marks and offset pre-filled for known source file names: the built-in
-// presets, tried after those of the presets files (preset_file.h).
+// presets, tried after those of the presets files (precedence.h).
 #pragma once
 
 #include <optional>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/source.h"
 
+#include "presets/precedence.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -34,13 +36,9 @@ StopTest stopTestFor(const WorkingState& st) {
 
 void settleEncoding(WorkingState& st) {
   st.unsupportedEncoding.clear();
-  if (st.encodingChoice.kind != EncodingChoice::Kind::kAuto) {
-    st.encoding = st.encodingChoice.encoding;
-    return;
-  }
-  if (const auto& p = st.appliedPreset;
-      p && p->encoding && p->encoding->kind == EncodingChoice::Kind::kFixed) {
-    st.encoding = p->encoding->encoding;
+  if (const std::optional<Encoding> fixed = encodingBeforeDetection(
+          st.encodingChoice, st.appliedPreset ? &*st.appliedPreset : nullptr)) {
+    st.encoding = *fixed;
     return;
   }
   st.encoding = Encoding::kWindows1251;

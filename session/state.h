@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "parallel/chunked_vector.h"
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
 #include "session/resume.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
@@ -104,6 +104,8 @@ struct WorkingState {
   // The preset the file choice applied to the file chosen, if any: with
   // "auto", its encoding stands for detection (settleEncoding).
   std::optional<PresetEntry> appliedPreset;
+  // What wins over any preset: the command line's marks and offset.
+  PresetOverrides presetOverrides;
 
   ResumeIndex resume;  // where reading may resume, for the file scanned last
   // The file the session table was built from: its path and identity.

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "commands/commands.h"
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
+#include "presets/preset_edit.h"
+#include "presets/preset_text.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/main_window.h"

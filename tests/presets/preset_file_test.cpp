@@ -10,7 +10,10 @@
 #include <optional>
 
 #include "commands/commands.h"
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
+#include "presets/preset_edit.h"
+#include "presets/preset_reader.h"
+#include "presets/preset_text.h"
 #include "io/error.h"
 #include "tests/harness.h"
 

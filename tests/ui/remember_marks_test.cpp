@@ -2,7 +2,9 @@
 // "Remember marks": the marks in effect saved as the chosen file's preset,
 // after a confirmation, in a presets file whose other bytes stay as they
 // were; and the presets file's problems told once.
-#include "presets/preset_file.h"
+#include "presets/precedence.h"
+#include "presets/preset_edit.h"
+#include "presets/preset_text.h"
 #include "tests/ui/form_fixture.h"
 
 namespace sieve::ui::testing {
