@@ -7,14 +7,6 @@
 namespace sieve::cli {
 namespace {
 
-constexpr NoticeRule kNotices[] = {
-    {notice::kNoStartMark, NoticeKind::kNoMark},
-    {notice::kNothingToDelete, NoticeKind::kUsage},
-    {notice::kNoSuchSession, NoticeKind::kFailure},
-    {notice::kFirstSession, NoticeKind::kFailure},
-    {notice::kLastSession, NoticeKind::kFailure},
-};
-
 // An empty view may come as a view of no bytes at all, whose data() is null,
 // which fwrite must never be given.
 void writeBytes(std::FILE* f, std::string_view bytes) {
@@ -28,11 +20,12 @@ void writeLine(std::FILE* f, std::string_view bytes) {
 
 }  // namespace
 
-const NoticeRule* findNotice(std::string_view message) {
-  for (const NoticeRule& n : kNotices) {
-    if (n.text == message) return &n;
+NoticeKind kindOf(Notice notice) {
+  switch (notice) {
+    case Notice::noStartMark: return NoticeKind::kNoMark;
+    case Notice::nothingToDelete: return NoticeKind::kUsage;
+    default: return NoticeKind::kFailure;
   }
-  return nullptr;
 }
 
 void BatchWindow::appendViewLine(std::string_view line) {
@@ -60,8 +53,8 @@ void BatchWindow::appendViewPiece(std::string_view piece) {
 
 void BatchWindow::showMessage(const ShownText& message) {
   endProgress();
-  if (const NoticeRule* n = findNotice(message.raw())) {
-    if (notice_ == nullptr) notice_ = n;
+  if (message.notice() != Notice::none) {
+    if (notice_ == Notice::none) notice_ = message.notice();
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }

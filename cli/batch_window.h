@@ -25,13 +25,8 @@ enum class NoticeKind {
   kFailure,  // the command could not do what was asked
 };
 
-struct NoticeRule {
-  std::string_view text;
-  NoticeKind kind;
-};
-
-// The rule for `message`, or null when it is no notice (a closing message).
-const NoticeRule* findNotice(std::string_view message);
+// How the run treats `notice` (not Notice::none).
+NoticeKind kindOf(Notice notice);
 
 // "sieveline-cli: warning: TEXT" and a line end on `err`.
 void writeWarning(std::FILE* err, std::string_view text);
@@ -57,7 +52,7 @@ class BatchWindow : public Window {
   void writeViewInUtf8(Encoding e) { decoder_.emplace(e); }
 
   // The first notice shown, if any.
-  const NoticeRule* notice() const { return notice_; }
+  Notice notice() const { return notice_; }
 
   // Takes the progress line off the terminal before anything else is
   // written there.
@@ -92,7 +87,7 @@ class BatchWindow : public Window {
   std::FILE* err_;
   ProgressLine* progress_;
   bool printing_ = false;
-  const NoticeRule* notice_ = nullptr;
+  Notice notice_ = Notice::none;
 
   std::map<Field, std::string> fields_;
   std::map<Box, bool> checked_;

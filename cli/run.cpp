@@ -156,11 +156,11 @@ void printSessions(const WorkingState& st, std::FILE* out) {
 
 void show(const Options& o, WorkingState& st, BatchWindow& win) {
   scan(st, win);
-  if (win.notice() != nullptr) return;
+  if (win.notice() != Notice::none) return;
   // Without sessions there is no session to show: the window would show the
   // file from its first line, which is no session's text.
   if (st.sessTotal == 0) {
-    win.showMessage(ShownText(std::string(notice::kNoSuchSession)));
+    win.showMessage(noticeText(Notice::noSuchSession));
     return;
   }
   if (o.pick == Pick::kFirst) {
@@ -221,7 +221,7 @@ int readingStages(Command command) { return command == Command::kExport ? 2 : 1;
 
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
-const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
+Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                           ProgressLine* progress) {
   chooseAndMark(o, s, st, win);
   switch (o.command) {
@@ -233,7 +233,7 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
       break;
     case Command::kExport:
       scan(st, win);
-      if (win.notice() != nullptr) break;
+      if (win.notice() != Notice::none) break;
       if (progress != nullptr) progress->nextStage();
       exportSessions(st, win);
       break;
@@ -247,6 +247,98 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
   }
   return win.notice();
 }
+
+// The work on each FILE in turn, as if it had been named alone: a run
+// starts afresh for it, and what ends it (a notice, a failure) is told and
+// counted for that file.
+class FileRun {
+ public:
+  FileRun(const Options& o, std::FILE* out, std::FILE* err, ProgressLine* progress,
+          std::shared_ptr<const PresetBook> book, size_t total)
+      : o_(o), out_(out), err_(err), progress_(progress), many_(total > 1),
+        book_(std::move(book)), total_(total) {}
+
+  // Runs the command on source number `index` (from 0) of all; returns
+  // whether it was done. Throws UsageError where the command line, not the
+  // file, is wrong.
+  bool run(const Source& s, size_t index) {
+    WorkingState st;
+    st.workers = o_.threads;
+    st.presets = book_;
+    BatchWindow win(out_, err_, progress_);
+    if (progress_ != nullptr) {
+      progress_->beginFile(static_cast<int>(index + 1), static_cast<int>(total_), s.given,
+                           readingStages(o_.command));
+    }
+    try {
+      const Notice notice = runFile(o_, s, st, win, progress_);
+      win.endProgress();
+      if (notice == Notice::none) {
+        printResult(s, st);
+        return true;
+      }
+      refuse(s, notice);
+      return false;
+    } catch (const UnencodableText& e) {
+      // A text given on the command line that this file's encoding cannot
+      // hold: for one file the command line is wrong; among many, this
+      // file fails and the others go on.
+      if (!many_) {
+        st.discardOutputs();
+        win.endProgress();
+        throw UsageError(l10n::errorMessage(e), o_.command);
+      }
+      fail(st, win, e, s);
+    } catch (const Error& e) {
+      fail(st, win, e, s);
+    } catch (const std::bad_alloc&) {
+      fail(st, win, IoError(io_code::kOutOfMemory), s);
+    }
+    return false;
+  }
+
+ private:
+  void printResult(const Source& s, const WorkingState& st) {
+    if (o_.command != Command::kScan) return;
+    // As head(1) heads each file's lines.
+    if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
+    headed_ = true;
+    printSessions(st, out_);
+  }
+
+  // The notice that ended the file's work, told as the tool's refusal.
+  void refuse(const Source& s, Notice notice) {
+    const NoticeKind kind = kindOf(notice);
+    const std::string text = l10n::engineWording(noticeText(notice).raw());
+    // The criteria of a cleaned copy come from the command line alone: a
+    // refusal for want of them holds for every file, and comes before the
+    // first is opened. A start mark may come from the file's preset:
+    // among many files, its want is that file's failure.
+    if (kind == NoticeKind::kUsage) throw UsageError(text, o_.command);
+    if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
+    std::fflush(out_);
+    const std::string where = kind == NoticeKind::kNoMark ? s.given + ": " : "";
+    std::fprintf(err_, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
+  }
+
+  // A failure of the file's work: the new files the command was writing
+  // are dropped (their paths keep what they held), and it is reported.
+  void fail(WorkingState& st, BatchWindow& win, const Error& e, const Source& s) {
+    st.discardOutputs();
+    win.endProgress();
+    std::fflush(out_);
+    reportFailure(err_, e, &s);
+  }
+
+  const Options& o_;
+  std::FILE* out_;
+  std::FILE* err_;
+  ProgressLine* progress_;
+  bool many_;
+  std::shared_ptr<const PresetBook> book_;
+  size_t total_;
+  bool headed_ = false;  // a "==> FILE <==" line has been printed
+};
 
 }  // namespace
 
@@ -264,7 +356,6 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   std::vector<Source> sources;
   for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
   refuseSharedOutputs(o.command, sources, o.outDir);
-  const bool many = sources.size() > 1;
 
   // Read once for all the files, and their problems told once.
   const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));
@@ -290,67 +381,11 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   }
   ProgressLine* line = progress ? &*progress : nullptr;
 
+  FileRun files(o, out, err, line, book, sources.size());
   int status = 0;
-  bool headed = false;  // a "==> FILE <==" line has been printed
   for (size_t i = 0; i < sources.size(); ++i) {
-    const Source& s = sources[i];
     start.enter();
-    WorkingState st;
-    st.workers = o.threads;
-    st.presets = book;
-    BatchWindow win(out, err, line);
-    if (line != nullptr) {
-      line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,
-                      readingStages(o.command));
-    }
-    try {
-      const NoticeRule* notice = runFile(o, s, st, win, line);
-      win.endProgress();
-      if (notice == nullptr) {
-        if (o.command == Command::kScan) {
-          // As head(1) heads each file's lines.
-          if (many) std::fprintf(out, "%s==> %s <==\n", headed ? "\n" : "", s.given.c_str());
-          headed = true;
-          printSessions(st, out);
-        }
-        continue;
-      }
-      const std::string text = l10n::engineWording(notice->text);
-      // The criteria of a cleaned copy come from the command line alone: a
-      // refusal for want of them holds for every file, and comes before the
-      // first is opened. A start mark may come from the file's preset:
-      // among many files, its want is that file's failure.
-      if (notice->kind == NoticeKind::kUsage) throw UsageError(text, o.command);
-      if (notice->kind == NoticeKind::kNoMark && !many) throw UsageError(text);
-      std::fflush(out);
-      const std::string where = notice->kind == NoticeKind::kNoMark ? s.given + ": " : "";
-      std::fprintf(err, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
-      status = 1;
-    } catch (const UnencodableText& e) {
-      // A text given on the command line that this file's encoding cannot
-      // hold: for one file the command line is wrong; among many, this
-      // file fails and the others go on.
-      st.discardOutputs();
-      win.endProgress();
-      if (!many) throw UsageError(l10n::errorMessage(e), o.command);
-      std::fflush(out);
-      reportFailure(err, e, &s);
-      status = 1;
-    } catch (const Error& e) {
-      // The new files the command was writing are dropped; their paths
-      // keep what they held.
-      st.discardOutputs();
-      win.endProgress();
-      std::fflush(out);
-      reportFailure(err, e, &s);
-      status = 1;
-    } catch (const std::bad_alloc&) {
-      st.discardOutputs();
-      win.endProgress();
-      std::fflush(out);
-      reportFailure(err, IoError(io_code::kOutOfMemory), &s);
-      status = 1;
-    }
+    if (!files.run(sources[i], i)) status = 1;
   }
   return status;
 }

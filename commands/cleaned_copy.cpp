@@ -242,7 +242,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   const bool dropBlank = win.isChecked(Box::dropBlank);
   if (!dropEmpty && !dropBlank && st.delText.empty()) {
     win.setEnabled(Control::cleanButton, false);
-    win.showMessage(ShownText(std::string(notice::kNothingToDelete)));
+    win.showMessage(noticeText(Notice::nothingToDelete));
     return;
   }
 

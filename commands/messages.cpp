@@ -9,4 +9,22 @@ ShownText fileTitle(const std::string& srcPath) {
   return ShownText(std::string(kFileTitlePrefix)).addFileName(fileNamePart(srcPath));
 }
 
+ShownText noticeText(Notice which) {
+  struct Row {
+    Notice notice;
+    std::string_view text;
+  };
+  static constexpr Row kTexts[] = {
+      {Notice::noStartMark, notice::kNoStartMark},
+      {Notice::firstSession, notice::kFirstSession},
+      {Notice::lastSession, notice::kLastSession},
+      {Notice::noSuchSession, notice::kNoSuchSession},
+      {Notice::nothingToDelete, notice::kNothingToDelete},
+  };
+  for (const Row& r : kTexts) {
+    if (r.notice == which) return ShownText(std::string(r.text)).asNotice(which);
+  }
+  return ShownText();
+}
+
 }  // namespace sieve

@@ -26,4 +26,7 @@ inline constexpr std::string_view kNoSuchSession = "This session not exist !!!";
 inline constexpr std::string_view kNothingToDelete = "What the hell shall I do with the file ?!!!";
 }  // namespace notice
 
+// The text of `which` (not Notice::none), marked as that notice.
+ShownText noticeText(Notice which);
+
 }  // namespace sieve

@@ -31,7 +31,7 @@ void finish(WorkingState& st, Window& win, const StopTest& stops) {
 void showPrevious(WorkingState& st, Window& win) {
   const StopTest stops = stopTestFor(st);
   if (st.sessNum == 1) {
-    win.showMessage(ShownText(std::string(notice::kFirstSession)));
+    win.showMessage(noticeText(Notice::firstSession));
   } else {
     openSource(st);
     win.clearView();
@@ -46,7 +46,7 @@ void showNext(WorkingState& st, Window& win) {
   if (st.sessTotal == st.sessNum + 1) {
     showLast(st, win);
   } else if (st.sessNum == st.sessTotal) {
-    win.showMessage(ShownText(std::string(notice::kLastSession)));
+    win.showMessage(noticeText(Notice::lastSession));
   } else {
     openSource(st);
     win.clearView();
@@ -67,7 +67,7 @@ void goTo(WorkingState& st, Window& win) {
   } else if (st.sessNum == 1) {
     showFirst(st, win);
   } else if (st.sessNum > st.sessTotal || st.sessNum <= 0) {
-    win.showMessage(ShownText(std::string(notice::kNoSuchSession)));
+    win.showMessage(noticeText(Notice::noSuchSession));
   } else {
     openSource(st);
     win.clearView();

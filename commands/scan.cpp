@@ -322,7 +322,7 @@ void scan(WorkingState& st, Window& win) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
-    win.showMessage(ShownText(std::string(notice::kNoStartMark)));
+    win.showMessage(noticeText(Notice::noStartMark));
     return;
   }
   // Both marks in the source's encoding, before anything changes: the end

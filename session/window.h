@@ -50,6 +50,19 @@ inline constexpr Control kControlsNeedingAFile[] = {
     Control::dropBlankBox,
 };
 
+// The program's own refusals ("Please input START MARK first !!!" and the
+// like): the command goes on or returns after one. A front end without a
+// user tells them apart by this value, never by their wording, which a
+// translation changes. Their texts are in commands/messages.h.
+enum class Notice {
+  none,             // no notice: a title, a closing message
+  noStartMark,      // a scan without a start mark in effect
+  firstSession,     // "-" on the first session
+  lastSession,      // "+" on the last session
+  noSuchSession,    // "Let's go !" to a number outside the table
+  nothingToDelete,  // the cleaned copy without any criterion
+};
+
 // A text shown to the user (a title or a message), made of pieces of three
 // kinds: the program's own wording (UTF-8), values set into it (UTF-8: a
 // typed text, a number), and file names in the file system's encoding. The
@@ -82,6 +95,13 @@ class ShownText {
     return *this;
   }
 
+  // Marks the text as the notice `which`.
+  ShownText& asNotice(Notice which) {
+    notice_ = which;
+    return *this;
+  }
+  Notice notice() const { return notice_; }
+
   const std::vector<Piece>& pieces() const { return pieces_; }
   std::string raw() const {
     std::string all;
@@ -100,6 +120,7 @@ class ShownText {
 
  private:
   std::vector<Piece> pieces_;
+  Notice notice_ = Notice::none;
 };
 
 class Window {
