@@ -13,6 +13,7 @@
 #include "bench/headless_window.h"
 #include "commands/commands.h"
 #include "io/error.h"
+#include "commands/messages.h"
 #include "session/state.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "cli/run.h"
 #include "cli/said.h"
 #include "io/error.h"
+#include "commands/messages.h"
 #include "io/temp_files.h"
 #include "l10n/translations.h"
 

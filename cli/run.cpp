@@ -22,6 +22,7 @@
 #include "commands/messages.h"
 #include "commands/version.h"
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "l10n/translations.h"
 #include "text/paths.h"
 

@@ -345,9 +345,9 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         ws.srcFile.seek(groups[g].from.offset);
         ExportPass pass(ws, stops, groups[g].from.line);
         for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
-          const ReadingWindow w = exportWindow(st, k);
-          pass.skipTo(w.skipCount());
-          pass.copyBody(w.readCount());
+          const LineRange lines = exportWindow(st, k);
+          pass.skipTo(lines.skipCount());
+          pass.copyBody(lines.readCount());
           pass.keepLastLine();
           writeSessionEnd(ws, stops);
         }
@@ -402,9 +402,9 @@ void exportSessions(WorkingState& st, Window& win) {
         reportReads(st, win);
         start = st.srcFile.identity();
       }
-      const ReadingWindow w = exportWindow(st, k);
-      pass.skipTo(w.skipCount());
-      pass.copyBody(w.readCount());
+      const LineRange lines = exportWindow(st, k);
+      pass.skipTo(lines.skipCount());
+      pass.copyBody(lines.readCount());
       pass.keepLastLine();
       writeSessionEnd(st, stops);
       st.sessNum = k + 1;

@@ -9,6 +9,13 @@ ShownText fileTitle(const std::string& srcPath) {
   return ShownText(std::string(kFileTitlePrefix)).addFileName(fileNamePart(srcPath));
 }
 
+std::string errorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) {
+    return message + ".";
+  }
+  return message;
+}
+
 ShownText noticeText(Notice which) {
   struct Row {
     Notice notice;

@@ -92,23 +92,10 @@ IoError::IoError(int code, std::string path)
 IoError::IoError(int code, std::string path, std::string wording, std::vector<std::string> values)
     : Error(std::move(wording), std::move(values)), code_(code), path_(std::move(path)) {}
 
-UnencodableText::UnencodableText(const std::string& text, std::string_view encoding)
-    : Error(std::string(kUnencodableText), {text, std::string(encoding)}) {}
-
 IoError IoError::folder(std::string path) {
   IoError e(io_code::kAccessDenied, std::move(path));
   e.isFolder_ = true;
   return e;
-}
-
-ConversionError::ConversionError(const std::string& text)
-    : Error(std::string(kNotAnInteger), {text}) {}
-
-std::string errorBoxText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) {
-    return message + ".";
-  }
-  return message;
 }
 
 }  // namespace sieve

@@ -65,19 +65,6 @@ class IoError : public Error {
   bool isFolder_ = false;
 };
 
-// A text the user gave (a mark, the delete text) that has no form in the
-// source's encoding, so it cannot be looked for.
-class UnencodableText : public Error {
- public:
-  UnencodableText(const std::string& text, std::string_view encoding);
-};
-
-// A text that is no whole number ("'%s' is not a valid integer value").
-class ConversionError : public Error {
- public:
-  explicit ConversionError(const std::string& text);
-};
-
 // I/O error codes the channel raises itself.
 namespace io_code {
 inline constexpr int kFileNotFound = 2;
@@ -102,14 +89,8 @@ inline constexpr int kUnsupportedEncoding = 205;  // its message names the encod
 std::string ioErrorMessage(int code);
 // The wording of an unknown code's message; the code is its value.
 inline constexpr std::string_view kUnknownIoError = "I/O error %1";
-inline constexpr std::string_view kUnencodableText = "The text \"%1\" has no form in %2";
-inline constexpr std::string_view kNotAnInteger = "'%1' is not a valid integer value";
 
 // The I/O error code for a failed system call's errno.
 int ioCodeFromErrno(int err);
-
-// What the standard error box shows for a message: a full stop is added when
-// the message is not empty and its last byte is above '.' (0x2E).
-std::string errorBoxText(const std::string& message);
 
 }  // namespace sieve

@@ -6,10 +6,10 @@
 
 namespace sieve {
 
-void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w,
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const LineRange& lines,
                         const StopTest& stops) {
-  skipBeforeWindow(st, k, w.skipCount(), canResume(st));
-  readBody(st, w.readCount(), stops,
+  skipBeforeWindow(st, k, lines.skipCount(), canResume(st));
+  readBody(st, lines.readCount(), stops,
            [&](const KeptLine& line) { appendKeptToView(st, win, line); });
 }
 

@@ -27,7 +27,7 @@ void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sin
 
 // The skip and the body of session k's window into the session view, with
 // srcFile just opened (the view is not cleared here).
-void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const ReadingWindow& w,
+void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const LineRange& lines,
                         const StopTest& stops);
 
 // An empty line, then curLine made into the trailer line.

@@ -10,7 +10,7 @@ std::atomic<bool> runsAllowed{true};
 
 }  // namespace
 
-void useRunsOfLines(bool on) { runsAllowed.store(on, std::memory_order_relaxed); }
+void useRunsOfLinesForTests(bool on) { runsAllowed.store(on, std::memory_order_relaxed); }
 
 bool runsOfLinesAllowed() { return runsAllowed.load(std::memory_order_relaxed); }
 

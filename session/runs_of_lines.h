@@ -6,8 +6,9 @@
 
 namespace sieve {
 
-// With false, every command reads a line at a time everywhere.
-void useRunsOfLines(bool on);
+// For tests: with false, from now on every command reads a line at a time
+// everywhere; true goes back to the runs.
+void useRunsOfLinesForTests(bool on);
 bool runsOfLinesAllowed();
 
 }  // namespace sieve

@@ -12,7 +12,7 @@ namespace sieve {
 
 // The first and last line of a session's reading window. Line numbers may lie
 // below 1 or past the end of the file.
-struct ReadingWindow {
+struct LineRange {
   int64_t start;  // sessStart[k] + lineOffset
   int64_t end;
 
@@ -25,15 +25,15 @@ struct ReadingWindow {
 // The first and last session displays: through the next session's
 // start-mark line; through lineEnd, one line past the end, for the last
 // session (and any number past it).
-ReadingWindow fullWindow(const WorkingState& st, int64_t k);
+LineRange fullWindow(const WorkingState& st, int64_t k);
 
 // The navigation: through the line before the next session's start-mark
 // line, for every session, the last one included.
-ReadingWindow shortWindow(const WorkingState& st, int64_t k);
+LineRange shortWindow(const WorkingState& st, int64_t k);
 
 // The export: through the line before the next session's start-mark line,
 // and through lineEnd for the last session. A window that ends before line 1
 // reads nothing.
-ReadingWindow exportWindow(const WorkingState& st, int64_t k);
+LineRange exportWindow(const WorkingState& st, int64_t k);
 
 }  // namespace sieve

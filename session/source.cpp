@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "io/line_rules.h"
 #include "text/detect.h"
 
@@ -14,7 +15,7 @@ namespace sieve {
 
 void requireSupportedEncoding(const WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {
-    throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncoding),
+    throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncodingText),
                   {st.unsupportedEncoding});
   }
 }

@@ -69,7 +69,7 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test = nullptr);
 void keptText(WorkingState& st, const KeptLine& line,
               const std::function<void(std::string_view)>& text);
 
-// Turns `line` into its trailer line (makeTrailerLine's rule). A cut line
+// Turns `line` into its trailer line (StopTest::trim's rule). A cut line
 // is read again for it, and kept whole when the trailer is short enough.
 void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops);
 

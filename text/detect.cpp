@@ -81,8 +81,4 @@ Detection detect(std::string_view sample) {
   return found(singleByte(sample));
 }
 
-std::string unsupportedMessage(std::string_view unicodeName) {
-  return fillIn(kUnsupportedEncoding, {std::string(unicodeName)});
-}
-
 }  // namespace sieve

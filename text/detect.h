@@ -48,11 +48,10 @@ Detection detect(std::string_view sample);
 // windows-1251: too little text to trust another answer.
 inline constexpr std::size_t kStrongEvidenceBytes = 64;
 
-// The message with which a command refuses an unsupported file, in the
-// style of the engine's messages (no full stop: the error box adds it): its
-// wording, with the name of the file's encoding for %1, and the message.
-inline constexpr std::string_view kUnsupportedEncoding =
+// The wording with which a command refuses an unsupported file, in the
+// style of the engine's messages (no full stop: the error box adds it),
+// with the name of the file's encoding for %1.
+inline constexpr std::string_view kUnsupportedEncodingText =
     "The file is in %1, which is not supported; convert it to UTF-8 first";
-std::string unsupportedMessage(std::string_view unicodeName);
 
 }  // namespace sieve

@@ -98,12 +98,6 @@ size_t StopTest::longest() const {
   return most;
 }
 
-bool stopTest(std::string_view line, std::string_view endMark) {
-  return StopTest(endMark)(line);
-}
-
-void makeTrailerLine(std::string& line, std::string_view endMark) { StopTest(endMark).trim(line); }
-
 void StopTest::trim(std::string& line) const {
   // Only tokens that occur can cut; a cut only shortens the line, so each
   // later token is looked for again in what remains.

@@ -62,10 +62,6 @@ class StopTest : public LineTest {
   Finder endMark_;
 };
 
-// The stop test and the trailer of a Windows-1251 line.
-bool stopTest(std::string_view line, std::string_view endMark);
-void makeTrailerLine(std::string& line, std::string_view endMark);
-
 // The trailer of a line too long to keep, which comes in pieces: the same
 // rule as StopTest::trim, told as how many of the line's first text bytes
 // the trailer keeps. Each cut keeps less, and a token that survives a cut

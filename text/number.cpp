@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/error.h"
+#include "text/text_errors.h"
 
 namespace sieve {
 namespace {

@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "presets/builtin_presets.h"
 #include "io/error.h"
+#include "commands/messages.h"
 #include "tests/harness.h"
 
 namespace sieve {

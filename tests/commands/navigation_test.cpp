@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "tests/harness.h"
 
 namespace sieve {

@@ -20,11 +20,11 @@ namespace {
 class PathSwitches {
  public:
   explicit PathSwitches(const ReadingPath& path) : off_(!path.runs) {
-    if (off_) useRunsOfLines(false);
+    if (off_) useRunsOfLinesForTests(false);
     usePartsOfForTests(path.partBytes);
   }
   ~PathSwitches() {
-    if (off_) useRunsOfLines(true);
+    if (off_) useRunsOfLinesForTests(true);
     usePartsOfForTests(0);
   }
 

@@ -78,11 +78,11 @@ std::string modelExport(const WorkingState& st, std::string cur) {
       const int64_t from = std::max<int64_t>(first, 1);
       for (int64_t n = from; n < from + (last - first + 1); ++n) {
         cur = line[n];
-        if (stopTest(cur, st.endMark)) break;
+        if (StopTest(st.endMark)(cur)) break;
         out += cur + "\r\n";
       }
     }
-    makeTrailerLine(cur, st.endMark);
+    StopTest(st.endMark).trim(cur);
     out += "\r\n" + cur + "\r\n\r\n\r\n";
   }
   return out;

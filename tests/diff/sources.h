@@ -40,10 +40,10 @@ inline constexpr ReadingPath kPaths[] = {
 class RunsOff {
  public:
   explicit RunsOff(bool off) : off_(off) {
-    if (off_) useRunsOfLines(false);
+    if (off_) useRunsOfLinesForTests(false);
   }
   ~RunsOff() {
-    if (off_) useRunsOfLines(true);
+    if (off_) useRunsOfLinesForTests(true);
   }
   RunsOff(const RunsOff&) = delete;
   RunsOff& operator=(const RunsOff&) = delete;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "io/error.h"
+#include "text/text_errors.h"
+#include "commands/messages.h"
 
 extern char** environ;
 

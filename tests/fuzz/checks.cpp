@@ -19,6 +19,7 @@
 #include "session/state.h"
 #include "parallel/ordered_work.h"
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"
 #include "io/line_writer.h"
@@ -433,7 +434,6 @@ std::string checkStops(std::string_view input) {
   const std::string what = "line " + shown(line) + ", end mark " + shown(endMark);
 
   const bool expectedStop = model::stopTest(line, endMark);
-  if (stopTest(line, endMark) != expectedStop) return what + ": stop test differs";
   if (StopTest(endMark)(line) != expectedStop) return what + ": StopTest differs";
 
   // The line's pieces between LFs, as a run of whole lines: the date-line
@@ -462,7 +462,7 @@ std::string checkStops(std::string_view input) {
   }
 
   std::string trailer = line;
-  makeTrailerLine(trailer, endMark);
+  StopTest(endMark).trim(trailer);
   const std::string expected = model::trailerLine(line, endMark);
   if (trailer != expected) return what + ": trailer " + shown(trailer) + ", model " + shown(expected);
 

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "l10n/engine_texts.h"
 #include "l10n/translations.h"
 #include "tests/harness.h"
@@ -89,7 +90,7 @@ TEST_F(Russian, EveryFailureOfTheEngineHasItsMessage) {
   failures.push_back(std::make_unique<UnencodableText>("ё", "IBM866"));
   failures.push_back(std::make_unique<ConversionError>("12abc"));
   failures.push_back(std::make_unique<IoError>(io_code::kUnsupportedEncoding, "/p",
-                                               std::string(kUnsupportedEncoding),
+                                               std::string(kUnsupportedEncodingText),
                                                std::vector<std::string>{"UTF-16LE"}));
   for (const auto& e : failures) {
     const std::string shown = errorMessage(*e);

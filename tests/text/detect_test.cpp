@@ -180,7 +180,7 @@ TEST(Detect, Utf16AndUtf32WithByteOrderMarkAreUnsupported) {
 }
 
 TEST(Detect, UnsupportedMessageNamesTheEncoding) {
-  EXPECT_EQ(unsupportedMessage("UTF-16LE"),
+  EXPECT_EQ(fillIn(kUnsupportedEncodingText, {"UTF-16LE"}),
             "The file is in UTF-16LE, which is not supported; convert it to UTF-8 first");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "text/finder.h"
 #include "text/month_stops.h"
 #include "text/number.h"
@@ -127,16 +128,6 @@ TEST(Number, Refused) {
   }
 }
 
-TEST(ErrorBox, FullStopRule) {
-  EXPECT_EQ(errorBoxText("File not found"), "File not found.");
-  EXPECT_EQ(errorBoxText("I/O error 32"), "I/O error 32.");
-  EXPECT_EQ(errorBoxText("ends with a stop."), "ends with a stop.");
-  EXPECT_EQ(errorBoxText("ends with !"), "ends with !");
-  EXPECT_EQ(errorBoxText(""), "");
-  EXPECT_EQ(errorBoxText("'\xe0' is not a valid integer value"),
-            "'\xe0' is not a valid integer value.");
-}
-
 // Windows-1251 bytes of the texts used below.
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";       // марта
 const std::string kYanvarya = "\xff\xed\xe2\xe0\xf0\xff";  // января
@@ -168,10 +159,10 @@ TEST(MonthStops, StopTest) {
       {"anything", "", false},
       {"", "", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(stopTest(c.line, c.endMark), c.stops) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(StopTest(c.endMark)(c.line), c.stops) << c.line;
   for (std::string_view token : monthTokens(Encoding::kWindows1251)) {
-    EXPECT_TRUE(stopTest("x" + std::string(token) + "y", "")) << token;
-    EXPECT_TRUE(stopTest(std::string(token), "")) << token;
+    EXPECT_TRUE(StopTest("")("x" + std::string(token) + "y")) << token;
+    EXPECT_TRUE(StopTest("")(std::string(token))) << token;
   }
 }
 
@@ -191,7 +182,7 @@ TEST(MonthStops, TrailerLine) {
   };
   for (const Case& c : cases) {
     std::string line = c.line;
-    makeTrailerLine(line, c.endMark);
+    StopTest(c.endMark).trim(line);
     EXPECT_EQ(line, c.expected) << c.line;
   }
 }
