@@ -235,6 +235,77 @@ class SharedPasses {
 
 }  // namespace
 
+namespace {
+
+// The counting pass: lineEnd, and the last line in curLine (the trailer of a
+// display that reads nothing takes it). `shared` goes when no thread can be
+// had; the source stays open.
+void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
+               uint64_t size) {
+  uint64_t lastStart = 0;
+  int64_t lines = 0;
+  if (shared) {
+    try {
+      lines = shared->count(lastStart);
+    } catch (const NoWorkers&) {
+      // No thread to share with: both passes on this one.
+      shared.reset();
+      reportReads(st, win, 0, 2 * size);
+    }
+  }
+  if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
+  st.lineEnd = lines + 1;
+  if (lines > 0) {
+    // The last line counted is the line last read.
+    st.srcFile.seek(lastStart);
+    readKept(st, st.curLine);
+  }
+}
+
+// The copying pass into bakFile, with srcFile open at the first line.
+void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
+              const Criteria& drop, uint64_t size) {
+  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  // Only the text to find: the copy may pass over runs of whole lines.
+  const bool textOnly = !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() &&
+                        runsOfLinesAllowed();
+  if (shared) {
+    try {
+      shared->copy(drop, textOnly, progress);
+      return;
+    } catch (const NoWorkers&) {
+      reportReads(st, win, size, 2 * size);
+    }
+  }
+  if (textOnly) {
+    int64_t lineCounter = 1;
+    const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
+      progress.advance(lineCounter, counter, st.lineEnd);
+      lineCounter = counter;
+    });
+    lastLineWithoutText(st, drop.delText, c);
+  } else {
+    copyLines(st, drop, UINT64_MAX, [&](int64_t lines) {
+      progress.show((lines + 1) * 100 / st.lineEnd);
+    });
+  }
+}
+
+// The closing message, the title, and the session number field cleared.
+void tellCleaned(WorkingState& st, Window& win) {
+  win.showMessage(ShownText("All lines from File \"")
+                      .addFileName(fileNamePart(st.srcPath))
+                      .add("\" containing \"")
+                      .addValue(st.delText)
+                      .add("\" were successfully deleted, new file was created and saved as \"")
+                      .addFileName(fileNamePart(st.bakPath))
+                      .add("\" !!!"));
+  win.setTitle(fileTitle(st.srcPath));
+  win.setFieldText(Field::sessionNumber, std::string());
+}
+
+}  // namespace
+
 void writeCleanedCopy(WorkingState& st, Window& win) {
   st.delText = win.fieldText(Field::deleteText);
   // The boxes as they stand at the click hold for the whole pass.
@@ -259,24 +330,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
     shared.emplace(st, win, size, part, workers);
   }
-  uint64_t lastStart = 0;
-  int64_t lines = 0;
-  if (shared) {
-    try {
-      lines = shared->count(lastStart);
-    } catch (const NoWorkers&) {
-      // No thread to share with: both passes on this one.
-      shared.reset();
-      reportReads(st, win, 0, 2 * size);
-    }
-  }
-  if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
-  st.lineEnd = lines + 1;
-  if (lines > 0) {
-    // The last line counted is the line last read.
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
-  }
+  countPass(st, win, shared, size);
   st.srcFile.close();
 
   st.bakPath = outputPath(outputFolder(st), st.srcPath, kCleanedSuffix);
@@ -285,44 +339,11 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   // The copy must read the file the count read.
   requireSourceUnchanged(st, start);
   if (!shared) reportReads(st, win, size, 2 * size);
-
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
-  const Criteria drop{delText, dropEmpty, dropBlank};
-  const bool textOnly = !dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed();
-  bool copied = false;
-  if (shared) {
-    try {
-      shared->copy(drop, textOnly, progress);
-      copied = true;
-    } catch (const NoWorkers&) {
-      reportReads(st, win, size, 2 * size);
-    }
-  }
-  if (!copied && textOnly) {
-    int64_t lineCounter = 1;
-    const CopyCount c = copyWithoutText(st, delText, UINT64_MAX, [&](int64_t counter) {
-      progress.advance(lineCounter, counter, st.lineEnd);
-      lineCounter = counter;
-    });
-    lastLineWithoutText(st, delText, c);
-  } else if (!copied) {
-    copyLines(st, drop, UINT64_MAX, [&](int64_t lines) {
-      progress.show((lines + 1) * 100 / st.lineEnd);
-    });
-  }
+  copyPass(st, win, shared, Criteria{delText, dropEmpty, dropBlank}, size);
   requireSourceUnchanged(st, start);
   st.srcFile.close();
   st.bakFile.close();
-
-  win.showMessage(ShownText("All lines from File \"")
-                      .addFileName(fileNamePart(st.srcPath))
-                      .add("\" containing \"")
-                      .addValue(st.delText)
-                      .add("\" were successfully deleted, new file was created and saved as \"")
-                      .addFileName(fileNamePart(st.bakPath))
-                      .add("\" !!!"));
-  win.setTitle(fileTitle(st.srcPath));
-  win.setFieldText(Field::sessionNumber, std::string());
+  tellCleaned(st, win);
 }
 
 void updateCleanButton(Window& win, Criterion changed) {
