@@ -11,7 +11,7 @@
 #include "parallel/ordered_work.h"
 #include "session/worker_state.h"
 #include "io/line_rules.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "text/paths.h"
 
 namespace sieve {

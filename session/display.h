@@ -11,7 +11,7 @@
 #include "session/state.h"
 #include "session/window.h"
 #include "io/line_rules.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 
 namespace sieve {
 

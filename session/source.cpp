@@ -25,16 +25,6 @@ void openSource(WorkingState& st) {
   st.srcFile.open(st.srcPath);
 }
 
-std::string encoded(const WorkingState& st, const std::string& text) {
-  std::optional<std::string> bytes = encode(text, st.encoding);
-  if (!bytes) throw UnencodableText(text, encodingName(st.encoding));
-  return std::move(*bytes);
-}
-
-StopTest stopTestFor(const WorkingState& st) {
-  return StopTest(encoded(st, st.endMark), st.encoding);
-}
-
 void settleEncoding(WorkingState& st) {
   st.unsupportedEncoding.clear();
   if (const std::optional<Encoding> fixed = encodingBeforeDetection(

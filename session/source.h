@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "session/encoded_text.h"
 #include "session/state.h"
 #include "session/window.h"
 #include "text/finder.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 
 namespace sieve {
 
@@ -24,13 +25,6 @@ void openSource(WorkingState& st);
 // That refusal alone, for a command that would write something before it
 // reads the source.
 void requireSupportedEncoding(const WorkingState& st);
-
-// `text` (UTF-8, as the user gave it) in the source's encoding, to be
-// looked for. Fails with UnencodableText when it has no form there.
-std::string encoded(const WorkingState& st, const std::string& text);
-
-// The stop test of the end mark in effect, in the source's encoding.
-StopTest stopTestFor(const WorkingState& st);
 
 // Sets the encoding in effect for the file chosen: the fixed one; or with
 // "auto" the one its preset (appliedPreset) names, when it names one; else

@@ -13,7 +13,7 @@
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
 

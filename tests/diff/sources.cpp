@@ -7,7 +7,7 @@
 
 #include "io/line_reader.h"
 #include "io/line_rules.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "text/encoding.h"
 
 namespace sieve::testing {

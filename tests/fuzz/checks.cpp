@@ -24,7 +24,7 @@
 #include "io/line_rules.h"
 #include "io/line_writer.h"
 #include "text/finder.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "text/number.h"
 #include "tests/fake_window.h"
 #include "tests/fuzz/models.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/models.h"
 

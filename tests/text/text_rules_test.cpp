@@ -8,7 +8,7 @@
 #include "io/error.h"
 #include "text/text_errors.h"
 #include "text/finder.h"
-#include "text/month_stops.h"
+#include "text/session_end.h"
 #include "text/number.h"
 #include "text/paths.h"
 #include "text/substring.h"

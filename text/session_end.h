@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The date-line rule: a line holding a Russian month name in the genitive,
-// followed by a colon, ends a session's text; the end mark does the same.
+// Where a session's text ends: at a date line (a line holding a Russian
+// month name in the genitive followed by a colon) or at a line holding the
+// end mark; and the trailer line made of the line it ends at.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "text/month_stops.h"
+#include "text/session_end.h"
 
 #include <algorithm>
 #include <cstring>
