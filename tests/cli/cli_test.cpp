@@ -1,11 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +11,7 @@
 #include "presets/builtin_presets.h"
 #include "text/encoding.h"
 #include "tests/harness.h"
+#include "tests/tool_runner.h"
 
 namespace sieve {
 namespace {
@@ -38,51 +32,23 @@ const std::string kMarta = "\xEC\xE0\xF0\xF2\xE0";            // марта
 const char kReklamaTyped[] = "Реклама";
 const char kKonecTyped[] = "Конец";
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::ToolOptions;
+using testing::ToolRun;
+using Result = ToolRun;
 
 // The locale variables of a run: "NAME=VALUE" sets one, "NAME" unsets it;
 // those not named stay as the suite's (LC_ALL=C.UTF-8).
 using Locale = std::vector<std::string>;
 
-// Runs the tool in `cwd` with `args`; standard output and error go to files
-// so that neither can block the other.
+// Runs the tool in `cwd` with `args`, its standard output to `stdoutTo` when
+// given (and then not read back).
 Result runCli(const std::filesystem::path& cwd, const Args& args,
               const std::string& stdoutTo = std::string(), const Locale& locale = {}) {
-  TempDir capture;
-  const std::string outPath = stdoutTo.empty() ? capture.file("out") : stdoutTo;
-  const std::string errPath = capture.file("err");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SIEVELINE_CLI));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(cwd.c_str()) != 0) {
-      ::_exit(127);
-    }
-    for (const std::string& v : locale) {
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos) ::unsetenv(v.c_str());
-      else ::setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
-    }
-    ::execv(SIEVELINE_CLI, argv.data());
-    ::_exit(127);
-  }
-  Result r;
-  int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    r.status = WEXITSTATUS(wstatus);
-  }
-  if (stdoutTo.empty()) r.out = readFile(outPath);
-  r.err = readFile(errPath);
-  return r;
+  ToolOptions options;
+  options.folder = cwd.string();
+  options.outPath = stdoutTo;
+  options.environment = locale;
+  return testing::runTool(SIEVELINE_CLI, args, options);
 }
 
 // The view lines as the tool prints them: each followed by LF.
@@ -855,46 +821,13 @@ TEST(Cli, FilesWhoseOutputsWouldCollide) {
   EXPECT_EQ(scanned.status, 0) << scanned.err;
 }
 
-struct TerminalRun {
-  int status = -1;
-  std::string terminal;  // what the tool wrote on the terminal
-  std::string out;       // its standard output, sent to a file
-};
-
 // Runs the tool in `cwd` with its standard error on a pseudo-terminal of 80
 // columns, its standard output to a file or, with `outToo`, to the terminal.
-TerminalRun runOnTerminal(const std::filesystem::path& cwd, const Args& args,
-                          bool outToo = false) {
-  TempDir capture;
-  const std::string outPath = capture.file("out");
-  struct winsize size {};
-  size.ws_col = 80;
-  size.ws_row = 24;
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  TerminalRun r;
-  if (pid < 0) return r;
-  if (pid == 0) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SIEVELINE_CLI));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || (!outToo && ::dup2(out, 1) < 0) || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execv(SIEVELINE_CLI, argv.data());
-    ::_exit(127);
-  }
-  char buf[256];
-  for (;;) {
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the tool has exited
-    r.terminal.append(buf, static_cast<size_t>(n));
-  }
-  int wstatus = 0;
-  if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  ::close(master);
-  r.out = readFile(outPath);
-  return r;
+ToolRun runOnTerminal(const std::filesystem::path& cwd, const Args& args, bool outToo = false) {
+  ToolOptions options;
+  options.folder = cwd.string();
+  options.terminal = outToo ? ToolOptions::kOutAndErr : ToolOptions::kErr;
+  return testing::runTool(SIEVELINE_CLI, args, options);
 }
 
 // The lines drawn, in order: each begins with a CR; an erasing one holds
@@ -932,7 +865,7 @@ TEST(Cli, ProgressLineOnATerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[2]);
-    const TerminalRun r = runOnTerminal(dir.path(), c.args);
+    const ToolRun r = runOnTerminal(dir.path(), c.args);
     EXPECT_EQ(r.status, 0) << r.terminal;
     const std::vector<std::string> lines = drawnLines(r.terminal);
     ASSERT_GE(lines.size(), 3u) << r.terminal;  // a line, the erasing spaces, the end
@@ -964,7 +897,7 @@ TEST(Cli, ProgressLineMakesWayForTheResults) {
       {{"scan", "-s", "#S", "src.txt", "two.txt", "--progress"}, plain.out},
   };
   for (const Case& c : cases) {
-    const TerminalRun r = runOnTerminal(dir.path(), c.args, true);
+    const ToolRun r = runOnTerminal(dir.path(), c.args, true);
     EXPECT_EQ(r.status, 0) << r.terminal;
     // The terminal's lines as a user reads them once the run is over: the
     // results alone, and the cursor at the start of an empty line.
@@ -1003,7 +936,7 @@ TEST(Cli, NoProgressLine) {
        {Args{"export", "src.txt", "--start", "#S"}, Args{"scan", "src.txt", "-s", "#S"},
         Args{"export", "src.txt", "--start", "#S", "--progress", "--no-progress"},
         Args{"show", "src.txt", "-s", "#S", "--last"}}) {
-    const TerminalRun r = runOnTerminal(dir.path(), args);
+    const ToolRun r = runOnTerminal(dir.path(), args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.terminal, "") << args[0];
   }
@@ -1020,7 +953,7 @@ TEST(Cli, ProgressLineMakesWayForAFailure) {
   // The export fails after the scan has drawn the line: a folder stands
   // where its file would go.
   std::filesystem::create_directory(dir.path() / "out" / "src_fil.txt");
-  const TerminalRun r =
+  const ToolRun r =
       runOnTerminal(dir.path(), {"export", "src.txt", "-s", "#S", "-d", "out", "--progress"});
   EXPECT_EQ(r.status, 1);
   const std::string message =
