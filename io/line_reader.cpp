@@ -116,6 +116,7 @@ size_t LineReader::fill() {
   if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
   end_ += static_cast<size_t>(n);
   eof_ = n == 0;
+  checkBuffer();
   if (watcher_ && n > 0) watcher_(bufOffset_ + end_);
   return static_cast<size_t>(n);
 }
@@ -124,6 +125,7 @@ void LineReader::seek(uint64_t offset) {
   requireOpen();
   if (offset >= bufOffset_ && offset <= bufOffset_ + end_) {
     pos_ = static_cast<size_t>(offset - bufOffset_);
+    checkBuffer();
     return;
   }
   if (!attached_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/invariant.h"
+
 namespace sieve {
 
 // What identifies the contents of an open file well enough to trust byte
@@ -70,8 +72,12 @@ class LineReader {
 
   // The bytes read and not yet consumed.
   std::string_view buffered() const { return {buf_.data() + pos_, end_ - pos_}; }
-  // Marks the first `n` buffered bytes as consumed.
-  void consume(size_t n) { pos_ += n; }
+  // Marks the first `n` buffered bytes (at most those there are) as
+  // consumed.
+  void consume(size_t n) {
+    SIEVE_INVARIANT(n <= end_ - pos_);
+    pos_ += n;
+  }
   // Reads more after the buffered bytes, which move to the buffer's start
   // first; the bytes consumed before are dropped. Returns how many bytes
   // came in: 0 at the end of the file, and when the buffered bytes fill the
@@ -104,6 +110,8 @@ class LineReader {
 
  private:
   void requireOpen() const;
+  // The invariant of the buffer's fields below.
+  void checkBuffer() const { SIEVE_INVARIANT(pos_ <= end_ && end_ <= buf_.size()); }
 
   std::string path_;        // the file opened last; empty before the first
   int fd_ = -1;             // the open descriptor, or -1

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "io/invariant.h"
+
 namespace sieve {
 
 template <typename T, size_t kChunk = 8192>
@@ -16,13 +18,21 @@ class ChunkedVector {
  public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-  T& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& operator[](size_t i) const {
+    SIEVE_INVARIANT(i < size_);
+    return chunks_[i / kChunk][i % kChunk];
+  }
+  T& operator[](size_t i) {
+    SIEVE_INVARIANT(i < size_);
+    return chunks_[i / kChunk][i % kChunk];
+  }
   const T& back() const { return (*this)[size_ - 1]; }
 
   void push_back(const T& value) {
     if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
-    (*this)[size_++] = value;
+    ++size_;
+    SIEVE_INVARIANT(chunks_.size() == (size_ + kChunk - 1) / kChunk);
+    (*this)[size_ - 1] = value;
   }
   // Grows to `n` entries, the new ones `value`; never shrinks.
   void growTo(size_t n, const T& value) {
@@ -34,6 +44,9 @@ class ChunkedVector {
   }
 
  private:
+  // Invariant: entries [0, size_) are the sequence, entry i at
+  // chunks_[i / kChunk][i % kChunk]; chunks_ holds just the chunks they
+  // need, the last one perhaps in part.
   std::vector<std::unique_ptr<T[]>> chunks_;
   size_t size_ = 0;
 };

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/invariant.h"
 #include "io/line_writer.h"
 
 namespace sieve {
@@ -219,6 +220,11 @@ class OrderedWork {
         if (stopping_ || next_ >= tasks) return;
         task = next_++;
         slot = &slots_[task % limits_.ahead];
+        // At most `ahead` tasks begun and not taken; the slot's task before
+        // (task - ahead) has been taken, so nothing in the slot is lost.
+        SIEVE_INVARIANT(task < taken_ + limits_.ahead);
+        SIEVE_INVARIANT(slot->task == SIZE_MAX ||
+                        (slot->task < taken_ && slot->task + limits_.ahead == task));
         slot->task = task;
         slot->queue.clear();
         slot->queued = 0;
@@ -274,9 +280,13 @@ class OrderedWork {
       for (;;) {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return slot.task == t && (!slot.queue.empty() || slot.done); });
+        // The calling thread is on the first task not taken, which has been
+        // begun.
+        SIEVE_INVARIANT(taken_ == t && t < next_);
         if (!slot.queue.empty()) {
           std::pair<Piece, size_t> item = std::move(slot.queue.front());
           slot.queue.pop_front();
+          SIEVE_INVARIANT(slot.queued >= item.second);  // `queued` sums the pieces' weights
           slot.queued -= item.second;
           lock.unlock();
           slot.space.notify_one();
@@ -285,6 +295,8 @@ class OrderedWork {
           if (spares_.size() < keepSpares) spares_.push_back(std::move(item.first));
           continue;
         }
+        // A task done has put all its pieces, and ended one way only.
+        SIEVE_INVARIANT(slot.queued == 0 && slot.summary.has_value() != (slot.error != nullptr));
         if (slot.error) std::rethrow_exception(slot.error);
         Summary summary = std::move(*slot.summary);
         lock.unlock();

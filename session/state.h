@@ -20,7 +20,8 @@ namespace sieve {
 // sessStart: slot k holds the 1-based line number of session k's start-mark
 // line. The table grows as a scan needs it and never shrinks, so slots above
 // sessTotal keep what an earlier, longer scan wrote. A slot that was never
-// written, or lies below 0, reads as 0.
+// written, or lies below 0, reads as 0. Only slots and line numbers of at
+// least 0 are written (checked).
 class SessionTable {
  public:
   int64_t operator[](int64_t slot) const {

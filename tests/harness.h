@@ -30,7 +30,10 @@ struct Harness {
     source(joinLines(lines), name);
   }
 
-  // Takes the marks as the mark buttons do, then scans.
+  // Types the marks and the offset into the window, takes the marks as the
+  // mark buttons do, then scans. An empty start mark is taken as empty, and
+  // "x" is then left in its field: the scan refuses an empty field before it
+  // reads anything.
   void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
     win.fields[Field::startMark] = startMark;
     win.fields[Field::endMark] = endMark;
@@ -41,8 +44,16 @@ struct Harness {
     sieve::scan(st, win);
   }
 
-  std::string sNum() { return win.fields[Field::sessionNumber]; }
-  std::string total() { return win.fields[Field::sessionTotal]; }
+  // What the session number and total fields show; reading them adds no
+  // field to the window.
+  std::string sNum() const { return shown(Field::sessionNumber); }
+  std::string total() const { return shown(Field::sessionTotal); }
+
+ private:
+  std::string shown(Field f) const {
+    const auto it = win.fields.find(f);
+    return it == win.fields.end() ? std::string() : it->second;
+  }
 };
 
 // "L1".."Ln", with the start mark "#S" appended to the given lines.

@@ -3,15 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -20,8 +16,6 @@
 #include "io/error.h"
 #include "text/text_errors.h"
 #include "commands/messages.h"
-
-extern char** environ;
 
 namespace sieve::testing {
 
@@ -155,96 +149,6 @@ void SmallDisk::fill() {
   while (::write(fd, block.data(), block.size()) > 0) {
   }
   ::close(fd);
-}
-
-ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ToolOptions& options) {
-  // Everything the child needs is made before the fork: after it, only
-  // calls that are safe there.
-  const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
-  const std::string errPath = capture_.file("err");
-  outRead_ = options.outPath.empty();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const rlimit limit = {options.addressSpace, options.addressSpace};
-
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ > 0) return;
-
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-  const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-      ::dup2(err, 2) < 0) {
-    ::_exit(127);
-  }
-  if (options.folderFd >= 0 ? ::fchdir(options.folderFd) != 0
-                            : !options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
-    ::_exit(127);
-  }
-  if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
-  if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);
-  ::execve(program.c_str(), argv.data(), environ);
-  ::_exit(127);
-}
-
-ToolProcess::~ToolProcess() {
-  if (pid_ > 0 && !reaped_) {
-    ::kill(pid_, SIGKILL);
-    reap(0);
-  }
-}
-
-bool ToolProcess::reap(int flags) {
-  for (;;) {
-    int ws = 0;
-    const pid_t r = ::waitpid(pid_, &ws, flags);
-    if (r < 0 && errno == EINTR) continue;
-    if (r != pid_) return false;
-    if (WIFEXITED(ws) || WIFSIGNALED(ws)) {
-      reaped_ = true;
-      wstatus_ = ws;
-      return true;
-    }
-    return false;  // stopped
-  }
-}
-
-bool ToolProcess::ended() { return reaped_ || reap(WNOHANG); }
-
-bool ToolProcess::pause() {
-  if (reaped_) return false;
-  ::kill(pid_, SIGSTOP);
-  // Returns at the stop, or at the end when the process ended first.
-  return !reap(WUNTRACED);
-}
-
-void ToolProcess::resume() {
-  if (!reaped_) ::kill(pid_, SIGCONT);
-}
-
-ToolRun ToolProcess::wait() {
-  if (!reaped_) reap(0);
-  ToolRun r;
-  if (reaped_ && WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
-  if (reaped_ && WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
-  if (outRead_) r.out = readFile(capture_.file("out"));
-  r.err = readFile(capture_.file("err"));
-  return r;
-}
-
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
-                const ToolOptions& options) {
-  return ToolProcess(program, args, options).wait();
 }
 
 }  // namespace sieve::testing

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the fault tests share: the outcome of a command that may fail, a
 // fingerprint of a file's bytes to show that nothing wrote to it, what stands
-// under an output's name, and runs of the command-line tool.
+// under an output's name; and, from tests/tool_runner.h, the runs of the
+// command-line tool.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "tests/tool_runner.h"
 
 namespace sieve::testing {
 
@@ -87,62 +89,5 @@ class SmallDisk {
   std::string path_;
   bool mounted_ = false;
 };
-
-// How a run of a program ended: its exit status (-1 when it did not exit),
-// the signal that ended it (0 when none did), and what it wrote to its
-// standard output and error.
-struct ToolRun {
-  int status = -1;
-  int signal = 0;
-  std::string out, err;
-};
-
-// How a program is started: the folder it starts in (a path, or an open
-// folder, which may have been removed since), and limits.
-struct ToolOptions {
-  std::string folder;      // empty: the test's own
-  int folderFd = -1;       // when not -1, this folder instead
-  uint64_t addressSpace = 0;  // RLIMIT_AS, when not 0
-  // When not 0, a run still going after this many seconds ends by SIGALRM:
-  // a program that blocks fails its test instead of hanging it.
-  unsigned alarmSeconds = 0;
-  // When not empty, standard output goes to this file, and is not read back
-  // into ToolRun::out (an output of gigabytes).
-  std::string outPath;
-};
-
-// A program started with standard input from /dev/null, the default action
-// for every signal and none blocked; its output and errors go to files, so
-// that neither can block the other.
-class ToolProcess {
- public:
-  ToolProcess(const std::string& program, const std::vector<std::string>& args,
-              const ToolOptions& options = {});
-  // A process not waited for is killed.
-  ~ToolProcess();
-  ToolProcess(const ToolProcess&) = delete;
-  ToolProcess& operator=(const ToolProcess&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // Whether it has ended (and so is reaped).
-  bool ended();
-  // Stops it with SIGSTOP; returns once it is stopped, or false when it
-  // ended first.
-  bool pause();
-  void resume();
-  ToolRun wait();
-
- private:
-  bool reap(int flags);
-
-  TempDir capture_;
-  bool outRead_ = true;  // whether wait() reads standard output back
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int wstatus_ = 0;
-};
-
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
-                const ToolOptions& options = {});
 
 }  // namespace sieve::testing

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A new output replaces the file at its path whole or not at all, never
-// through a link, never the source, and leaves no temporary file behind.
+// The writer: lines end with CR LF through the buffer; a new output
+// replaces the file at its path whole or not at all, never through a link,
+// never the source, and leaves no temporary file behind; the output in
+// blocks.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -331,6 +333,43 @@ TEST(Blocks, AFailingSinkLeavesTheWriterUsable) {
   out.write("abcde");
   out.close();
   EXPECT_EQ(readFile(path), "abcde");
+}
+
+
+TEST(LineWriterOutput, LinesEndWithCrLfAndOpeningEmptiesTheFile) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "old contents that must go");
+  LineWriter ch;
+  ch.open(path);
+  ch.writeLine("a");
+  ch.writeLine("");
+  ch.writeLine(std::string("\xe0\0b", 3));
+  ch.close();
+  EXPECT_EQ(readFile(path), std::string("a\r\n\r\n\xe0\0b\r\n", 10));
+}
+
+TEST(LineWriterOutput, LargeOutputGoesThroughTheBuffer) {
+  TempDir dir;
+  LineWriter ch;
+  ch.open(dir.file("out.txt"));
+  const std::string line(1000, 'w');
+  for (int i = 0; i < 1000; ++i) ch.writeLine(line);
+  const std::string huge(LineReader::kBlockSize * 3, 'h');
+  ch.writeLine(huge);
+  ch.close();
+  EXPECT_EQ(readFile(dir.file("out.txt")).size(), 1000u * 1002 + huge.size() + 2);
+}
+
+TEST(WriterReopen, AFileLeftUnfinishedIsDroppedWhenTheWriterIsOpenedAgain) {
+  TempDir dir;
+  const std::string path = dir.write("left-open.txt", "as it was\r\n");
+  LineWriter ch;
+  ch.open(path);
+  ch.writeLine("never finished");
+  ch.open(dir.file("next.txt"));  // as after a command that failed midway
+  EXPECT_EQ(readFile(path), "as it was\r\n");
+  ch.close();
+  EXPECT_EQ(readFile(dir.file("next.txt")), "");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(ApplicationTitle, FromTheExecutablesName) {
   }
 }
 
-class FileChoice : public FormTest {
+class WindowFileChoice : public FormTest {
  protected:
   // A field's text as the Windows-1251 bytes the presets are given in.
   std::string bytesOf(const char* name) { return inWindows1251(toUtf8(w<QLineEdit>(name)->text())); }
@@ -134,7 +134,7 @@ const char* const kControlsEnabledByChoice[] = {
     "MinusBtn", "PlusBtn", "EditDel", "delEmptyBox", "delSpaceBox",
 };
 
-TEST_F(FileChoice, ConfirmedChoiceEnablesTheCommandsAndNamesTheFile) {
+TEST_F(WindowFileChoice, ConfirmedChoiceEnablesTheCommandsAndNamesTheFile) {
   const std::string src = dir.write("notes.txt", "x\r\n");
   fs::create_directory(dir.file("sub"));
   const std::string other = dir.write("sub/other.txt", "x\r\n");
@@ -157,7 +157,7 @@ TEST_F(FileChoice, ConfirmedChoiceEnablesTheCommandsAndNamesTheFile) {
   EXPECT_EQ(st().srcPath, other);  // a cancel keeps the choice
 }
 
-TEST_F(FileChoice, FileNamesInTheTitleComeFromTheFileSystem) {
+TEST_F(WindowFileChoice, FileNamesInTheTitleComeFromTheFileSystem) {
   // Not Windows-1251: the name is taken as the file system spells it.
   const std::string name = "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt";  // файл.txt in UTF-8
   choose(dir.write(name, "x\r\n"));
@@ -165,7 +165,7 @@ TEST_F(FileChoice, FileNamesInTheTitleComeFromTheFileSystem) {
   EXPECT_EQ(fs::path(st().srcPath).filename().string(), name);
 }
 
-TEST_F(FileChoice, CancelAtTheFirstPress) {
+TEST_F(WindowFileChoice, CancelAtTheFirstPress) {
   type("Edit1", "typed");
   type("Edit2", "taken");
   click("endBtn");
@@ -200,7 +200,7 @@ const PresetCase kPresets[] = {
     {"MEGA1UNI.txt", "old", "older", "0"},
 };
 
-TEST_F(FileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
+TEST_F(WindowFileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
   fs::create_directory(dir.file("deep"));
   for (const PresetCase& c : kPresets) {
     SCOPED_TRACE(c.file);
@@ -220,7 +220,7 @@ TEST_F(FileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
   }
 }
 
-TEST_F(FileChoice, PresetsAcrossLaterChoicesAndCancels) {
+TEST_F(WindowFileChoice, PresetsAcrossLaterChoicesAndCancels) {
   const std::string anek = dir.write("CCat_Anek.txt", "x\r\n");
   choose(anek);
   const std::string anekStart = st().startMark, anekEnd = inWindows1251(st().endMark);
@@ -252,7 +252,7 @@ TEST_F(FileChoice, PresetsAcrossLaterChoicesAndCancels) {
 
 // Outputs go to the folder that was current at the press of "Choose file":
 // the folder of the file confirmed before.
-TEST_F(FileChoice, OutputsLandInTheFolderOfThePreviousChoice) {
+TEST_F(WindowFileChoice, OutputsLandInTheFolderOfThePreviousChoice) {
   for (const char* d : {"one", "two", "three"}) fs::create_directory(dir.file(d));
   fs::current_path(dir.file("one"));
   type("Edit1", "#S");

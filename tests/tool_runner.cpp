@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/tool_runner.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sieve::testing {
+
+namespace {
+
+// The test's environment with `changes` made to it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&name](const std::string& v) {
+      return v.size() > name.size() && v[name.size()] == '=' && v.starts_with(name);
+    });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ToolOptions& options) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe there.
+  const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
+  const std::string errPath = capture_.file("err");
+  outRead_ = options.outPath.empty() && options.terminal != ToolOptions::kOutAndErr;
+  std::vector<std::string> argStrings = {program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointers(argStrings);
+  std::vector<std::string> envStrings = environmentWith(options.environment);
+  std::vector<char*> envp = pointers(envStrings);
+  const rlimit limit = {options.addressSpace, options.addressSpace};
+  int slave = -1;
+  if (options.terminal != ToolOptions::kNone) {
+    struct winsize size {};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    if (::openpty(&terminal_, &slave, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  }
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ > 0) {
+    if (slave >= 0) ::close(slave);  // so that the reads end when the program's copies close
+    return;
+  }
+
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = options.terminal == ToolOptions::kOutAndErr
+                      ? slave
+                      : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = slave >= 0 ? slave : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (slave >= 0 && (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(127);
+  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+      ::dup2(err, 2) < 0) {
+    ::_exit(127);
+  }
+  if (options.folderFd >= 0 ? ::fchdir(options.folderFd) != 0
+                            : !options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
+    ::_exit(127);
+  }
+  if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+  if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);
+  ::execve(program.c_str(), argv.data(), envp.data());
+  ::_exit(127);
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    reap(0);
+  }
+  if (terminal_ >= 0) ::close(terminal_);
+}
+
+bool ToolProcess::reap(int flags) {
+  for (;;) {
+    int ws = 0;
+    const pid_t r = ::waitpid(pid_, &ws, flags);
+    if (r < 0 && errno == EINTR) continue;
+    if (r != pid_) return false;
+    if (WIFEXITED(ws) || WIFSIGNALED(ws)) {
+      reaped_ = true;
+      wstatus_ = ws;
+      return true;
+    }
+    return false;  // stopped
+  }
+}
+
+bool ToolProcess::ended() { return reaped_ || reap(WNOHANG); }
+
+bool ToolProcess::pause() {
+  if (reaped_) return false;
+  ::kill(pid_, SIGSTOP);
+  // Returns at the stop, or at the end when the process ended first.
+  return !reap(WUNTRACED);
+}
+
+void ToolProcess::resume() {
+  if (!reaped_) ::kill(pid_, SIGCONT);
+}
+
+ToolRun ToolProcess::wait() {
+  ToolRun r;
+  if (terminal_ >= 0) {
+    // Read while the program runs: a full terminal would block its writes.
+    char buf[256];
+    for (;;) {
+      const ssize_t n = ::read(terminal_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EIO once every copy of the other side is closed
+      r.terminal.append(buf, static_cast<size_t>(n));
+    }
+  }
+  if (!reaped_) reap(0);
+  if (reaped_ && WIFEXITED(wstatus_)) r.status = WEXITSTATUS(wstatus_);
+  if (reaped_ && WIFSIGNALED(wstatus_)) r.signal = WTERMSIG(wstatus_);
+  if (outRead_) r.out = readFile(capture_.file("out"));
+  if (terminal_ < 0) r.err = readFile(capture_.file("err"));
+  return r;
+}
+
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
+                const ToolOptions& options) {
+  return ToolProcess(program, args, options).wait();
+}
+
+}  // namespace sieve::testing
