@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O errors as the reader and the writer raise them: their codes, their
 // texts, the path they name, and the failures of a full disk, a denied
-// access and too many open files.
+// access and too many open files; the error box's text.
 #include "io/error.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +165,17 @@ TEST(FileErrors, TooManyOpenFiles) {
   for (int fd : held) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(code, 4);
+}
+
+
+TEST(ErrorBox, FullStopRule) {
+  EXPECT_EQ(errorBoxText("File not found"), "File not found.");
+  EXPECT_EQ(errorBoxText("I/O error 32"), "I/O error 32.");
+  EXPECT_EQ(errorBoxText("ends with a stop."), "ends with a stop.");
+  EXPECT_EQ(errorBoxText("ends with !"), "ends with !");
+  EXPECT_EQ(errorBoxText(""), "");
+  EXPECT_EQ(errorBoxText("'\xe0' is not a valid integer value"),
+            "'\xe0' is not a valid integer value.");
 }
 
 }  // namespace
