@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O errors as the reader and the writer raise them: their codes, their
 // texts, the path they name, and the failures of a full disk, a denied
-// access and too many open files.
+// access and too many open files; the error box's text.
 #include "io/error.h"
 
 #include <gtest/gtest.h>

@@ -137,7 +137,9 @@ TEST(LineParts, PartsAtEveryOffsetAddUpToTheWhole) {
             EXPECT_GE(end, std::min<uint64_t>(begin + part, src.size())) << src << " part " << part;
             continue;
           }
-          if (begin > 0) EXPECT_EQ(ch.offset(), std::max(begin, end)) << src << " part " << part;
+          if (begin > 0) {
+            EXPECT_EQ(ch.offset(), std::max(begin, end)) << src << " part " << part;
+          }
           uint64_t last = 0;
           lines += countLinesToEnd(ch, last, begin + part);
           end = ch.offset();
@@ -173,7 +175,9 @@ TEST(LineParts, FirstLineStartAtOrAfter) {
   for (const Limited c : {Limited{1, 4, false}, Limited{1, 5, true}, Limited{5, 7, false},
                           Limited{5, 8, true}, Limited{3, 3, false}, Limited{0, 1, true}}) {
     EXPECT_EQ(seekLineStart(ch, c.begin, c.limit), c.starts) << c.begin << " " << c.limit;
-    if (!c.starts && c.begin < c.limit) EXPECT_LE(ch.offset(), c.limit) << c.begin << " " << c.limit;
+    if (!c.starts && c.begin < c.limit) {
+      EXPECT_LE(ch.offset(), c.limit) << c.begin << " " << c.limit;
+    }
   }
   ch.close();
 }
