@@ -231,6 +231,9 @@ int readingStages(Command command) { return command == Command::kExport ? 2 : 1;
 const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                           ProgressLine* progress) {
   chooseAndMark(o, s, st, win);
+  // The scan and the reading after it are one command on one file: a change
+  // between them fails it, as a change while it reads does.
+  st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   switch (o.command) {
     case Command::kScan:
       scan(st, win);

@@ -258,31 +258,47 @@ const std::string& bigSource() {
   return path;
 }
 
-// Waits until a temporary file in `folder` holds bytes, so that the command
-// is writing it and has opened its source; false when the process ended
-// first.
+// Waits until a new file the process has open in `folder` holds bytes, so
+// that the command is writing it and has opened its source; false when the
+// process ended first.
 bool waitForWriting(ToolProcess& p, const std::string& folder, size_t temporariesWanted = 1) {
   for (;;) {
-    size_t writing = 0;
-    for (const std::string& t : temporaries(folder)) {
-      struct stat st;
-      if (::stat((folder + "/" + t).c_str(), &st) == 0 && st.st_size > 0) ++writing;
-    }
-    if (writing >= temporariesWanted) return true;
+    if (openOutputsIn(p.pid(), folder, true) >= temporariesWanted) return true;
     if (p.ended()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
-// A run stopped while it writes its output, something done to it, and the
-// run let go on: the previous output stands, no temporary file stays, and
-// the source holds what the test made it hold.
+// Stops the process while its first reading of `src` goes on: the source is
+// open and no output in `folder` yet. False when the stop came too late (the
+// process is then let go on).
+bool stopInTheScan(ToolProcess& p, const std::string& src, const std::string& folder) {
+  const auto scanning = [&] {
+    const std::vector<std::string> open = openFiles(p.pid());
+    return std::find(open.begin(), open.end(), src) != open.end() &&
+           openOutputsIn(p.pid(), folder, false) == 0;
+  };
+  while (!scanning()) {
+    if (p.ended()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  if (!p.pause()) return false;
+  if (scanning()) return true;
+  p.resume();
+  return false;
+}
+
+// A run stopped while it writes its output (or, inScan, while the scan
+// that comes first reads the source), something done to it, and the run let
+// go on: the previous output stands, no temporary file stays, and the source
+// holds what the test made it hold.
 TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   struct Case {
     const char* name;
     const char* command;
     std::function<void(pid_t, const std::string& src)> act;
     int signal;  // the signal that ends the run; 0: it fails for a changed source
+    bool inScan = false;
   };
   const auto signal = [](int sig) {
     return [sig](pid_t pid, const std::string&) { ::kill(pid, sig); };
@@ -290,6 +306,10 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   const auto truncate = [](pid_t, const std::string& src) { fs::resize_file(src, 1 << 20); };
   const auto append = [](pid_t, const std::string& src) {
     std::ofstream(src, std::ios::binary | std::ios::app) << "appended #S\r\n";
+  };
+  // Two line feeds over the first bytes, the size kept (dd conv=notrunc).
+  const auto overwriteStart = [](pid_t, const std::string& src) {
+    std::fstream(src, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
   };
   const std::vector<Case> cases = {
       {"SIGINT in an export", "export", signal(SIGINT), SIGINT},
@@ -302,6 +322,10 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
       {"the source appended to in an export", "export", append, 0},
       {"the source truncated in a cleaned copy", "clean", truncate, 0},
       {"the source appended to in a cleaned copy", "clean", append, 0},
+      {"the start overwritten between the scan and the export", "export", overwriteStart, 0,
+       true},
+      {"the source appended to between the scan and the export", "export", append, 0, true},
+      {"the start overwritten between the scan and the view", "show", overwriteStart, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,22 +333,36 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
     const std::string src = dir.file("src.txt"), outDir = dir.file("out");
     fs::copy_file(bigSource(), src);
     fs::create_directory(outDir);
-    const bool exporting = std::string(c.command) == "export";
+    const bool showing = std::string(c.command) == "show";
+    const bool exporting = showing || std::string(c.command) == "export";
     const std::string output = outDir + (exporting ? "/src_fil.txt" : "/src_bak.txt");
     dir.write(exporting ? "out/src_fil.txt" : "out/src_bak.txt", "the output before\r\n");
     const NameState before = nameState(output);
-    Args args = {c.command, src, "--out-dir", outDir};
+    Args args = {c.command, src};
+    if (!showing) args.insert(args.end(), {"--out-dir", outDir});
     if (exporting) args.insert(args.end(), {"--start", "#S"});
     if (!exporting) args.insert(args.end(), {"--text", "dull #S"});
+    if (showing) args.push_back("--last");
+    // On one thread the scan reads for long enough to be stopped in it.
+    if (c.inScan) args.insert(args.end(), {"--threads", "1"});
 
-    ToolProcess p(SIEVELINE_CLI, args, timed(120));
-    ASSERT_TRUE(waitForWriting(p, outDir)) << "the run ended before it wrote: " << p.wait().err;
-    ASSERT_TRUE(p.pause()) << "the run ended before it could be stopped";
+    std::unique_ptr<ToolProcess> p;
+    if (c.inScan) {
+      for (int attempt = 0; attempt < 20 && !p; ++attempt) {
+        p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
+        if (!stopInTheScan(*p, src, outDir)) p.reset();
+      }
+      ASSERT_TRUE(p) << "never stopped in the scan";
+    } else {
+      p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
+      ASSERT_TRUE(waitForWriting(*p, outDir)) << "the run ended before it wrote: " << p->wait().err;
+      ASSERT_TRUE(p->pause()) << "the run ended before it could be stopped";
+    }
     const Fingerprint atStop = fingerprint(src);
-    c.act(p.pid(), src);
+    c.act(p->pid(), src);
     const Fingerprint made = fingerprint(src);
-    p.resume();
-    const ToolRun r = p.wait();
+    p->resume();
+    const ToolRun r = p->wait();
 
     if (c.signal != 0) {
       EXPECT_EQ(r.signal, c.signal);
@@ -383,7 +421,7 @@ TEST(ProcessFaults, TwoWritersOfOneOutput) {
     ASSERT_TRUE(waitForWriting(one, outDir));
     ASSERT_TRUE(one.pause());
     ToolProcess two(SIEVELINE_CLI, args(c.second, outDir), timed(120));
-    ASSERT_TRUE(waitForWriting(two, outDir, 2)) << "the second ended first";
+    ASSERT_TRUE(waitForWriting(two, outDir)) << "the second ended first";
     one.resume();
     const ToolRun r1 = one.wait(), r2 = two.wait();
     EXPECT_EQ(r1.status, 0) << r1.err;

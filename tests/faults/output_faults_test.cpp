@@ -89,6 +89,12 @@ void appendToSource(Scene& s) {
   std::ofstream(s.src, std::ios::binary | std::ios::app) << "L7 #S\r\nL8\r\n";
   s.bytes += "L7 #S\r\nL8\r\n";
 }
+// Two line feeds written over the source's first bytes, its size kept: the
+// old line numbers fall elsewhere in the new text.
+void overwriteStart(Scene& s) {
+  std::fstream(s.src, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
+  s.bytes.replace(0, 2, "\n\n");
+}
 // Another file is chosen: the table of the file scanned before is not its.
 void anotherFile(Scene& s) {
   s.src = s.dir.write("other.txt", joinLines({"x", "y #S", "L2", "z"}));
@@ -276,14 +282,17 @@ std::vector<Row> rows() {
         After::kAsBefore, previousStands);
   }
   // Between the scan and the command. The cleaned copy needs no table; the
-  // export has the table of the same file changed in place.
+  // export scans the file changed in place again.
   for (Output o : {Output::kExport, Output::kCopy}) {
-    const After after = o == Output::kExport ? After::kByTheTable : After::kNewOutput;
+    const After after = After::kNewOutput;
     rows.push_back({"the source truncated between the scan and the command", Via::kBoth, o,
                     &kSmall, previousOutput, truncateSource, nullptr, 0, Where::kSource, after,
                     nullptr});
     rows.push_back({"the source appended to between the scan and the command", Via::kBoth, o,
                     &kSmall, previousOutput, appendToSource, nullptr, 0, Where::kSource, after,
+                    nullptr});
+    rows.push_back({"the start overwritten in place between the scan and the command", Via::kBoth,
+                    o, &kSmall, previousOutput, overwriteStart, nullptr, 0, Where::kSource, after,
                     nullptr});
   }
   // The export after another file was chosen and not scanned: the file
