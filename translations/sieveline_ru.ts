@@ -440,6 +440,14 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
         <translation>Недостаточно памяти</translation>
     </message>
     <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>Обрыв канала</translation>
+    </message>
+    <message>
         <source>The current folder cannot be found</source>
         <translation>Не удаётся найти текущую папку</translation>
     </message>

@@ -318,6 +318,11 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
       {"SIGINT in a cleaned copy", "clean", signal(SIGINT), SIGINT},
       {"SIGTERM in a cleaned copy", "clean", signal(SIGTERM), SIGTERM},
       {"SIGHUP in a cleaned copy", "clean", signal(SIGHUP), SIGHUP},
+      {"SIGQUIT in an export", "export", signal(SIGQUIT), SIGQUIT},
+      {"SIGPIPE in an export", "export", signal(SIGPIPE), SIGPIPE},
+      {"SIGALRM in an export", "export", signal(SIGALRM), SIGALRM},
+      {"SIGUSR1 in an export", "export", signal(SIGUSR1), SIGUSR1},
+      {"SIGUSR2 in a cleaned copy", "clean", signal(SIGUSR2), SIGUSR2},
       {"the source truncated in an export", "export", truncate, 0},
       {"the source appended to in an export", "export", append, 0},
       {"the source truncated in a cleaned copy", "clean", truncate, 0},
@@ -377,6 +382,88 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
     EXPECT_EQ(fingerprint(src), made) << "the tool wrote to its source";
     EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
     EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
+  }
+}
+
+// What the run was started with decides: a signal ignored at start (nohup,
+// a shell's background job) stays ignored, so the run goes through; a write
+// past the file-size limit and one into a closed pipe whose signal is
+// ignored are errors; a closed pipe whose signal is not ignored ends the run
+// by it. Each time the previous output stands or the new one replaced it
+// whole, and nothing else is left in the folder.
+TEST(ProcessFaults, WhatTheRunWasStartedWith) {
+  struct Case {
+    const char* name;
+    const char* command;  // "export" or "scan" (of a table of many rows)
+    std::function<void(ToolOptions&)> start;
+    int sentWhileWriting;  // a signal sent while the export writes, or 0
+    int status;            // the exit status, or -1 when a signal ends it
+    int signal;
+    std::function<std::string(const std::string& output)> err;
+    bool replaced;  // the export's output is the new one
+  };
+  const auto none = [](const std::string&) { return std::string(); };
+  const std::vector<Case> cases = {
+      {"nohup, then SIGHUP", "export", [](ToolOptions& o) { o.ignored = {SIGHUP}; }, SIGHUP, 0, 0,
+       none, true},
+      {"a background job's SIGINT", "export", [](ToolOptions& o) { o.ignored = {SIGINT}; },
+       SIGINT, 0, 0, none, true},
+      {"SIGINT and SIGTERM ignored, SIGTERM sent", "export",
+       [](ToolOptions& o) { o.ignored = {SIGINT, SIGTERM}; }, SIGTERM, 0, 0, none, true},
+      {"a file-size limit", "export", [](ToolOptions& o) { o.fileSize = 1 << 20; }, 0, 1, 0,
+       [](const std::string& output) {
+         return "sieveline-cli: " + output + ": File too large.\n";
+       },
+       false},
+      {"a closed pipe, SIGPIPE ignored", "scan",
+       [](ToolOptions& o) {
+         o.outToClosedPipe = true;
+         o.ignored = {SIGPIPE};
+       },
+       0, 1, 0, [](const std::string&) { return std::string("sieveline-cli: Broken pipe.\n"); },
+       false},
+      {"a closed pipe", "scan", [](ToolOptions& o) { o.outToClosedPipe = true; }, 0, -1, SIGPIPE,
+       none, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir.file("src.txt"), outDir = dir.file("out");
+    fs::copy_file(bigSource(), src);
+    fs::create_directory(outDir);
+    const std::string output = outDir + "/src_fil.txt";
+    const Fingerprint source = fingerprint(src);
+    const bool exporting = std::string(c.command) == "export";
+    Args args = {c.command, src, "--start", "#S"};
+    if (exporting) args.insert(args.end(), {"--out-dir", outDir});
+    Fingerprint expected;
+    if (exporting) {
+      ASSERT_EQ(runTool(SIEVELINE_CLI, args).status, 0);
+      expected = fingerprint(output);
+    }
+    dir.write("out/src_fil.txt", "the output before\r\n");
+    const NameState before = nameState(output);
+
+    ToolOptions options = timed(120);
+    c.start(options);
+    ToolProcess p(SIEVELINE_CLI, args, options);
+    if (c.sentWhileWriting != 0) {
+      ASSERT_TRUE(waitForWriting(p, outDir)) << "the run ended before it wrote: " << p.wait().err;
+      ::kill(p.pid(), c.sentWhileWriting);
+    }
+    const ToolRun r = p.wait();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(r.err, c.err(output));
+    EXPECT_EQ(fingerprint(src), source);
+    if (c.replaced) {
+      EXPECT_EQ(fingerprint(output), expected);
+    } else {
+      EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(outDir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"src_fil.txt"}) << "something else is left";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -197,11 +198,13 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
   // calls that are safe there.
   const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
   const std::string errPath = capture_.file("err");
-  outRead_ = options.outPath.empty();
+  outRead_ = options.outPath.empty() && !options.outToClosedPipe;
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const rlimit limit = {options.addressSpace, options.addressSpace};
+  const rlimit fileSize = {options.fileSize, options.fileSize};
+  const rlimit noCore = {0, 0};
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -214,8 +217,23 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  struct sigaction ign;
+  std::memset(&ign, 0, sizeof ign);
+  ign.sa_handler = SIG_IGN;
+  for (int sig : options.ignored) ::sigaction(sig, &ign, nullptr);
+  // A signal that dumps core (SIGQUIT) leaves no core file in the folder.
+  ::setrlimit(RLIMIT_CORE, &noCore);
   const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int out = -1;
+  if (options.outToClosedPipe) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::close(ends[0]);
+      out = ends[1];
+    }
+  } else {
+    out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
       ::dup2(err, 2) < 0) {
@@ -226,6 +244,12 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
     ::_exit(127);
   }
   if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+  if (options.fileSize != 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(127);
+  if (options.user != 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 ||
+       ::setuid(options.user) != 0)) {
+    ::_exit(127);
+  }
   if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);
   ::execve(program.c_str(), argv.data(), environ);
   ::_exit(127);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,12 +232,14 @@ TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
 // A signal in the middle of writing ends the process without leaving the
 // temporary file; the path keeps what it held.
 TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
     TempDir dir;
     const std::string path = dir.write("out.txt", "before\r\n");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore = {0, 0};  // SIGQUIT dumps none here
+      ::setrlimit(RLIMIT_CORE, &noCore);
       temp_files::removeOnSignals();
       LineWriter w;
       w.open(path);
