@@ -323,6 +323,9 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
       {"SIGALRM in an export", "export", signal(SIGALRM), SIGALRM},
       {"SIGUSR1 in an export", "export", signal(SIGUSR1), SIGUSR1},
       {"SIGUSR2 in a cleaned copy", "clean", signal(SIGUSR2), SIGUSR2},
+      // No handler sees it: the output has no name yet.
+      {"SIGKILL in an export", "export", signal(SIGKILL), SIGKILL},
+      {"SIGKILL in a cleaned copy", "clean", signal(SIGKILL), SIGKILL},
       {"the source truncated in an export", "export", truncate, 0},
       {"the source appended to in an export", "export", append, 0},
       {"the source truncated in a cleaned copy", "clean", truncate, 0},

@@ -47,6 +47,22 @@ int codeOf(const std::function<void()>& op) {
   return 0;
 }
 
+// The two kinds of temporary file: unnamed while written (where the file
+// system makes one, as here), and named, as where it makes none.
+struct TemporaryKind {
+  const char* name;
+  bool named;
+};
+constexpr TemporaryKind kKinds[] = {{"unnamed temporary file", false},
+                                    {"named temporary file", true}};
+
+// Sets the writers' kind of temporary file while it lives.
+class KindForTest {
+ public:
+  explicit KindForTest(const TemporaryKind& k) { LineWriter::nameTemporariesForTests(k.named); }
+  ~KindForTest() { LineWriter::nameTemporariesForTests(false); }
+};
+
 mode_t modeOf(const std::string& path) {
   struct stat st;
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -54,17 +70,44 @@ mode_t modeOf(const std::string& path) {
 }
 
 TEST(ReplaceWhole, TheNewFileAppearsOnlyAtClose) {
+  for (const TemporaryKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
+    TempDir dir;
+    const std::string path = dir.write("out.txt", "old\r\n");
+    ::chmod(path.c_str(), 0640);
+    LineWriter w;
+    w.open(path);
+    w.writeLine(std::string(200000, 'n'));
+    EXPECT_EQ(readFile(path), "old\r\n") << "the old file stands while the new one is written";
+    // An unnamed file shows no name in the folder until it is complete.
+    EXPECT_EQ(names(dir).size(), kind.named ? 2u : 1u);
+    EXPECT_EQ(w.temporaryPath().empty(), !kind.named);
+    w.close();
+    EXPECT_EQ(readFile(path), std::string(200000, 'n') + "\r\n");
+    EXPECT_EQ(modeOf(path), 0640u) << "the mode of the file it replaces";
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// SIGKILL, which no handler sees, in the middle of a write: an unnamed file
+// goes with the process, and the path keeps what it held.
+TEST(ReplaceWhole, SigkillLeavesNothingOfAnUnnamedFile) {
   TempDir dir;
-  const std::string path = dir.write("out.txt", "old\r\n");
-  ::chmod(path.c_str(), 0640);
-  LineWriter w;
-  w.open(path);
-  w.writeLine(std::string(200000, 'n'));
-  EXPECT_EQ(readFile(path), "old\r\n") << "the old file stands while the new one is written";
-  EXPECT_EQ(names(dir).size(), 2u);
-  w.close();
-  EXPECT_EQ(readFile(path), std::string(200000, 'n') + "\r\n");
-  EXPECT_EQ(modeOf(path), 0640u) << "the mode of the file it replaces";
+  const std::string path = dir.write("out.txt", "before\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LineWriter w;
+    w.open(path);
+    for (int i = 0; i < 1000; ++i) w.writeLine(std::string(1000, 'z'));
+    ::raise(SIGKILL);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(readFile(path), "before\r\n");
   EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
 }
 
@@ -109,7 +152,10 @@ TEST(ReplaceWhole, FailuresAndDropsKeepWhatThePathHeld) {
       {"disk full at close", 10, false, 101},
       {"dropped", UINT64_MAX, true, 0},
   };
+  for (const TemporaryKind& kind : kKinds)
   for (const Case& c : cases) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.write("out.txt", "before\r\n");
     LineWriter w;
@@ -182,8 +228,11 @@ TEST(ReplaceWhole, TheLongestNamesThatFit) {
       {"247 bytes: the temporary name just fits whole", std::string(243, 'n') + ".txt", 0},
       {"256 bytes", std::string(252, 'n') + ".txt", io_code::kInvalidFilename},
   };
+  for (const TemporaryKind& kind : kKinds)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.file(c.name);
     LineWriter w;
@@ -193,6 +242,14 @@ TEST(ReplaceWhole, TheLongestNamesThatFit) {
       continue;
     }
     ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
+    if (!kind.named) {
+      // Its name, made at the close from the same pattern, must fit too.
+      w.writeLine("new");
+      ASSERT_EQ(codeOf([&] { w.close(); }), 0);
+      EXPECT_EQ(readFile(path), "new\r\n");
+      EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
+      continue;
+    }
     const std::string temp = fs::path(w.temporaryPath()).filename().string();
     EXPECT_LE(temp.size(), 255u);
     EXPECT_EQ(temp[0], '.');
@@ -232,7 +289,10 @@ TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
 // A signal in the middle of writing ends the process without leaving the
 // temporary file; the path keeps what it held.
 TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
+  for (const TemporaryKind& kind : kKinds)
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.write("out.txt", "before\r\n");
     const pid_t child = ::fork();
