@@ -60,6 +60,22 @@ std::string temporaryPattern(const std::string& folder, const std::string& name,
   return folder + "." + name.substr(0, keep) + std::string(kEnd);
 }
 
+// Whether the user may replace the regular file `path` (its lstat in `st`):
+// one they may not write, one without any write bit (root may write it, but
+// its owner made it read-only, and an editor asks before it writes one), and
+// an immutable one are left alone.
+bool mayReplace(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return false;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return false;
+  }
+  struct statx sx;
+  return !(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+           (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0);
+}
+
 // Replaces the last six characters of `pattern` (mkstemp's XXXXXX) with
 // letters and digits chosen at random.
 void fillInName(std::string& pattern) {
@@ -156,6 +172,7 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   // A link at the path is replaced; the mode kept is that of a file there.
   struct stat here;
   const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
+  if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
   mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
 
   const size_t slash = path.rfind('/');

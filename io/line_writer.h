@@ -37,7 +37,9 @@ class LineWriter {
   // still being written is discarded first. When `source` is given and
   // `path` names that file (the same device and inode, through any link),
   // nothing is made and the error says the new file would overwrite the
-  // source. Throws IoError naming `path`.
+  // source. A file at `path` the user may not write, one without any write
+  // bit (root too is refused it) and an immutable one are refused access,
+  // with nothing made. Throws IoError naming `path`.
   void open(const std::string& path, const FileIdentity* source = nullptr);
 
   // Instead of a file: the output goes to `sink` a buffer at a time, in

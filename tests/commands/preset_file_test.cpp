@@ -3,9 +3,11 @@
 // and how "Remember marks" edits one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -512,6 +514,69 @@ TEST(RememberPreset, AFailureLeavesTheFileAsItWas) {
   EXPECT_EQ(readFile(bad), "[[preset]]\nfile = 1\n[[preset\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   EXPECT_THROW(rememberPreset("", remembered("a.txt", "A", "", 0)), Error);
+}
+
+// A presets file the user may not write is refused access, naming it, and
+// stays as it is: one without a write bit (root too is refused it), through
+// a link too, and another user's file, written as nobody in a child.
+TEST(RememberPreset, AReadOnlyFileIsRefused) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool throughLink;
+    bool asNobody;
+  };
+  const Case cases[] = {
+      {"no write bit", 0444, false, false},
+      {"no write bit, through a link", 0444, true, false},
+      {"no write bit, run as nobody", 0444, false, true},
+      {"another user's file, run as nobody", 0644, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && ::geteuid() != 0) {
+      std::printf("skipped without root: %s\n", c.what);
+      continue;
+    }
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string file = dir.write("p.toml", "# mine\n");
+    ::chmod(file.c_str(), c.mode);
+    if (c.asNobody && c.mode == 0444) ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    const std::string named = c.throughLink ? dir.file("link.toml") : file;
+    if (c.throughLink) fs::create_symlink(file, named);
+    const auto remember = [&] {
+      try {
+        rememberPreset(named, remembered("a.txt", "A", "", 0));
+      } catch (const IoError& e) {
+        return e.code() == io_code::kAccessDenied && e.path() == file ? 1 : 2;
+      } catch (const Error&) {
+        return 3;
+      }
+      return 0;
+    };
+    int outcome;
+    if (c.asNobody) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
+        ::_exit(remember());
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      outcome = WEXITSTATUS(status);
+    } else {
+      outcome = remember();
+    }
+    EXPECT_EQ(outcome, 1) << "not refused access naming the file";
+    EXPECT_EQ(readFile(file), "# mine\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              c.throughLink ? 2 : 1);
+    if (c.throughLink) EXPECT_TRUE(fs::is_symlink(named));
+  }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // through a link, never the source, and leaves no temporary file behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -109,6 +112,84 @@ TEST(ReplaceWhole, SigkillLeavesNothingOfAnUnnamedFile) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(readFile(path), "before\r\n");
   EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+}
+
+// A file the user may not write stays as it is, whoever runs: refused
+// access before anything is made. Root may write any file, so for root a
+// file without a write bit, or an immutable one, is what is refused; the
+// rows for another user run the writer as nobody in a child.
+TEST(ReplaceWhole, AReadOnlyFileIsRefused) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool nobodyOwns;  // the file is nobody's, else the test's user's
+    bool asNobody;    // the writer runs as nobody
+    bool immutable;
+    int code;
+  };
+  const Case cases[] = {
+      {"no write bit", 0444, false, false, false, io_code::kAccessDenied},
+      {"no write bit, nobody's own file", 0444, true, true, false, io_code::kAccessDenied},
+      {"another user's file", 0644, false, true, false, io_code::kAccessDenied},
+      {"immutable", 0644, false, false, true, io_code::kAccessDenied},
+      {"writable, nobody's own file", 0644, true, true, false, 0},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.asNobody || c.nobodyOwns || c.immutable) && !root) {
+      std::printf("skipped without root: %s\n", c.name);
+      continue;
+    }
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);  // nobody may make files in it
+    const std::string path = dir.write("out.txt", "before\r\n");
+    ::chmod(path.c_str(), c.mode);
+    if (c.nobodyOwns) ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    if (c.immutable) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      int flags = 0;
+      const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+      if (fd >= 0) ::close(fd);
+      if (!set) {
+        std::printf("skipped, the file system keeps no immutable files: %s\n", c.name);
+        continue;
+      }
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.asNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(99);
+      ::_exit(codeOf([&] {
+        LineWriter w;
+        w.open(path);
+        w.writeLine("after");
+        w.close();
+      }));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    if (c.immutable) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      int flags = 0;
+      ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      ::close(fd);
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(readFile(path), c.code == 0 ? "after\r\n" : "before\r\n");
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the mode is kept either way";
+    EXPECT_EQ(after.st_ino == before.st_ino, c.code != 0);
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+  }
 }
 
 TEST(ReplaceWhole, ANewNameGetsTheUsualModeLessTheUmask) {
