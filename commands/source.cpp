@@ -72,9 +72,9 @@ void settleEncoding(WorkingState& st) {
   // Detection looks at the first bytes only, never the whole file.
   std::string sample;
   try {
-    LineReader in(kDetectionSampleBytes);
+    LineReader in(kDetectionSampleBytes + kDetectionLookAhead);
     in.open(st.srcPath);
-    while (sample.size() < kDetectionSampleBytes && in.fill() > 0) {
+    while (!in.full() && in.fill() > 0) {
     }
     sample = in.buffered();
   } catch (const IoError&) {
