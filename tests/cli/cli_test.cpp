@@ -833,9 +833,10 @@ TEST(Cli, FilesWhoseOutputsWouldCollide) {
   TempDir root;
   std::filesystem::create_directories(root.path() / "a");
   std::filesystem::create_directories(root.path() / "b");
-  for (const char* name : {"a/x.txt", "b/x.txt", "x.log", "y.txt"}) {
+  for (const char* name : {"a/x.txt", "b/x.txt", "x.log", "y.txt", "a/y_fil.txt"}) {
     root.write(name, joinLines(markedLines(3, {1})));
   }
+  std::filesystem::create_hard_link(root.path() / "a/y_fil.txt", root.path() / "b/twin.txt");
   struct Case {
     Args args;
     std::string reason;
@@ -846,6 +847,11 @@ TEST(Cli, FilesWhoseOutputsWouldCollide) {
       {{"clean", "--empty", "a/x.txt", "y.txt", "x.log"},
        "'a/x.txt' and 'x.log' would both be written to x_bak.txt"},
       {{"export", "-s", "#S", "y.txt", "./y.txt"}, "'y.txt' and './y.txt'"},
+      // An output that is another source, by its name or by a hard link.
+      {{"export", "-s", "#S", "-d", "a", "y.txt", "a/y_fil.txt"},
+       "'y.txt' would be written over 'a/y_fil.txt'"},
+      {{"export", "-s", "#S", "-d", "a", "b/twin.txt", "y.txt"},
+       "'y.txt' would be written over 'b/twin.txt'"},
   };
   for (const Case& c : cases) {
     const Result r = runCli(root.path(), c.args);
