@@ -3,6 +3,7 @@
 
 #include "commands/texts.h"
 #include "l10n/translations.h"
+#include "text/text_ops.h"
 
 namespace sieve::cli {
 namespace {
@@ -76,7 +77,7 @@ void BatchWindow::showWarning(const ShownText& warning) {
 
 void writeWarning(std::FILE* err, std::string_view text) {
   std::fputs("sieveline-cli: warning: ", err);
-  writeLine(err, text);
+  writeLine(err, withControlsEscaped(text));
 }
 
 }  // namespace sieve::cli

@@ -15,6 +15,7 @@
 #include "io/error.h"
 #include "io/temp_files.h"
 #include "l10n/translations.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
                                          : "sieveline-cli --help";
     const std::string tryHelp =
         cli::said(QT_TRANSLATE_NOOP("Cli", "Try '%1' for more information."), {help});
-    std::fprintf(stderr, "sieveline-cli: %s\n%s\n", e.what(), tryHelp.c_str());
+    std::fprintf(stderr, "sieveline-cli: %s\n%s\n", withControlsEscaped(e.what()).c_str(),
+                 withControlsEscaped(tryHelp).c_str());
     status = 2;
   }
   // A listing or a view that did not reach standard output (a full disk,

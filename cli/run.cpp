@@ -25,6 +25,7 @@
 #include "io/error.h"
 #include "l10n/translations.h"
 #include "text/paths.h"
+#include "text/text_ops.h"
 
 namespace sieve::cli {
 namespace {
@@ -138,6 +139,8 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
     if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
   line += text;
+  // A file name or a text from a file may hold terminal controls.
+  line = withControlsEscaped(line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), err);
 }
@@ -354,7 +357,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       if (notice->kind == NoticeKind::kNoMark && !many) throw UsageError(text);
       std::fflush(out);
       const std::string where = notice->kind == NoticeKind::kNoMark ? s.given + ": " : "";
-      std::fprintf(err, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
+      std::fprintf(err, "sieveline-cli: %s\n", withControlsEscaped(where + text).c_str());
       status = 1;
     } catch (const UnencodableText& e) {
       // A text given on the command line that this file's encoding cannot

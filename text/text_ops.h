@@ -25,4 +25,12 @@ void cut(std::string& line, long long at, long long count);
 // Decimal digits of `n`, with "-" before a negative number.
 std::string decimal(long long n);
 
+// `text` (UTF-8) as a warning or an error may show it on a terminal or in a
+// box: a control character from a file or a file name (C0, DEL; C1 as the
+// characters U+0080-U+009F) written as \xHH (C1 as \u0080..\u009f), and a
+// byte that is no UTF-8 as \xHH, so that none of them acts on the terminal.
+// Line feeds stay when `keepLineFeeds`, for texts of several lines. Every
+// other character, Cyrillic letters among them, stays as it is.
+std::string withControlsEscaped(std::string_view text, bool keepLineFeeds = false);
+
 }  // namespace sieve

@@ -867,6 +867,35 @@ TEST(Cli, FilesWhoseOutputsWouldCollide) {
   EXPECT_EQ(scanned.status, 0) << scanned.err;
 }
 
+// A file name with terminal controls in it comes out escaped in the error
+// that names it, a failure of the file and a refusal of the command line
+// alike.
+TEST(Cli, ControlsInFileNamesAreEscapedInErrors) {
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "a");
+  const std::string name = "x\x1b[2J\x07.txt";
+  root.write(name, joinLines(markedLines(3, {1})));
+  root.write("a/" + name, joinLines(markedLines(3, {1})));
+  const std::string shown = "x\\x1b[2J\\x07.txt";
+  struct Case {
+    Args args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"scan", "gone" + name, "-s", "#S"}, 1,
+       "sieveline-cli: gone" + shown + ": File not found.\n"},
+      {{"export", "-s", "#S", name, "a/" + name}, 2,
+       "sieveline-cli: '" + shown + "' and 'a/" + shown + "' would both be written to x\\x1b[2J\\x07_fil.txt\n"
+       "Try 'sieveline-cli export --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runCli(root.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 struct TerminalRun {
   int status = -1;
   std::string terminal;  // what the tool wrote on the terminal
@@ -1166,6 +1195,14 @@ TEST(Cli, PresetFilesAgainstTheMarksInEffect) {
        "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
        "sieveline-cli: warning: {user}:1: the start mark \"€\" has no form in KOI8-R; the preset "
        "is skipped for a.txt\n"},
+      // Terminal controls in a key (ESC, BEL, the C1 CSI) come out escaped,
+      // the Cyrillic letters beside them as they are.
+      {"a key of terminal controls",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\n"
+       "\"\\u001b]0;PWNED\\u0007\\u001b[2J\\u009bщ\" = 1\n\n"
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n",
+       "", "a.txt", {"-s", "A"},
+       "sieveline-cli: warning: {user}:4: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\u009bщ'"},
   };
   const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
   for (const Case& c : cases) {
@@ -1186,6 +1223,7 @@ TEST(Cli, PresetFilesAgainstTheMarksInEffect) {
       warning.replace(at, 6, folders.userFile());
     }
     EXPECT_EQ(preset.err.substr(0, warning.size()), warning);
+    EXPECT_EQ(preset.err.find_first_of("\x1b\x07"), std::string::npos) << "a raw control";
     if (warning.empty()) {
       EXPECT_EQ(preset.err, "");
     }
