@@ -693,5 +693,17 @@ They are saved in %2 as:
         <source>Auto (%1)</source>
         <translation>Авто (%1)</translation>
     </message>
+    <message>
+        <source>It replaces the entry at line %1.</source>
+        <translation>Она заменит запись в строке %1.</translation>
+    </message>
+    <message>
+        <source>It goes before the entry for &quot;%1&quot; at line %2, which would apply first otherwise.</source>
+        <translation>Она встанет перед записью для «%1» в строке %2, которая иначе применилась бы первой.</translation>
+    </message>
+    <message>
+        <source>It is added at the end of the file.</source>
+        <translation>Она будет добавлена в конец файла.</translation>
+    </message>
 </context>
 </TS>
