@@ -103,7 +103,8 @@ std::optional<Encoding> capitalsAlone(std::string_view s) {
       return std::nullopt;
     }
   }
-  if (capitals < kStrongEvidenceBytes) return std::nullopt;
+  // The signs are the few among the letters.
+  if (capitals <= mac + dos) return std::nullopt;
   return mac > dos ? Encoding::kMacCyrillic : Encoding::kIbm866;
 }
 
