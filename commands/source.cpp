@@ -43,7 +43,13 @@ void openSource(WorkingState& st) {
 }
 
 void closeSource(WorkingState& st) {
-  if (pinnedToScan(st)) requireSourceUnchanged(st, st.scannedFile);
+  // Closed either way: the failure leaves no file open.
+  try {
+    if (pinnedToScan(st)) requireSourceUnchanged(st, st.scannedFile);
+  } catch (const IoError&) {
+    st.srcFile.close();
+    throw;
+  }
   st.srcFile.close();
 }
 
