@@ -273,9 +273,10 @@ bool waitForWriting(ToolProcess& p, const std::string& folder, size_t temporarie
 // open and no output in `folder` yet. False when the stop came too late (the
 // process is then let go on).
 bool stopInTheScan(ToolProcess& p, const std::string& src, const std::string& folder) {
+  const std::string real = fs::canonical(src).string();  // as /proc shows it
   const auto scanning = [&] {
     const std::vector<std::string> open = openFiles(p.pid());
-    return std::find(open.begin(), open.end(), src) != open.end() &&
+    return std::find(open.begin(), open.end(), real) != open.end() &&
            openOutputsIn(p.pid(), folder, false) == 0;
   };
   while (!scanning()) {

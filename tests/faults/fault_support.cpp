@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -154,7 +155,13 @@ std::vector<std::string> openFiles(pid_t pid) {
 
 size_t openOutputsIn(pid_t pid, const std::string& folder, bool withBytesOnly) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  const std::string prefix = folder + "/";
+  // /proc shows the folder's real path, whatever links led to it.
+  std::string real = folder;
+  if (char* r = ::realpath(folder.c_str(), nullptr)) {
+    real = r;
+    std::free(r);
+  }
+  const std::string prefix = real + "/";
   size_t count = 0;
   DIR* d = ::opendir(fds.c_str());
   if (d == nullptr) return 0;
