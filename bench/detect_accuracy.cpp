@@ -129,8 +129,9 @@ std::vector<std::string_view> samples(std::string_view text, size_t size) {
 
 // Consecutive samples that each begin at a line start and end with their
 // `k`-th byte above 0x7F, as a small file of that much non-ASCII text
-// would; the next begins at the line after.
-std::vector<std::string_view> evidenceSamples(std::string_view text, size_t k) {
+// would; the next begins at the line after. A file ends after a whole
+// character: in UTF-8 (`utf8`), after the one that byte is part of.
+std::vector<std::string_view> evidenceSamples(std::string_view text, size_t k, bool utf8 = false) {
   std::vector<std::string_view> out;
   size_t at = 0;
   while (at < text.size()) {
@@ -138,6 +139,7 @@ std::vector<std::string_view> evidenceSamples(std::string_view text, size_t k) {
     size_t high = 0;
     while (i < text.size() && high < k) high += static_cast<unsigned char>(text[i++]) >= 0x80;
     if (high < k) break;
+    while (utf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
     out.push_back(text.substr(at, i - at));
     const size_t lf = text.find('\n', i);
     if (lf == std::string_view::npos) break;
@@ -265,7 +267,8 @@ void measure(Corpus& c, bool misses, Timing& timing) {
     for (size_t k = 0; k < std::size(kCuts); ++k) {
       const Cut& cut = kCuts[k];
       Cell& cell = c.cells[{e, k}];
-      cell.samples = cut.bySize ? samples(bytes, cut.value) : evidenceSamples(bytes, cut.value);
+      cell.samples = cut.bySize ? samples(bytes, cut.value)
+                                : evidenceSamples(bytes, cut.value, e == Encoding::kUtf8);
       for (size_t w = 0; w < std::size(kWays); ++w) {
         const auto start = std::chrono::steady_clock::now();
         for (std::string_view s : cell.samples) cell.answers[w].push_back(kWays[w].answer(s));
@@ -350,6 +353,97 @@ void printMisreadWindows1251(const std::vector<Corpus>& corpora) {
   std::printf("\n");
 }
 
+// The text in capitals: the Russian small letters made capitals, as a
+// heading or an advertisement typed with Caps Lock is.
+std::string inCapitals(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (b == 0xD0 && next >= 0xB0 && next <= 0xBF) {  // а..п
+      out += static_cast<char>(0xD0);
+      out += static_cast<char>(next - 0x20);
+      ++i;
+    } else if (b == 0xD1 && next >= 0x80 && next <= 0x8F) {  // р..я
+      out += static_cast<char>(0xD0);
+      out += static_cast<char>(next + 0x20);
+      ++i;
+    } else if (b == 0xD1 && next == 0x91) {  // ё
+      out += "\xD0\x81";
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A row of the table of the newer rules: samples of one kind, the right
+// answer, and how many of each way's answers were right, and how many
+// detect() read as KOI8-U.
+struct RuleRow {
+  std::string label;
+  Encoding truth;
+  std::vector<std::string> samples;
+};
+
+void printNewerRules(const std::vector<RuleRow>& rows) {
+  std::printf("| samples of | samples | enca | uchardet | detect | detect: KOI8-U |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const RuleRow& r : rows) {
+    std::printf("| %s | %zu |", r.label.c_str(), r.samples.size());
+    for (const Way& w : kWays) {
+      size_t good = 0;
+      for (const std::string& s : r.samples) good += w.answer(s) == std::optional<Encoding>(r.truth);
+      std::printf(" %s |", ratio(good, r.samples.size()).c_str());
+    }
+    size_t koi8u = 0;
+    for (const std::string& s : r.samples) koi8u += detected(s) == Encoding::kKoi8U;
+    std::printf(" %zu |\n", koi8u);
+  }
+  std::printf("\n");
+}
+
+// The rows: Russian KOI8-R and KOI8-U text (which KOI8-U's own letters never
+// stand in, so detect must not answer KOI8-U), the text in capitals in the
+// encodings whose capitals lie apart, and a source whose first 64 KiB
+// end one byte into its text, after ASCII.
+std::vector<RuleRow> newerRuleRows(const Corpus& plain) {
+  std::vector<RuleRow> rows;
+  const auto add = [&](std::string label, Encoding truth, const std::vector<std::string_view>& s) {
+    rows.push_back({std::move(label), truth, std::vector<std::string>(s.begin(), s.end())});
+  };
+  for (Encoding e : {Encoding::kKoi8R, Encoding::kKoi8U}) {
+    const std::string name(sieve::encodingName(e));
+    add(name + ", 1 KiB", Encoding::kKoi8R, samples(plain.bytes.at(e), 1024));
+    add(name + ", 64 above 0x7F", Encoding::kKoi8R, evidenceSamples(plain.bytes.at(e), 64));
+  }
+  const std::string capitals = inCapitals(plain.utf8);
+  const std::vector<std::string_view> chars = characters(capitals);
+  for (Encoding e : {Encoding::kIbm866, Encoding::kMacCyrillic, Encoding::kWindows1251,
+                     Encoding::kKoi8R}) {
+    const std::string bytes = transcode(chars, e).bytes;
+    const std::string name = "capitals, " + std::string(sieve::encodingName(e));
+    add(name + ", 1 KiB", e, samples(bytes, 1024));
+    add(name + ", 64 above 0x7F", e, evidenceSamples(bytes, 64));
+    add(name + ", 256 above 0x7F", e, evidenceSamples(bytes, 256));
+  }
+  for (Encoding e : {Encoding::kUtf8, Encoding::kWindows1251}) {
+    RuleRow r{"64 KiB less one of ASCII, then " + std::string(sieve::encodingName(e)) +
+                  " text, 1 KiB of it",
+              e, {}};
+    for (std::string_view s : samples(plain.bytes.at(e), 1024)) {
+      // Only samples that open with a byte above 0x7F put it at 64 KiB.
+      if (static_cast<unsigned char>(s.front()) < 0x80) continue;
+      r.samples.push_back(std::string(sieve::kDetectionSampleBytes - 1, 'x') + std::string(s));
+      if (r.samples.size() == 500) break;
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,6 +492,8 @@ int main(int argc, char** argv) {
   printAccuracy(corpora, false);
   std::printf("Windows-1251 samples read as another encoding:\n\n");
   printMisreadWindows1251(corpora);
+  std::printf("The newer rules: KOI8-U's own letters, capitals alone, a character at 64 KiB:\n\n");
+  printNewerRules(newerRuleRows(corpora[0]));
   for (const Corpus& c : corpora) {
     std::printf("Written into each encoding, %s:\n\n", c.title);
     for (const std::string& n : c.notes) std::printf("- %s\n", n.c_str());

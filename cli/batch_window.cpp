@@ -3,6 +3,7 @@
 
 #include "commands/messages.h"
 #include "l10n/translations.h"
+#include "text/escaped.h"
 
 namespace sieve::cli {
 namespace {
@@ -69,7 +70,7 @@ void BatchWindow::showWarning(const ShownText& warning) {
 
 void writeWarning(std::FILE* err, std::string_view text) {
   std::fputs("sieveline-cli: warning: ", err);
-  writeLine(err, text);
+  writeLine(err, withControlsEscaped(text));
 }
 
 }  // namespace sieve::cli

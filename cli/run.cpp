@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/batch_window.h"
 #include "cli/said.h"
@@ -25,6 +27,7 @@
 #include "text/text_errors.h"
 #include "l10n/translations.h"
 #include "text/paths.h"
+#include "text/escaped.h"
 
 namespace sieve::cli {
 namespace {
@@ -70,17 +73,35 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
     }
   }
   if (sources.size() < 2) return;
+  // Each source's identity once, in a hash table: the check stays linear in
+  // the number of files (thousands of them, with their outputs present).
+  struct IdHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+      return std::hash<uint64_t>()(static_cast<uint64_t>(id.first) * 0x9E3779B97F4A7C15ull ^
+                                   static_cast<uint64_t>(id.second));
+    }
+  };
+  std::unordered_multimap<std::pair<dev_t, ino_t>, const Source*, IdHash> byIdentity;
+  byIdentity.reserve(sources.size());
+  for (const Source& s : sources) {
+    const FileIdentity source = identityOf(s.full);
+    if (source.inode != 0) byIdentity.emplace(std::pair(source.device, source.inode), &s);
+  }
   const std::string folder = outDir ? *outDir : ".";
+  // In the order of the output names, and of the sources among those of
+  // one identity, as one pass over every pair would find the first.
   for (const auto& [name, writer] : byOutput) {
     const FileIdentity output = identityOf(folder + "/" + name);
     if (output.inode == 0) continue;
-    for (const Source& s : sources) {
-      const FileIdentity source = identityOf(s.full);
-      if (&s != writer && source.device == output.device && source.inode == output.inode) {
-        throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
-                              {writer->given, s.given}),
-                         command);
-      }
+    const auto [from, to] = byIdentity.equal_range(std::pair(output.device, output.inode));
+    const Source* over = nullptr;
+    for (auto it = from; it != to; ++it) {
+      if (it->second != writer && (over == nullptr || it->second < over)) over = it->second;
+    }
+    if (over != nullptr) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
+                            {writer->given, over->given}),
+                       command);
     }
   }
 }
@@ -120,6 +141,8 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
     if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
   line += text;
+  // A file name or a text from a file may hold terminal controls.
+  line = withControlsEscaped(line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), err);
 }
@@ -225,6 +248,9 @@ int readingStages(Command command) { return command == Command::kExport ? 2 : 1;
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                           ProgressLine* progress) {
   chooseAndMark(o, s, st, win);
+  // The scan and the reading after it are one command on one file: a change
+  // between them fails it, as a change while it reads does.
+  st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   switch (o.command) {
     case Command::kScan:
       scan(st, win);
@@ -319,7 +345,7 @@ class FileRun {
     if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
     std::fflush(out_);
     const std::string where = kind == NoticeKind::kNoMark ? s.given + ": " : "";
-    std::fprintf(err_, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
+    std::fprintf(err_, "sieveline-cli: %s\n", withControlsEscaped(where + text).c_str());
   }
 
   // A failure of the file's work: the new files the command was writing

@@ -372,7 +372,8 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
 void exportSessions(WorkingState& st, Window& win) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
-  if (!tableIsOfChosenFile(st)) {
+  // The tool's one command reads one file: its changes fail the command.
+  if (!st.oneSource && !tableIsOfChosenFile(st)) {
     scan(st, win);
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }

@@ -26,14 +26,14 @@ void showFirst(WorkingState& st, Window& win) {
   showFullWindow(st, win, 1);
   st.sessNum = 1;
   numberRefresh(st, win);
-  st.srcFile.close();
+  closeSource(st);
 }
 
 void showLast(WorkingState& st, Window& win) {
   showFullWindow(st, win, st.sessTotal);
   st.sessNum = st.sessTotal;
   numberRefresh(st, win);
-  st.srcFile.close();
+  closeSource(st);
 }
 
 }  // namespace sieve

@@ -12,7 +12,7 @@ namespace {
 // source, which the caller opened.
 void readShortWindow(WorkingState& st, Window& win, int64_t k, const StopTest& stops) {
   readWindowIntoView(st, win, k, shortWindow(st, k), stops);
-  st.srcFile.close();
+  closeSource(st);
 }
 
 // Every navigation command ends this way, whichever path it took: after a

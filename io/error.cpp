@@ -25,6 +25,8 @@ constexpr CodeMessage kMessages[] = {
     {io_code::kNotARegularFile, "Not a regular file"},
     {io_code::kOutOfMemory, "Out of memory"},
     {io_code::kNoCurrentFolder, "The current folder cannot be found"},
+    {io_code::kFileTooLarge, "File too large"},
+    {io_code::kBrokenPipe, "Broken pipe"},
 };
 
 struct ErrnoCode {
@@ -47,6 +49,8 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EISDIR, io_code::kAccessDenied},
     {ENOSPC, io_code::kDiskFull},
     {EDQUOT, io_code::kDiskFull},
+    {EFBIG, io_code::kFileTooLarge},
+    {EPIPE, io_code::kBrokenPipe},
 };
 
 // The wording of a code's message and its values.

@@ -83,6 +83,8 @@ inline constexpr int kNotARegularFile = 202;
 inline constexpr int kOutOfMemory = 203;
 inline constexpr int kNoCurrentFolder = 204;
 inline constexpr int kUnsupportedEncoding = 205;  // its message names the encoding
+inline constexpr int kFileTooLarge = 206;  // past the process's file-size limit
+inline constexpr int kBrokenPipe = 207;    // standard output's reader went away
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "io/byte_scan.h"
 #include "io/error.h"
@@ -57,7 +60,72 @@ std::string temporaryPattern(const std::string& folder, const std::string& name,
   return folder + "." + name.substr(0, keep) + std::string(kEnd);
 }
 
+// Whether the user may replace the regular file `path` (its lstat in `st`):
+// one they may not write, one without any write bit (root may write it, but
+// its owner made it read-only, and an editor asks before it writes one), and
+// an immutable one are left alone.
+bool mayReplace(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return false;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return false;
+  }
+  struct statx sx;
+  return !(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+           (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0);
+}
+
+// Replaces the last six characters of `pattern` (mkstemp's XXXXXX) with
+// letters and digits chosen at random.
+void fillInName(std::string& pattern) {
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy to be had: the time and the process tell tries apart well
+    // enough, and a name taken is tried again.
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(x);
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      b ^= static_cast<unsigned char>(x >> 56);
+    }
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    pattern[pattern.size() - 6 + i] = kChars[bytes[i] % (sizeof kChars - 1)];
+  }
+}
+
+// Gives the unnamed file open on `fd` the name `pattern` with a fresh
+// ending, registered for removal by a signal in `slot`. Returns 0 or the
+// errno of the failure.
+int nameUnnamed(int fd, std::string& pattern, int& slot) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fillInName(pattern);
+    const temp_files::HeldSignals held;
+    int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the descriptor itself (which needs a privilege).
+    if (r != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      r = ::linkat(fd, "", AT_FDCWD, pattern.c_str(), AT_EMPTY_PATH);
+    }
+    if (r == 0) {
+      slot = temp_files::remember(pattern);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+std::atomic<bool> namedForTests{false};
+
 }  // namespace
+
+void LineWriter::nameTemporariesForTests(bool named) { namedForTests.store(named); }
 
 LineWriter::LineWriter(size_t bufferSize)
     : cap_(std::max<size_t>(bufferSize, 1)), buf_(cap_) {}
@@ -77,7 +145,7 @@ void LineWriter::discard() noexcept {
 }
 
 void LineWriter::removeTemporary() noexcept {
-  ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_files::forget(tempSlot_);
   tempSlot_ = -1;
   temp_.clear();
@@ -104,6 +172,7 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   // A link at the path is replaced; the mode kept is that of a file there.
   struct stat here;
   const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
+  if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
   mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
 
   const size_t slash = path.rfind('/');
@@ -112,7 +181,19 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   const size_t longest = longestName(folder);
   if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path);
   std::string temp = temporaryPattern(folder, name, longest);
-  int fd, slot = -1;
+  // First a file without a name, which no end of the process can leave
+  // behind; it gets a name only when complete (close). Where the folder's
+  // file system makes none, a named temporary file, removed on failures and
+  // by the signals the process handles.
+  int fd = namedForTests.load() ? -1
+                                : ::open(folder.empty() ? "." : folder.c_str(),
+                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fd_ = fd;
+    pattern_ = std::move(temp);
+    return;
+  }
+  int slot = -1;
   {
     const temp_files::HeldSignals held;
     fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -123,6 +204,7 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
     throw IoError(ioCodeFromErrno(errno), path);
   }
   fd_ = fd;
+  pattern_.clear();
   temp_ = std::move(temp);
   tempSlot_ = slot;
 }
@@ -209,6 +291,14 @@ void LineWriter::close() {
   }
   flush();
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
+  if (temp_.empty()) {
+    // The unnamed file, complete: a name beside the path, then the rename.
+    std::string temp = pattern_;
+    int slot = -1;
+    if (const int err = nameUnnamed(fd_, temp, slot)) fail(err);
+    temp_ = std::move(temp);
+    tempSlot_ = slot;
+  }
   const int fd = fd_;
   fd_ = -1;
   // A full disk can show itself first when the file is closed.

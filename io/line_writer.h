@@ -2,7 +2,12 @@
 // A new output file written line by line (each line a text followed by
 // CR LF, through a buffer), which replaces the file at its path whole or not
 // at all: the lines go to a temporary file beside it, renamed over the path
-// only when everything was written and closed without error.
+// only when everything was written and closed without error. On Linux the
+// temporary file has no name while it is written (O_TMPFILE), so that not
+// even SIGKILL leaves it behind; it gets one (linkat) only to be renamed
+// over the path. Where the folder's file system makes no unnamed file, it is
+// a named one (".NAME.XXXXXX"), removed on failures and by the signals
+// temp_files handles.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +37,9 @@ class LineWriter {
   // still being written is discarded first. When `source` is given and
   // `path` names that file (the same device and inode, through any link),
   // nothing is made and the error says the new file would overwrite the
-  // source. Throws IoError naming `path`.
+  // source. A file at `path` the user may not write, one without any write
+  // bit (root too is refused it) and an immutable one are refused access,
+  // with nothing made. Throws IoError naming `path`.
   void open(const std::string& path, const FileIdentity* source = nullptr);
 
   // Instead of a file: the output goes to `sink` a buffer at a time, in
@@ -68,8 +75,13 @@ class LineWriter {
   bool isOpen() const { return fd_ >= 0 || sink_ != nullptr; }
   // The path last opened (kept after a close).
   const std::string& path() const { return path_; }
-  // The temporary file while one is open; for tests.
+  // The named temporary file while one is open (empty while the file has
+  // no name); for tests.
   const std::string& temporaryPath() const { return temp_; }
+  // For tests: from the next open on, every writer makes a named temporary
+  // file, as where the file system makes no unnamed one (true), or tries an
+  // unnamed one first again (false).
+  static void nameTemporariesForTests(bool named);
   // For tests: from the next open on, the file holds at most `bytes`; a
   // write past them fails as on a full disk.
   void limitSizeForTests(uint64_t bytes) { limit_ = bytes; }
@@ -85,7 +97,8 @@ class LineWriter {
   [[noreturn]] void fail(int err);
 
   std::string path_;       // the file to replace; the one opened last
-  std::string temp_;       // the temporary file while open, else empty
+  std::string temp_;       // the named temporary file while open, else empty
+  std::string pattern_;    // an unnamed file's name to be: ".NAME.XXXXXX"
   int fd_ = -1;            // the temporary file's descriptor, or -1
   int tempSlot_ = -1;      // its registration for removal by a signal
   unsigned mode_ = 0;      // the mode the new file gets

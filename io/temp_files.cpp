@@ -25,7 +25,10 @@ struct Slot {
 
 Slot slots[kSlots];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a user, a
+// terminal, a pipe or a timer sends; SIGKILL cannot be caught, and an
+// unnamed output (see LineWriter) leaves nothing for it.
+constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 void removeAll(int sig) {
   for (Slot& s : slots) {
@@ -43,7 +46,20 @@ void removeOnSignals() {
   action.sa_handler = removeAll;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+  for (int sig : kSignals) {
+    // A signal ignored at start stays ignored: nohup, or a shell's
+    // background job, asked for it.
+    struct sigaction before;
+    if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+  // A write past the file-size limit fails with EFBIG, an error like a full
+  // disk, instead of ending the process with the temporary file left.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int remember(const std::string& path) noexcept {

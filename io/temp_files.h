@@ -9,9 +9,11 @@
 
 namespace sieve::temp_files {
 
-// From now on SIGINT, SIGTERM and SIGHUP remove every registered file and
-// then end the process as the signal's default action would. Front ends call
-// it once at start.
+// From now on SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1
+// and SIGUSR2 remove every registered file and then end the process as the
+// signal's default action would; those ignored when it is called stay
+// ignored. SIGXFSZ is ignored, so that a write past the file-size limit
+// fails (EFBIG). Front ends call it once at start.
 void removeOnSignals();
 
 // Registers `path` for removal by a signal. Returns a slot for forget(), or

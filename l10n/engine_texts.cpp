@@ -36,6 +36,8 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "Not a regular file"),
     QT_TRANSLATE_NOOP("Engine", "Out of memory"),
     QT_TRANSLATE_NOOP("Engine", "The current folder cannot be found"),
+    QT_TRANSLATE_NOOP("Engine", "File too large"),
+    QT_TRANSLATE_NOOP("Engine", "Broken pipe"),
     QT_TRANSLATE_NOOP("Engine", "I/O error %1"),
     QT_TRANSLATE_NOOP("Engine", "The text \"%1\" has no form in %2"),
     QT_TRANSLATE_NOOP("Engine", "'%1' is not a valid integer value"),

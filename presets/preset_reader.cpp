@@ -29,8 +29,8 @@ std::string typeName(const toml::node& node) {
   }
 }
 
-// One [[preset]] table as an entry, or nothing when anything in it is
-// wrong; every problem found is added to `warnings`.
+}  // namespace
+
 std::optional<PresetEntry> readEntry(const toml::table& table, const std::string& path,
                                      std::vector<std::string>& warnings) {
   PresetEntry entry;
@@ -92,7 +92,6 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
   return entry;
 }
 
-}  // namespace
 
 std::string problem(const std::string& path, uint32_t line, const std::string& what) {
   std::string text = path;

@@ -31,6 +31,11 @@ std::optional<toml::table> parseText(std::string_view text, const std::string& p
 std::vector<const toml::table*> presetTables(const toml::table& top, const std::string& path,
                                              std::vector<std::string>& warnings);
 
+// One [[preset]] table as an entry, or nothing when anything in it is
+// wrong; every problem found is added to `warnings`.
+std::optional<PresetEntry> readEntry(const toml::table& table, const std::string& path,
+                                     std::vector<std::string>& warnings);
+
 // The good [[preset]] tables of a parsed file as entries of `book`, the
 // problems of the others as its warnings.
 void appendEntries(const toml::table& top, const std::string& path, PresetBook& book);

@@ -20,9 +20,40 @@ void requireSupportedEncoding(const WorkingState& st) {
   }
 }
 
+namespace {
+
+// Whether `now` is the file `then` was, with the same bytes as far as the
+// system tells: the same file, size and change time.
+bool sameContents(const FileIdentity& now, const FileIdentity& then) {
+  return now.device == then.device && now.inode == then.inode && now.size == then.size &&
+         now.ctimeNs == then.ctimeNs && now.birthNs == then.birthNs;
+}
+
+// With oneSource, every opening after the scan's reads the scan's file.
+bool pinnedToScan(const WorkingState& st) {
+  return st.oneSource && !st.scannedPath.empty() && st.scannedPath == st.srcPath;
+}
+
+}  // namespace
+
 void openSource(WorkingState& st) {
   requireSupportedEncoding(st);
   st.srcFile.open(st.srcPath);
+  if (pinnedToScan(st) && !sameContents(st.srcFile.identity(), st.scannedFile)) {
+    st.srcFile.close();
+    throw IoError(io_code::kSourceChanged, st.srcPath);
+  }
+}
+
+void closeSource(WorkingState& st) {
+  // Closed either way: the failure leaves no file open.
+  try {
+    if (pinnedToScan(st)) requireSourceUnchanged(st, st.scannedFile);
+  } catch (const IoError&) {
+    st.srcFile.close();
+    throw;
+  }
+  st.srcFile.close();
 }
 
 void settleEncoding(WorkingState& st) {
@@ -36,9 +67,9 @@ void settleEncoding(WorkingState& st) {
   // Detection looks at the first bytes only, never the whole file.
   std::string sample;
   try {
-    LineReader in(kDetectionSampleBytes);
+    LineReader in(kDetectionSampleBytes + kDetectionLookAhead);
     in.open(st.srcPath);
-    while (sample.size() < kDetectionSampleBytes && in.fill() > 0) {
+    while (!in.full() && in.fill() > 0) {
     }
     sample = in.buffered();
   } catch (const IoError&) {
@@ -85,11 +116,8 @@ void noteScannedFile(WorkingState& st) {
 bool tableIsOfChosenFile(const WorkingState& st) {
   // Before the first scan there is no table of another file either.
   if (st.scannedPath.empty()) return true;
-  // The same file may have changed in place since; its table still serves.
-  const FileIdentity now = identityOf(st.srcPath);
-  const FileIdentity& then = st.scannedFile;
-  return st.scannedPath == st.srcPath && now.device == then.device && now.inode == then.inode &&
-         now.birthNs == then.birthNs;
+  // The same file changed in place since has other line numbers too.
+  return st.scannedPath == st.srcPath && sameContents(identityOf(st.srcPath), st.scannedFile);
 }
 
 bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
@@ -138,7 +166,7 @@ void keptText(WorkingState& st, const KeptLine& line,
   if (wasOpen) {
     in.seek(back);
   } else {
-    in.close();
+    closeSource(st);
   }
 }
 

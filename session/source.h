@@ -20,8 +20,12 @@ namespace sieve {
 
 // Opens srcFile on srcPath at the first line. A file of an encoding the
 // tool does not read (UTF-16, UTF-32) is refused with a message that says
-// which.
+// which. With oneSource, a file that is not the one scanned, as it was, is
+// refused as a changed source.
 void openSource(WorkingState& st);
+// Closes srcFile; with oneSource, first fails as requireSourceUnchanged
+// does when the file is no longer the one scanned, as it was.
+void closeSource(WorkingState& st);
 // That refusal alone, for a command that would write something before it
 // reads the source.
 void requireSupportedEncoding(const WorkingState& st);
@@ -48,7 +52,8 @@ const std::string& outputFolder(const WorkingState& st);
 
 // Records that the session table is being built from the file open on
 // srcFile, and whether it was: the export scans again when the file chosen
-// now is another one.
+// now is another one, or the same one changed since (its size or change
+// time).
 void noteScannedFile(WorkingState& st);
 bool tableIsOfChosenFile(const WorkingState& st);
 

@@ -112,6 +112,12 @@ struct WorkingState {
   // The file the session table was built from: its path and identity.
   std::string scannedPath;
   FileIdentity scannedFile;
+  // Set by a front end whose one command scans and then reads the file
+  // again (the tool's export and show): every later opening of the source
+  // must find the file the scan opened, unchanged, else the command fails
+  // instead of reading new bytes by the old table, and nothing is scanned
+  // again.
+  bool oneSource = false;
 
   // After a failed command: the new files it was writing are dropped, and
   // their paths keep what they held before.

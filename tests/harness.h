@@ -12,6 +12,10 @@
 
 namespace sieve::testing {
 
+inline std::string fileNamePartOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
 struct Harness {
   TempDir dir;
   WorkingState st;
@@ -42,6 +46,14 @@ struct Harness {
     if (startMark.empty()) win.fields[Field::startMark] = "x";  // let the scan run
     win.offset = offset;
     sieve::scan(st, win);
+  }
+
+  // The source rewritten after the scan, and the table still taken for
+  // its own, as when the file changes after the export looked at it: what
+  // the commands read by a table that no longer fits the file.
+  void rewriteUnnoticed(const std::string& bytes) {
+    dir.write(fileNamePartOf(st.srcPath), bytes);
+    st.scannedFile = identityOf(st.srcPath);
   }
 
   // What the session number and total fields show; reading them adds no

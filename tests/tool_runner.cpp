@@ -2,6 +2,7 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -48,13 +49,16 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
   // calls that are safe there.
   const std::string outPath = options.outPath.empty() ? capture_.file("out") : options.outPath;
   const std::string errPath = capture_.file("err");
-  outRead_ = options.outPath.empty() && options.terminal != ToolOptions::kOutAndErr;
+  outRead_ = options.outPath.empty() && options.terminal != ToolOptions::kOutAndErr &&
+             !options.outToClosedPipe;
   std::vector<std::string> argStrings = {program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv = pointers(argStrings);
   std::vector<std::string> envStrings = environmentWith(options.environment);
   std::vector<char*> envp = pointers(envStrings);
   const rlimit limit = {options.addressSpace, options.addressSpace};
+  const rlimit fileSize = {options.fileSize, options.fileSize};
+  const rlimit noCore = {0, 0};
   int slave = -1;
   if (options.terminal != ToolOptions::kNone) {
     struct winsize size {};
@@ -80,10 +84,25 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  struct sigaction ign;
+  std::memset(&ign, 0, sizeof ign);
+  ign.sa_handler = SIG_IGN;
+  for (int sig : options.ignored) ::sigaction(sig, &ign, nullptr);
+  // A signal that dumps core (SIGQUIT) leaves no core file in the folder.
+  ::setrlimit(RLIMIT_CORE, &noCore);
   const int in = ::open("/dev/null", O_RDONLY);
-  const int out = options.terminal == ToolOptions::kOutAndErr
-                      ? slave
-                      : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int out = -1;
+  if (options.terminal == ToolOptions::kOutAndErr) {
+    out = slave;
+  } else if (options.outToClosedPipe) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::close(ends[0]);
+      out = ends[1];
+    }
+  } else {
+    out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   const int err = slave >= 0 ? slave : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (slave >= 0 && (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(127);
   if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
@@ -95,6 +114,12 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
     ::_exit(127);
   }
   if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+  if (options.fileSize != 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(127);
+  if (options.user != 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 ||
+       ::setuid(options.user) != 0)) {
+    ::_exit(127);
+  }
   if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);
   ::execve(program.c_str(), argv.data(), envp.data());
   ::_exit(127);

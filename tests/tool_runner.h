@@ -46,6 +46,17 @@ struct ToolOptions {
   // there, and ToolRun::err (or out) stays empty.
   enum Terminal { kNone, kErr, kOutAndErr };
   Terminal terminal = kNone;
+  // Standard output a pipe whose reading end is closed.
+  bool outToClosedPipe = false;
+  // Signals ignored when the program starts, as nohup or a shell's
+  // background job leaves them.
+  std::vector<int> ignored;
+  // RLIMIT_FSIZE, when not 0 (ulimit -f).
+  uint64_t fileSize = 0;
+  // When not 0, the program runs as this user (and its group): only root
+  // may start it so.
+  uid_t user = 0;
+  gid_t group = 0;
 };
 
 // A program started with standard input from /dev/null, the default action

@@ -41,11 +41,71 @@ std::size_t highBytes(std::string_view s) {
       std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
 }
 
-// Well-formed UTF-8 up to its end, where a character may be cut.
-bool wellFormedUtf8(std::string_view s) {
-  const std::size_t valid = utf8::validPrefix(utf8::bytes(s), s.size());
-  return valid == s.size() ||
-         utf8::step(utf8::bytes(s) + valid, s.size() - valid).kind == utf8::Step::Kind::kCut;
+// Well-formed UTF-8 up to the sample's end, where a character cut by it is
+// judged whole with the bytes that follow (`bytes` holds them after the
+// sample's, or ends where the file ends: a character cut there is none).
+bool wellFormedUtf8(std::string_view sample, std::string_view bytes) {
+  const std::size_t valid = utf8::validPrefix(utf8::bytes(sample), sample.size());
+  if (valid == sample.size()) return true;
+  if (utf8::step(utf8::bytes(sample) + valid, sample.size() - valid).kind !=
+      utf8::Step::Kind::kCut) {
+    return false;
+  }
+  return utf8::step(utf8::bytes(bytes) + valid, bytes.size() - valid).kind ==
+         utf8::Step::Kind::kChar;
+}
+
+// KOI8-U's letters that KOI8-R has not: і ї є ґ and their capitals, where
+// KOI8-R has box-drawing characters.
+bool koi8uOnlyLetter(unsigned char b) {
+  switch (b) {
+    case 0xA4: case 0xA6: case 0xA7: case 0xAD:
+    case 0xB4: case 0xB6: case 0xB7: case 0xBD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The letters both KOI8s have: а-я, А-Я, ё and Ё.
+bool koi8Letter(unsigned char b) { return b >= 0xC0 || b == 0xA3 || b == 0xB3; }
+
+// Whether a KOI8 sample holds a letter of KOI8-U's own between two letters,
+// inside a word: pseudo-graphics stand among each other or beside spaces and
+// ASCII, never inside Cyrillic words.
+bool koi8uLettersInWords(std::string_view s) {
+  const auto* p = utf8::bytes(s);
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (koi8uOnlyLetter(p[i]) && koi8Letter(p[i - 1]) && koi8Letter(p[i + 1])) return true;
+  }
+  return false;
+}
+
+// A text in capitals alone whose letters lie in 0x80-0x9F: IBM866 and Mac
+// Cyrillic both have their capitals there (windows-1251 has punctuation
+// there and its capitals at 0xC0-0xDF, KOI8 at 0xE0-0xFF). A byte that is a
+// common sign in one and no capital in either tells them apart: Mac
+// Cyrillic's Ё, №, «, », …, no-break space, dashes and quotes, IBM866's Ё, №
+// and no-break space; without one, IBM866, by far the commoner source of
+// such text. Any other byte above 0x7F: not such a text.
+std::optional<Encoding> capitalsAlone(std::string_view s) {
+  std::size_t capitals = 0, mac = 0, dos = 0;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) continue;
+    if (b <= 0x9F) {
+      ++capitals;
+    } else if (b == 0xDD || b == 0xDC || (b >= 0xC7 && b <= 0xCA) || (b >= 0xD0 && b <= 0xD5)) {
+      ++mac;
+    } else if (b == 0xF0 || b == 0xFC || b == 0xFF) {
+      ++dos;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // The signs are the few among the letters.
+  if (capitals <= mac + dos) return std::nullopt;
+  return mac > dos ? Encoding::kMacCyrillic : Encoding::kIbm866;
 }
 
 // The single-byte encoding of a sample with strong evidence: enca's answer,
@@ -60,6 +120,9 @@ Encoding singleByte(std::string_view sample) {
   const bool confusable =
       *answer == Encoding::kKoi8R || *answer == Encoding::kKoi8U || *answer == Encoding::kMacCyrillic;
   if (confusable && !readsBetterThanWindows1251(sample, *answer)) return Encoding::kWindows1251;
+  // Russian text reads the same in both KOI8s; Ukrainian shows its own
+  // letters.
+  if (*answer == Encoding::kKoi8R && koi8uLettersInWords(sample)) return Encoding::kKoi8U;
   return *answer;
 }
 
@@ -67,8 +130,9 @@ Detection found(Encoding e) { return {Detection::Kind::kEncoding, e, {}}; }
 
 }  // namespace
 
-Detection detect(std::string_view sample) {
-  sample = sample.substr(0, kDetectionSampleBytes);
+Detection detect(std::string_view bytes) {
+  bytes = bytes.substr(0, kDetectionSampleBytes + kDetectionLookAhead);
+  std::string_view sample = bytes.substr(0, kDetectionSampleBytes);
   if (std::optional<std::string_view> name = unicodeFile(sample)) {
     return {Detection::Kind::kUnsupported, Encoding::kWindows1251, *name};
   }
@@ -76,8 +140,9 @@ Detection detect(std::string_view sample) {
   // encoding («пїЅ» in Windows-1251): it decides, whatever follows it.
   if (sample.starts_with(kUtf8Bom)) return found(Encoding::kUtf8);
   const std::size_t high = highBytes(sample);
-  if (high > 0 && wellFormedUtf8(sample)) return found(Encoding::kUtf8);
+  if (high > 0 && wellFormedUtf8(sample, bytes)) return found(Encoding::kUtf8);
   if (high < kStrongEvidenceBytes) return found(Encoding::kWindows1251);
+  if (const std::optional<Encoding> e = capitalsAlone(sample)) return found(*e);
   return found(singleByte(sample));
 }
 

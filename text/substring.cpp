@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "text/utf8.h"
+
 namespace sieve {
 
 size_t pos(std::string_view text, std::string_view line) {

@@ -440,6 +440,14 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
         <translation>Недостаточно памяти</translation>
     </message>
     <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>Обрыв канала</translation>
+    </message>
+    <message>
         <source>The current folder cannot be found</source>
         <translation>Не удаётся найти текущую папку</translation>
     </message>
@@ -684,6 +692,18 @@ They are saved in %2 as:
     <message>
         <source>Auto (%1)</source>
         <translation>Авто (%1)</translation>
+    </message>
+    <message>
+        <source>It replaces the entry at line %1.</source>
+        <translation>Она заменит запись в строке %1.</translation>
+    </message>
+    <message>
+        <source>It goes before the entry for &quot;%1&quot; at line %2, which would apply first otherwise.</source>
+        <translation>Она встанет перед записью для «%1» в строке %2, которая иначе применилась бы первой.</translation>
+    </message>
+    <message>
+        <source>It is added at the end of the file.</source>
+        <translation>Она будет добавлена в конец файла.</translation>
     </message>
 </context>
 </TS>

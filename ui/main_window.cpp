@@ -31,6 +31,7 @@
 #include "io/error.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
+#include "text/escaped.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/offset_field.h"
@@ -525,11 +526,12 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     try {
       command(state_, *this);
     } catch (const Error& e) {
-      failure = fromUtf8(errorBoxText(l10n::errorMessage(e)));
+      // A file name or a text from a file may hold control characters.
+      failure = fromUtf8(withControlsEscaped(errorBoxText(l10n::errorMessage(e)), true));
     } catch (const std::bad_alloc&) {
       failure = fromUtf8(errorBoxText(l10n::engineWording(ioErrorMessage(io_code::kOutOfMemory))));
     } catch (const std::exception& e) {
-      failure = fromUtf8(errorBoxText(e.what()));
+      failure = fromUtf8(withControlsEscaped(errorBoxText(e.what()), true));
     }
     busy_ = false;
     if (!failure.isNull()) state_.discardOutputs();
@@ -697,7 +699,11 @@ void MainWindow::setTitle(const ShownText& title) {
   if (busy_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void MainWindow::showMessage(const ShownText& message) { showNotice(shownText(message)); }
+void MainWindow::showMessage(const ShownText& message) {
+  // Its file names and the presets files' problems may hold control
+  // characters.
+  showNotice(fromUtf8(withControlsEscaped(toUtf8(shownText(message)), true)));
+}
 
 void MainWindow::showNotice(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, this);

@@ -25,11 +25,28 @@ void MainWindow::rememberMarks() {
   if (!preset) return;
   const std::string path = userPresetFile();
 
-  // What will be saved, and where, before anything is.
-  const QString text = tr("Remember the marks for %1?\n\nThey are saved in %2 as:\n\n%3")
-                           .arg(QFile::decodeName(QByteArray::fromStdString(preset->fileName)),
-                                QFile::decodeName(QByteArray::fromStdString(path)),
-                                fromUtf8(presetText(preset->entry())).trimmed());
+  // What will be saved, and where, before anything is: in the file, and
+  // among its entries.
+  QString text = tr("Remember the marks for %1?\n\nThey are saved in %2 as:\n\n%3")
+                     .arg(QFile::decodeName(QByteArray::fromStdString(preset->fileName)),
+                          QFile::decodeName(QByteArray::fromStdString(path)),
+                          fromUtf8(presetText(preset->entry())).trimmed());
+  const RememberedPlace place = rememberedPlaceIn(path, *preset);
+  text += QStringLiteral("\n\n");
+  switch (place.kind) {
+    case RememberedPlace::Kind::kReplaces:
+      text += tr("It replaces the entry at line %1.").arg(place.line);
+      break;
+    case RememberedPlace::Kind::kBefore:
+      text += tr("It goes before the entry for \"%1\" at line %2, which would apply first "
+                 "otherwise.")
+                  .arg(fromUtf8(place.shadow))
+                  .arg(place.line);
+      break;
+    case RememberedPlace::Kind::kAtTheEnd:
+      text += tr("It is added at the end of the file.");
+      break;
+  }
   QMessageBox box(QMessageBox::Question, applicationTitle(), text,
                   QMessageBox::Save | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("rememberBox"));

@@ -147,9 +147,10 @@ TEST(CliManyFiles, FilesWhoseOutputsWouldCollide) {
   TempDir root;
   std::filesystem::create_directories(root.path() / "a");
   std::filesystem::create_directories(root.path() / "b");
-  for (const char* name : {"a/x.txt", "b/x.txt", "x.log", "y.txt"}) {
+  for (const char* name : {"a/x.txt", "b/x.txt", "x.log", "y.txt", "a/y_fil.txt"}) {
     root.write(name, joinLines(markedLines(3, {1})));
   }
+  std::filesystem::create_hard_link(root.path() / "a/y_fil.txt", root.path() / "b/twin.txt");
   struct Case {
     Args args;
     std::string reason;
@@ -160,6 +161,11 @@ TEST(CliManyFiles, FilesWhoseOutputsWouldCollide) {
       {{"clean", "--empty", "a/x.txt", "y.txt", "x.log"},
        "'a/x.txt' and 'x.log' would both be written to x_bak.txt"},
       {{"export", "-s", "#S", "y.txt", "./y.txt"}, "'y.txt' and './y.txt'"},
+      // An output that is another source, by its name or by a hard link.
+      {{"export", "-s", "#S", "-d", "a", "y.txt", "a/y_fil.txt"},
+       "'y.txt' would be written over 'a/y_fil.txt'"},
+      {{"export", "-s", "#S", "-d", "a", "b/twin.txt", "y.txt"},
+       "'y.txt' would be written over 'b/twin.txt'"},
   };
   for (const Case& c : cases) {
     const Result r = runCli(root.path(), c.args);
@@ -174,6 +180,36 @@ TEST(CliManyFiles, FilesWhoseOutputsWouldCollide) {
   const Result scanned = runCli(root.path(), {"scan", "-s", "#S", "a/x.txt", "b/x.txt", "x.log"});
   EXPECT_EQ(scanned.status, 0) << scanned.err;
 }
+
+// A file name with terminal controls in it comes out escaped in the error
+// that names it, a failure of the file and a refusal of the command line
+// alike.
+TEST(CliManyFiles, ControlsInFileNamesAreEscapedInErrors) {
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "a");
+  const std::string name = "x\x1b[2J\x07.txt";
+  root.write(name, joinLines(markedLines(3, {1})));
+  root.write("a/" + name, joinLines(markedLines(3, {1})));
+  const std::string shown = "x\\x1b[2J\\x07.txt";
+  struct Case {
+    Args args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"scan", "gone" + name, "-s", "#S"}, 1,
+       "sieveline-cli: gone" + shown + ": File not found.\n"},
+      {{"export", "-s", "#S", name, "a/" + name}, 2,
+       "sieveline-cli: '" + shown + "' and 'a/" + shown + "' would both be written to x\\x1b[2J\\x07_fil.txt\n"
+       "Try 'sieveline-cli export --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runCli(root.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 
 }  // namespace
 }  // namespace sieve

@@ -77,6 +77,14 @@ TEST(CliPresets, PresetFilesAgainstTheMarksInEffect) {
        "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
        "sieveline-cli: warning: {user}:1: the start mark \"€\" has no form in KOI8-R; the preset "
        "is skipped for a.txt\n"},
+      // Terminal controls in a key (ESC, BEL, the C1 CSI) come out escaped,
+      // the Cyrillic letters beside them as they are.
+      {"a key of terminal controls",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\n"
+       "\"\\u001b]0;PWNED\\u0007\\u001b[2J\\u009bщ\" = 1\n\n"
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n",
+       "", "a.txt", {"-s", "A"},
+       "sieveline-cli: warning: {user}:4: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\u009bщ'"},
   };
   const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
   for (const Case& c : cases) {
@@ -97,6 +105,7 @@ TEST(CliPresets, PresetFilesAgainstTheMarksInEffect) {
       warning.replace(at, 6, folders.userFile());
     }
     EXPECT_EQ(preset.err.substr(0, warning.size()), warning);
+    EXPECT_EQ(preset.err.find_first_of("\x1b\x07"), std::string::npos) << "a raw control";
     if (warning.empty()) {
       EXPECT_EQ(preset.err, "");
     }

@@ -76,11 +76,17 @@ TEST(CliScanShow, ShowWritesTheViewLinesAsTheirBytes) {
 TEST(CliScanShow, OutputThatCannotBeWrittenIsAnError) {
   Tool t;
   t.source(joinLines(kDigest));
+  // A table of many rows fails while it is written, long before the last
+  // flush: the error is still the one its write met.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "#S " + std::to_string(i) + "\r\n";
+  t.dir.write("many.txt", many);
   for (const Args& args : {Args{"scan", "src.txt", "--start", "#S"},
-                           Args{"show", "src.txt", "--start", "#S", "--last"}}) {
+                           Args{"show", "src.txt", "--start", "#S", "--last"},
+                           Args{"scan", "many.txt", "--start", "#S"}}) {
     const Result r = runCli(t.dir.path(), args, "/dev/full");
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.err, "sieveline-cli: Disk full.\n") << args[0];
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.err, "sieveline-cli: Disk full.\n") << args[1];
   }
 }
 

@@ -156,14 +156,32 @@ TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   EXPECT_FALSE(std::filesystem::exists(refused.dir.file("other_fil.txt")));
 }
 
-TEST(Export, AFileChangedInPlaceAfterTheScanIsReadOnceWithItsOldTable) {
-  // 6 bytes appended between the scan and the export: the table no longer
-  // matches the file's resume points, and the export still reads the file
-  // once, as reading every session from the first line would.
+TEST(Export, AFileChangedInPlaceAfterTheScanIsScannedAgain) {
+  // Two bytes written over the file's start between the scan and the
+  // export, its size unchanged: the old line numbers would cut the new
+  // text elsewhere, so the export scans the file again first.
+  Harness h;
+  h.sourceLines(markedLines(9, {2, 5, 8}));
+  h.scan("#S");
+  {
+    std::fstream f(h.st.srcPath, std::ios::in | std::ios::out | std::ios::binary);
+    f.write("\n\n", 2);
+  }
+  EXPECT_EQ(exported(h), joinLines({"L2 #S", "L3", "L4", "", "L4", "", "",  //
+                                    "L5 #S", "L6", "L7", "", "L7", "", "",  //
+                                    "L8 #S", "L9", "", "", "", "", ""}));
+  EXPECT_EQ(h.st.sessTotal, 3);
+}
+
+TEST(Export, AFileChangedAfterItsCheckIsReadOnceWithItsOldTable) {
+  // 6 bytes appended after the export took the table for the file's own:
+  // the table no longer matches the file's resume points, and the export
+  // still reads the file once, as reading every session from the first
+  // line would.
   Harness h;
   h.sourceLines(markedLines(9, {2, 5, 8}));
   h.scan("#S", "", -1);
-  std::ofstream(h.st.srcPath, std::ios::app | std::ios::binary) << "added\n";
+  h.rewriteUnnoticed(joinLines(markedLines(9, {2, 5, 8})) + "added\n");
   EXPECT_EQ(exported(h), joinLines({"L1", "L2 #S", "L3", "L4", "", "L4", "", "",  //
                                     "L4", "L5 #S", "L6", "L7", "", "L7", "", "",  //
                                     "L7", "L8 #S", "L9", "added", "", "added", "", ""}));

@@ -237,7 +237,7 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         h.source(source);
         h.scan("#S", endMark, offset);
         // A table that no longer fits: the file rewritten in place.
-        if (round % 5 == 4) h.source(generate(rng, 20, false));
+        if (round % 5 == 4) h.rewriteUnnoticed(generate(rng, 20, false));
         const std::string expected = modelExport(h.st, h.st.curLine.text);
         exportSessions(h.st, h.win);
         ASSERT_EQ(readFile(h.st.filPath), expected)

@@ -147,7 +147,7 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
       h.st.workers = workers;
       h.source(before);
       h.scan("#S", "END", -2);
-      h.source(after);  // the same file, other contents: the table is stale
+      h.rewriteUnnoticed(after);  // the same file, other contents: the table is stale
       exportSessions(h.st, h.win);
       usePartsOfForTests(0);
       exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.filPath);

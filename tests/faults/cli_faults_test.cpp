@@ -258,31 +258,48 @@ const std::string& bigSource() {
   return path;
 }
 
-// Waits until a temporary file in `folder` holds bytes, so that the command
-// is writing it and has opened its source; false when the process ended
-// first.
+// Waits until a new file the process has open in `folder` holds bytes, so
+// that the command is writing it and has opened its source; false when the
+// process ended first.
 bool waitForWriting(ToolProcess& p, const std::string& folder, size_t temporariesWanted = 1) {
   for (;;) {
-    size_t writing = 0;
-    for (const std::string& t : temporaries(folder)) {
-      struct stat st;
-      if (::stat((folder + "/" + t).c_str(), &st) == 0 && st.st_size > 0) ++writing;
-    }
-    if (writing >= temporariesWanted) return true;
+    if (openOutputsIn(p.pid(), folder, true) >= temporariesWanted) return true;
     if (p.ended()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
-// A run stopped while it writes its output, something done to it, and the
-// run let go on: the previous output stands, no temporary file stays, and
-// the source holds what the test made it hold.
+// Stops the process while its first reading of `src` goes on: the source is
+// open and no output in `folder` yet. False when the stop came too late (the
+// process is then let go on).
+bool stopInTheScan(ToolProcess& p, const std::string& src, const std::string& folder) {
+  const std::string real = fs::canonical(src).string();  // as /proc shows it
+  const auto scanning = [&] {
+    const std::vector<std::string> open = openFiles(p.pid());
+    return std::find(open.begin(), open.end(), real) != open.end() &&
+           openOutputsIn(p.pid(), folder, false) == 0;
+  };
+  while (!scanning()) {
+    if (p.ended()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  if (!p.pause()) return false;
+  if (scanning()) return true;
+  p.resume();
+  return false;
+}
+
+// A run stopped while it writes its output (or, inScan, while the scan
+// that comes first reads the source), something done to it, and the run let
+// go on: the previous output stands, no temporary file stays, and the source
+// holds what the test made it hold.
 TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   struct Case {
     const char* name;
     const char* command;
     std::function<void(pid_t, const std::string& src)> act;
     int signal;  // the signal that ends the run; 0: it fails for a changed source
+    bool inScan = false;
   };
   const auto signal = [](int sig) {
     return [sig](pid_t pid, const std::string&) { ::kill(pid, sig); };
@@ -291,6 +308,10 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   const auto append = [](pid_t, const std::string& src) {
     std::ofstream(src, std::ios::binary | std::ios::app) << "appended #S\r\n";
   };
+  // Two line feeds over the first bytes, the size kept (dd conv=notrunc).
+  const auto overwriteStart = [](pid_t, const std::string& src) {
+    std::fstream(src, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
+  };
   const std::vector<Case> cases = {
       {"SIGINT in an export", "export", signal(SIGINT), SIGINT},
       {"SIGTERM in an export", "export", signal(SIGTERM), SIGTERM},
@@ -298,10 +319,22 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
       {"SIGINT in a cleaned copy", "clean", signal(SIGINT), SIGINT},
       {"SIGTERM in a cleaned copy", "clean", signal(SIGTERM), SIGTERM},
       {"SIGHUP in a cleaned copy", "clean", signal(SIGHUP), SIGHUP},
+      {"SIGQUIT in an export", "export", signal(SIGQUIT), SIGQUIT},
+      {"SIGPIPE in an export", "export", signal(SIGPIPE), SIGPIPE},
+      {"SIGALRM in an export", "export", signal(SIGALRM), SIGALRM},
+      {"SIGUSR1 in an export", "export", signal(SIGUSR1), SIGUSR1},
+      {"SIGUSR2 in a cleaned copy", "clean", signal(SIGUSR2), SIGUSR2},
+      // No handler sees it: the output has no name yet.
+      {"SIGKILL in an export", "export", signal(SIGKILL), SIGKILL},
+      {"SIGKILL in a cleaned copy", "clean", signal(SIGKILL), SIGKILL},
       {"the source truncated in an export", "export", truncate, 0},
       {"the source appended to in an export", "export", append, 0},
       {"the source truncated in a cleaned copy", "clean", truncate, 0},
       {"the source appended to in a cleaned copy", "clean", append, 0},
+      {"the start overwritten between the scan and the export", "export", overwriteStart, 0,
+       true},
+      {"the source appended to between the scan and the export", "export", append, 0, true},
+      {"the start overwritten between the scan and the view", "show", overwriteStart, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,22 +342,36 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
     const std::string src = dir.file("src.txt"), outDir = dir.file("out");
     fs::copy_file(bigSource(), src);
     fs::create_directory(outDir);
-    const bool exporting = std::string(c.command) == "export";
+    const bool showing = std::string(c.command) == "show";
+    const bool exporting = showing || std::string(c.command) == "export";
     const std::string output = outDir + (exporting ? "/src_fil.txt" : "/src_bak.txt");
     dir.write(exporting ? "out/src_fil.txt" : "out/src_bak.txt", "the output before\r\n");
     const NameState before = nameState(output);
-    Args args = {c.command, src, "--out-dir", outDir};
+    Args args = {c.command, src};
+    if (!showing) args.insert(args.end(), {"--out-dir", outDir});
     if (exporting) args.insert(args.end(), {"--start", "#S"});
     if (!exporting) args.insert(args.end(), {"--text", "dull #S"});
+    if (showing) args.push_back("--last");
+    // On one thread the scan reads for long enough to be stopped in it.
+    if (c.inScan) args.insert(args.end(), {"--threads", "1"});
 
-    ToolProcess p(SIEVELINE_CLI, args, timed(120));
-    ASSERT_TRUE(waitForWriting(p, outDir)) << "the run ended before it wrote: " << p.wait().err;
-    ASSERT_TRUE(p.pause()) << "the run ended before it could be stopped";
+    std::unique_ptr<ToolProcess> p;
+    if (c.inScan) {
+      for (int attempt = 0; attempt < 20 && !p; ++attempt) {
+        p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
+        if (!stopInTheScan(*p, src, outDir)) p.reset();
+      }
+      ASSERT_TRUE(p) << "never stopped in the scan";
+    } else {
+      p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
+      ASSERT_TRUE(waitForWriting(*p, outDir)) << "the run ended before it wrote: " << p->wait().err;
+      ASSERT_TRUE(p->pause()) << "the run ended before it could be stopped";
+    }
     const Fingerprint atStop = fingerprint(src);
-    c.act(p.pid(), src);
+    c.act(p->pid(), src);
     const Fingerprint made = fingerprint(src);
-    p.resume();
-    const ToolRun r = p.wait();
+    p->resume();
+    const ToolRun r = p->wait();
 
     if (c.signal != 0) {
       EXPECT_EQ(r.signal, c.signal);
@@ -339,6 +386,88 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
     EXPECT_EQ(fingerprint(src), made) << "the tool wrote to its source";
     EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
     EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
+  }
+}
+
+// What the run was started with decides: a signal ignored at start (nohup,
+// a shell's background job) stays ignored, so the run goes through; a write
+// past the file-size limit and one into a closed pipe whose signal is
+// ignored are errors; a closed pipe whose signal is not ignored ends the run
+// by it. Each time the previous output stands or the new one replaced it
+// whole, and nothing else is left in the folder.
+TEST(ProcessFaults, WhatTheRunWasStartedWith) {
+  struct Case {
+    const char* name;
+    const char* command;  // "export" or "scan" (of a table of many rows)
+    std::function<void(ToolOptions&)> start;
+    int sentWhileWriting;  // a signal sent while the export writes, or 0
+    int status;            // the exit status, or -1 when a signal ends it
+    int signal;
+    std::function<std::string(const std::string& output)> err;
+    bool replaced;  // the export's output is the new one
+  };
+  const auto none = [](const std::string&) { return std::string(); };
+  const std::vector<Case> cases = {
+      {"nohup, then SIGHUP", "export", [](ToolOptions& o) { o.ignored = {SIGHUP}; }, SIGHUP, 0, 0,
+       none, true},
+      {"a background job's SIGINT", "export", [](ToolOptions& o) { o.ignored = {SIGINT}; },
+       SIGINT, 0, 0, none, true},
+      {"SIGINT and SIGTERM ignored, SIGTERM sent", "export",
+       [](ToolOptions& o) { o.ignored = {SIGINT, SIGTERM}; }, SIGTERM, 0, 0, none, true},
+      {"a file-size limit", "export", [](ToolOptions& o) { o.fileSize = 1 << 20; }, 0, 1, 0,
+       [](const std::string& output) {
+         return "sieveline-cli: " + output + ": File too large.\n";
+       },
+       false},
+      {"a closed pipe, SIGPIPE ignored", "scan",
+       [](ToolOptions& o) {
+         o.outToClosedPipe = true;
+         o.ignored = {SIGPIPE};
+       },
+       0, 1, 0, [](const std::string&) { return std::string("sieveline-cli: Broken pipe.\n"); },
+       false},
+      {"a closed pipe", "scan", [](ToolOptions& o) { o.outToClosedPipe = true; }, 0, -1, SIGPIPE,
+       none, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir.file("src.txt"), outDir = dir.file("out");
+    fs::copy_file(bigSource(), src);
+    fs::create_directory(outDir);
+    const std::string output = outDir + "/src_fil.txt";
+    const Fingerprint source = fingerprint(src);
+    const bool exporting = std::string(c.command) == "export";
+    Args args = {c.command, src, "--start", "#S"};
+    if (exporting) args.insert(args.end(), {"--out-dir", outDir});
+    Fingerprint expected;
+    if (exporting) {
+      ASSERT_EQ(runTool(SIEVELINE_CLI, args).status, 0);
+      expected = fingerprint(output);
+    }
+    dir.write("out/src_fil.txt", "the output before\r\n");
+    const NameState before = nameState(output);
+
+    ToolOptions options = timed(120);
+    c.start(options);
+    ToolProcess p(SIEVELINE_CLI, args, options);
+    if (c.sentWhileWriting != 0) {
+      ASSERT_TRUE(waitForWriting(p, outDir)) << "the run ended before it wrote: " << p.wait().err;
+      ::kill(p.pid(), c.sentWhileWriting);
+    }
+    const ToolRun r = p.wait();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(r.err, c.err(output));
+    EXPECT_EQ(fingerprint(src), source);
+    if (c.replaced) {
+      EXPECT_EQ(fingerprint(output), expected);
+    } else {
+      EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(outDir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"src_fil.txt"}) << "something else is left";
   }
 }
 
@@ -383,7 +512,7 @@ TEST(ProcessFaults, TwoWritersOfOneOutput) {
     ASSERT_TRUE(waitForWriting(one, outDir));
     ASSERT_TRUE(one.pause());
     ToolProcess two(SIEVELINE_CLI, args(c.second, outDir), timed(120));
-    ASSERT_TRUE(waitForWriting(two, outDir, 2)) << "the second ended first";
+    ASSERT_TRUE(waitForWriting(two, outDir)) << "the second ended first";
     one.resume();
     const ToolRun r1 = one.wait(), r2 = two.wait();
     EXPECT_EQ(r1.status, 0) << r1.err;

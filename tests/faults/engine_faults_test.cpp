@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/commands.h"
+#include "io/error.h"
 #include "tests/faults/fault_support.h"
 #include "tests/harness.h"
 
@@ -251,6 +254,68 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(copyPath(h)), copied);
     EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  }
+}
+
+// A window that makes a change once, at the first line a display appends
+// to the view, while the display reads the source.
+struct ChangingView : FakeWindow {
+  std::function<void()> change;
+  void appendViewLine(std::string_view line) override {
+    FakeWindow::appendViewLine(line);
+    if (change) std::exchange(change, nullptr)();
+  }
+};
+
+// The tool's one command on one file (oneSource): after its scan, every
+// opening of the source must find the file the scan read, at its start and
+// at its end; a change fails the command with nothing written, where the
+// window would read on (or scan again).
+TEST(EngineFaults, OneSourceForOneCommand) {
+  struct Case {
+    const char* name;
+    std::function<void(WorkingState&, Window&)> command;
+    bool whileReading;  // the change comes during the command, else before
+  };
+  const auto go2 = [](WorkingState& st, Window& win) {
+    win.setFieldText(Field::goToNumber, "2");
+    goTo(st, win);
+  };
+  const std::vector<Case> cases = {
+      {"the last session, a change before", showLast, false},
+      {"go to, a change before", go2, false},
+      {"export, a change before", exportSessions, false},
+      {"the last session, a change while it reads", showLast, true},
+      {"go to, a change while it reads", go2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WorkingState st;
+    ChangingView win;
+    st.workDir = dir.path().string();
+    st.srcPath = dir.write("src.txt", joinLines(kLines));
+    st.oneSource = true;
+    win.fields[Field::startMark] = "#S";
+    takeStartMark(st, win);
+    scan(st, win);
+    const auto change = [&] {
+      std::fstream(st.srcPath, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
+    };
+    if (c.whileReading) {
+      win.change = change;
+    } else {
+      change();
+    }
+    const Outcome out = outcomeOf([&] { c.command(st, win); });
+    EXPECT_EQ(out.code, io_code::kSourceChanged);
+    EXPECT_EQ(out.box, "The source file changed while it was read.");
+    EXPECT_FALSE(win.change) << "the change was never made";
+    EXPECT_FALSE(st.srcFile.isOpen());
+    st.discardOutputs();
+    EXPECT_EQ(fingerprint(st.srcPath), fingerprintOf("\n\n" + joinLines(kLines).substr(2)));
+    EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.file("src_fil.txt")));
   }
 }
 

@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -130,6 +133,48 @@ std::vector<std::string> temporaries(const std::string& folder) {
   ::closedir(d);
   std::sort(found.begin(), found.end());
   return found;
+}
+
+std::vector<std::string> openFiles(pid_t pid) {
+  std::vector<std::string> found;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return found;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target.data(), target.size());
+    if (n > 0) found.emplace_back(target.data(), static_cast<size_t>(n));
+  }
+  ::closedir(d);
+  return found;
+}
+
+size_t openOutputsIn(pid_t pid, const std::string& folder, bool withBytesOnly) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  // /proc shows the folder's real path, whatever links led to it.
+  std::string real = folder;
+  if (char* r = ::realpath(folder.c_str(), nullptr)) {
+    real = r;
+    std::free(r);
+  }
+  const std::string prefix = real + "/";
+  size_t count = 0;
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string fd = fds + "/" + e->d_name;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t n = ::readlink(fd.c_str(), target.data(), target.size());
+    if (n <= 0 || std::string_view(target.data(), static_cast<size_t>(n)).find(prefix) != 0) {
+      continue;
+    }
+    struct stat st;  // of the open file itself, through /proc
+    if (!withBytesOnly || (::stat(fd.c_str(), &st) == 0 && st.st_size > 0)) ++count;
+  }
+  ::closedir(d);
+  return count;
 }
 
 SmallDisk::SmallDisk(std::string path, size_t bytes) : path_(std::move(path)) {

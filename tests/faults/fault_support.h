@@ -70,6 +70,13 @@ NameState nameState(const std::string& path);
 // The names in `folder` that are the writer's temporary files: ".NAME.XXXXXX".
 std::vector<std::string> temporaries(const std::string& folder);
 
+// What the process `pid` has open: the targets of its descriptors, as
+// /proc shows them (an unnamed file as "FOLDER/#INODE (deleted)").
+std::vector<std::string> openFiles(pid_t pid);
+// Whether one of them lies in `folder` (an output being written there, named
+// or not), and how many of those hold bytes.
+size_t openOutputsIn(pid_t pid, const std::string& folder, bool withBytesOnly);
+
 // A file system of its own at `path` (a tmpfs of `bytes`), mounted while it
 // lives: a full disk for a separate process, which no seam in the engine
 // reaches. Only root may mount; mounted() says whether it worked.

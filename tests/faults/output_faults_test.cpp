@@ -49,6 +49,7 @@ struct Scene {
   Output output;
   std::unique_ptr<SmallDisk> disk;  // mounted on the output folder
   bool sizeSeam = false;  // no disk of its own: the writer's size limit stands in
+  bool asNobody = false;  // the tool runs as the user nobody (root only)
 
   Scene(const std::vector<std::string>& lines, Output o) : bytes(joinLines(lines)), output(o) {
     dir.write("src.txt", bytes);
@@ -81,6 +82,31 @@ void smallDisk(Scene& s, bool fill) {
   previousOutput(s);
   if (fill && s.disk->mounted()) s.disk->fill();
 }
+// The previous output without a write bit.
+void readOnlyOutput(Scene& s) {
+  previousOutput(s);
+  fs::permissions(s.target(), fs::perms::owner_read | fs::perms::group_read |
+                                  fs::perms::others_read);
+}
+constexpr uid_t kNobody = 65534;
+// The tool run as nobody, who may read the source and make files in the
+// output folder.
+void asNobody(Scene& s) {
+  s.asNobody = true;
+  fs::permissions(s.dir.path(), fs::perms::all);
+  fs::permissions(s.outDir, fs::perms::all);
+}
+// The previous output nobody's own, without a write bit.
+void nobodysReadOnlyOutput(Scene& s) {
+  asNobody(s);
+  readOnlyOutput(s);
+  EXPECT_EQ(::chown(s.target().c_str(), kNobody, kNobody), 0);
+}
+// The previous output root's, which nobody may not write.
+void anotherUsersOutput(Scene& s) {
+  asNobody(s);
+  previousOutput(s);
+}
 void truncateSource(Scene& s) {
   fs::resize_file(s.src, 12);
   s.bytes.resize(12);
@@ -88,6 +114,12 @@ void truncateSource(Scene& s) {
 void appendToSource(Scene& s) {
   std::ofstream(s.src, std::ios::binary | std::ios::app) << "L7 #S\r\nL8\r\n";
   s.bytes += "L7 #S\r\nL8\r\n";
+}
+// Two line feeds written over the source's first bytes, its size kept: the
+// old line numbers fall elsewhere in the new text.
+void overwriteStart(Scene& s) {
+  std::fstream(s.src, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
+  s.bytes.replace(0, 2, "\n\n");
 }
 // Another file is chosen: the table of the file scanned before is not its.
 void anotherFile(Scene& s) {
@@ -135,8 +167,10 @@ const std::string& boxText(int code) {
   static const std::string output = "The new file would overwrite the source file.";
   static const std::string full = "Disk full.";
   static const std::string changed = "The source file changed while it was read.";
+  static const std::string denied = "File access denied.";
   return code == io_code::kOutputIsSource ? output
          : code == io_code::kDiskFull     ? full
+         : code == io_code::kAccessDenied ? denied
                                           : changed;
 }
 
@@ -216,16 +250,21 @@ Args toolArgs(const Scene& s, Output o) {
 
 Result throughTool(Scene& s, const Row& r) {
   Result result;
-  if (s.sizeSeam) {
-    result.ran = false;  // a separate process has no seam
+  if (s.sizeSeam || (s.asNobody && ::geteuid() != 0)) {
+    result.ran = false;  // a separate process has no seam; only root runs it as nobody
     return result;
   }
+  ToolOptions options;
+  if (s.asNobody) options.user = options.group = kNobody;
   if (r.between) {
     const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", s.src, "--start", "#S"});
     EXPECT_EQ(scanned.status, 0) << scanned.err;
     r.between(s);
   }
-  const ToolRun run = runTool(SIEVELINE_CLI, toolArgs(s, r.output));
+  Args args = toolArgs(s, r.output);
+  // Nobody may not look into the test's configuration folders.
+  if (s.asNobody) args.push_back("--no-presets");
+  const ToolRun run = runTool(SIEVELINE_CLI, args, options);
   if (run.status != 0) {
     EXPECT_EQ(run.out, "") << "a failed command reported more";
   }
@@ -245,7 +284,7 @@ std::vector<Row> rows() {
                       code, where, after, std::move(check)});
     };
     const int kRefused = io_code::kOutputIsSource, kFull = io_code::kDiskFull,
-              kChanged = io_code::kSourceChanged;
+              kChanged = io_code::kSourceChanged, kDenied = io_code::kAccessDenied;
     add("a symbolic link to the source at the output's name", Via::kBoth, &kSmall,
         symlinkToSource, nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
     add("a hard link to the source at the output's name", Via::kBoth, &kSmall, hardLinkToSource,
@@ -259,6 +298,14 @@ std::vector<Row> rows() {
         victimUntouched);
     add("the output's name a dangling link", Via::kBoth, &kSmall, danglingLink, nullptr, nullptr,
         0, Where::kOutput, After::kNewOutput, noFileAtTheDanglingEnd);
+    // Root may write any file: one without a write bit is refused all the
+    // same. As another user, neither nobody's read-only file nor root's.
+    add("a read-only output", Via::kBoth, &kSmall, readOnlyOutput, nullptr, nullptr, kDenied,
+        Where::kOutput, After::kAsBefore, previousStands);
+    add("a read-only output, run as nobody", Via::kTool, &kSmall, nobodysReadOnlyOutput, nullptr,
+        nullptr, kDenied, Where::kOutput, After::kAsBefore, previousStands);
+    add("another user's output, run as nobody", Via::kTool, &kSmall, anotherUsersOutput, nullptr,
+        nullptr, kDenied, Where::kOutput, After::kAsBefore, previousStands);
     add("disk full while written, a previous output present", Via::kBoth, &kBig,
         [](Scene& s) { smallDisk(s, false); }, nullptr, nullptr, kFull, Where::kOutput,
         After::kAsBefore, previousStands);
@@ -276,14 +323,17 @@ std::vector<Row> rows() {
         After::kAsBefore, previousStands);
   }
   // Between the scan and the command. The cleaned copy needs no table; the
-  // export has the table of the same file changed in place.
+  // export scans the file changed in place again.
   for (Output o : {Output::kExport, Output::kCopy}) {
-    const After after = o == Output::kExport ? After::kByTheTable : After::kNewOutput;
+    const After after = After::kNewOutput;
     rows.push_back({"the source truncated between the scan and the command", Via::kBoth, o,
                     &kSmall, previousOutput, truncateSource, nullptr, 0, Where::kSource, after,
                     nullptr});
     rows.push_back({"the source appended to between the scan and the command", Via::kBoth, o,
                     &kSmall, previousOutput, appendToSource, nullptr, 0, Where::kSource, after,
+                    nullptr});
+    rows.push_back({"the start overwritten in place between the scan and the command", Via::kBoth,
+                    o, &kSmall, previousOutput, overwriteStart, nullptr, 0, Where::kSource, after,
                     nullptr});
   }
   // The export after another file was chosen and not scanned: the file

@@ -5,11 +5,15 @@
 // blocks.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -48,6 +52,22 @@ int codeOf(const std::function<void()>& op) {
   return 0;
 }
 
+// The two kinds of temporary file: unnamed while written (where the file
+// system makes one, as here), and named, as where it makes none.
+struct TemporaryKind {
+  const char* name;
+  bool named;
+};
+constexpr TemporaryKind kKinds[] = {{"unnamed temporary file", false},
+                                    {"named temporary file", true}};
+
+// Sets the writers' kind of temporary file while it lives.
+class KindForTest {
+ public:
+  explicit KindForTest(const TemporaryKind& k) { LineWriter::nameTemporariesForTests(k.named); }
+  ~KindForTest() { LineWriter::nameTemporariesForTests(false); }
+};
+
 mode_t modeOf(const std::string& path) {
   struct stat st;
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -55,18 +75,123 @@ mode_t modeOf(const std::string& path) {
 }
 
 TEST(ReplaceWhole, TheNewFileAppearsOnlyAtClose) {
+  for (const TemporaryKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
+    TempDir dir;
+    const std::string path = dir.write("out.txt", "old\r\n");
+    ::chmod(path.c_str(), 0640);
+    LineWriter w;
+    w.open(path);
+    w.writeLine(std::string(200000, 'n'));
+    EXPECT_EQ(readFile(path), "old\r\n") << "the old file stands while the new one is written";
+    // An unnamed file shows no name in the folder until it is complete.
+    EXPECT_EQ(names(dir).size(), kind.named ? 2u : 1u);
+    EXPECT_EQ(w.temporaryPath().empty(), !kind.named);
+    w.close();
+    EXPECT_EQ(readFile(path), std::string(200000, 'n') + "\r\n");
+    EXPECT_EQ(modeOf(path), 0640u) << "the mode of the file it replaces";
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// SIGKILL, which no handler sees, in the middle of a write: an unnamed file
+// goes with the process, and the path keeps what it held.
+TEST(ReplaceWhole, SigkillLeavesNothingOfAnUnnamedFile) {
   TempDir dir;
-  const std::string path = dir.write("out.txt", "old\r\n");
-  ::chmod(path.c_str(), 0640);
-  LineWriter w;
-  w.open(path);
-  w.writeLine(std::string(200000, 'n'));
-  EXPECT_EQ(readFile(path), "old\r\n") << "the old file stands while the new one is written";
-  EXPECT_EQ(names(dir).size(), 2u);
-  w.close();
-  EXPECT_EQ(readFile(path), std::string(200000, 'n') + "\r\n");
-  EXPECT_EQ(modeOf(path), 0640u) << "the mode of the file it replaces";
+  const std::string path = dir.write("out.txt", "before\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LineWriter w;
+    w.open(path);
+    for (int i = 0; i < 1000; ++i) w.writeLine(std::string(1000, 'z'));
+    ::raise(SIGKILL);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(readFile(path), "before\r\n");
   EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+}
+
+// A file the user may not write stays as it is, whoever runs: refused
+// access before anything is made. Root may write any file, so for root a
+// file without a write bit, or an immutable one, is what is refused; the
+// rows for another user run the writer as nobody in a child.
+TEST(ReplaceWhole, AReadOnlyFileIsRefused) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool nobodyOwns;  // the file is nobody's, else the test's user's
+    bool asNobody;    // the writer runs as nobody
+    bool immutable;
+    int code;
+  };
+  const Case cases[] = {
+      {"no write bit", 0444, false, false, false, io_code::kAccessDenied},
+      {"no write bit, nobody's own file", 0444, true, true, false, io_code::kAccessDenied},
+      {"another user's file", 0644, false, true, false, io_code::kAccessDenied},
+      {"immutable", 0644, false, false, true, io_code::kAccessDenied},
+      {"writable, nobody's own file", 0644, true, true, false, 0},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.asNobody || c.nobodyOwns || c.immutable) && !root) {
+      std::printf("skipped without root: %s\n", c.name);
+      continue;
+    }
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);  // nobody may make files in it
+    const std::string path = dir.write("out.txt", "before\r\n");
+    ::chmod(path.c_str(), c.mode);
+    if (c.nobodyOwns) ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    if (c.immutable) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      int flags = 0;
+      const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+      if (fd >= 0) ::close(fd);
+      if (!set) {
+        std::printf("skipped, the file system keeps no immutable files: %s\n", c.name);
+        continue;
+      }
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.asNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(99);
+      ::_exit(codeOf([&] {
+        LineWriter w;
+        w.open(path);
+        w.writeLine("after");
+        w.close();
+      }));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    if (c.immutable) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      int flags = 0;
+      ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      ::close(fd);
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(readFile(path), c.code == 0 ? "after\r\n" : "before\r\n");
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the mode is kept either way";
+    EXPECT_EQ(after.st_ino == before.st_ino, c.code != 0);
+    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+  }
 }
 
 TEST(ReplaceWhole, ANewNameGetsTheUsualModeLessTheUmask) {
@@ -110,7 +235,10 @@ TEST(ReplaceWhole, FailuresAndDropsKeepWhatThePathHeld) {
       {"disk full at close", 10, false, 101},
       {"dropped", UINT64_MAX, true, 0},
   };
+  for (const TemporaryKind& kind : kKinds)
   for (const Case& c : cases) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.write("out.txt", "before\r\n");
     LineWriter w;
@@ -183,8 +311,11 @@ TEST(ReplaceWhole, TheLongestNamesThatFit) {
       {"247 bytes: the temporary name just fits whole", std::string(243, 'n') + ".txt", 0},
       {"256 bytes", std::string(252, 'n') + ".txt", io_code::kInvalidFilename},
   };
+  for (const TemporaryKind& kind : kKinds)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.file(c.name);
     LineWriter w;
@@ -194,6 +325,14 @@ TEST(ReplaceWhole, TheLongestNamesThatFit) {
       continue;
     }
     ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
+    if (!kind.named) {
+      // Its name, made at the close from the same pattern, must fit too.
+      w.writeLine("new");
+      ASSERT_EQ(codeOf([&] { w.close(); }), 0);
+      EXPECT_EQ(readFile(path), "new\r\n");
+      EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
+      continue;
+    }
     const std::string temp = fs::path(w.temporaryPath()).filename().string();
     EXPECT_LE(temp.size(), 255u);
     EXPECT_EQ(temp[0], '.');
@@ -233,12 +372,17 @@ TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
 // A signal in the middle of writing ends the process without leaving the
 // temporary file; the path keeps what it held.
 TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const TemporaryKind& kind : kKinds)
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(kind.name);
+    const KindForTest k(kind);
     TempDir dir;
     const std::string path = dir.write("out.txt", "before\r\n");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore = {0, 0};  // SIGQUIT dumps none here
+      ::setrlimit(RLIMIT_CORE, &noCore);
       temp_files::removeOnSignals();
       LineWriter w;
       w.open(path);

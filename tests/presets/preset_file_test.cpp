@@ -3,9 +3,11 @@
 // and how "Remember marks" edits one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -424,10 +426,33 @@ TEST(RememberPreset, EditsTheTextAroundTheEntry) {
        "[[preset]]\n"
        "file = \"*.txt\"\n"
        "start = \"any\"\n"},
-      {"a pattern that matches the name is no entry of its own",
-       "[[preset]]\nfile = \"*.txt\"\nstart = \"any\"\n", remembered("a.txt", "A", "B", -2),
-       "[[preset]]\nfile = \"*.txt\"\nstart = \"any\"\n\n"
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"B\"\noffset = -2\n"},
+      // A pattern that matches the name is no entry of its own, but would
+      // apply first: the new entry goes before it, with the comments above
+      // it left above it.
+      {"a pattern that would apply first", "# all\n[[preset]]\nfile = \"*.txt\"\nstart = \"any\"\n",
+       remembered("a.txt", "A", "B", -2),
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"B\"\noffset = -2\n\n"
+       "# all\n[[preset]]\nfile = \"*.txt\"\nstart = \"any\"\n"},
+      {"the name's own entry after a pattern that would apply first: moved before it",
+       "[[preset]]\nfile = \"b.txt\"\n\n[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n\n"
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"old\"\n\n[[preset]]\nfile = \"c.txt\"\n",
+       remembered("a.txt", "MINE", "", 0),
+       "[[preset]]\nfile = \"b.txt\"\n\n"
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"MINE\"\nend = \"\"\noffset = 0\n\n"
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n\n[[preset]]\nfile = \"c.txt\"\n"},
+      {"a pattern after the name's own entry changes nothing",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"old\"\n\n[[preset]]\nfile = \"*\"\n",
+       remembered("a.txt", "A", "", 0),
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n\n"
+       "[[preset]]\nfile = \"*\"\n"},
+      {"a byte order mark before the first entry",
+       "\xEF\xBB\xBF[[preset]]\nfile = \"a.txt\"\nstart = \"old\"\n", remembered("a.txt", "A", "", 0),
+       "\xEF\xBB\xBF[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
+      {"a byte order mark, an entry added", "\xEF\xBB\xBF# mine\n", remembered("a.txt", "A", "", 0),
+       "\xEF\xBB\xBF# mine\n\n[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
+      {"a comment on the header line",
+       "[[preset]]   # first one\nfile = \"a.txt\"\nstart = \"old\"\n", remembered("a.txt", "A", "", 0),
+       "[[preset]]   # first one\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
       {"added after a last line without its end", "# only a comment",
        remembered("a?.txt", "A", "", 0, Encoding::kKoi8R),
        "# only a comment\n\n[[preset]]\nfile = \"a\\\\?.txt\"\nstart = \"A\"\nend = \"\"\n"
@@ -460,6 +485,10 @@ TEST(RememberPreset, RefusesWhatItCannotEditSafely) {
        "p.toml: the preset for this name is not a [[preset]] table of its own; nothing was saved"},
       {"an entry added after an inline array", "preset = [{file = \"a.txt\"}]\n", "b.txt",
        "p.toml: the file would not read back with this preset in it; nothing was saved"},
+      // Put before it, the entry would take the inline array for a key of
+      // its own: the saved preset would not be the one that applies.
+      {"a pattern written inline that would apply first", "preset = [{file = \"*.txt\"}]\n",
+       "a.txt", "p.toml: the file would not read back with this preset in it; nothing was saved"},
       {"a name that is not UTF-8", "", "a\xFF.txt",
        "p.toml: the file's name is not UTF-8, as TOML wants; nothing was saved"},
   };
@@ -505,6 +534,18 @@ TEST(RememberPreset, WritesThroughALinkAndMakesTheFolders) {
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  // A link to a file not made yet, through a second link: both stay links,
+  // and the file is made where they lead.
+  fs::create_directory(dir.file("dotfiles"));
+  const std::string dangling = dir.file("dangling.toml");
+  fs::create_symlink("dotfiles/second.toml", dangling);
+  fs::create_symlink("presets.toml", dir.file("dotfiles/second.toml"));
+  rememberPreset(dangling, remembered("a.txt", "A", "", 0));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_TRUE(fs::is_symlink(dir.file("dotfiles/second.toml")));
+  EXPECT_EQ(readFile(dir.file("dotfiles/presets.toml")),
+            "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n");
 }
 
 // A failure leaves the file as it was: it is replaced whole or not at all.
@@ -515,6 +556,73 @@ TEST(RememberPreset, AFailureLeavesTheFileAsItWas) {
   EXPECT_EQ(readFile(bad), "[[preset]]\nfile = 1\n[[preset\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   EXPECT_THROW(rememberPreset("", remembered("a.txt", "A", "", 0)), Error);
+}
+
+// A presets file the user may not write is refused access, naming it, and
+// stays as it is: one without a write bit (root too is refused it), through
+// a link too, and another user's file, written as nobody in a child.
+TEST(RememberPreset, AReadOnlyFileIsRefused) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool throughLink;
+    bool asNobody;
+  };
+  const Case cases[] = {
+      {"no write bit", 0444, false, false},
+      {"no write bit, through a link", 0444, true, false},
+      {"no write bit, run as nobody", 0444, false, true},
+      {"another user's file, run as nobody", 0644, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && ::geteuid() != 0) {
+      std::printf("skipped without root: %s\n", c.what);
+      continue;
+    }
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string file = dir.write("p.toml", "# mine\n");
+    ::chmod(file.c_str(), c.mode);
+    if (c.asNobody && c.mode == 0444) {
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string named = c.throughLink ? dir.file("link.toml") : file;
+    if (c.throughLink) fs::create_symlink(file, named);
+    const auto remember = [&] {
+      try {
+        rememberPreset(named, remembered("a.txt", "A", "", 0));
+      } catch (const IoError& e) {
+        return e.code() == io_code::kAccessDenied && e.path() == file ? 1 : 2;
+      } catch (const Error&) {
+        return 3;
+      }
+      return 0;
+    };
+    int outcome;
+    if (c.asNobody) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
+        ::_exit(remember());
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      outcome = WEXITSTATUS(status);
+    } else {
+      outcome = remember();
+    }
+    EXPECT_EQ(outcome, 1) << "not refused access naming the file";
+    EXPECT_EQ(readFile(file), "# mine\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              c.throughLink ? 2 : 1);
+    if (c.throughLink) {
+      EXPECT_TRUE(fs::is_symlink(named));
+    }
+  }
 }
 
 }  // namespace

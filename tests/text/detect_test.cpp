@@ -14,6 +14,7 @@
 #include "text/detectors.h"
 #include "text/encoding.h"
 #include "text/letter_case.h"
+#include "text/utf8.h"
 
 namespace sieve {
 namespace {
@@ -106,16 +107,87 @@ TEST(Detect, Utf8WithOrWithoutByteOrderMark) {
   EXPECT_EQ(detected(std::string(4000, 'a') + "ж" + std::string(4000, 'b')), "UTF-8");
 }
 
-TEST(Detect, CharacterCutByTheEndOfTheSampleIsValid) {
+// A character cut by the sample's end is judged whole with the bytes read
+// past it; one cut by the file's own end is no character.
+TEST(Detect, CharactersAtTheEndOfTheSampleAndOfTheFile) {
   const std::string text = fixture("life.UTF-8.txt");
-  for (size_t n = 400; n < 420; ++n) EXPECT_EQ(detected(text.substr(0, n)), "UTF-8") << n;
-  EXPECT_EQ(detected("abc \xF0\x9F\x98"), "UTF-8");
-  // A file longer than the sample, cut inside a letter at 64 KiB: the part
-  // past the sample, invalid here, is not looked at.
-  std::string big(kDetectionSampleBytes - 1, 'x');
-  big += "ж\xFF\xFF";
-  ASSERT_EQ(static_cast<unsigned char>(big[kDetectionSampleBytes - 1]), 0xD0);
-  EXPECT_EQ(detected(big), "UTF-8");
+  const std::string ascii(kDetectionSampleBytes - 1, 'x');
+  const std::string letters = cp1251("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a letter cut at 64 KiB, whole with the bytes after", ascii + "ж" + "\xFF\xFF", "UTF-8"},
+      {"a four-byte character cut at 64 KiB", ascii.substr(1) + "😀", "UTF-8"},
+      {"UTF-8 text whose letter 64 KiB cuts", [&] {
+         std::string t;
+         while (t.size() < kDetectionSampleBytes + 8) t += text;
+         return t;
+       }(), "UTF-8"},
+      {"a lone lead byte at a file's end", "Total: 5 \xD0", "windows-1251"},
+      {"a character cut by a file's end", "abc \xF0\x9F\x98", "windows-1251"},
+      {"ASCII to 64 KiB less one, then Windows-1251", ascii + letters + letters, "windows-1251"},
+      {"ASCII to 64 KiB, then Windows-1251", ascii + "x" + letters + letters, "windows-1251"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detected(c.bytes), c.expected) << c.what;
+  // Every cut of the file's text inside its first lines: valid only where
+  // no letter is cut.
+  for (size_t n = 400; n < 420; ++n) {
+    const std::string cut = text.substr(0, n);
+    const bool whole = utf8::validPrefix(utf8::bytes(cut), cut.size()) == cut.size();
+    EXPECT_EQ(detected(cut) == "UTF-8", whole) << n;
+  }
+}
+
+// Ukrainian text in KOI8-U has letters KOI8-R has not (its box-drawing
+// characters there) inside words; a KOI8-R text with pseudo-graphics beside
+// its words stays KOI8-R.
+TEST(Detect, Koi8uByItsOwnLetters) {
+  const std::string ukrainian =
+      "Пісня про рідний край. Її співали всі: і діти, і дорослі. Він їхав додому через поле, "
+      "де росла пшениця, і згадував, як ґазда казав йому: \"Є в нас земля, є і воля\". Зранку "
+      "вітер приніс запах дощу, і він зрозумів, що осінь уже близько. Їжак бігав між яблунями, "
+      "а на ґанку сиділа кішка й дивилася на небо.\r\n";
+  const std::optional<std::string> koi8u = encode(ukrainian, Encoding::kKoi8U);
+  ASSERT_TRUE(koi8u);
+  EXPECT_EQ(detected(*koi8u + *koi8u), "KOI8-U");
+  // Russian text with a table drawn around it: the same bytes are
+  // pseudo-graphics beside spaces, never inside a word.
+  const std::string russian = fixture("life.KOI8-R.txt").substr(0, 4000);
+  const std::string box = "\xA4\xA6\xA7 \xB4\xB6 \xAD\xBD\xB7\r\n";
+  EXPECT_EQ(detected(box + russian + box + russian + box), "KOI8-R");
+}
+
+// Capitals alone in IBM866 or Mac Cyrillic lie in 0x80-0x9F, where
+// windows-1251 has punctuation: IBM866, unless a sign of Mac Cyrillic's own
+// says otherwise.
+TEST(Detect, CapitalsAloneInIbm866OrMacCyrillic) {
+  const std::string notice =
+      "ВНИМАНИЕ! ЗАВТРА В ДЕВЯТЬ ЧАСОВ УТРА СОСТОИТСЯ ОБЩЕЕ СОБРАНИЕ ВСЕХ СОТРУДНИКОВ ОТДЕЛА. "
+      "ПРОСИМ НЕ ОПАЗДЫВАТЬ. ПОВЕСТКА ДНЯ: ОТЧЕТ О РАБОТЕ ЗА ГОД, ПЛАНЫ НА СЛЕДУЮЩИЙ КВАРТАЛ.\r\n";
+  const std::string quoted = "ПРИКАЗ «О ПЕРЕНОСЕ СОБРАНИЯ» — ВСЕМ ОТДЕЛАМ.\r\n";
+  const auto in = [](const std::string& utf8, Encoding e) {
+    const std::optional<std::string> b = encode(utf8, e);
+    if (!b) throw std::runtime_error("no form: " + utf8);
+    return *b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"IBM866", in(notice + notice, Encoding::kIbm866), "IBM866"},
+      {"IBM866 with Ё", in(notice + "ЁЛКА.\r\n" + notice, Encoding::kIbm866), "IBM866"},
+      {"Mac Cyrillic with its quotes and dash",
+       in(notice + quoted + notice, Encoding::kMacCyrillic), "x-mac-cyrillic"},
+      {"Mac Cyrillic with nothing of its own: the bytes of IBM866",
+       in(notice + notice, Encoding::kMacCyrillic), "IBM866"},
+      {"windows-1251 capitals", cp1251(notice + notice), "windows-1251"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detected(c.bytes), c.expected) << c.what;
 }
 
 TEST(Detect, IllFormedUtf8IsNotUtf8) {

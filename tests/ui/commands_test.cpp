@@ -305,6 +305,23 @@ TEST_F(Failures, AFailedCommandShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "3");
 }
 
+// Control characters in a file's name or a typed text reach no box as they
+// are: a notice naming the file and an error quoting the text show them
+// escaped.
+TEST_F(Failures, ControlCharactersAreEscapedInBoxes) {
+  choose(dir.write("a\x1b[2J\x07.txt", kThreeSessions));
+  type("Edit1", "#S");
+  click("begBtn");
+  click("btnProceed");
+  click("saveBtn");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File \"a\\x1b[2J\\x07.txt\" was successfully filtered and saved as "
+                           "\"a\\x1b[2J\\x07_fil.txt\" !!!");
+  form->runCommand([](WorkingState&, Window&) { throw ConversionError("1\x1b]0;x\x07"); });
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "'1\\x1b]0;x\\x07' is not a valid integer value.");
+}
+
 TEST_F(Failures, TheWaitCursorLastsAsLongAsTheCommand) {
   Qt::CursorShape during = Qt::ArrowCursor;
   form->runCommand([&](WorkingState&, Window&) {

@@ -80,6 +80,8 @@ TEST_F(RememberMarks, ReplacesTheNamesEntryAndKeepsEveryOtherByte) {
     EXPECT_TRUE(confirm.text.contains(part)) << confirm.text.toStdString();
   }
   EXPECT_FALSE(confirm.text.contains(QStringLiteral("encoding")));  // the selector says Auto
+  EXPECT_TRUE(confirm.text.endsWith(QStringLiteral("It replaces the entry at line 6.")))
+      << confirm.text.toStdString();
   EXPECT_EQ(readFile(folders.userFile()),
             "# My own digests.\n"
             "[[preset]]\n"
@@ -113,8 +115,32 @@ TEST_F(RememberMarks, AddsANewNameAtTheEndAndMakesTheFile) {
   takeMarks(QStringLiteral("Реклама"), QString(), -1);
   remember(true);
   ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("It is added at the end of the file.")));
   EXPECT_EQ(readFile(folders.userFile()),
             "[[preset]]\nfile = \"new.txt\"\nstart = \"Реклама\"\nend = \"\"\noffset = -1\n");
+}
+
+// A pattern before the name's place would go on applying to the file: the
+// entry goes before it, the confirmation says so, and the next choice of the
+// file takes the marks remembered.
+TEST_F(RememberMarks, ANameAPatternShadowsGetsItsEntryFirst) {
+  folders.writeUser("[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n");
+  const std::string src = dir.write("a.txt", "x\r\n");
+  choose(src);
+  ASSERT_EQ(st().startMark, "ALL");
+  takeMarks(QStringLiteral("MINE"), QString(), 0);
+  boxes.clear();
+  remember(true);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral(
+      "It goes before the entry for \"*.txt\" at line 1, which would apply first otherwise.")))
+      << boxes[0].text.toStdString();
+  EXPECT_EQ(readFile(folders.userFile()),
+            "[[preset]]\nfile = \"a.txt\"\nstart = \"MINE\"\nend = \"\"\noffset = 0\n\n"
+            "[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n");
+  takeMarks(QStringLiteral("other"), QString(), 0);
+  choose(src);
+  EXPECT_EQ(st().startMark, "MINE");
 }
 
 TEST_F(RememberMarks, AFileThatDoesNotParseStaysAsItWas) {
