@@ -276,6 +276,24 @@ MainWindow::MainWindow(QWidget* parent)
       Label3(make<QLabel>("Label3", this)),
       Edit3(make<QLineEdit>("Edit3", this)),
       goSessBtn(make<QPushButton>("goSessBtn", this)) {
+  applyLook();
+  placeControls();
+  setUpControls();
+  createView();
+  createFileDialog();
+  connectControls();
+  bindKeys();
+  takeDrops();
+
+  modals_.runBox = [](QMessageBox& box) { box.exec(); };
+  modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+
+  resize(kClientSize);
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  chsBtn->setFocus();
+}
+
+void MainWindow::applyLook() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(fromUtf8(kTitle));
   setWindowIcon(QIcon(QStringLiteral(":/icons/sieveline-32.png")));
@@ -286,7 +304,9 @@ MainWindow::MainWindow(QWidget* parent)
   pal.setColor(QPalette::Window, QColor(kBackground));
   setPalette(pal);
   setAutoFillBackground(true);
+}
 
+void MainWindow::placeControls() {
   for (const Design& d : kDesign) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
     w->setGeometry(d.left, d.top, d.width, d.height);
@@ -303,6 +323,9 @@ MainWindow::MainWindow(QWidget* parent)
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
+}
+
+void MainWindow::setUpControls() {
   for (Control c : kControlsNeedingAFile) setEnabled(c, false);
   QWidget* previous = nullptr;
   for (const char* name : kTabOrder) {
@@ -333,7 +356,9 @@ MainWindow::MainWindow(QWidget* parent)
   QPalette lime = GroupBox1->palette();
   lime.setColor(QPalette::Window, QColor(kLime));
   GroupBox1->setPalette(lime);
+}
 
+void MainWindow::createView() {
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setTabChangesFocus(true);
@@ -346,7 +371,9 @@ MainWindow::MainWindow(QWidget* parent)
     memo.setColor(QPalette::Inactive, role, memo.color(QPalette::Active, role));
   }
   Memo1->setPalette(memo);
+}
 
+void MainWindow::createFileDialog() {
   OpenDialog1->setWindowModality(Qt::WindowModal);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);  // one file, which need not exist
@@ -361,10 +388,9 @@ MainWindow::MainWindow(QWidget* parent)
     const auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (QCompleter* c = name ? name->completer() : nullptr; c && c->popup()) c->popup()->hide();
   });
+}
 
-  modals_.runBox = [](QMessageBox& box) { box.exec(); };
-  modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
-
+void MainWindow::connectControls() {
   connect(LastSessBtn, &QPushButton::clicked, this, &MainWindow::LastSessBtnClick);
   connect(MinusBtn, &QPushButton::clicked, this, &MainWindow::MinusBtnClick);
   connect(PlusBtn, &QPushButton::clicked, this, &MainWindow::PlusBtnClick);
@@ -382,16 +408,13 @@ MainWindow::MainWindow(QWidget* parent)
   connect(delSpaceBox, &QCheckBox::toggled, this, &MainWindow::delSpaceBoxClick);
   connect(goSessBtn, &QPushButton::clicked, this, &MainWindow::goSessBtnClick);
   connect(Edit3, &QLineEdit::textChanged, this, &MainWindow::Edit3Change);
-  bindKeys();
+}
 
+void MainWindow::takeDrops() {
   setAcceptDrops(true);
   for (QWidget* w : findChildren<QWidget*>()) {
     if (w->window() == this) w->installEventFilter(this);  // not the dialog's
   }
-
-  resize(kClientSize);
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  chsBtn->setFocus();
 }
 
 MainWindow::~MainWindow() {

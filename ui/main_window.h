@@ -106,6 +106,15 @@ class MainWindow : public QWidget, public Window {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the window, built in this order by the constructor.
+  void applyLook();         // the title, the icon, the font, the background
+  void placeControls();     // the design table: places, captions, fonts, hints
+  void setUpControls();     // states, tab order, items, validators
+  void createView();        // the session view
+  void createFileDialog();  // the file open dialog
+  void connectControls();   // each control to its command
+  void takeDrops();         // files dropped on the window or its controls
+
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
   void flushView();
