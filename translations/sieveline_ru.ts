@@ -685,5 +685,17 @@ They are saved in %2 as:
         <source>Auto (%1)</source>
         <translation>Авто (%1)</translation>
     </message>
+    <message>
+        <source>a larger font in the session view</source>
+        <translation>крупнее шрифт окна сеанса</translation>
+    </message>
+    <message>
+        <source>a smaller font in the session view</source>
+        <translation>мельче шрифт окна сеанса</translation>
+    </message>
+    <message>
+        <source>the session view&apos;s font as at first</source>
+        <translation>исходный шрифт окна сеанса</translation>
+    </message>
 </context>
 </TS>

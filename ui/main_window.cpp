@@ -26,6 +26,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "commands/commands.h"
 #include "io/error.h"
@@ -33,6 +34,7 @@
 #include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
+#include "ui/fitted_number.h"
 #include "ui/offset_field.h"
 #include "ui/wrapping_button.h"
 
@@ -152,6 +154,19 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
+    {Qt::CTRL | Qt::Key_Plus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a larger font in the session view"),
+     &MainWindow::zoomIn},
+    {Qt::CTRL | Qt::Key_Minus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a smaller font in the session view"),
+     &MainWindow::zoomOut},
+    {Qt::CTRL | Qt::Key_0, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session view's font as at first"),
+     &MainWindow::resetZoom},
+};
+
+// Other keys for the same actions, not listed by F1: Ctrl and the key that
+// bears "+" shifted on most layouts. (The keypad's keys match the main
+// ones: a shortcut that finds no keypad binding is tried without it.)
+const KeyBinding kAlternativeKeys[] = {
+    {Qt::CTRL | Qt::Key_Equal, nullptr, nullptr, &MainWindow::zoomIn},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -179,8 +194,27 @@ constexpr const char* kDropOneFile = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", 
 constexpr const char* kDropNoFolder =
     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop a file, not a folder !!!");
 
-// The two fields that follow the client area's size.
-constexpr const char* kAnchoredToAllSides[] = {"sNumEdit", "SpinEdit1"};
+// The number fields, whose font gets smaller when a number needs it.
+constexpr const char* kNumberFields[] = {"sNumEdit", "totSessEdit", "Edit3"};
+
+// The session view's font: the window's 11 px at first, changed a pixel a
+// step by the zoom keys within these bounds.
+constexpr int kViewPixelSize = 11;
+constexpr int kSmallestViewPixelSize = 6;
+constexpr int kLargestViewPixelSize = 48;
+
+// Pixels between the parts of the view's area (the view, the session list,
+// the strips below them).
+constexpr int kViewAreaGap = 4;
+// The session list's width, taken from the view's; at most half the area.
+constexpr int kSessionListWidth = 340;
+
+const Design& designOf(const char* name) {
+  for (const Design& d : kDesign) {
+    if (qstrcmp(d.name, name) == 0) return d;
+  }
+  Q_UNREACHABLE();
+}
 
 template <class T>
 T* make(const char* name, QWidget* parent) {
@@ -288,6 +322,8 @@ MainWindow::MainWindow(QWidget* parent)
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
 
+  // Larger, the view grows; smaller, controls would leave the window.
+  setMinimumSize(kClientSize);
   resize(kClientSize);
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   chsBtn->setFocus();
@@ -350,6 +386,9 @@ void MainWindow::setUpControls() {
   for (QLineEdit* e : {sNumEdit, totSessEdit}) {
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);  // no tab stops
+  }
+  for (const char* name : kNumberFields) {
+    fitNumbers(findChild<QLineEdit*>(QString::fromLatin1(name)), designOf(name).pixelSize);
   }
 
   GroupBox1->setAutoFillBackground(true);
@@ -453,10 +492,12 @@ void MainWindow::bindKeys() {
     auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return [button] { button->click(); };
   };
-  for (const KeyBinding& k : kKeys) {
-    auto* shortcut = new QShortcut(QKeySequence(k.key), this);
-    if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
-    else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
+  for (std::span<const KeyBinding> table : {std::span<const KeyBinding>(kKeys), std::span<const KeyBinding>(kAlternativeKeys)}) {
+    for (const KeyBinding& k : table) {
+      auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+      if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
+      else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
+    }
   }
   for (const EnterBinding& e : kEnters) {
     connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
@@ -747,14 +788,44 @@ std::optional<std::string> MainWindow::askForFile(const std::string& initialDir)
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const QSize grown = size() - kClientSize;
-  for (const Design& d : kDesign) {
-    for (const char* name : kAnchoredToAllSides) {
-      if (qstrcmp(d.name, name) != 0) continue;
-      findChild<QWidget*>(QString::fromLatin1(name))
-          ->resize(std::max(0, d.width + grown.width()), std::max(0, d.height + grown.height()));
-    }
+  placeViewArea();
+}
+
+void MainWindow::placeViewArea() {
+  // The controls above keep their design places; the view's area takes all
+  // the window gives beyond the design size.
+  const Design& d = designOf("Memo1");
+  const QSize grown = (size() - kClientSize).expandedTo(QSize(0, 0));
+  QRect area(d.left, d.top, d.width + grown.width(), d.height + grown.height());
+  // Strips along the bottom, each its own height, the first lowest.
+  for (QWidget* strip : viewAreaStrips()) {
+    if (strip == nullptr || strip->isHidden()) continue;
+    const int h = strip->sizeHint().height();
+    strip->setGeometry(area.left(), area.bottom() - h + 1, area.width(), h);
+    area.setBottom(area.bottom() - h - kViewAreaGap);
   }
+  // The session list, when shown, at the right of the view.
+  if (QWidget* list = sessionListPanel(); list != nullptr && !list->isHidden()) {
+    const int w = std::min(kSessionListWidth, area.width() / 2);
+    list->setGeometry(area.right() - w + 1, area.top(), w, area.height());
+    area.setRight(area.right() - w - kViewAreaGap);
+  }
+  Memo1->setGeometry(area);
+}
+
+std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {}; }
+
+QWidget* MainWindow::sessionListPanel() const { return nullptr; }
+
+void MainWindow::zoomIn() { setViewPixelSize(viewPixelSize_ + 1); }
+void MainWindow::zoomOut() { setViewPixelSize(viewPixelSize_ - 1); }
+void MainWindow::resetZoom() { setViewPixelSize(kViewPixelSize); }
+
+void MainWindow::setViewPixelSize(int size) {
+  viewPixelSize_ = std::clamp(size, kSmallestViewPixelSize, kLargestViewPixelSize);
+  QFont f = Memo1->font();
+  f.setPixelSize(viewPixelSize_);
+  Memo1->setFont(f);
 }
 
 }  // namespace sieve::ui

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "session/state.h"
@@ -58,6 +59,13 @@ class MainWindow : public QWidget, public Window {
   // the offset and a fixed encoding become the chosen file's preset in the
   // user's presets file.
   void rememberMarks();
+
+  // The zoom keys: the session view's font a pixel larger, smaller, or as
+  // at first.
+  void zoomIn();
+  void zoomOut();
+  void resetZoom();
+  int viewPixelSize() const { return viewPixelSize_; }
 
   using QWidget::setEnabled;
 
@@ -114,6 +122,15 @@ class MainWindow : public QWidget, public Window {
   void createFileDialog();  // the file open dialog
   void connectControls();   // each control to its command
   void takeDrops();         // files dropped on the window or its controls
+
+  // Lays out the session view's area: the view, the session list at its
+  // right when shown, the strips below them.
+  void placeViewArea();
+  // The strips of the view's area, the lowest first; hidden ones take no room.
+  std::vector<QWidget*> viewAreaStrips() const;
+  // The session list's panel, when the window has one.
+  QWidget* sessionListPanel() const;
+  void setViewPixelSize(int size);
 
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
@@ -173,6 +190,7 @@ class MainWindow : public QWidget, public Window {
   Modals modals_;
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
+  int viewPixelSize_ = 11;  // the session view's font
 
   // Adds bytes of a session's text to what the view will show, up to
   // kMaxViewBytes; the rest is counted in hiddenBytes_.

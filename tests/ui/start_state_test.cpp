@@ -262,27 +262,29 @@ TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
   QToolTip::hideText();
 }
 
-TEST_F(StartState, OnlyTheSessionNumberAndOffsetFieldsFollowAResize) {
+// Larger than designed, the session view grows to the right and down with
+// the window and every other control keeps its design place and size; the
+// window is never smaller than designed.
+TEST_F(StartState, OnlyTheViewFollowsAResize) {
   std::vector<QRect> before;
   for (const Expected& e : kControls) before.push_back(w(e.name)->geometry());
-  form->resize(1011, 700);
-  QApplication::processEvents();
-  for (size_t i = 0; i < std::size(kControls); ++i) {
-    const Expected& e = kControls[i];
-    SCOPED_TRACE(e.name);
-    QRect expected = before[i];
-    if (QString(e.name) == "sNumEdit" || QString(e.name) == "SpinEdit1") {
-      expected.setSize(expected.size() + QSize(100, 60));
+  for (const QSize grown : {QSize(100, 60), QSize(369, 384)}) {
+    SCOPED_TRACE(grown.width());
+    form->resize(QSize(911, 640) + grown);
+    QApplication::processEvents();
+    for (size_t i = 0; i < std::size(kControls); ++i) {
+      const Expected& e = kControls[i];
+      SCOPED_TRACE(e.name);
+      QRect expected = before[i];
+      if (QString(e.name) == "Memo1") expected.setSize(expected.size() + grown);
+      EXPECT_EQ(w(e.name)->geometry(), expected);
     }
-    EXPECT_EQ(w(e.name)->geometry(), expected);
   }
-  // The arrows stay at the grown field's right edge.
-  EXPECT_GE(spin()->upArrow()->x(), spin()->width() - 15 - 3);
-  EXPECT_GE(spin()->downArrow()->geometry().bottom(), spin()->height() - 4);
-  form->resize(911, 640);
+  EXPECT_EQ(form->minimumSize(), QSize(911, 640));
+  form->resize(800, 500);
   QApplication::processEvents();
-  EXPECT_EQ(w("sNumEdit")->geometry(), QRect(752, 56, 49, 24));
-  EXPECT_EQ(w("SpinEdit1")->geometry(), QRect(512, 88, 65, 30));
+  EXPECT_EQ(form->size(), QSize(911, 640));
+  EXPECT_EQ(w("Memo1")->geometry(), QRect(8, 264, 889, 353));
 }
 
 }  // namespace
