@@ -15,6 +15,7 @@
 #include "cli/batch_window.h"
 #include "cli/said.h"
 #include "cli/progress.h"
+#include "cli/session_list.h"
 #include "commands/commands.h"
 #include "presets/preset_file.h"
 #include "session/state.h"
@@ -233,6 +234,7 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
   chooseAndMark(o, s, st, win);
   switch (o.command) {
     case Command::kScan:
+    case Command::kList:
       scan(st, win);
       break;
     case Command::kShow:
@@ -314,11 +316,12 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       const NoticeRule* notice = runFile(o, s, st, win, line);
       win.endProgress();
       if (notice == nullptr) {
-        if (o.command == Command::kScan) {
+        if (o.command == Command::kScan || o.command == Command::kList) {
           // As head(1) heads each file's lines.
           if (many) std::fprintf(out, "%s==> %s <==\n", headed ? "\n" : "", s.given.c_str());
           headed = true;
-          printSessions(st, out);
+          if (o.command == Command::kScan) printSessions(st, out);
+          else printSessionList(st, out, o.utf8);
         }
         continue;
       }

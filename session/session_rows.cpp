@@ -61,16 +61,21 @@ void endAtCharacter(std::string& text, Encoding e) {
 
 }  // namespace
 
-SessionRow readSessionRow(const WorkingState& st, LineReader& in, int64_t k) {
-  const StopTest stops = stopTestFor(st);
+SessionRowReader::SessionRowReader(const WorkingState& st, size_t bufferSize)
+    : st_(st), stops_(stopTestFor(st)), in_(bufferSize) {}
+
+SessionRow readSessionRow(const WorkingState& st, int64_t k) { return SessionRowReader(st).read(k); }
+
+SessionRow SessionRowReader::read(int64_t k) {
+  const WorkingState& st = st_;
+  const StopTest& stops = stops_;
+  LineReader& in = in_;
   const ReadingWindow w = shownWindow(st, k);
   SessionRow row;
   row.number = k;
   row.firstLine = std::max<int64_t>(w.start, 1);
 
-  // Opened afresh for each row: bytes buffered from the file as it was
-  // before a rewrite in place would be read as its lines.
-  in.open(st.srcPath);
+  if (!in.isOpen()) in.open(st.srcPath);
   ResumeIndex::Point from;  // the start of the file
   ResumeIndex::Point point;
   const int64_t skip = w.skipCount();
@@ -117,8 +122,8 @@ const SessionRow& SessionRows::row(const WorkingState& st, int64_t k) {
     order_.splice(order_.begin(), order_, it->second);
     return *it->second;
   }
-  SessionRow read = readSessionRow(st, in_, k);
-  in_.close();
+  if (!reader_) reader_.emplace(st);
+  SessionRow read = reader_->read(k);
   if (rows_.size() >= capacity_ && !order_.empty()) {
     rows_.erase(order_.back().number);
     order_.pop_back();
@@ -131,6 +136,7 @@ const SessionRow& SessionRows::row(const WorkingState& st, int64_t k) {
 void SessionRows::clear() {
   order_.clear();
   rows_.clear();
+  reader_.reset();
 }
 
 }  // namespace sieve

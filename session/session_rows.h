@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "io/line_reader.h"
 #include "session/state.h"
+#include "text/month_stops.h"
 
 namespace sieve {
 
@@ -38,12 +40,25 @@ struct SessionRow {
 // The most of a line's text a row holds.
 inline constexpr size_t kRowTextLimit = 1024;
 
-// Reads one row: session k (1 to sessTotal) of `st`'s table, from the
-// source st.srcPath, with the marks, the offset and the encoding in effect,
-// through `in`, which it opens (a reader of the row reader's own: the
-// commands' reader and the working state are left as they are). Throws IoError when the source
-// cannot be read.
-SessionRow readSessionRow(const WorkingState& st, LineReader& in, int64_t k);
+// Reads rows of `st`'s table (session 1 to sessTotal) from the source
+// st.srcPath, with the marks, the offset and the encoding in effect, through
+// a reader of its own: the commands' reader and the working state are left
+// as they are. The source is opened at the first row read and stays open;
+// rows read in order read it once, from front to back.
+class SessionRowReader {
+ public:
+  explicit SessionRowReader(const WorkingState& st, size_t bufferSize = LineReader::kBlockSize);
+  // Throws IoError when the source cannot be read.
+  SessionRow read(int64_t k);
+
+ private:
+  const WorkingState& st_;
+  StopTest stops_;
+  LineReader in_;
+};
+
+// One row, read on its own.
+SessionRow readSessionRow(const WorkingState& st, int64_t k);
 
 // The rows of a table, kept in a bounded cache: the least recently used
 // ones go first. A change of the table, the file, the marks, the offset or
@@ -52,8 +67,12 @@ class SessionRows {
  public:
   explicit SessionRows(size_t capacity = 4096) : capacity_(capacity) {}
 
-  // Row k of `st`'s table: from the cache, or read.
+  // Row k of `st`'s table: from the cache, or read. The source stays open
+  // until forget(), so that the rows of one look are read in one go; `st`
+  // must outlive that.
   const SessionRow& row(const WorkingState& st, int64_t k);
+  // Closes the source: after a command, which may have found it changed.
+  void forget() { reader_.reset(); }
   // Drops every row.
   void clear();
   size_t cached() const { return rows_.size(); }
@@ -73,7 +92,7 @@ class SessionRows {
 
   size_t capacity_;
   Basis basis_;
-  LineReader in_;
+  std::optional<SessionRowReader> reader_;
   std::list<SessionRow> order_;  // the most recently used first
   std::unordered_map<int64_t, std::list<SessionRow>::iterator> rows_;
 };

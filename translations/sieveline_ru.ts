@@ -360,6 +360,28 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>each session as the session list shows it: its number, first
+           line&apos;s number and text, trailer and length, separated by tabs</source>
+        <translation>каждая сессия, как её показывает список сессий: номер, номер и
+           текст первой строки, замыкающая строка и длина, через табуляцию</translation>
+    </message>
+    <message>
+        <source>Prints a line for each session of each FILE, as the window&apos;s session list shows
+it: its number, the line number of its first shown line, that line&apos;s text, the
+trailer line where it stops at a date line or the end mark (else nothing), and
+its length in lines, separated by tabs. The texts are at most 1024 bytes of the
+lines, in the source&apos;s encoding (in UTF-8 with --utf8).
+With more than one FILE, &quot;==&gt; FILE &lt;==&quot; comes before each file&apos;s lines.
+</source>
+        <translation>Выводит строку для каждой сессии каждого FILE, как её показывает список
+сессий окна: номер сессии, номер первой показанной строки, её текст,
+замыкающую строку, где сессия кончается на строке с датой или на метке конца
+(иначе ничего), и длину в строках, через табуляцию. Тексты — не более 1024
+байт строки, в кодировке исходного файла (в UTF-8 с --utf8).
+Если FILE несколько, строки каждого идут после «==&gt; FILE &lt;==».
+</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -687,15 +709,15 @@ They are saved in %2 as:
     </message>
     <message>
         <source>a larger font in the session view</source>
-        <translation>крупнее шрифт окна сеанса</translation>
+        <translation>крупнее шрифт текста сессии</translation>
     </message>
     <message>
         <source>a smaller font in the session view</source>
-        <translation>мельче шрифт окна сеанса</translation>
+        <translation>мельче шрифт текста сессии</translation>
     </message>
     <message>
         <source>the session view&apos;s font as at first</source>
-        <translation>исходный шрифт окна сеанса</translation>
+        <translation>исходный шрифт текста сессии</translation>
     </message>
 </context>
 </TS>

@@ -79,10 +79,12 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
     h.sourceLines(generatedDigest(c.seed, 40));
     h.scan("#S", c.endMark, c.offset);
     ASSERT_EQ(h.st.sessTotal, 40);
-    LineReader in(c.bufferSize);
+    // Read in turn by one reader, and each on its own.
+    SessionRowReader reader(h.st, c.bufferSize);
     for (int64_t k = 1; k <= h.st.sessTotal; ++k) {
       SCOPED_TRACE(k);
-      const SessionRow row = readSessionRow(h.st, in, k);
+      const SessionRow row = reader.read(k);
+      EXPECT_EQ(readSessionRow(h.st, k), row);
       const Shown shown = goTo(h, k);
       EXPECT_EQ(row.number, k);
       ASSERT_EQ(h.st.lineOffset, c.offset);
@@ -108,12 +110,12 @@ TEST(SessionRows, ADateLineOrEndMarkGivesTheTrailerAndEndsTheLength) {
   h.sourceLines({"#S a", "one", kDateLine, "hidden", "#S b", "two", "so it ends here", "#S c", "three"});
   h.scan("#S", "ends");
   LineReader in;
-  const SessionRow a = readSessionRow(h.st, in, 1);
+  const SessionRow a = readSessionRow(h.st, 1);
   EXPECT_EQ(a, (SessionRow{1, 1, "#S a", "12 \xEC\xE0\xF0\xF2\xE0", true, 2}));
   // The end mark's line: the trailer is emptied, as the display empties it.
-  const SessionRow b = readSessionRow(h.st, in, 2);
+  const SessionRow b = readSessionRow(h.st, 2);
   EXPECT_EQ(b, (SessionRow{2, 5, "#S b", "", true, 2}));
-  const SessionRow c = readSessionRow(h.st, in, 3);
+  const SessionRow c = readSessionRow(h.st, 3);
   EXPECT_EQ(c, (SessionRow{3, 8, "#S c", "", false, 2}));
 }
 
@@ -124,7 +126,7 @@ TEST(SessionRows, AUtf8SourcesByteOrderMarkIsNotShown) {
   h.scan("#S");
   ASSERT_EQ(h.st.encoding, Encoding::kUtf8);
   LineReader in;
-  EXPECT_EQ(readSessionRow(h.st, in, 1).text, "#S a");
+  EXPECT_EQ(readSessionRow(h.st, 1).text, "#S a");
   // A text cut at the limit ends at a whole character.
   Harness long_;
   std::string text = "#S ";
@@ -133,7 +135,7 @@ TEST(SessionRows, AUtf8SourcesByteOrderMarkIsNotShown) {
   settleEncoding(long_.st);
   long_.scan("#S");
   ASSERT_EQ(long_.st.encoding, Encoding::kUtf8);
-  const std::string shown = readSessionRow(long_.st, in, 1).text;
+  const std::string shown = readSessionRow(long_.st, 1).text;
   EXPECT_LE(shown.size(), kRowTextLimit);
   EXPECT_EQ(shown, text.substr(0, shown.size()));
   EXPECT_GE(shown.size(), kRowTextLimit - 1);
@@ -147,15 +149,15 @@ TEST(SessionRows, WithoutResumePointsTheRowsAreReadFromTheStart) {
   const std::vector<std::string> lines = generatedDigest(9, 30);
   h.sourceLines(lines);
   h.scan("#S", "END", -3);
-  LineReader in;
   std::vector<SessionRow> before;
-  for (int64_t k = 1; k <= 30; ++k) before.push_back(readSessionRow(h.st, in, k));
+  for (int64_t k = 1; k <= 30; ++k) before.push_back(readSessionRow(h.st, k));
   std::vector<std::string> grown = lines;
   grown.push_back("one more line");
   h.sourceLines(grown);
+  LineReader in;
   in.open(h.st.srcPath);
   ASSERT_FALSE(h.st.resume.describes(h.st.srcPath, in));
-  for (int64_t k = 1; k < 30; ++k) EXPECT_EQ(readSessionRow(h.st, in, k), before[static_cast<size_t>(k - 1)]) << k;
+  for (int64_t k = 1; k < 30; ++k) EXPECT_EQ(readSessionRow(h.st, k), before[static_cast<size_t>(k - 1)]) << k;
 }
 
 TEST(SessionRows, TheCacheIsBoundedAndFollowsTheTable) {
@@ -163,18 +165,18 @@ TEST(SessionRows, TheCacheIsBoundedAndFollowsTheTable) {
   h.sourceLines(generatedDigest(7, 30));
   h.scan("#S");
   SessionRows rows(8);
-  LineReader in;
-  for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, in, k));
+  for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
   EXPECT_EQ(rows.cached(), 8u);
   // Another end mark: the rows are read again.
   h.win.fields[Field::endMark] = "line 0";
   takeEndMark(h.st, h.win);
-  for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, in, k));
+  for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
   // Another scan of other contents with the same number of sessions.
+  rows.forget();
   h.sourceLines(generatedDigest(8, 30));
   h.scan("#S", "line 0");
   ASSERT_EQ(h.st.sessTotal, 30);
-  for (int64_t k = 30; k >= 1; --k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, in, k));
+  for (int64_t k = 30; k >= 1; --k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
 }
 
 // Ten million sessions: any row comes at once through the resume points,
