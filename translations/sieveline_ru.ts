@@ -719,5 +719,36 @@ They are saved in %2 as:
         <source>the session view&apos;s font as at first</source>
         <translation>исходный шрифт текста сессии</translation>
     </message>
+    <message>
+        <source>Session list (F9)</source>
+        <translation>Список сессий (F9)</translation>
+    </message>
+    <message>
+        <source>the session list, shown or hidden</source>
+        <translation>список сессий: показать или спрятать</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::SessionList</name>
+    <message>
+        <source>No.</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Строка</translation>
+    </message>
+    <message>
+        <source>First line</source>
+        <translation>Первая строка</translation>
+    </message>
+    <message>
+        <source>Ends at</source>
+        <translation>Конец</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Строк</translation>
+    </message>
 </context>
 </TS>

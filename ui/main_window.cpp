@@ -36,6 +36,7 @@
 #include "ui/codec.h"
 #include "ui/fitted_number.h"
 #include "ui/offset_field.h"
+#include "ui/session_list.h"
 #include "ui/wrapping_button.h"
 
 namespace sieve::ui {
@@ -105,13 +106,14 @@ constexpr Design kDesign[] = {
     {"delEmptyBox", 16, 56, 161, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete empty lines"), 0, kRegular, kNoColour},
     {"delSpaceBox", 16, 80, 233, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete lines with spaces only"), 0, kRegular, kNoColour},
     {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
+    {"SessListBtn", 16, 228, 233, 28, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Session list (F9)"), 13, kBold, kNoColour},
 };
 
 // The order Tab moves in; the fields that are no tab stops are left out.
 constexpr const char* kTabOrder[] = {
     "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
     "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
-    "btnProceed", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
+    "btnProceed", "SessListBtn", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
     "Edit3",    "goSessBtn",
 };
 
@@ -154,6 +156,7 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
+    {Qt::Key_F9, "SessListBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list, shown or hidden")},
     {Qt::CTRL | Qt::Key_Plus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a larger font in the session view"),
      &MainWindow::zoomIn},
     {Qt::CTRL | Qt::Key_Minus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a smaller font in the session view"),
@@ -207,7 +210,7 @@ constexpr int kLargestViewPixelSize = 48;
 // the strips below them).
 constexpr int kViewAreaGap = 4;
 // The session list's width, taken from the view's; at most half the area.
-constexpr int kSessionListWidth = 340;
+constexpr int kSessionListWidth = 360;
 
 const Design& designOf(const char* name) {
   for (const Design& d : kDesign) {
@@ -309,11 +312,13 @@ MainWindow::MainWindow(QWidget* parent)
       totSessEdit(make<QLineEdit>("totSessEdit", this)),
       Label3(make<QLabel>("Label3", this)),
       Edit3(make<QLineEdit>("Edit3", this)),
-      goSessBtn(make<QPushButton>("goSessBtn", this)) {
+      goSessBtn(make<QPushButton>("goSessBtn", this)),
+      SessListBtn(make<QPushButton>("SessListBtn", this)) {
   applyLook();
   placeControls();
   setUpControls();
   createView();
+  createSessionList();
   createFileDialog();
   connectControls();
   bindKeys();
@@ -410,6 +415,47 @@ void MainWindow::createView() {
     memo.setColor(QPalette::Inactive, role, memo.color(QPalette::Active, role));
   }
   Memo1->setPalette(memo);
+}
+
+void MainWindow::createSessionList() {
+  sessionList_ = new SessionList(
+      [this](int64_t k) -> const SessionRow* {
+        // A command that lets the window draw itself may be changing the
+        // table; its rows wait for its end.
+        if (busy_) return nullptr;
+        try {
+          return &sessionRows_.row(state_, k);
+        } catch (const std::exception&) {
+          return nullptr;  // the source cannot be read now: the row shows "?"
+        }
+      },
+      [this](std::string_view bytes) { return sourceText(bytes, state_.encoding); }, this);
+  sessionList_->setObjectName(QStringLiteral("SessionList"));
+  sessionList_->hide();
+  SessListBtn->setCheckable(true);
+  connect(SessListBtn, &QPushButton::toggled, this, &MainWindow::showSessionList);
+  connect(sessionList_, &SessionList::sessionChosen, this, &MainWindow::goToSession);
+}
+
+void MainWindow::showSessionList(bool shown) {
+  sessionList_->setVisible(shown);
+  placeViewArea();
+  refreshSessionList();
+}
+
+void MainWindow::refreshSessionList() {
+  sessionRows_.forget();
+  if (sessionList_->isHidden()) return;
+  // Every session of the table; the sessions a find found are a
+  // ListedSessions with sessionAt set.
+  sessionList_->setSessions(ListedSessions{state_.sessTotal, {}}, state_.sessNum);
+}
+
+void MainWindow::goToSession(int64_t k) {
+  if (busy_) return;
+  // As "Let's go !" with the number typed.
+  Edit3->setText(QString::number(k));
+  runCommand(sieve::goTo);
 }
 
 void MainWindow::createFileDialog() {
@@ -599,6 +645,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     if (!failure.isNull()) state_.discardOutputs();
     flushView();
     showDetectedEncoding();
+    refreshSessionList();
   }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
@@ -815,7 +862,7 @@ void MainWindow::placeViewArea() {
 
 std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {}; }
 
-QWidget* MainWindow::sessionListPanel() const { return nullptr; }
+QWidget* MainWindow::sessionListPanel() const { return sessionList_; }
 
 void MainWindow::zoomIn() { setViewPixelSize(viewPixelSize_ + 1); }
 void MainWindow::zoomOut() { setViewPixelSize(viewPixelSize_ - 1); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "session/session_rows.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -26,6 +27,7 @@ class QPushButton;
 namespace sieve::ui {
 
 class OffsetField;
+class SessionList;
 class WrappingButton;
 
 // How the window runs its modal boxes. Tests replace the runners, so that
@@ -119,6 +121,7 @@ class MainWindow : public QWidget, public Window {
   void placeControls();     // the design table: places, captions, fonts, hints
   void setUpControls();     // states, tab order, items, validators
   void createView();        // the session view
+  void createSessionList(); // the session list beside it, hidden at first
   void createFileDialog();  // the file open dialog
   void connectControls();   // each control to its command
   void takeDrops();         // files dropped on the window or its controls
@@ -131,6 +134,12 @@ class MainWindow : public QWidget, public Window {
   // The session list's panel, when the window has one.
   QWidget* sessionListPanel() const;
   void setViewPixelSize(int size);
+  // The session list's control: the list shown or hidden.
+  void showSessionList(bool shown);
+  // The list follows the table and the session shown, after every command.
+  void refreshSessionList();
+  // A click or Enter in the list: session k, as "Let's go !" shows it.
+  void goToSession(int64_t k);
 
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
@@ -185,6 +194,9 @@ class MainWindow : public QWidget, public Window {
   QLabel* Label3;
   QLineEdit* Edit3;
   QPushButton* goSessBtn;
+  QPushButton* SessListBtn;
+  SessionList* sessionList_ = nullptr;
+  SessionRows sessionRows_;  // the list's rows, read on demand
 
   WorkingState state_;
   Modals modals_;

@@ -61,6 +61,7 @@ const Expected kControls[] = {
     {"delEmptyBox", Check, "GroupBox1", {16, 56, 161, 17}, "Delete empty lines", 13, true, false, 0},
     {"delSpaceBox", Check, "GroupBox1", {16, 80, 233, 17}, "Delete lines with spaces only", 13, true, false, 0},
     {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
+    {"SessListBtn", Button, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
 };
 
 QString caption(QWidget* w, Kind kind) {
@@ -219,12 +220,12 @@ TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
     return seen;
   };
   EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
-                                                  "Memo1", "btnExit", "Edit3", "goSessBtn"}));
+                                                  "Memo1", "SessListBtn", "btnExit", "Edit3", "goSessBtn"}));
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(tabRound(),
             (std::vector<std::string>{"chsBtn", "EncodingBox", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
                                       "firstBtn", "PlusBtn", "MinusBtn", "LastSessBtn", "Memo1",
-                                      "btnProceed", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
+                                      "btnProceed", "SessListBtn", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
                                       "delSpaceBox", "Edit3", "goSessBtn"}));
 }
 
