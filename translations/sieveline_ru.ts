@@ -727,6 +727,18 @@ They are saved in %2 as:
         <source>the session list, shown or hidden</source>
         <translation>список сессий: показать или спрятать</translation>
     </message>
+    <message>
+        <source>The places of earlier runs in %1 were not read (%2); the file is replaced at the next save.</source>
+        <translation>Места прошлых запусков в %1 не прочитаны (%2); файл будет заменён при следующем сохранении.</translation>
+    </message>
+    <message>
+        <source>Last time you read session %1 of this file.</source>
+        <translation>В прошлый раз вы читали сессию %1 этого файла.</translation>
+    </message>
+    <message>
+        <source>Go back (F8)</source>
+        <translation>Вернуться (F8)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>

@@ -24,17 +24,21 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
 
 #include "commands/commands.h"
+#include "commands/places.h"
 #include "io/error.h"
+#include "session/source.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/fitted_number.h"
+#include "ui/notice_strip.h"
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
 #include "ui/wrapping_button.h"
@@ -187,6 +191,15 @@ constexpr EnterBinding kEnters[] = {
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+// Back to the place offered after a scan.
+constexpr QKeyCombination kGoBackKey = Qt::Key_F8;
+
+// `path` from the root, as the places name files.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
 
 // The encoding selector's first item; the others are the supported
 // encodings' names, in the order of kEncodings.
@@ -319,6 +332,7 @@ MainWindow::MainWindow(QWidget* parent)
   setUpControls();
   createView();
   createSessionList();
+  createPlaceOffer();
   createFileDialog();
   connectControls();
   bindKeys();
@@ -439,6 +453,10 @@ void MainWindow::createSessionList() {
 
 void MainWindow::showSessionList(bool shown) {
   sessionList_->setVisible(shown);
+  if (places_.sessionList != shown) {
+    places_.sessionList = shown;
+    savePlaces();
+  }
   placeViewArea();
   refreshSessionList();
 }
@@ -456,6 +474,84 @@ void MainWindow::goToSession(int64_t k) {
   // As "Let's go !" with the number typed.
   Edit3->setText(QString::number(k));
   runCommand(sieve::goTo);
+}
+
+void MainWindow::createPlaceOffer() {
+  placeStrip_ = new NoticeStrip(this);
+  placeStrip_->setObjectName(QStringLiteral("PlaceStrip"));
+  connect(placeStrip_, &NoticeStrip::actionClicked, this, [this] {
+    if (offered_) goToSession(offered_->session);
+    offered_.reset();
+  });
+  connect(placeStrip_, &NoticeStrip::closed, this, [this] { placeViewArea(); });
+  connect(new QShortcut(QKeySequence(kGoBackKey), this), &QShortcut::activated, this, [this] {
+    if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible()) placeStrip_->actionButton()->click();
+  });
+
+  placesPath_ = placesFile();
+  if (placesPath_.empty()) return;
+  const PlacesRead read = readPlaces(placesPath_);
+  places_ = read.places;
+  if (!read.problem.empty()) {
+    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at the next save.")
+                    .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
+                         QString::fromStdString(read.problem)));
+  }
+  if (places_.viewPixelSize != 0) setViewPixelSize(places_.viewPixelSize);
+  if (places_.sessionList) SessListBtn->setChecked(true);
+}
+
+void MainWindow::tellInStrip(const QString& text, const QString& action) {
+  placeStrip_->tell(text, action);
+  placeViewArea();
+}
+
+void MainWindow::savePlaces() {
+  if (placesPath_.empty()) return;
+  try {
+    writePlaces(placesPath_, places_);
+  } catch (const std::exception&) {
+    // The places are a convenience: a state folder that cannot be written
+    // loses them, and the work goes on.
+  }
+}
+
+void MainWindow::followPlace() {
+  const std::string& path = state_.srcPath;
+  if (path != placeSource_) {
+    // Another file: its place from before, if any, to offer once it is
+    // scanned with the same marks.
+    placeSource_ = path;
+    offered_.reset();
+    if (!path.empty()) {
+      const FileIdentity id = identityOf(path);
+      if (const Place* p = findPlace(places_, absolutePath(path), id.device, id.inode)) offered_ = *p;
+    }
+  }
+  if (path.empty() || state_.sessTotal <= 0 || state_.sessNum < 1 || state_.sessNum > state_.sessTotal ||
+      !tableIsOfChosenFile(state_)) {
+    return;
+  }
+  const FileIdentity id = identityOf(path);
+  Place now{absolutePath(path), static_cast<uint64_t>(id.device), static_cast<uint64_t>(id.inode),
+            state_.sessNum, state_.startMark, static_cast<int>(state_.lineOffset),
+            state_.encodingChoice.kind == EncodingChoice::Kind::kAuto
+                ? std::string("auto")
+                : std::string(encodingName(state_.encodingChoice.encoding))};
+  if (!places_.places.empty() && places_.places.front() == now) return;
+  notePlace(places_, std::move(now));
+  savePlaces();
+}
+
+void MainWindow::offerPlace() {
+  if (!offered_ || offered_->path != absolutePath(state_.srcPath)) return;
+  const Place& p = *offered_;
+  // Only for the same start mark and offset, and a session the table has.
+  if (p.startMark != state_.startMark || p.offset != state_.lineOffset || p.session > state_.sessTotal ||
+      p.session == state_.sessNum) {
+    return;
+  }
+  tellInStrip(tr("Last time you read session %1 of this file.").arg(p.session), tr("Go back (F8)"));
 }
 
 void MainWindow::createFileDialog() {
@@ -523,7 +619,10 @@ void MainWindow::EncodingBoxChange(int index) {
 void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
 void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
-void MainWindow::btnProceedClick() { runCommand(sieve::scan); }
+void MainWindow::btnProceedClick() {
+  runCommand(sieve::scan);
+  offerPlace();
+}
 void MainWindow::btnExitClick() { close(); }
 void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy); }
 void MainWindow::EditDelChange() { criterionChanged(Criterion::deleteText); }
@@ -629,6 +728,11 @@ void MainWindow::criterionChanged(Criterion changed) {
 
 void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
   QString failure;
+  // An offer of a place holds until the next command.
+  if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible()) {
+    placeStrip_->hide();
+    placeViewArea();
+  }
   {
     WaitCursor wait;
     busy_ = true;
@@ -646,6 +750,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     flushView();
     showDetectedEncoding();
     refreshSessionList();
+    followPlace();
   }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
@@ -860,7 +965,7 @@ void MainWindow::placeViewArea() {
   Memo1->setGeometry(area);
 }
 
-std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {}; }
+std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {placeStrip_}; }
 
 QWidget* MainWindow::sessionListPanel() const { return sessionList_; }
 
@@ -873,6 +978,11 @@ void MainWindow::setViewPixelSize(int size) {
   QFont f = Memo1->font();
   f.setPixelSize(viewPixelSize_);
   Memo1->setFont(f);
+  const int remembered = viewPixelSize_ == kViewPixelSize ? 0 : viewPixelSize_;
+  if (places_.viewPixelSize != remembered) {
+    places_.viewPixelSize = remembered;
+    savePlaces();
+  }
 }
 
 }  // namespace sieve::ui

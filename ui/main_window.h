@@ -5,10 +5,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/places.h"
 #include "session/session_rows.h"
 #include "session/state.h"
 #include "session/window.h"
@@ -27,6 +29,7 @@ class QPushButton;
 namespace sieve::ui {
 
 class OffsetField;
+class NoticeStrip;
 class SessionList;
 class WrappingButton;
 
@@ -122,6 +125,7 @@ class MainWindow : public QWidget, public Window {
   void setUpControls();     // states, tab order, items, validators
   void createView();        // the session view
   void createSessionList(); // the session list beside it, hidden at first
+  void createPlaceOffer();  // the places of earlier runs, and their offer
   void createFileDialog();  // the file open dialog
   void connectControls();   // each control to its command
   void takeDrops();         // files dropped on the window or its controls
@@ -140,6 +144,15 @@ class MainWindow : public QWidget, public Window {
   void refreshSessionList();
   // A click or Enter in the list: session k, as "Let's go !" shows it.
   void goToSession(int64_t k);
+  // The line at the foot of the view's area, with an action or without.
+  void tellInStrip(const QString& text, const QString& action = {});
+  // After every command: the file chosen, the session shown and the marks
+  // become the file's place, saved when they changed.
+  void followPlace();
+  // After a scan: the file's place from before, when it differs from the
+  // session shown and the marks are the same, is offered in the strip.
+  void offerPlace();
+  void savePlaces();
 
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
@@ -197,6 +210,11 @@ class MainWindow : public QWidget, public Window {
   QPushButton* SessListBtn;
   SessionList* sessionList_ = nullptr;
   SessionRows sessionRows_;  // the list's rows, read on demand
+  NoticeStrip* placeStrip_ = nullptr;
+  std::string placesPath_;  // empty: none is kept
+  Places places_;
+  std::string placeSource_;       // the file the places follow
+  std::optional<Place> offered_;  // its place from an earlier run
 
   WorkingState state_;
   Modals modals_;
