@@ -739,6 +739,10 @@ They are saved in %2 as:
         <source>Go back (F8)</source>
         <translation>Вернуться (F8)</translation>
     </message>
+    <message>
+        <source>: back to the session offered after a scan</source>
+        <translation>: назад к сессии, предложенной после поиска</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>

@@ -660,6 +660,7 @@ void MainWindow::showKeys() {
   for (const KeyBinding& k : kKeys) {
     lines << keyName(k.key) + QStringLiteral(": ") + tr(k.what);
   }
+  lines << keyName(kGoBackKey) + tr(": back to the session offered after a scan");
   for (const EnterBinding& e : kEnters) lines << tr(e.what);
   lines << keyName(kKeysHelpKey) + tr(": these keys");
   showNotice(lines.join(u'\n'));
