@@ -72,6 +72,13 @@ class UnencodableText : public Error {
   UnencodableText(const std::string& text, std::string_view encoding);
 };
 
+// The user stopped the command: not a fault, and told as such. What the
+// command was writing is dropped, as on a failure.
+class Cancelled : public Error {
+ public:
+  Cancelled() : Error("Cancelled") {}
+};
+
 // A text that is no whole number ("'%s' is not a valid integer value").
 class ConversionError : public Error {
  public:

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -102,6 +103,11 @@ class LineReader {
   // for a progress display. open() forgets it.
   void watchReads(std::function<void(uint64_t)> watcher) { watcher_ = std::move(watcher); }
 
+  // Once `*flag` is set, reading stops: each fill() looks at it before it
+  // reads a block and throws Cancelled. The flag holds across open(), and
+  // a reader attached to this one looks at it too; null looks at none.
+  void stopWhen(const std::atomic<bool>* flag) { stop_ = flag; }
+
  private:
   void requireOpen() const;
 
@@ -116,6 +122,7 @@ class LineReader {
   uint64_t bufOffset_ = 0;  // the file offset of buf_[0]
   bool eof_ = false;        // a read returned nothing since the last seek
   std::function<void(uint64_t)> watcher_;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace sieve
