@@ -743,6 +743,26 @@ They are saved in %2 as:
         <source>: back to the session offered after a scan</source>
         <translation>: назад к сессии, предложенной после поиска</translation>
     </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Отменено.</translation>
+    </message>
+    <message>
+        <source>Cancel (Esc)</source>
+        <translation>Отмена (Esc)</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Отмена...</translation>
+    </message>
+    <message>
+        <source>Working... %1 read</source>
+        <translation>Работа... прочитано %1</translation>
+    </message>
+    <message>
+        <source>Working... %1 of %2 (%3%)</source>
+        <translation>Работа... %1 из %2 (%3%)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QLocale>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
@@ -32,11 +34,13 @@
 #include "commands/commands.h"
 #include "commands/places.h"
 #include "io/error.h"
+#include "session/display.h"
 #include "session/source.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
+#include "ui/command_thread.h"
 #include "ui/fitted_number.h"
 #include "ui/notice_strip.h"
 #include "ui/offset_field.h"
@@ -191,6 +195,11 @@ constexpr EnterBinding kEnters[] = {
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+// A command that runs longer than this shows its progress and Cancel,
+// redrawn this often.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressTickMs = 100;
+
 // Back to the place offered after a scan.
 constexpr QKeyCombination kGoBackKey = Qt::Key_F8;
 
@@ -473,10 +482,18 @@ void MainWindow::goToSession(int64_t k) {
   if (busy_) return;
   // As "Let's go !" with the number typed.
   Edit3->setText(QString::number(k));
-  runCommand(sieve::goTo);
+  runCommand(sieve::goTo, CommandRun::kOnThread);
 }
 
 void MainWindow::createPlaceOffer() {
+  progressStrip_ = new NoticeStrip(this);
+  progressStrip_->setObjectName(QStringLiteral("ProgressStrip"));
+  // Its button cancels; the strip stays until the command has stopped.
+  connect(progressStrip_, &NoticeStrip::actionClicked, this, [this] {
+    stop_ = true;
+    progressStrip_->show();
+    showProgress(false);
+  });
   placeStrip_ = new NoticeStrip(this);
   placeStrip_->setObjectName(QStringLiteral("PlaceStrip"));
   connect(placeStrip_, &NoticeStrip::actionClicked, this, [this] {
@@ -503,6 +520,7 @@ void MainWindow::createPlaceOffer() {
 
 void MainWindow::tellInStrip(const QString& text, const QString& action) {
   placeStrip_->tell(text, action);
+  stripEndsWithCommand_ = !action.isEmpty();
   placeViewArea();
 }
 
@@ -605,9 +623,9 @@ MainWindow::~MainWindow() {
   for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
 }
 
-void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
-void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
-void MainWindow::PlusBtnClick() { runCommand(sieve::showNext); }
+void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast, CommandRun::kOnThread); }
+void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious, CommandRun::kOnThread); }
+void MainWindow::PlusBtnClick() { runCommand(sieve::showNext, CommandRun::kOnThread); }
 void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
 void MainWindow::EncodingBoxChange(int index) {
@@ -616,19 +634,19 @@ void MainWindow::EncodingBoxChange(int index) {
                  : EncodingChoice{EncodingChoice::Kind::kFixed, kEncodings[static_cast<size_t>(index - 1)]};
   runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
 }
-void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
-void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
+void MainWindow::firstBtnClick() { runCommand(sieve::showFirst, CommandRun::kOnThread); }
+void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside); }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
 void MainWindow::btnProceedClick() {
-  runCommand(sieve::scan);
+  runCommand(sieve::scan, CommandRun::kOnThreadTableAside);
   offerPlace();
 }
 void MainWindow::btnExitClick() { close(); }
-void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy); }
+void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy, CommandRun::kOnThread); }
 void MainWindow::EditDelChange() { criterionChanged(Criterion::deleteText); }
 void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
 void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
-void MainWindow::goSessBtnClick() { runCommand(sieve::goTo); }
+void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThread); }
 void MainWindow::Edit3Change() {}
 
 void MainWindow::bindKeys() {
@@ -727,18 +745,35 @@ void MainWindow::criterionChanged(Criterion changed) {
   runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
 }
 
-void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
+void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command, CommandRun how) {
   QString failure;
-  // An offer of a place holds until the next command.
-  if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible()) {
+  bool cancelled = false;
+  // An offer of a place, or the word of a cancel, holds until the next
+  // command.
+  if (!placeStrip_->isHidden() && stripEndsWithCommand_) {
     placeStrip_->hide();
     placeViewArea();
   }
   {
     WaitCursor wait;
     busy_ = true;
+    // What a cancel puts back: the table (for the commands that may build it
+    // anew), the counters, the view, the numbers and the title.
+    std::optional<TableSnapshot> aside;
+    const int64_t sessNum = state_.sessNum, lineOffset = state_.lineOffset;
+    const KeptLine curLine = how == CommandRun::kHere ? KeptLine{} : state_.curLine;
+    const std::string shownRaw = how == CommandRun::kHere ? std::string() : viewRaw_;
+    const size_t shownLines = viewLines_;
+    const QString number = sNumEdit->text(), total = totSessEdit->text(), title = windowTitle();
     try {
-      command(state_, *this);
+      if (how == CommandRun::kHere) {
+        command(state_, *this);
+      } else {
+        if (how == CommandRun::kOnThreadTableAside) aside = setTableAside(state_);
+        runOnThread(command);
+      }
+    } catch (const Cancelled&) {
+      cancelled = true;
     } catch (const Error& e) {
       failure = fromUtf8(errorBoxText(l10n::errorMessage(e)));
     } catch (const std::bad_alloc&) {
@@ -747,15 +782,107 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
       failure = fromUtf8(errorBoxText(e.what()));
     }
     busy_ = false;
-    if (!failure.isNull()) state_.discardOutputs();
+    if (!failure.isNull() || cancelled) state_.discardOutputs();
+    if (cancelled) {
+      if (aside) putTableBack(state_, std::move(*aside));
+      state_.sessNum = sessNum;
+      state_.lineOffset = lineOffset;
+      state_.curLine = curLine;
+      if (state_.srcFile.isOpen()) state_.srcFile.close();
+      showView(shownRaw, shownLines);
+      sNumEdit->setText(number);
+      totSessEdit->setText(total);
+      setWindowTitle(title);
+    }
     flushView();
     showDetectedEncoding();
     refreshSessionList();
     followPlace();
   }
+  if (cancelled) {
+    // Not a fault: said in a word at the foot of the view.
+    tellInStrip(tr("Cancelled."));
+    stripEndsWithCommand_ = true;
+    return;
+  }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
   showBox(box);
+}
+
+void MainWindow::runOnThread(const std::function<void(WorkingState&, Window&)>& command) {
+  stop_ = false;
+  readDone_ = readTotal_ = 0;
+  state_.srcFile.stopWhen(&stop_);
+  MarshalledWindow win(*this, this, [this](uint64_t done, uint64_t total) {
+    readTotal_ = total;
+    readDone_ = done;
+  });
+  const InputHold hold(this, progressStrip_, [this] { stop_ = true; });
+  // A short command shows nothing of this; a long one its progress and
+  // Cancel, with the other controls disabled.
+  QTimer shown;
+  shown.setSingleShot(true);
+  connect(&shown, &QTimer::timeout, this, [this] { showProgress(true); });
+  shown.start(kProgressDelayMs);
+  QTimer ticks;
+  connect(&ticks, &QTimer::timeout, this, [this] { showProgress(false); });
+  ticks.start(kProgressTickMs);
+  try {
+    runWhileEventsFlow([&] { command(state_, win); });
+  } catch (...) {
+    endProgress();
+    throw;
+  }
+  endProgress();
+}
+
+void MainWindow::showProgress(bool first) {
+  if (first) {
+    // The controls as they stand now come back at the end, with the
+    // changes the command makes meanwhile.
+    for (QObject* o : children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w == nullptr || w->isWindow() || w == progressStrip_ || w == placeStrip_) continue;
+      heldEnabled_[w] = w->isEnabled();
+      w->setEnabled(false);
+    }
+    progressStrip_->tell(QString(), tr("Cancel (Esc)"));
+    placeViewArea();
+  }
+  if (progressStrip_->isHidden()) return;
+  const uint64_t done = readDone_, total = readTotal_;
+  const QLocale locale;
+  QString text;
+  if (stop_) text = tr("Cancelling...");
+  else if (total == 0) text = tr("Working... %1 read").arg(locale.formattedDataSize(static_cast<qint64>(done)));
+  else text = tr("Working... %1 of %2 (%3%)")
+                  .arg(locale.formattedDataSize(static_cast<qint64>(done)),
+                       locale.formattedDataSize(static_cast<qint64>(total)))
+                  .arg(static_cast<int>(100 * std::min(done, total) / total));
+  progressStrip_->tell(text, tr("Cancel (Esc)"));
+}
+
+void MainWindow::endProgress() {
+  state_.srcFile.stopWhen(nullptr);
+  for (const auto& [w, enabled] : heldEnabled_) w->setEnabled(enabled);
+  heldEnabled_.clear();
+  if (!progressStrip_->isHidden()) {
+    progressStrip_->hide();
+    placeViewArea();
+  }
+}
+
+void MainWindow::showView(const std::string& raw, size_t lines) {
+  pendingText_.clear();
+  pendingLines_ = 0;
+  lineOpen_ = false;
+  hiddenBytes_ = 0;
+  viewRaw_ = raw;
+  viewLines_ = lines;
+  viewBytes_ = raw.size();
+  viewEmpty_ = lines == 0;
+  Memo1->setPlainText(viewEmpty_ ? QString() : viewText(viewRaw_, viewLines_));
 }
 
 void MainWindow::showDetectedEncoding() {
@@ -816,7 +943,9 @@ void MainWindow::setEnabled(Control control, bool enabled) {
     case Control::dropEmptyBox: w = delEmptyBox; break;
     case Control::dropBlankBox: w = delSpaceBox; break;
   }
-  w->setEnabled(enabled);
+  // While a long command holds the controls, its changes wait for its end.
+  if (auto held = heldEnabled_.find(w); held != heldEnabled_.end()) held->second = enabled;
+  else w->setEnabled(enabled);
 }
 
 void MainWindow::clearView() {
@@ -966,7 +1095,7 @@ void MainWindow::placeViewArea() {
   Memo1->setGeometry(area);
 }
 
-std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {placeStrip_}; }
+std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {progressStrip_, placeStrip_}; }
 
 QWidget* MainWindow::sessionListPanel() const { return sessionList_; }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,10 +52,18 @@ class MainWindow : public QWidget, public Window {
   Modals& modals() { return modals_; }
   const WorkingState& state() const { return state_; }
 
+  // Where a command runs: here, for the quick ones; on a thread of its
+  // own for those that read the source, with the event loop running and
+  // Cancel offered once it takes long; and so, with the session table set
+  // aside to put back on a cancel, for those that may build it anew.
+  enum class CommandRun { kHere, kOnThread, kOnThreadTableAside };
+
   // The one boundary between the window and the engine: runs `command`
-  // under the wait cursor and shows a failure in the standard error box.
-  // Lines the command put into the session view reach it in any case.
-  void runCommand(const std::function<void(WorkingState&, Window&)>& command);
+  // under the wait cursor and shows a failure in the standard error box, a
+  // cancel in a word at the foot of the view. Lines the command put into
+  // the session view reach it in any case.
+  void runCommand(const std::function<void(WorkingState&, Window&)>& command,
+                  CommandRun how = CommandRun::kHere);
 
   // Opens `path` as if it had just been confirmed in the file dialog, but
   // with the outputs in the file's own folder: the file named on the
@@ -153,6 +163,13 @@ class MainWindow : public QWidget, public Window {
   // session shown and the marks are the same, is offered in the strip.
   void offerPlace();
   void savePlaces();
+  // The command on its thread, and the progress strip while it runs.
+  void runOnThread(const std::function<void(WorkingState&, Window&)>& command);
+  void showProgress(bool first);
+  void endProgress();
+  // The view shows `lines` lines of the source's bytes `raw`, as before a
+  // cancelled command.
+  void showView(const std::string& raw, size_t lines);
 
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
@@ -211,6 +228,11 @@ class MainWindow : public QWidget, public Window {
   SessionList* sessionList_ = nullptr;
   SessionRows sessionRows_;  // the list's rows, read on demand
   NoticeStrip* placeStrip_ = nullptr;
+  NoticeStrip* progressStrip_ = nullptr;
+  bool stripEndsWithCommand_ = false;  // placeStrip_ goes at the next command
+  std::atomic<bool> stop_{false};  // Cancel pressed: the reading stops
+  std::atomic<uint64_t> readDone_{0}, readTotal_{0};
+  std::map<QWidget*, bool> heldEnabled_;  // the controls a long command holds
   std::string placesPath_;  // empty: none is kept
   Places places_;
   std::string placeSource_;       // the file the places follow
