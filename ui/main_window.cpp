@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -1066,6 +1067,18 @@ std::optional<std::string> MainWindow::askForFile(const std::string& initialDir)
   if (!confirmed || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
   chosenPath_ = chosen.front();
   return QFile::encodeName(chosenPath_).toStdString();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A command's thread uses the window until it ends: closing cancels it,
+  // and the window closes once it has stopped.
+  if (busy_) {
+    stop_ = true;
+    event->ignore();
+    QTimer::singleShot(kProgressTickMs, this, &QWidget::close);
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
