@@ -2,7 +2,9 @@
 #include "session/session_rows.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "io/byte_scan.h"
 #include "io/line_rules.h"
 #include "session/session_window.h"
 #include "session/source.h"
@@ -29,18 +31,65 @@ struct ReadLine {
 
 ReadLine readRowLine(LineReader& in, const StopTest& stops) {
   ReadLine line;
-  PieceScan scan(stops);
-  TrailerCut trailer(stops);
+  // A line that comes in one piece (nearly every one) is tested whole; a
+  // longer one through the scanners that see across its pieces. A piece
+  // lives in the reader's buffer only until the next: the first is kept,
+  // in the text when it fits there.
+  bool any = false, pieces = false;
+  std::string longFirst;
+  const auto firstPiece = [&]() -> std::string_view { return longFirst.empty() ? line.text : longFirst; };
+  std::optional<PieceScan> scan;
+  std::optional<TrailerCut> trailer;
   readLine(in, [&](std::string_view piece) {
-    if (line.text.size() < kRowTextLimit) {
-      line.text.append(piece.substr(0, kRowTextLimit - line.text.size()));
+    if (!any) {
+      any = true;
+      line.text.assign(piece.substr(0, kRowTextLimit));
+      if (piece.size() > kRowTextLimit) longFirst.assign(piece);
+      return;
     }
-    scan.feed(piece);
-    trailer.feed(piece);
+    if (!pieces) {
+      pieces = true;
+      scan.emplace(stops);
+      trailer.emplace(stops);
+      scan->feed(firstPiece());
+      trailer->feed(firstPiece());
+    }
+    if (line.text.size() < kRowTextLimit) line.text.append(piece.substr(0, kRowTextLimit - line.text.size()));
+    scan->feed(piece);
+    trailer->feed(piece);
   });
-  line.stops = scan.found();
-  if (line.stops) line.trailerLength = trailer.length();
+  if (!pieces) {
+    line.stops = stops.in(firstPiece());
+    if (line.stops) {
+      std::string whole(firstPiece());
+      stops.trim(whole);
+      line.trailerLength = whole.size();
+    }
+    return line;
+  }
+  line.stops = scan->found();
+  if (line.stops) line.trailerLength = trailer->length();
   return line;
+}
+
+// Reads `count` lines without keeping them, as discardLines does, but looks
+// at no more of the buffer than those lines: a row passes over a few lines
+// only, and the buffer holds thousands.
+void passOver(LineReader& in, int64_t count) {
+  while (count > 0) {
+    std::string_view lines = in.buffered();
+    if (const char* after = afterLineFeeds(lines.data(), lines.size(), static_cast<size_t>(count))) {
+      lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+    }
+    lines = lines.substr(0, plainRun(lines));
+    if (lines.empty()) {
+      discardLine(in);
+      --count;
+      continue;
+    }
+    count -= static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    in.consume(lines.size());
+  }
 }
 
 // A cut text ends at a whole character.
@@ -75,17 +124,49 @@ SessionRow SessionRowReader::read(int64_t k) {
   row.number = k;
   row.firstLine = std::max<int64_t>(w.start, 1);
 
-  if (!in.isOpen()) in.open(st.srcPath);
+  if (!in.isOpen()) {
+    in.open(st.srcPath);
+    resumable_ = st.resume.describes(st.srcPath, in);
+  }
   ResumeIndex::Point from;  // the start of the file
   ResumeIndex::Point point;
   const int64_t skip = w.skipCount();
-  if (st.resume.describes(st.srcPath, in) && st.resume.pointFor(k, point) && point.line <= skip) {
+  if (resumable_ && st.resume.pointFor(k, point) && point.line <= skip) {
     from = point;
   }
   in.seek(from.offset);
-  if (skip - from.line + 1 > 0) discardLines(in, skip - from.line + 1);
+  if (skip - from.line + 1 > 0) passOver(in, skip - from.line + 1);
 
-  for (int64_t i = 0; i < w.readCount() && !atEnd(in); ++i) {
+  const bool runs = stops.plainInRuns();
+  for (int64_t i = 0; i < w.readCount() && !atEnd(in);) {
+    // Whole plain lines past the first are passed over in runs, looked
+    // through for the stop test at once.
+    if (i > 0 && runs) {
+      // Only as far as the window reaches: the buffer may hold far more.
+      std::string_view lines = in.buffered();
+      const auto left = static_cast<size_t>(w.readCount() - i);
+      if (const char* after = afterLineFeeds(lines.data(), lines.size(), left)) {
+        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+      }
+      lines = lines.substr(0, plainRun(lines));
+      if (!lines.empty()) {
+        const size_t hit = stops.firstIn(lines.data(), lines.size());
+        if (hit != LineTest::npos) {
+          // Up to the start of the line that stops the session.
+          const size_t lf = lines.rfind('\n', hit);
+          lines = lines.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
+        }
+        const auto n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+        in.consume(lines.size());
+        i += n;
+        row.lines += n;
+        if (hit == LineTest::npos || n == 0) {
+          if (hit == LineTest::npos) continue;
+        } else {
+          continue;  // the stop line is read on its own next
+        }
+      }
+    }
     const bool atFileStart = in.offset() == 0;
     ReadLine line = readRowLine(in, stops);
     if (line.stops) {
@@ -102,6 +183,7 @@ SessionRow SessionRowReader::read(int64_t k) {
       row.text = std::move(line.text);
     }
     ++row.lines;
+    ++i;
   }
   endAtCharacter(row.text, st.encoding);
   endAtCharacter(row.trailer, st.encoding);

@@ -55,6 +55,7 @@ class SessionRowReader {
   const WorkingState& st_;
   StopTest stops_;
   LineReader in_;
+  bool resumable_ = false;  // the resume points describe the file open on in_
 };
 
 // One row, read on its own.

@@ -96,6 +96,30 @@ TEST(CliList, SeveralFilesInBlocksAndAFailureGoesOn) {
   EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
 }
 
+// Many sessions are read in chunks by several workers, and written in
+// order: the lines are those of one thread.
+TEST(CliList, SharedAmongWorkersTheLinesAreTheSame) {
+  TempDir dir;
+  std::vector<std::string> lines;
+  for (int s = 1; s <= 30000; ++s) {
+    lines.push_back("#S " + std::to_string(s));
+    if (s % 7 == 0) lines.push_back("1 " + kMarch1251 + ": x");
+    lines.push_back("t" + std::to_string(s));
+  }
+  dir.write("d.txt", joinLines(lines));
+  const ToolRun one = cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "1"}, dir.path().string());
+  const ToolRun three = cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "3"}, dir.path().string());
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(three.status, 0) << three.err;
+  EXPECT_EQ(three.out, one.out);
+  const std::vector<std::string> rows = linesOf(three.out);
+  ASSERT_EQ(rows.size(), 30000u);
+  EXPECT_EQ(rows[8191].substr(0, 5), "8192\t");
+  EXPECT_EQ(rows[8192].substr(0, 5), "8193\t");
+  EXPECT_EQ(rows[29999], "30000\t" + std::to_string(lines.size() - 1) + "\t#S 30000\t\t2");
+  EXPECT_EQ(rows[6], "7\t13\t#S 7\t1 " + kMarch1251 + "\t1");
+}
+
 TEST(CliList, WantsAStartMark) {
   TempDir dir;
   dir.write("a.txt", joinLines({"#S a"}));

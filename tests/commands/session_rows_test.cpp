@@ -72,6 +72,7 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
       {1, 0, "", LineReader::kBlockSize}, {2, 1, "END", LineReader::kBlockSize},
       {3, -2, "END", LineReader::kBlockSize}, {4, 3, "", LineReader::kBlockSize},
       {5, -7, "", 64},  // lines longer than the buffers
+      {6, 2, "E\rND", LineReader::kBlockSize},  // an end mark that runs of lines cannot hold
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
