@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -46,6 +47,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // A window as at first: the places and settings of earlier runs (the
+  // list shown, the font) would change the picture.
+  QTemporaryDir state;
+  qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
   sieve::ui::MainWindow form;
   form.modals().runBox = [](QMessageBox& box) {
     std::fprintf(stderr, "box: %s\n", qPrintable(box.text()));

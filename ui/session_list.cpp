@@ -21,6 +21,9 @@ constexpr const char* kHeaders[] = {
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Lines"),
 };
 
+// Room beside a header's text, for the style's frame and sort mark.
+constexpr int kHeaderMargin = 8;
+
 // Rows the wheel moves a notch, as Qt's views do by default.
 constexpr int kWheelRows = 3;
 
@@ -115,6 +118,12 @@ SessionList::SessionList(std::function<const SessionRow*(int64_t)> rowOf,
   for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine}) header->resizeSection(c, digits);
   header->resizeSection(SessionPageModel::kTrailer, 64);
   header->resizeSection(SessionPageModel::kLength, 40);
+  // No header is cut, in any language.
+  for (int c = 0; c < SessionPageModel::kColumns; ++c) {
+    const QString text = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int need = header->fontMetrics().horizontalAdvance(text) + 2 * kHeaderMargin;
+    if (c != SessionPageModel::kText && header->sectionSize(c) < need) header->resizeSection(c, need);
+  }
   table_->installEventFilter(this);
   table_->viewport()->installEventFilter(this);
 
