@@ -342,7 +342,7 @@ MainWindow::MainWindow(QWidget* parent)
   setUpControls();
   createView();
   createSessionList();
-  createPlaceOffer();
+  createStrips();
   createFileDialog();
   connectControls();
   bindKeys();
@@ -486,7 +486,7 @@ void MainWindow::goToSession(int64_t k) {
   runCommand(sieve::goTo, CommandRun::kOnThread);
 }
 
-void MainWindow::createPlaceOffer() {
+void MainWindow::createStrips() {
   progressStrip_ = new NoticeStrip(this);
   progressStrip_->setObjectName(QStringLiteral("ProgressStrip"));
   // Its button cancels; the strip stays until the command has stopped.

@@ -136,7 +136,7 @@ class MainWindow : public QWidget, public Window {
   void setUpControls();     // states, tab order, items, validators
   void createView();        // the session view
   void createSessionList(); // the session list beside it, hidden at first
-  void createPlaceOffer();  // the places of earlier runs, and their offer
+  void createStrips();      // the lines at the foot of the view: progress, places
   void createFileDialog();  // the file open dialog
   void connectControls();   // each control to its command
   void takeDrops();         // files dropped on the window or its controls

@@ -269,22 +269,32 @@ TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
 TEST_F(StartState, OnlyTheViewFollowsAResize) {
   std::vector<QRect> before;
   for (const Expected& e : kControls) before.push_back(w(e.name)->geometry());
-  for (const QSize grown : {QSize(100, 60), QSize(369, 384)}) {
-    SCOPED_TRACE(grown.width());
-    form->resize(QSize(911, 640) + grown);
-    QApplication::processEvents();
-    for (size_t i = 0; i < std::size(kControls); ++i) {
-      const Expected& e = kControls[i];
-      SCOPED_TRACE(e.name);
-      QRect expected = before[i];
-      if (QString(e.name) == "Memo1") expected.setSize(expected.size() + grown);
-      EXPECT_EQ(w(e.name)->geometry(), expected);
+  // With the session list shown too, the view and the list share the
+  // view's area.
+  for (const bool listShown : {false, true}) {
+    if (listShown) click("SessListBtn");
+    for (const QSize grown : {QSize(0, 0), QSize(100, 60), QSize(369, 384)}) {
+      SCOPED_TRACE(std::to_string(listShown) + " " + std::to_string(grown.width()));
+      form->resize(QSize(911, 640) + grown);
+      QApplication::processEvents();
+      for (size_t i = 0; i < std::size(kControls); ++i) {
+        const Expected& e = kControls[i];
+        SCOPED_TRACE(e.name);
+        QRect expected = before[i];
+        QRect actual = w(e.name)->geometry();
+        if (QString(e.name) == "Memo1") {
+          expected.setSize(expected.size() + grown);
+          if (listShown) actual = actual.united(w("SessionList")->geometry());
+        }
+        EXPECT_EQ(actual, expected);
+      }
     }
   }
   EXPECT_EQ(form->minimumSize(), QSize(911, 640));
   form->resize(800, 500);
   QApplication::processEvents();
   EXPECT_EQ(form->size(), QSize(911, 640));
+  click("SessListBtn");
   EXPECT_EQ(w("Memo1")->geometry(), QRect(8, 264, 889, 353));
 }
 
