@@ -489,6 +489,7 @@ void MainWindow::goToSession(int64_t k) {
 void MainWindow::createStrips() {
   progressStrip_ = new NoticeStrip(this);
   progressStrip_->setObjectName(QStringLiteral("ProgressStrip"));
+  progressStrip_->setClosable(false);  // it goes when the command ends
   // Its button cancels; the strip stays until the command has stopped.
   connect(progressStrip_, &NoticeStrip::actionClicked, this, [this] {
     stop_ = true;

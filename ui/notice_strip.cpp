@@ -47,6 +47,8 @@ void NoticeStrip::tell(const QString& text, const QString& action) {
 
 QString NoticeStrip::text() const { return label_->text(); }
 
+void NoticeStrip::setClosable(bool closable) { close_->setVisible(closable); }
+
 QSize NoticeStrip::sizeHint() const {
   const QSize hint = QFrame::sizeHint();
   return {hint.width(), std::max(hint.height(), fontMetrics().height() + 12)};

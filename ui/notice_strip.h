@@ -20,6 +20,8 @@ class NoticeStrip : public QFrame {
   // Shows `text`; with an `action` caption, its button too.
   void tell(const QString& text, const QString& action = {});
   QString text() const;
+  // Whether the strip has its close button (shown by default).
+  void setClosable(bool closable);
   QPushButton* actionButton() const { return action_; }
   QSize sizeHint() const override;
 

@@ -147,13 +147,14 @@ TEST_F(CancelWindow, TheCancelButtonStopsACleanedCopy) {
 // A command that takes long shows its progress and Cancel, holds the other
 // controls, and at its end gives them back with what it changed.
 TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
-  bool shownWhileRunning = false, heldWhileRunning = false, clickIgnored = false;
+  bool shownWhileRunning = false, heldWhileRunning = false, clickIgnored = false, closable = true;
   QString progressText;
   runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
     // The window's thread waits here until the progress has come up.
     QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000);
     shownWhileRunning = !strip("ProgressStrip")->isHidden();
     progressText = strip("ProgressStrip")->text();
+    closable = !strip("ProgressStrip")->findChild<QWidget*>("noticeClose")->isHidden();
     heldWhileRunning = !w("btnProceed")->isEnabled() && !w("chsBtn")->isEnabled() && !w("Memo1")->isEnabled();
     const int dialogsBefore = static_cast<int>(dialogs.size());
     click("chsBtn");
@@ -163,6 +164,7 @@ TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
   EXPECT_TRUE(progressText.startsWith("Working... ")) << progressText.toStdString();
   EXPECT_TRUE(progressText.contains("%")) << progressText.toStdString();
   EXPECT_TRUE(heldWhileRunning);
+  EXPECT_FALSE(closable);  // the progress goes with its command, not before
   EXPECT_TRUE(clickIgnored);
   // It ran to its end: as the scan always ends.
   EXPECT_TRUE(strip("ProgressStrip")->isHidden());
