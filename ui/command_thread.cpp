@@ -137,8 +137,18 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+  // A key of a QShortcut reaches the shortcut itself, unless the focus
+  // widget takes it over first: the window's keys are taken over here.
   auto* w = qobject_cast<QWidget*>(watched);
+  if (w == nullptr) {
+    if (event->type() != QEvent::Shortcut) return false;
+    w = qobject_cast<QWidget*>(watched->parent());
+  }
   if (w == nullptr || w->window() != window_) return false;  // a box of the command's own
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     escape_();
     return true;

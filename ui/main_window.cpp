@@ -748,6 +748,9 @@ void MainWindow::criterionChanged(Criterion changed) {
 }
 
 void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command, CommandRun how) {
+  // One command at a time: the window's input is held while one runs, and
+  // nothing else may start another.
+  if (busy_) return;
   QString failure;
   bool cancelled = false;
   // An offer of a place, or the word of a cancel, holds until the next

@@ -135,6 +135,20 @@ TEST_F(CancelWindow, ACancelledExportReplacesNothingAndLeavesNothing) {
   }
 }
 
+// At once, before the controls show as held, no key, click or wheel
+// reaches them; Esc does.
+TEST_F(CancelWindow, WhileACommandRunsOnlyEscGetsThrough) {
+  runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 2, [this] {
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);  // "Choose file"
+    QTest::keyClick(w("Memo1"), Qt::Key_F9);
+    QTest::mouseClick(w("PlusBtn"), Qt::LeftButton);
+    escape();
+  });
+  EXPECT_TRUE(dialogs.size() == 1u);  // the choice in SetUp only
+  EXPECT_TRUE(w("SessionList")->isHidden());
+  expectAsBefore();
+}
+
 TEST_F(CancelWindow, TheCancelButtonStopsACleanedCopy) {
   type("EditDel", "text");
   runWithSeam(sieve::writeCleanedCopy, MainWindow::CommandRun::kOnThread, 10,
