@@ -20,10 +20,13 @@ enum CommandBit : unsigned {
   kExportBit = 8,
   kCleanBit = 16,
   kPresetsBit = 32,
+  kListBit = 64,
 };
-constexpr unsigned kMarkCommands = kScanBit | kShowBit | kExportBit;
-constexpr unsigned kLongCommands = kScanBit | kExportBit | kCleanBit;  // they draw progress
-constexpr unsigned kFileCommands = kScanBit | kShowBit | kExportBit | kCleanBit | kPresetsBit;
+constexpr unsigned kMarkCommands = kScanBit | kListBit | kShowBit | kExportBit;
+// They draw progress.
+constexpr unsigned kLongCommands = kScanBit | kListBit | kExportBit | kCleanBit;
+constexpr unsigned kFileCommands =
+    kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kPresetsBit;
 constexpr unsigned kAll = kTopBit | kFileCommands;
 
 struct CommandRule {
@@ -45,6 +48,17 @@ constexpr CommandRule kCommands[] = {
                        "Prints the number of sessions and of lines of each FILE, then each "
                        "session's\nnumber and the line number of its start-mark line, separated "
                        "by a tab.\n")},
+    {Command::kList, "list", kListBit, "FILE... [MARKS] [PROGRESS]", "FILE... [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "each session as the session list shows it: its number, first\n"
+                       "           line's number and text, trailer and length, separated by tabs"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints a line for each session of each FILE, as the window's session list "
+                       "shows\nit: its number, the line number of its first shown line, that "
+                       "line's text, the\ntrailer line where it stops at a date line or the end "
+                       "mark (else nothing), and\nits length in lines, separated by tabs. The "
+                       "texts are at most 1024 bytes of the\nlines, in the source's encoding "
+                       "(in UTF-8 with --utf8).\nWith more than one FILE, \"==> FILE <==\" comes before each file's lines.\n")},
     {Command::kShow, "show", kShowBit, "FILE [MARKS] (--first | --last | --session N)",
      "FILE (--first | --last | --session N) [OPTIONS]",
      QT_TRANSLATE_NOOP("Cli", "the text of one session, as the session view shows it"),
@@ -100,7 +114,7 @@ constexpr OptionRule kOptions[] = {
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8, for a terminal"), kShowBit},
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8, for a terminal"), kShowBit | kListBit},
     {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
      kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -118,7 +132,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
                        "                      processors available); 1 reads on one thread"),
-     kScanBit | kShowBit | kExportBit | kCleanBit},
+     kScanBit | kListBit | kShowBit | kExportBit | kCleanBit},
     {Opt::kPresets, "-p", "--presets", "PATH",
      QT_TRANSLATE_NOOP("Cli",
                        "read the presets from PATH instead of the user's and the\n"
@@ -277,6 +291,7 @@ constexpr const char* kExamplesHeading = QT_TRANSLATE_NOOP("Cli", "Examples:");
 constexpr std::string_view kExamples =
     "  $ sieveline-cli scan CCat_Anek.txt\n"
     "  $ sieveline-cli show CCat_Anek.txt -n 2 --utf8\n"
+    "  $ sieveline-cli list CCat_Anek.txt --utf8\n"
     "  $ sieveline-cli export -s 'Told by' -d out digests/*.txt\n"
     "  $ sieveline-cli export -d out digest-2024-*.txt\n"
     "  $ sieveline-cli presets digest-2024-01.txt\n"
@@ -466,8 +481,8 @@ void readValues(const Registered& c, Options& o) {
       o.pick = Pick::kNumber;
       o.sessionNumber = *v;
     }
-    o.utf8 = c.count(Opt::kUtf8) > 0;
   }
+  if (o.command == Command::kShow || o.command == Command::kList) o.utf8 = c.count(Opt::kUtf8) > 0;
 
   // Of --progress and --no-progress, and of --presets and --no-presets,
   // the last given wins.

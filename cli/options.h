@@ -13,7 +13,7 @@
 
 namespace sieve::cli {
 
-enum class Command { kScan, kShow, kExport, kClean, kPresets, kHelp, kVersion };
+enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kHelp, kVersion };
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
@@ -52,7 +52,7 @@ struct Options {
   // available, 1 for the reading on one thread.
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
-  bool utf8 = false;  // show: the view's lines in UTF-8
+  bool utf8 = false;  // show, list: the lines in UTF-8
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -17,6 +17,7 @@
 #include "cli/batch_window.h"
 #include "cli/said.h"
 #include "cli/progress.h"
+#include "cli/session_list.h"
 #include "commands/commands.h"
 #include "presets/precedence.h"
 #include "presets/preset_text.h"
@@ -253,6 +254,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   switch (o.command) {
     case Command::kScan:
+    case Command::kList:
       scan(st, win);
       break;
     case Command::kShow:
@@ -325,12 +327,16 @@ class FileRun {
   }
 
  private:
-  void printResult(const Source& s, const WorkingState& st) {
-    if (o_.command != Command::kScan) return;
+  void printResult(const Source& s, WorkingState& st) {
+    if (o_.command != Command::kScan && o_.command != Command::kList) return;
     // As head(1) heads each file's lines.
     if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
     headed_ = true;
-    printSessions(st, out_);
+    if (o_.command == Command::kScan) {
+      printSessions(st, out_);
+    } else {
+      printSessionList(st, out_, o_.utf8);
+    }
   }
 
   // The notice that ended the file's work, told as the tool's refusal.

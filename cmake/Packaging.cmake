@@ -9,11 +9,22 @@ include(GNUInstallDirs)
 # the project's own (PROJECT_DESCRIPTION); SIEVELINE_COMMENTS is the longer
 # text that goes with it.
 set(SIEVELINE_APP_ID org.sieveline.Sieveline)
-set(SIEVELINE_COMMENTS "Can cut garbage from files")
+set(SIEVELINE_COMMENTS "Cuts long text files into sessions by a start mark")
 # The same in Russian, for the menu and the software centres of a Russian
 # desktop.
 set(SIEVELINE_DESCRIPTION_RU "Фильтр для текстовых файлов")
-set(SIEVELINE_COMMENTS_RU "Вычищает из файлов лишнее")
+set(SIEVELINE_COMMENTS_RU "Делит длинные текстовые файлы на сессии по метке начала")
+# What the software centres show of it, a paragraph in each language.
+set(SIEVELINE_ABOUT "Sieveline reads a long plain-text digest in UTF-8 or one of six Cyrillic \
+encodings and cuts it into sessions: each begins at a line that holds a start mark and ends at \
+a date line or at an end mark. The window shows one session at a time, lists the sessions \
+beside it and remembers where you were in each file; it writes every session into a new file, \
+or a cleaned copy of the whole file without the lines that hold a given text.")
+set(SIEVELINE_ABOUT_RU "Sieveline читает длинный текстовый дайджест в UTF-8 или в одной из шести \
+кириллических кодировок и делит его на сессии: каждая начинается строкой с меткой начала и \
+кончается строкой с датой или меткой конца. Окно показывает по одной сессии, список сессий рядом \
+и помнит, где вы остановились в каждом файле; оно записывает все сессии в новый файл или \
+очищенную копию файла без строк с заданным текстом.")
 set(SIEVELINE_VENDOR "Sieveline developers")
 set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
 
@@ -120,16 +131,22 @@ set(CPACK_PACKAGE_CONTACT ${SIEVELINE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # What apt shows of the package: the comment, then what the package holds.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "${SIEVELINE_COMMENTS}. Sieveline cuts a long Windows-1251 text file into\n"
+  "${SIEVELINE_COMMENTS}. It reads\n"
+  "a long plain-text digest in UTF-8, Windows-1251, KOI8-R, KOI8-U, IBM866,\n"
+  "ISO-8859-5 or Mac Cyrillic (detected, or chosen) and cuts it into\n"
   "sessions: each begins at a line that holds a start mark and ends at a\n"
-  "date line or at an end mark. Its window shows one session at a time and\n"
-  "writes every session into a new file, or the whole file without the\n"
-  "lines that hold a given text; the command-line tool sieveline-cli runs\n"
-  "the same commands from a script.")
+  "date line or at an end mark. Its window shows one session at a time,\n"
+  "lists the sessions beside it and remembers where the reader was in each\n"
+  "file; it writes every session into a new file (the export), or the whole\n"
+  "file without the lines that hold a given text (the cleaned copy). The\n"
+  "command-line tool sieveline-cli runs the same commands from a script.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's fixed layout is measured in Liberation Sans; the libraries
+# the binaries need are added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 # Qt's own Russian texts: the file dialog's and the standard buttons' on a
 # Russian desktop. The program works without them, in English there.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)

@@ -65,6 +65,13 @@ class IoError : public Error {
   bool isFolder_ = false;
 };
 
+// The user stopped the command: not a fault, and told as such. What the
+// command was writing is dropped, as on a failure.
+class Cancelled : public Error {
+ public:
+  Cancelled() : Error("Cancelled") {}
+};
+
 // I/O error codes the channel raises itself.
 namespace io_code {
 inline constexpr int kFileNotFound = 2;

@@ -84,6 +84,7 @@ void LineReader::attach(const LineReader& owner) {
   eof_ = false;
   fd_ = owner.fd_;
   attached_ = true;
+  stop_ = owner.stop_;
 }
 
 void LineReader::close() {
@@ -99,6 +100,7 @@ void LineReader::requireOpen() const {
 
 size_t LineReader::fill() {
   requireOpen();
+  if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw Cancelled();
   const size_t unread = end_ - pos_;
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, unread);

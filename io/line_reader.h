@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -108,6 +109,11 @@ class LineReader {
   // for a progress display. open() forgets it.
   void watchReads(std::function<void(uint64_t)> watcher) { watcher_ = std::move(watcher); }
 
+  // Once `*flag` is set, reading stops: each fill() looks at it before it
+  // reads a block and throws Cancelled. The flag holds across open(), and
+  // a reader attached to this one looks at it too; null looks at none.
+  void stopWhen(const std::atomic<bool>* flag) { stop_ = flag; }
+
  private:
   void requireOpen() const;
   // The invariant of the buffer's fields below.
@@ -124,6 +130,7 @@ class LineReader {
   uint64_t bufOffset_ = 0;  // the file offset of buf_[0]
   bool eof_ = false;        // a read returned nothing since the last seek
   std::function<void(uint64_t)> watcher_;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace sieve

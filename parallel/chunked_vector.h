@@ -5,6 +5,7 @@
 // its share of the memory the tool may take.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -16,6 +17,23 @@ namespace sieve {
 template <typename T, size_t kChunk = 8192>
 class ChunkedVector {
  public:
+  ChunkedVector() = default;
+  ChunkedVector(ChunkedVector&&) noexcept = default;
+  ChunkedVector& operator=(ChunkedVector&&) noexcept = default;
+  // A copy is deep: a command that may rebuild a table keeps the old one
+  // aside to put back.
+  ChunkedVector(const ChunkedVector& other) { *this = other; }
+  ChunkedVector& operator=(const ChunkedVector& other) {
+    if (this == &other) return *this;
+    clear();
+    for (size_t c = 0; c < other.chunks_.size(); ++c) {
+      chunks_.push_back(std::make_unique<T[]>(kChunk));
+      std::copy(other.chunks_[c].get(), other.chunks_[c].get() + kChunk, chunks_.back().get());
+    }
+    size_ = other.size_;
+    return *this;
+  }
+
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const T& operator[](size_t i) const {

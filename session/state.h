@@ -127,4 +127,20 @@ struct WorkingState {
   }
 };
 
+// The session table and what goes with it, set aside before a command that
+// may build it anew (the scan, the export) and put back when that command
+// is cancelled: the table, the counters and the display's lines stay as
+// they were. The memory a command takes grows by one table while it runs.
+struct TableSnapshot {
+  SessionTable sessStart;
+  ResumeIndex resume;
+  int64_t lineNo = 0, lineEnd = 0, sessTotal = 0, sessNum = 0, nextSlot = 0, lineOffset = 0;
+  KeptLine curLine;
+  std::string scannedPath;
+  FileIdentity scannedFile;
+};
+TableSnapshot setTableAside(const WorkingState& st);
+// Puts `aside` back and closes the source, which the command left open.
+void putTableBack(WorkingState& st, TableSnapshot&& aside);
+
 }  // namespace sieve

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled into every test program: the configuration of the developer who
 // runs the tests is never read or written (the presets files, and what Qt
-// keeps there, such as its file dialog's settings). The program gets an
-// empty folder of its own for both variables, removed when it exits; a
+// keeps there, such as its file dialog's settings), nor its state (the
+// window's places of earlier runs). The program gets an
+// empty folder of its own for the variables, removed when it exits; a
 // test that wants presets files points the variables at its own.
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@ const bool kConfigIsolated = [] {
   isolatedFolder = pattern;
   ::setenv("XDG_CONFIG_HOME", (pattern + "/home").c_str(), 1);
   ::setenv("XDG_CONFIG_DIRS", (pattern + "/system").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
   std::atexit(removeIsolatedFolder);
   return true;
 }();

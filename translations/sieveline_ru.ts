@@ -360,6 +360,28 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>each session as the session list shows it: its number, first
+           line&apos;s number and text, trailer and length, separated by tabs</source>
+        <translation>каждая сессия, как её показывает список сессий: номер, номер и
+           текст первой строки, замыкающая строка и длина, через табуляцию</translation>
+    </message>
+    <message>
+        <source>Prints a line for each session of each FILE, as the window&apos;s session list shows
+it: its number, the line number of its first shown line, that line&apos;s text, the
+trailer line where it stops at a date line or the end mark (else nothing), and
+its length in lines, separated by tabs. The texts are at most 1024 bytes of the
+lines, in the source&apos;s encoding (in UTF-8 with --utf8).
+With more than one FILE, &quot;==&gt; FILE &lt;==&quot; comes before each file&apos;s lines.
+</source>
+        <translation>Выводит строку для каждой сессии каждого FILE, как её показывает список
+сессий окна: номер сессии, номер первой показанной строки, её текст,
+замыкающую строку, где сессия кончается на строке с датой или на метке конца
+(иначе ничего), и длину в строках, через табуляцию. Тексты — не более 1024
+байт строки, в кодировке исходного файла (в UTF-8 с --utf8).
+Если FILE несколько, строки каждого идут после «==&gt; FILE &lt;==».
+</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -704,6 +726,85 @@ They are saved in %2 as:
     <message>
         <source>It is added at the end of the file.</source>
         <translation>Она будет добавлена в конец файла.</translation>
+    </message>
+    <message>
+        <source>a larger font in the session view</source>
+        <translation>крупнее шрифт текста сессии</translation>
+    </message>
+    <message>
+        <source>a smaller font in the session view</source>
+        <translation>мельче шрифт текста сессии</translation>
+    </message>
+    <message>
+        <source>the session view&apos;s font as at first</source>
+        <translation>исходный шрифт текста сессии</translation>
+    </message>
+    <message>
+        <source>Session list (F9)</source>
+        <translation>Список сессий (F9)</translation>
+    </message>
+    <message>
+        <source>the session list, shown or hidden</source>
+        <translation>список сессий: показать или спрятать</translation>
+    </message>
+    <message>
+        <source>The places of earlier runs in %1 were not read (%2); the file is replaced at the next save.</source>
+        <translation>Места прошлых запусков в %1 не прочитаны (%2); файл будет заменён при следующем сохранении.</translation>
+    </message>
+    <message>
+        <source>Last time you read session %1 of this file.</source>
+        <translation>В прошлый раз вы читали сессию %1 этого файла.</translation>
+    </message>
+    <message>
+        <source>Go back (F8)</source>
+        <translation>Вернуться (F8)</translation>
+    </message>
+    <message>
+        <source>: back to the session offered after a scan</source>
+        <translation>: назад к сессии, предложенной после поиска</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Отменено.</translation>
+    </message>
+    <message>
+        <source>Cancel (Esc)</source>
+        <translation>Отмена (Esc)</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Отмена...</translation>
+    </message>
+    <message>
+        <source>Working... %1 read</source>
+        <translation>Работа... прочитано %1</translation>
+    </message>
+    <message>
+        <source>Working... %1 of %2 (%3%)</source>
+        <translation>Работа... %1 из %2 (%3%)</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::SessionList</name>
+    <message>
+        <source>No.</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Строка</translation>
+    </message>
+    <message>
+        <source>First line</source>
+        <translation>Первая строка</translation>
+    </message>
+    <message>
+        <source>Ends at</source>
+        <translation>Конец</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Строк</translation>
     </message>
 </context>
 </TS>

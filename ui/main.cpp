@@ -2,6 +2,7 @@
 // Sieveline: cuts text files into sessions and writes cleaned copies.
 #include <QApplication>
 #include <QTimer>
+#include <string>
 #include <cstdio>
 
 #include "io/temp_files.h"
@@ -59,6 +60,19 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_SESSION")) {
     std::printf("session %s of %s\n", form.fieldText(sieve::Field::sessionNumber).c_str(),
                 form.fieldText(sieve::Field::sessionTotal).c_str());
+  }
+  // And where the window's parts stood at the end: its size, the view's and
+  // the session list's place (or "hidden"), and the view's font size.
+  if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_LAYOUT")) {
+    const auto place = [](const QWidget* w) {
+      if (w == nullptr || w->isHidden()) return std::string("hidden");
+      const QRect r = w->geometry();
+      return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+             std::to_string(r.height());
+    };
+    const QWidget* view = form.findChild<QWidget*>(QStringLiteral("Memo1"));
+    std::printf("window %d %d view %s list %s font %d\n", form.width(), form.height(), place(view).c_str(),
+                place(form.findChild<QWidget*>(QStringLiteral("SessionList"))).c_str(), view->font().pixelSize());
   }
   return 0;  // every way of closing the window ends the program normally
 }

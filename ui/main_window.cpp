@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -21,20 +22,31 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QLocale>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "commands/commands.h"
+#include "commands/places.h"
 #include "io/error.h"
+#include "session/display.h"
+#include "session/source.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
 #include "text/escaped.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
+#include "ui/command_thread.h"
+#include "ui/fitted_number.h"
+#include "ui/notice_strip.h"
 #include "ui/offset_field.h"
+#include "ui/session_list.h"
 #include "ui/wrapping_button.h"
 
 namespace sieve::ui {
@@ -104,13 +116,14 @@ constexpr Design kDesign[] = {
     {"delEmptyBox", 16, 56, 161, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete empty lines"), 0, kRegular, kNoColour},
     {"delSpaceBox", 16, 80, 233, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete lines with spaces only"), 0, kRegular, kNoColour},
     {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
+    {"SessListBtn", 16, 228, 233, 28, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Session list (F9)"), 13, kBold, kNoColour},
 };
 
 // The order Tab moves in; the fields that are no tab stops are left out.
 constexpr const char* kTabOrder[] = {
     "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
     "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
-    "btnProceed", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
+    "btnProceed", "SessListBtn", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
     "Edit3",    "goSessBtn",
 };
 
@@ -153,6 +166,20 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
+    {Qt::Key_F9, "SessListBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list, shown or hidden")},
+    {Qt::CTRL | Qt::Key_Plus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a larger font in the session view"),
+     &MainWindow::zoomIn},
+    {Qt::CTRL | Qt::Key_Minus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a smaller font in the session view"),
+     &MainWindow::zoomOut},
+    {Qt::CTRL | Qt::Key_0, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session view's font as at first"),
+     &MainWindow::resetZoom},
+};
+
+// Other keys for the same actions, not listed by F1: Ctrl and the key that
+// bears "+" shifted on most layouts. (The keypad's keys match the main
+// ones: a shortcut that finds no keypad binding is tried without it.)
+const KeyBinding kAlternativeKeys[] = {
+    {Qt::CTRL | Qt::Key_Equal, nullptr, nullptr, &MainWindow::zoomIn},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -170,6 +197,20 @@ constexpr EnterBinding kEnters[] = {
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
+// A command that runs longer than this shows its progress and Cancel,
+// redrawn this often.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressTickMs = 100;
+
+// Back to the place offered after a scan.
+constexpr QKeyCombination kGoBackKey = Qt::Key_F8;
+
+// `path` from the root, as the places name files.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
 
 // The encoding selector's first item; the others are the supported
 // encodings' names, in the order of kEncodings.
@@ -180,8 +221,27 @@ constexpr const char* kDropOneFile = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", 
 constexpr const char* kDropNoFolder =
     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop a file, not a folder !!!");
 
-// The two fields that follow the client area's size.
-constexpr const char* kAnchoredToAllSides[] = {"sNumEdit", "SpinEdit1"};
+// The number fields, whose font gets smaller when a number needs it.
+constexpr const char* kNumberFields[] = {"sNumEdit", "totSessEdit", "Edit3"};
+
+// The session view's font: the window's 11 px at first, changed a pixel a
+// step by the zoom keys within these bounds.
+constexpr int kViewPixelSize = 11;
+constexpr int kSmallestViewPixelSize = 6;
+constexpr int kLargestViewPixelSize = 48;
+
+// Pixels between the parts of the view's area (the view, the session list,
+// the strips below them).
+constexpr int kViewAreaGap = 4;
+// The session list's width, taken from the view's; at most half the area.
+constexpr int kSessionListWidth = 360;
+
+const Design& designOf(const char* name) {
+  for (const Design& d : kDesign) {
+    if (qstrcmp(d.name, name) == 0) return d;
+  }
+  Q_UNREACHABLE();
+}
 
 template <class T>
 T* make(const char* name, QWidget* parent) {
@@ -276,7 +336,30 @@ MainWindow::MainWindow(QWidget* parent)
       totSessEdit(make<QLineEdit>("totSessEdit", this)),
       Label3(make<QLabel>("Label3", this)),
       Edit3(make<QLineEdit>("Edit3", this)),
-      goSessBtn(make<QPushButton>("goSessBtn", this)) {
+      goSessBtn(make<QPushButton>("goSessBtn", this)),
+      SessListBtn(make<QPushButton>("SessListBtn", this)) {
+  applyLook();
+  placeControls();
+  setUpControls();
+  createView();
+  createSessionList();
+  createStrips();
+  createFileDialog();
+  connectControls();
+  bindKeys();
+  takeDrops();
+
+  modals_.runBox = [](QMessageBox& box) { box.exec(); };
+  modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+
+  // Larger, the view grows; smaller, controls would leave the window.
+  setMinimumSize(kClientSize);
+  resize(kClientSize);
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  chsBtn->setFocus();
+}
+
+void MainWindow::applyLook() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(fromUtf8(kTitle));
   setWindowIcon(QIcon(QStringLiteral(":/icons/sieveline-32.png")));
@@ -287,7 +370,9 @@ MainWindow::MainWindow(QWidget* parent)
   pal.setColor(QPalette::Window, QColor(kBackground));
   setPalette(pal);
   setAutoFillBackground(true);
+}
 
+void MainWindow::placeControls() {
   for (const Design& d : kDesign) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
     w->setGeometry(d.left, d.top, d.width, d.height);
@@ -304,6 +389,9 @@ MainWindow::MainWindow(QWidget* parent)
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
+}
+
+void MainWindow::setUpControls() {
   for (Control c : kControlsNeedingAFile) setEnabled(c, false);
   QWidget* previous = nullptr;
   for (const char* name : kTabOrder) {
@@ -329,12 +417,17 @@ MainWindow::MainWindow(QWidget* parent)
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);  // no tab stops
   }
+  for (const char* name : kNumberFields) {
+    fitNumbers(findChild<QLineEdit*>(QString::fromLatin1(name)), designOf(name).pixelSize);
+  }
 
   GroupBox1->setAutoFillBackground(true);
   QPalette lime = GroupBox1->palette();
   lime.setColor(QPalette::Window, QColor(kLime));
   GroupBox1->setPalette(lime);
+}
 
+void MainWindow::createView() {
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setTabChangesFocus(true);
@@ -347,7 +440,142 @@ MainWindow::MainWindow(QWidget* parent)
     memo.setColor(QPalette::Inactive, role, memo.color(QPalette::Active, role));
   }
   Memo1->setPalette(memo);
+}
 
+void MainWindow::createSessionList() {
+  sessionList_ = new SessionList(
+      [this](int64_t k) -> const SessionRow* {
+        // A command that lets the window draw itself may be changing the
+        // table; its rows wait for its end.
+        if (busy_) return nullptr;
+        try {
+          return &sessionRows_.row(state_, k);
+        } catch (const std::exception&) {
+          return nullptr;  // the source cannot be read now: the row shows "?"
+        }
+      },
+      [this](std::string_view bytes) { return sourceText(bytes, state_.encoding); }, this);
+  sessionList_->setObjectName(QStringLiteral("SessionList"));
+  sessionList_->hide();
+  SessListBtn->setCheckable(true);
+  connect(SessListBtn, &QPushButton::toggled, this, &MainWindow::showSessionList);
+  connect(sessionList_, &SessionList::sessionChosen, this, &MainWindow::goToSession);
+}
+
+void MainWindow::showSessionList(bool shown) {
+  sessionList_->setVisible(shown);
+  if (places_.sessionList != shown) {
+    places_.sessionList = shown;
+    savePlaces();
+  }
+  placeViewArea();
+  refreshSessionList();
+}
+
+void MainWindow::refreshSessionList() {
+  sessionRows_.forget();
+  if (sessionList_->isHidden()) return;
+  // Every session of the table; the sessions a find found are a
+  // ListedSessions with sessionAt set.
+  sessionList_->setSessions(ListedSessions{state_.sessTotal, {}}, state_.sessNum);
+}
+
+void MainWindow::goToSession(int64_t k) {
+  if (busy_) return;
+  // As "Let's go !" with the number typed.
+  Edit3->setText(QString::number(k));
+  runCommand(sieve::goTo, CommandRun::kOnThread);
+}
+
+void MainWindow::createStrips() {
+  progressStrip_ = new NoticeStrip(this);
+  progressStrip_->setObjectName(QStringLiteral("ProgressStrip"));
+  progressStrip_->setClosable(false);  // it goes when the command ends
+  // Its button cancels; the strip stays until the command has stopped.
+  connect(progressStrip_, &NoticeStrip::actionClicked, this, [this] {
+    stop_ = true;
+    progressStrip_->show();
+    showProgress(false);
+  });
+  placeStrip_ = new NoticeStrip(this);
+  placeStrip_->setObjectName(QStringLiteral("PlaceStrip"));
+  connect(placeStrip_, &NoticeStrip::actionClicked, this, [this] {
+    if (offered_) goToSession(offered_->session);
+    offered_.reset();
+  });
+  connect(placeStrip_, &NoticeStrip::closed, this, [this] { placeViewArea(); });
+  connect(new QShortcut(QKeySequence(kGoBackKey), this), &QShortcut::activated, this, [this] {
+    if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible()) placeStrip_->actionButton()->click();
+  });
+
+  placesPath_ = placesFile();
+  if (placesPath_.empty()) return;
+  const PlacesRead read = readPlaces(placesPath_);
+  places_ = read.places;
+  if (!read.problem.empty()) {
+    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at the next save.")
+                    .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
+                         QString::fromStdString(read.problem)));
+  }
+  if (places_.viewPixelSize != 0) setViewPixelSize(places_.viewPixelSize);
+  if (places_.sessionList) SessListBtn->setChecked(true);
+}
+
+void MainWindow::tellInStrip(const QString& text, const QString& action) {
+  placeStrip_->tell(text, action);
+  stripEndsWithCommand_ = !action.isEmpty();
+  placeViewArea();
+}
+
+void MainWindow::savePlaces() {
+  if (placesPath_.empty()) return;
+  try {
+    writePlaces(placesPath_, places_);
+  } catch (const std::exception&) {
+    // The places are a convenience: a state folder that cannot be written
+    // loses them, and the work goes on.
+  }
+}
+
+void MainWindow::followPlace() {
+  const std::string& path = state_.srcPath;
+  if (path != placeSource_) {
+    // Another file: its place from before, if any, to offer once it is
+    // scanned with the same marks.
+    placeSource_ = path;
+    offered_.reset();
+    if (!path.empty()) {
+      const FileIdentity id = identityOf(path);
+      if (const Place* p = findPlace(places_, absolutePath(path), id.device, id.inode)) offered_ = *p;
+    }
+  }
+  if (path.empty() || state_.sessTotal <= 0 || state_.sessNum < 1 || state_.sessNum > state_.sessTotal ||
+      !tableIsOfChosenFile(state_)) {
+    return;
+  }
+  const FileIdentity id = identityOf(path);
+  Place now{absolutePath(path), static_cast<uint64_t>(id.device), static_cast<uint64_t>(id.inode),
+            state_.sessNum, state_.startMark, static_cast<int>(state_.lineOffset),
+            state_.encodingChoice.kind == EncodingChoice::Kind::kAuto
+                ? std::string("auto")
+                : std::string(encodingName(state_.encodingChoice.encoding))};
+  if (!places_.places.empty() && places_.places.front() == now) return;
+  notePlace(places_, std::move(now));
+  savePlaces();
+}
+
+void MainWindow::offerPlace() {
+  if (!offered_ || offered_->path != absolutePath(state_.srcPath)) return;
+  const Place& p = *offered_;
+  // Only for the same start mark and offset, and a session the table has.
+  if (p.startMark != state_.startMark || p.offset != state_.lineOffset || p.session > state_.sessTotal ||
+      p.session == state_.sessNum) {
+    return;
+  }
+  tellInStrip(tr("Last time you read session %1 of this file.").arg(p.session), tr("Go back (F8)"));
+}
+
+void MainWindow::createFileDialog() {
   OpenDialog1->setWindowModality(Qt::WindowModal);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);  // one file, which need not exist
@@ -362,10 +590,9 @@ MainWindow::MainWindow(QWidget* parent)
     const auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (QCompleter* c = name ? name->completer() : nullptr; c && c->popup()) c->popup()->hide();
   });
+}
 
-  modals_.runBox = [](QMessageBox& box) { box.exec(); };
-  modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
-
+void MainWindow::connectControls() {
   connect(LastSessBtn, &QPushButton::clicked, this, &MainWindow::LastSessBtnClick);
   connect(MinusBtn, &QPushButton::clicked, this, &MainWindow::MinusBtnClick);
   connect(PlusBtn, &QPushButton::clicked, this, &MainWindow::PlusBtnClick);
@@ -383,16 +610,13 @@ MainWindow::MainWindow(QWidget* parent)
   connect(delSpaceBox, &QCheckBox::toggled, this, &MainWindow::delSpaceBoxClick);
   connect(goSessBtn, &QPushButton::clicked, this, &MainWindow::goSessBtnClick);
   connect(Edit3, &QLineEdit::textChanged, this, &MainWindow::Edit3Change);
-  bindKeys();
+}
 
+void MainWindow::takeDrops() {
   setAcceptDrops(true);
   for (QWidget* w : findChildren<QWidget*>()) {
     if (w->window() == this) w->installEventFilter(this);  // not the dialog's
   }
-
-  resize(kClientSize);
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  chsBtn->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -402,9 +626,9 @@ MainWindow::~MainWindow() {
   for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) e->setValidator(nullptr);
 }
 
-void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast); }
-void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious); }
-void MainWindow::PlusBtnClick() { runCommand(sieve::showNext); }
+void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast, CommandRun::kOnThread); }
+void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious, CommandRun::kOnThread); }
+void MainWindow::PlusBtnClick() { runCommand(sieve::showNext, CommandRun::kOnThread); }
 void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
 void MainWindow::EncodingBoxChange(int index) {
@@ -413,16 +637,19 @@ void MainWindow::EncodingBoxChange(int index) {
                  : EncodingChoice{EncodingChoice::Kind::kFixed, kEncodings[static_cast<size_t>(index - 1)]};
   runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
 }
-void MainWindow::firstBtnClick() { runCommand(sieve::showFirst); }
-void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions); }
+void MainWindow::firstBtnClick() { runCommand(sieve::showFirst, CommandRun::kOnThread); }
+void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside); }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
-void MainWindow::btnProceedClick() { runCommand(sieve::scan); }
+void MainWindow::btnProceedClick() {
+  runCommand(sieve::scan, CommandRun::kOnThreadTableAside);
+  offerPlace();
+}
 void MainWindow::btnExitClick() { close(); }
-void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy); }
+void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy, CommandRun::kOnThread); }
 void MainWindow::EditDelChange() { criterionChanged(Criterion::deleteText); }
 void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
 void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
-void MainWindow::goSessBtnClick() { runCommand(sieve::goTo); }
+void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThread); }
 void MainWindow::Edit3Change() {}
 
 void MainWindow::bindKeys() {
@@ -431,10 +658,12 @@ void MainWindow::bindKeys() {
     auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return [button] { button->click(); };
   };
-  for (const KeyBinding& k : kKeys) {
-    auto* shortcut = new QShortcut(QKeySequence(k.key), this);
-    if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
-    else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
+  for (std::span<const KeyBinding> table : {std::span<const KeyBinding>(kKeys), std::span<const KeyBinding>(kAlternativeKeys)}) {
+    for (const KeyBinding& k : table) {
+      auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+      if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
+      else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
+    }
   }
   for (const EnterBinding& e : kEnters) {
     connect(findChild<QLineEdit*>(QString::fromLatin1(e.field)), &QLineEdit::returnPressed, this,
@@ -452,6 +681,7 @@ void MainWindow::showKeys() {
   for (const KeyBinding& k : kKeys) {
     lines << keyName(k.key) + QStringLiteral(": ") + tr(k.what);
   }
+  lines << keyName(kGoBackKey) + tr(": back to the session offered after a scan");
   for (const EnterBinding& e : kEnters) lines << tr(e.what);
   lines << keyName(kKeysHelpKey) + tr(": these keys");
   showNotice(lines.join(u'\n'));
@@ -518,13 +748,38 @@ void MainWindow::criterionChanged(Criterion changed) {
   runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
 }
 
-void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command) {
+void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command, CommandRun how) {
+  // One command at a time: the window's input is held while one runs, and
+  // nothing else may start another.
+  if (busy_) return;
   QString failure;
+  bool cancelled = false;
+  // An offer of a place, or the word of a cancel, holds until the next
+  // command.
+  if (!placeStrip_->isHidden() && stripEndsWithCommand_) {
+    placeStrip_->hide();
+    placeViewArea();
+  }
   {
     WaitCursor wait;
     busy_ = true;
+    // What a cancel puts back: the table (for the commands that may build it
+    // anew), the counters, the view, the numbers and the title.
+    std::optional<TableSnapshot> aside;
+    const int64_t sessNum = state_.sessNum, lineOffset = state_.lineOffset;
+    const KeptLine curLine = how == CommandRun::kHere ? KeptLine{} : state_.curLine;
+    const std::string shownRaw = how == CommandRun::kHere ? std::string() : viewRaw_;
+    const size_t shownLines = viewLines_;
+    const QString number = sNumEdit->text(), total = totSessEdit->text(), title = windowTitle();
     try {
-      command(state_, *this);
+      if (how == CommandRun::kHere) {
+        command(state_, *this);
+      } else {
+        if (how == CommandRun::kOnThreadTableAside) aside = setTableAside(state_);
+        runOnThread(command);
+      }
+    } catch (const Cancelled&) {
+      cancelled = true;
     } catch (const Error& e) {
       // A file name or a text from a file may hold control characters.
       failure = fromUtf8(withControlsEscaped(errorBoxText(l10n::errorMessage(e)), true));
@@ -534,13 +789,107 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
       failure = fromUtf8(withControlsEscaped(errorBoxText(e.what()), true));
     }
     busy_ = false;
-    if (!failure.isNull()) state_.discardOutputs();
+    if (!failure.isNull() || cancelled) state_.discardOutputs();
+    if (cancelled) {
+      if (aside) putTableBack(state_, std::move(*aside));
+      state_.sessNum = sessNum;
+      state_.lineOffset = lineOffset;
+      state_.curLine = curLine;
+      if (state_.srcFile.isOpen()) state_.srcFile.close();
+      showView(shownRaw, shownLines);
+      sNumEdit->setText(number);
+      totSessEdit->setText(total);
+      setWindowTitle(title);
+    }
     flushView();
     showDetectedEncoding();
+    refreshSessionList();
+    followPlace();
+  }
+  if (cancelled) {
+    // Not a fault: said in a word at the foot of the view.
+    tellInStrip(tr("Cancelled."));
+    stripEndsWithCommand_ = true;
+    return;
   }
   if (failure.isNull()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle(), failure, QMessageBox::Ok, this);
   showBox(box);
+}
+
+void MainWindow::runOnThread(const std::function<void(WorkingState&, Window&)>& command) {
+  stop_ = false;
+  readDone_ = readTotal_ = 0;
+  state_.srcFile.stopWhen(&stop_);
+  MarshalledWindow win(*this, this, [this](uint64_t done, uint64_t total) {
+    readTotal_ = total;
+    readDone_ = done;
+  });
+  const InputHold hold(this, progressStrip_, [this] { stop_ = true; });
+  // A short command shows nothing of this; a long one its progress and
+  // Cancel, with the other controls disabled.
+  QTimer shown;
+  shown.setSingleShot(true);
+  connect(&shown, &QTimer::timeout, this, [this] { showProgress(true); });
+  shown.start(kProgressDelayMs);
+  QTimer ticks;
+  connect(&ticks, &QTimer::timeout, this, [this] { showProgress(false); });
+  ticks.start(kProgressTickMs);
+  try {
+    runWhileEventsFlow([&] { command(state_, win); });
+  } catch (...) {
+    endProgress();
+    throw;
+  }
+  endProgress();
+}
+
+void MainWindow::showProgress(bool first) {
+  if (first) {
+    // The controls as they stand now come back at the end, with the
+    // changes the command makes meanwhile.
+    for (QObject* o : children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w == nullptr || w->isWindow() || w == progressStrip_ || w == placeStrip_) continue;
+      heldEnabled_[w] = w->isEnabled();
+      w->setEnabled(false);
+    }
+    progressStrip_->tell(QString(), tr("Cancel (Esc)"));
+    placeViewArea();
+  }
+  if (progressStrip_->isHidden()) return;
+  const uint64_t done = readDone_, total = readTotal_;
+  const QLocale locale;
+  QString text;
+  if (stop_) text = tr("Cancelling...");
+  else if (total == 0) text = tr("Working... %1 read").arg(locale.formattedDataSize(static_cast<qint64>(done)));
+  else text = tr("Working... %1 of %2 (%3%)")
+                  .arg(locale.formattedDataSize(static_cast<qint64>(done)),
+                       locale.formattedDataSize(static_cast<qint64>(total)))
+                  .arg(static_cast<int>(100 * std::min(done, total) / total));
+  progressStrip_->tell(text, tr("Cancel (Esc)"));
+}
+
+void MainWindow::endProgress() {
+  state_.srcFile.stopWhen(nullptr);
+  for (const auto& [w, enabled] : heldEnabled_) w->setEnabled(enabled);
+  heldEnabled_.clear();
+  if (!progressStrip_->isHidden()) {
+    progressStrip_->hide();
+    placeViewArea();
+  }
+}
+
+void MainWindow::showView(const std::string& raw, size_t lines) {
+  pendingText_.clear();
+  pendingLines_ = 0;
+  lineOpen_ = false;
+  hiddenBytes_ = 0;
+  viewRaw_ = raw;
+  viewLines_ = lines;
+  viewBytes_ = raw.size();
+  viewEmpty_ = lines == 0;
+  Memo1->setPlainText(viewEmpty_ ? QString() : viewText(viewRaw_, viewLines_));
 }
 
 void MainWindow::showDetectedEncoding() {
@@ -601,7 +950,9 @@ void MainWindow::setEnabled(Control control, bool enabled) {
     case Control::dropEmptyBox: w = delEmptyBox; break;
     case Control::dropBlankBox: w = delSpaceBox; break;
   }
-  w->setEnabled(enabled);
+  // While a long command holds the controls, its changes wait for its end.
+  if (auto held = heldEnabled_.find(w); held != heldEnabled_.end()) held->second = enabled;
+  else w->setEnabled(enabled);
 }
 
 void MainWindow::clearView() {
@@ -728,15 +1079,62 @@ std::optional<std::string> MainWindow::askForFile(const std::string& initialDir)
   return QFile::encodeName(chosenPath_).toStdString();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A command's thread uses the window until it ends: closing cancels it,
+  // and the window closes once it has stopped.
+  if (busy_) {
+    stop_ = true;
+    event->ignore();
+    QTimer::singleShot(kProgressTickMs, this, &QWidget::close);
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const QSize grown = size() - kClientSize;
-  for (const Design& d : kDesign) {
-    for (const char* name : kAnchoredToAllSides) {
-      if (qstrcmp(d.name, name) != 0) continue;
-      findChild<QWidget*>(QString::fromLatin1(name))
-          ->resize(std::max(0, d.width + grown.width()), std::max(0, d.height + grown.height()));
-    }
+  placeViewArea();
+}
+
+void MainWindow::placeViewArea() {
+  // The controls above keep their design places; the view's area takes all
+  // the window gives beyond the design size.
+  const Design& d = designOf("Memo1");
+  const QSize grown = (size() - kClientSize).expandedTo(QSize(0, 0));
+  QRect area(d.left, d.top, d.width + grown.width(), d.height + grown.height());
+  // Strips along the bottom, each its own height, the first lowest.
+  for (QWidget* strip : viewAreaStrips()) {
+    if (strip == nullptr || strip->isHidden()) continue;
+    const int h = strip->sizeHint().height();
+    strip->setGeometry(area.left(), area.bottom() - h + 1, area.width(), h);
+    area.setBottom(area.bottom() - h - kViewAreaGap);
+  }
+  // The session list, when shown, at the right of the view.
+  if (QWidget* list = sessionListPanel(); list != nullptr && !list->isHidden()) {
+    const int w = std::min(kSessionListWidth, area.width() / 2);
+    list->setGeometry(area.right() - w + 1, area.top(), w, area.height());
+    area.setRight(area.right() - w - kViewAreaGap);
+  }
+  Memo1->setGeometry(area);
+}
+
+std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {progressStrip_, placeStrip_}; }
+
+QWidget* MainWindow::sessionListPanel() const { return sessionList_; }
+
+void MainWindow::zoomIn() { setViewPixelSize(viewPixelSize_ + 1); }
+void MainWindow::zoomOut() { setViewPixelSize(viewPixelSize_ - 1); }
+void MainWindow::resetZoom() { setViewPixelSize(kViewPixelSize); }
+
+void MainWindow::setViewPixelSize(int size) {
+  viewPixelSize_ = std::clamp(size, kSmallestViewPixelSize, kLargestViewPixelSize);
+  QFont f = Memo1->font();
+  f.setPixelSize(viewPixelSize_);
+  Memo1->setFont(f);
+  const int remembered = viewPixelSize_ == kViewPixelSize ? 0 : viewPixelSize_;
+  if (places_.viewPixelSize != remembered) {
+    places_.viewPixelSize = remembered;
+    savePlaces();
   }
 }
 

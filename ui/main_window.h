@@ -4,10 +4,16 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
+#include "commands/places.h"
+#include "session/session_rows.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -25,6 +31,8 @@ class QPushButton;
 namespace sieve::ui {
 
 class OffsetField;
+class NoticeStrip;
+class SessionList;
 class WrappingButton;
 
 // How the window runs its modal boxes. Tests replace the runners, so that
@@ -44,10 +52,18 @@ class MainWindow : public QWidget, public Window {
   Modals& modals() { return modals_; }
   const WorkingState& state() const { return state_; }
 
+  // Where a command runs: here, for the quick ones; on a thread of its
+  // own for those that read the source, with the event loop running and
+  // Cancel offered once it takes long; and so, with the session table set
+  // aside to put back on a cancel, for those that may build it anew.
+  enum class CommandRun { kHere, kOnThread, kOnThreadTableAside };
+
   // The one boundary between the window and the engine: runs `command`
-  // under the wait cursor and shows a failure in the standard error box.
-  // Lines the command put into the session view reach it in any case.
-  void runCommand(const std::function<void(WorkingState&, Window&)>& command);
+  // under the wait cursor and shows a failure in the standard error box, a
+  // cancel in a word at the foot of the view. Lines the command put into
+  // the session view reach it in any case.
+  void runCommand(const std::function<void(WorkingState&, Window&)>& command,
+                  CommandRun how = CommandRun::kHere);
 
   // Opens `path` as if it had just been confirmed in the file dialog, but
   // with the outputs in the file's own folder: the file named on the
@@ -58,6 +74,13 @@ class MainWindow : public QWidget, public Window {
   // the offset and a fixed encoding become the chosen file's preset in the
   // user's presets file.
   void rememberMarks();
+
+  // The zoom keys: the session view's font a pixel larger, smaller, or as
+  // at first.
+  void zoomIn();
+  void zoomOut();
+  void resetZoom();
+  int viewPixelSize() const { return viewPixelSize_; }
 
   using QWidget::setEnabled;
 
@@ -98,6 +121,7 @@ class MainWindow : public QWidget, public Window {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -106,6 +130,48 @@ class MainWindow : public QWidget, public Window {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the window, built in this order by the constructor.
+  void applyLook();         // the title, the icon, the font, the background
+  void placeControls();     // the design table: places, captions, fonts, hints
+  void setUpControls();     // states, tab order, items, validators
+  void createView();        // the session view
+  void createSessionList(); // the session list beside it, hidden at first
+  void createStrips();      // the lines at the foot of the view: progress, places
+  void createFileDialog();  // the file open dialog
+  void connectControls();   // each control to its command
+  void takeDrops();         // files dropped on the window or its controls
+
+  // Lays out the session view's area: the view, the session list at its
+  // right when shown, the strips below them.
+  void placeViewArea();
+  // The strips of the view's area, the lowest first; hidden ones take no room.
+  std::vector<QWidget*> viewAreaStrips() const;
+  // The session list's panel, when the window has one.
+  QWidget* sessionListPanel() const;
+  void setViewPixelSize(int size);
+  // The session list's control: the list shown or hidden.
+  void showSessionList(bool shown);
+  // The list follows the table and the session shown, after every command.
+  void refreshSessionList();
+  // A click or Enter in the list: session k, as "Let's go !" shows it.
+  void goToSession(int64_t k);
+  // The line at the foot of the view's area, with an action or without.
+  void tellInStrip(const QString& text, const QString& action = {});
+  // After every command: the file chosen, the session shown and the marks
+  // become the file's place, saved when they changed.
+  void followPlace();
+  // After a scan: the file's place from before, when it differs from the
+  // session shown and the marks are the same, is offered in the strip.
+  void offerPlace();
+  void savePlaces();
+  // The command on its thread, and the progress strip while it runs.
+  void runOnThread(const std::function<void(WorkingState&, Window&)>& command);
+  void showProgress(bool first);
+  void endProgress();
+  // The view shows `lines` lines of the source's bytes `raw`, as before a
+  // cancelled command.
+  void showView(const std::string& raw, size_t lines);
+
   QLineEdit* field(Field f) const;
   // Puts the lines appended since the last batch into the view at once.
   void flushView();
@@ -159,11 +225,25 @@ class MainWindow : public QWidget, public Window {
   QLabel* Label3;
   QLineEdit* Edit3;
   QPushButton* goSessBtn;
+  QPushButton* SessListBtn;
+  SessionList* sessionList_ = nullptr;
+  SessionRows sessionRows_;  // the list's rows, read on demand
+  NoticeStrip* placeStrip_ = nullptr;
+  NoticeStrip* progressStrip_ = nullptr;
+  bool stripEndsWithCommand_ = false;  // placeStrip_ goes at the next command
+  std::atomic<bool> stop_{false};  // Cancel pressed: the reading stops
+  std::atomic<uint64_t> readDone_{0}, readTotal_{0};
+  std::map<QWidget*, bool> heldEnabled_;  // the controls a long command holds
+  std::string placesPath_;  // empty: none is kept
+  Places places_;
+  std::string placeSource_;       // the file the places follow
+  std::optional<Place> offered_;  // its place from an earlier run
 
   WorkingState state_;
   Modals modals_;
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
+  int viewPixelSize_ = 11;  // the session view's font
 
   // Adds bytes of a session's text to what the view will show, up to
   // kMaxViewBytes; the rest is counted in hiddenBytes_.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the main window into a PNG, for looking at it without a desktop:
-//   sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] [--scan] OUT.png
+//   sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] [--scan]
+//                        [--list] [--size WxH] OUT.png
 // --file chooses PATH as if through the dialog, --dialog draws the dialog
 // as it opens for that into DIALOG.png, --mark types TEXT into the start
-// mark field and takes it, --scan presses "Proceed filtering !!!".
+// mark field and takes it, --scan presses "Proceed filtering !!!", --list
+// shows the session list, --size resizes the window.
 // Boxes the commands open are printed instead of shown.
 #include <QApplication>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -22,22 +25,32 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   sieve::l10n::loadForLocale();  // in the language the program would speak
   QString file, dialogOut, mark, out;
-  bool scan = false;
+  bool scan = false, list = false;
+  QSize size;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == "--file" && i + 1 < args.size()) file = args[++i];
     else if (args[i] == "--dialog" && i + 1 < args.size()) dialogOut = args[++i];
     else if (args[i] == "--mark" && i + 1 < args.size()) mark = args[++i];
     else if (args[i] == "--scan") scan = true;
+    else if (args[i] == "--list") list = true;
+    else if (args[i] == "--size" && i + 1 < args.size()) {
+      const QStringList wh = args[++i].split(u'x');
+      if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
     else out = args[i];
   }
   if (out.isEmpty()) {
     std::fprintf(stderr,
                  "usage: sieveline_screenshot [--file PATH] [--dialog DIALOG.png] [--mark TEXT] "
-                 "[--scan] OUT.png\n");
+                 "[--scan] [--list] [--size WxH] OUT.png\n");
     return 2;
   }
 
+  // A window as at first: the places and settings of earlier runs (the
+  // list shown, the font) would change the picture.
+  QTemporaryDir state;
+  qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
   sieve::ui::MainWindow form;
   form.modals().runBox = [](QMessageBox& box) {
     std::fprintf(stderr, "box: %s\n", qPrintable(box.text()));
@@ -55,6 +68,7 @@ int main(int argc, char* argv[]) {
     return true;
   };
   form.show();
+  if (size.isValid()) form.resize(size);
 
   auto click = [&form](const char* name) { form.findChild<QPushButton*>(name)->click(); };
   if (!file.isEmpty()) click("chsBtn");
@@ -63,6 +77,7 @@ int main(int argc, char* argv[]) {
     click("begBtn");
   }
   if (scan) click("btnProceed");
+  if (list) click("SessListBtn");
 
   int status = 0;
   QTimer::singleShot(300, [&] {

@@ -57,7 +57,8 @@ has() {
 }
 
 expect export sieveline-cli ex
-expect $'clean\nexport\npresets\nscan\nshow' sieveline-cli ''
+expect $'clean\nexport\nlist\npresets\nscan\nshow' sieveline-cli ''
+expect $'--utf8' sieveline-cli list --u
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.

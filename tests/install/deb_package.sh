@@ -36,13 +36,18 @@ description=$(field Description)
 # The summary line, then the long text led by the program's comment.
 [ "$(sed -n 1p <<<"$description")" = "Filter for text files" ] ||
   fail "the description's summary is '$(sed -n 1p <<<"$description")'"
-[[ $(sed -n 2p <<<"$description") == " Can cut garbage from files. "* ]] ||
+[[ $(sed -n 2p <<<"$description") == " Cuts long text files into sessions by a start mark. "* ]] ||
   fail "the long description does not begin with the comment: $description"
+# It says what the program does: the encodings, the outputs, the list.
+for said in KOI8-R "Mac Cyrillic" export "cleaned copy" "lists the sessions" sieveline-cli; do
+  grep -qF "$said" <<<"$description" || fail "the description does not mention $said: $description"
+done
 
 depends=$(field Depends)
 libs=(libc6 libstdc++6 libqt6core6)
 if printf '%s\n' "$@" | grep -qx bin/sieveline; then
-  libs+=(libqt6widgets6)
+  # The fonts the window's layout is measured in, too.
+  libs+=(libqt6widgets6 fonts-liberation)
 fi
 # The package names, one a line, without their version constraints.
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")

@@ -43,9 +43,9 @@ file -b "$svg" | grep -q '^SVG' || fail "$svg is no SVG"
 for tag in \
     "<id>$id</id>" \
     "<summary>Filter for text files</summary>" \
-    "<p>Can cut garbage from files</p>" \
+    "<p>Cuts long text files into sessions by a start mark.</p>" \
     "<summary xml:lang=\"ru\">Фильтр для текстовых файлов</summary>" \
-    "<p xml:lang=\"ru\">Вычищает из файлов лишнее</p>" \
+    "<p xml:lang=\"ru\">Делит длинные текстовые файлы на сессии по метке начала.</p>" \
     "<project_license>GPL-3.0-or-later</project_license>" \
     "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
   grep -qF "$tag" "$meta" || fail "the metadata lacks $tag"

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "io/error.h"
+#include "text/text_errors.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"

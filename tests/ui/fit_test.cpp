@@ -14,7 +14,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "l10n/language.h"
 #include "l10n/translations.h"
@@ -77,9 +80,24 @@ std::vector<std::string> misfits(QWidget& form) {
   return found;
 }
 
+// At the design size, and larger with the session list shown: the
+// controls keep their sizes, and the list's toggle its caption.
+void expectEveryCaptionFits(MainWindow& form) {
+  EXPECT_EQ(misfits(form), std::vector<std::string>());
+  auto* list = form.findChild<QPushButton*>("SessListBtn");
+  if (!list->isChecked()) list->click();
+  form.resize(1280, 1000);
+  QApplication::processEvents();
+  EXPECT_EQ(misfits(form), std::vector<std::string>()) << "at 1280 x 1000";
+}
+
 class Fit : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The window keeps its places and settings in the state folder: a
+    // fresh one, so that it starts as at first and leaves the user's alone.
+    static std::string state = std::filesystem::temp_directory_path() / "sieveline-fit-XXXXXX";
+    if (::mkdtemp(state.data()) != nullptr) ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     static int argc = 1;
     static char name[] = "ui_fit_tests";
     static char* argv[] = {name, nullptr};
@@ -88,6 +106,10 @@ class Fit : public ::testing::Test {
   static void TearDownTestSuite() {
     l10n::load("", QString());
     app_.reset();
+    if (const char* state = std::getenv("XDG_STATE_HOME")) {
+      std::error_code ec;
+      std::filesystem::remove_all(state, ec);
+    }
   }
   static std::unique_ptr<QApplication> app_;
 };
@@ -97,7 +119,7 @@ TEST_F(Fit, EveryCaptionFitsInEnglish) {
   ASSERT_TRUE(l10n::load("", QString()));
   MainWindow form;
   form.show();
-  EXPECT_EQ(misfits(form), std::vector<std::string>());
+  expectEveryCaptionFits(form);
 }
 
 TEST_F(Fit, EveryCaptionFitsInTheLanguageOfTheLocale) {
@@ -108,7 +130,7 @@ TEST_F(Fit, EveryCaptionFitsInTheLanguageOfTheLocale) {
   form.show();
   // The window speaks it: a caption that stayed English would fit anyway.
   ASSERT_NE(form.findChild<QPushButton*>("btnExit")->text(), QStringLiteral("Exit"));
-  EXPECT_EQ(misfits(form), std::vector<std::string>());
+  expectEveryCaptionFits(form);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tests/ui/form_fixture.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <cstdlib>
 
 namespace sieve::ui::testing {
@@ -31,6 +32,12 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvir
 void FormTest::SetUp() {
   savedCwd_ = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
+  // Each test's window starts without the places of another's.
+  qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString(stateDir.path().string())));
+  openWindow();
+}
+
+void FormTest::openWindow() {
   form = std::make_unique<MainWindow>();
   form->modals().runBox = [this](QMessageBox& box) {
     const QCursor* cursor = QApplication::overrideCursor();

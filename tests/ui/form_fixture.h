@@ -48,6 +48,8 @@ class FormTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Makes `form`, shown and active, with its boxes answered by the test.
+  void openWindow();
 
   template <class T = QWidget>
   T* w(const char* name) {
@@ -70,6 +72,7 @@ class FormTest : public ::testing::Test {
   const WorkingState& st() { return form->state(); }
 
   ::sieve::testing::TempDir dir;
+  ::sieve::testing::TempDir stateDir;  // XDG_STATE_HOME: the window's places
   std::unique_ptr<MainWindow> form;
   std::vector<ShownBox> boxes;
   std::vector<DialogRun> dialogs;

@@ -127,6 +127,11 @@ TEST_F(Keys, F1ListsTheKeysInThePlainBox) {
   for (const char* line : {"Ctrl+O: Choose file", "Ctrl+Q: Exit", "Alt+Home: First Session",
                            "Alt+End: Last Session", "Alt+Left: the previous session (-)",
                            "Alt+Right: the next session (+)", "Ctrl+Shift+S: Remember marks",
+                           "F9: the session list, shown or hidden",
+                           "Ctrl++: a larger font in the session view",
+                           "Ctrl+-: a smaller font in the session view",
+                           "Ctrl+0: the session view's font as at first",
+                           "F8: back to the session offered after a scan",
                            "start mark field: Start mark",
                            "end mark field: End mark", "\"Go to session No. :\": Let's go !",
                            "text to delete: Save to file *_bak.txt", "F1: these keys"}) {

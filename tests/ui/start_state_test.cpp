@@ -61,6 +61,7 @@ const Expected kControls[] = {
     {"delEmptyBox", Check, "GroupBox1", {16, 56, 161, 17}, "Delete empty lines", 13, true, false, 0},
     {"delSpaceBox", Check, "GroupBox1", {16, 80, 233, 17}, "Delete lines with spaces only", 13, true, false, 0},
     {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
+    {"SessListBtn", Button, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
 };
 
 QString caption(QWidget* w, Kind kind) {
@@ -219,12 +220,12 @@ TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
     return seen;
   };
   EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
-                                                  "Memo1", "btnExit", "Edit3", "goSessBtn"}));
+                                                  "Memo1", "SessListBtn", "btnExit", "Edit3", "goSessBtn"}));
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(tabRound(),
             (std::vector<std::string>{"chsBtn", "EncodingBox", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
                                       "firstBtn", "PlusBtn", "MinusBtn", "LastSessBtn", "Memo1",
-                                      "btnProceed", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
+                                      "btnProceed", "SessListBtn", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
                                       "delSpaceBox", "Edit3", "goSessBtn"}));
 }
 
@@ -262,27 +263,39 @@ TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
   QToolTip::hideText();
 }
 
-TEST_F(StartState, OnlyTheSessionNumberAndOffsetFieldsFollowAResize) {
+// Larger than designed, the session view grows to the right and down with
+// the window and every other control keeps its design place and size; the
+// window is never smaller than designed.
+TEST_F(StartState, OnlyTheViewFollowsAResize) {
   std::vector<QRect> before;
   for (const Expected& e : kControls) before.push_back(w(e.name)->geometry());
-  form->resize(1011, 700);
-  QApplication::processEvents();
-  for (size_t i = 0; i < std::size(kControls); ++i) {
-    const Expected& e = kControls[i];
-    SCOPED_TRACE(e.name);
-    QRect expected = before[i];
-    if (QString(e.name) == "sNumEdit" || QString(e.name) == "SpinEdit1") {
-      expected.setSize(expected.size() + QSize(100, 60));
+  // With the session list shown too, the view and the list share the
+  // view's area.
+  for (const bool listShown : {false, true}) {
+    if (listShown) click("SessListBtn");
+    for (const QSize grown : {QSize(0, 0), QSize(100, 60), QSize(369, 384)}) {
+      SCOPED_TRACE(std::to_string(listShown) + " " + std::to_string(grown.width()));
+      form->resize(QSize(911, 640) + grown);
+      QApplication::processEvents();
+      for (size_t i = 0; i < std::size(kControls); ++i) {
+        const Expected& e = kControls[i];
+        SCOPED_TRACE(e.name);
+        QRect expected = before[i];
+        QRect actual = w(e.name)->geometry();
+        if (QString(e.name) == "Memo1") {
+          expected.setSize(expected.size() + grown);
+          if (listShown) actual = actual.united(w("SessionList")->geometry());
+        }
+        EXPECT_EQ(actual, expected);
+      }
     }
-    EXPECT_EQ(w(e.name)->geometry(), expected);
   }
-  // The arrows stay at the grown field's right edge.
-  EXPECT_GE(spin()->upArrow()->x(), spin()->width() - 15 - 3);
-  EXPECT_GE(spin()->downArrow()->geometry().bottom(), spin()->height() - 4);
-  form->resize(911, 640);
+  EXPECT_EQ(form->minimumSize(), QSize(911, 640));
+  form->resize(800, 500);
   QApplication::processEvents();
-  EXPECT_EQ(w("sNumEdit")->geometry(), QRect(752, 56, 49, 24));
-  EXPECT_EQ(w("SpinEdit1")->geometry(), QRect(512, 88, 65, 30));
+  EXPECT_EQ(form->size(), QSize(911, 640));
+  click("SessListBtn");
+  EXPECT_EQ(w("Memo1")->geometry(), QRect(8, 264, 889, 353));
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 # 2. The file named on the command line, relative: opened with its marks;
 #    the session keys move the view; F1 shows its box; Ctrl+Q ends it.
 # 3. A file that does not exist: the error box, then a usable window.
+# 4. Maximised by a double click on the title bar, the view fills the window
+#    beside the session list (F9) and the zoom key takes; the next run
+#    offers the session shown last, and F8 goes back to it; a scan of a
+#    file of many gigabytes is cancelled with Esc and the window ends at
+#    once.
 # The program reports the session its view showed last when it ends
 # (SIEVELINE_REPORT_SESSION), which shows what the clicks and keys reached.
 set -euo pipefail
@@ -74,7 +79,8 @@ no_popup() { ! popup_shown; }
 
 # Starts the program in the test's folder; sets `app` and `window`.
 start() {
-  (cd "$work" && exec env QT_QPA_PLATFORM=xcb SIEVELINE_REPORT_SESSION=1 "$program" "$@" \
+  (cd "$work" && exec env QT_QPA_PLATFORM=xcb SIEVELINE_REPORT_SESSION=1 XDG_STATE_HOME="$work/state" \
+    ${layout:+SIEVELINE_REPORT_LAYOUT=1} "$program" "$@" \
     >"$work/report" 2>"$work/errors") &
   app=$!
   within shown '^Sieveline Version 2\.4' || fail "no window"
@@ -94,7 +100,7 @@ ends_showing() {
   wait "$app" || status=$?
   app=
   [ "$status" -eq 0 ] || fail "exit status $status"
-  [ "$(cat "$work/report")" = "$1" ] || fail "the view showed '$(cat "$work/report")', not '$1'"
+  [ "$(head -n 1 "$work/report")" = "$1" ] || fail "the view showed '$(head -n 1 "$work/report")', not '$1'"
 }
 
 # The client-area centre of "Proceed filtering !!!" (16, 160, 233 x 57).
@@ -144,5 +150,74 @@ within shown '^Open$' || fail "the window is not usable after the error"
 xdotool key Escape
 within gone '^Open$' || fail "Esc left the dialog open"
 focus
+xdotool key alt+F4
+ends_showing "session  of "
+
+# 4. Maximised, the list, the zoom; back to the session; Cancel.
+layout=1
+start sub/CCat_Anek.txt
+within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
+focus
+proceed
+focus
+xdotool key alt+End
+# The title bar lies above the client area, whose place on the screen
+# xwininfo tells; openbox maximises on a double click there.
+left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+xdotool mousemove $((left + 200)) $((top - 8)) click --repeat 2 --delay 80 1
+maximised() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$WIDTH" -ge 1200 ] && [ "$HEIGHT" -ge 900 ]
+}
+within maximised || fail "a double click on the title bar did not maximise the window"
+focus
+xdotool key F9 ctrl+plus
+focus
+xdotool key ctrl+q
+ends_showing "session 3 of 3"
+read -r _ width height _ vx vy vw vh _ lx ly lw lh _ font < <(tail -n 1 "$work/report")
+[ "$width" -ge 1200 ] && [ "$height" -ge 900 ] || fail "the window was not maximised: $(tail -n 1 "$work/report")"
+# The view and the list fill the area below the controls, to the window's edges less the margins.
+[ "$vx" -eq 8 ] && [ "$vy" -eq 264 ] && [ "$ly" -eq 264 ] || fail "the view moved: $(tail -n 1 "$work/report")"
+[ $((lx + lw)) -eq $((width - 14)) ] && [ $((vy + vh)) -eq $((height - 23)) ] && [ "$lh" -eq "$vh" ] ||
+  fail "the view does not fill the window: $(tail -n 1 "$work/report")"
+[ $((vx + vw)) -lt "$lx" ] || fail "the view runs under the list: $(tail -n 1 "$work/report")"
+[ "$font" -eq 12 ] || fail "Ctrl+plus did not zoom the view: font $font"
+
+# Coming back: the scan offers session 3, F8 goes there.
+start sub/CCat_Anek.txt
+within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
+focus
+proceed
+focus
+xdotool key F8
+focus
+xdotool key ctrl+q
+ends_showing "session 3 of 3"
+
+# Cancel: a sparse file of 64 GiB takes minutes to scan; Esc stops it.
+truncate -s 64G "$work/sub/zeros.txt"
+start sub/zeros.txt
+within shown '^Sieveline Version 2\.4 - zeros\.txt$' || fail "the named file was not opened"
+focus
+xdotool mousemove --window "$window" 276 68 click 1
+xdotool type x
+xdotool key Return
+proceed
+sleep 1
+xdotool key Escape
+focus
+xdotool key ctrl+q
+ends_showing "session  of "
+# The close box while the scan runs cancels it and ends the program.
+start sub/zeros.txt
+within shown '^Sieveline Version 2\.4 - zeros\.txt$' || fail "the named file was not opened"
+focus
+xdotool mousemove --window "$window" 276 68 click 1
+xdotool type x
+xdotool key Return
+proceed
+sleep 1
 xdotool key alt+F4
 ends_showing "session  of "

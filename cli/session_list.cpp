@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/session_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "session/session_rows.h"
+#include "session/worker_state.h"
+#include "text/encoding.h"
+
+namespace sieve::cli {
+namespace {
+
+// Sessions a worker formats at a time: enough that starting it costs
+// nothing next to reading them, few enough that the lines waiting to be
+// written stay small.
+constexpr int64_t kChunkSessions = 8192;
+
+// The lines of sessions [first, last], formatted.
+std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool utf8) {
+  SessionRowReader reader(st);
+  std::string lines;
+  char number[24];
+  const auto addNumber = [&](int64_t n) {
+    lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+  };
+  const auto addText = [&](const std::string& text) { lines += utf8 ? decode(text, st.encoding) : text; };
+  for (int64_t k = first; k <= last; ++k) {
+    const SessionRow row = reader.read(k);
+    addNumber(row.number);
+    lines += '\t';
+    addNumber(row.firstLine);
+    lines += '\t';
+    addText(row.text);
+    lines += '\t';
+    addText(row.trailer);
+    lines += '\t';
+    addNumber(row.lines);
+    lines += '\n';
+  }
+  return lines;
+}
+
+}  // namespace
+
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
+  // The rows are read by as many workers as the commands use, each a chunk
+  // of sessions with a reader of its own, and written in order: a batch of
+  // chunks at a time.
+  const int64_t chunks = (st.sessTotal + kChunkSessions - 1) / kChunkSessions;
+  const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
+  for (int64_t batch = 0; batch < chunks; batch += workers) {
+    const int64_t count = std::min(workers, chunks - batch);
+    std::vector<std::string> texts(static_cast<size_t>(count));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+    const auto work = [&](int64_t i) {
+      const int64_t first = (batch + i) * kChunkSessions + 1;
+      try {
+        texts[static_cast<size_t>(i)] =
+            chunkLines(st, first, std::min(st.sessTotal, first + kChunkSessions - 1), utf8);
+      } catch (...) {
+        errors[static_cast<size_t>(i)] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int64_t i = 1; i < count; ++i) threads.emplace_back(work, i);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    for (int64_t i = 0; i < count; ++i) {
+      if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
+      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(), out);
+    }
+  }
+}
+
+}  // namespace sieve::cli
