@@ -6,6 +6,7 @@
 #include "session/runs_of_lines.h"
 #include "commands/progress.h"
 #include "session/session_window.h"
+#include "session/output_form.h"
 #include "session/source.h"
 #include "commands/messages.h"
 #include "parallel/ordered_work.h"
@@ -31,6 +32,7 @@ class ExportPass {
       : st_(st),
         stops_(stops),
         runs_(stops.plainInRuns() && runsOfLinesAllowed()),
+        crLfRuns_(st.filFile.copiesCrLfRuns()),
         keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0),
         next_(firstLine),
         heldFrom_(firstLine) {}
@@ -75,7 +77,9 @@ class ExportPass {
     LineReader& in = st_.srcFile;
     int64_t read = 0;
     while (read < count) {
-      const size_t run = runs_ ? crLfRuns_.next(in, nextCrLfRun) : 0;
+      // Runs of CR LF lines are copied as they stand where the output's form
+      // keeps them so; else every plain run goes through the writer's form.
+      const size_t run = runs_ ? bodyRuns_.next(in, crLfRuns_ ? nextCrLfRun : nextPlainRun) : 0;
       if (run == 0) {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
@@ -96,12 +100,12 @@ class ExportPass {
       const size_t hit = stops_.firstIn(lines.data(), lines.size());
       if (hit == LineTest::npos) {
         // Every line of the run belongs to the body.
-        st_.filFile.write(lines);
+        st_.filFile.writeRun(lines, crLfRuns_);
         read += passRun(lines);
         continue;
       }
       const LineSpan stop = lineAround(lines, hit);
-      st_.filFile.write(lines.substr(0, stop.begin));
+      st_.filFile.writeRun(lines.substr(0, stop.begin), crLfRuns_);
       passRun(lines.substr(0, stop.end));
       return;
     }
@@ -149,7 +153,10 @@ class ExportPass {
     recordLines(lines, n, in.offset());
     const size_t last = lastLineStart(lines);
     st_.curLine = KeptLine();
-    st_.curLine.text.assign(lines.data() + last, lines.size() - last - kCrLf.size());
+    // Its text: less its LF, and the CR before that.
+    size_t end = lines.size() - 1;
+    if (end > last && lines[end - 1] == kCr) --end;
+    st_.curLine.text.assign(lines.data() + last, end - last);
     in.consume(lines.size());
     return n;
   }
@@ -214,6 +221,7 @@ class ExportPass {
   WorkingState& st_;
   const StopTest& stops_;
   const bool runs_;      // whether runs of lines may be passed at once
+  const bool crLfRuns_;  // whether the body's runs are CR LF runs, copied as they stand
   const int64_t keep_;   // how many of the last lines' starts can be needed
   int64_t next_;         // the number of the line the next read gives
   // ring_[n % kRing] is the start offset of line n, for every n from
@@ -222,7 +230,7 @@ class ExportPass {
   std::array<uint64_t, kRing> ring_{};
   int64_t heldFrom_;
   KeptLine previous_;     // line next_ - 1, as read
-  RunMemo plainRuns_, crLfRuns_;
+  RunMemo plainRuns_, bodyRuns_;
 };
 
 // What the export writes after each session's body: an empty line, the
@@ -336,6 +344,8 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
     return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
   };
   using Work = OrderedWork<OutputBlock, GroupEnd>;
+  uint64_t linesBefore = 0;  // of the export, before the group being taken
+  try {
   Work::run(
       workers, groups.size(), outputLimits<Work>(workers, part),
       [&](size_t g, unsigned worker, Work::Out& out) {
@@ -363,8 +373,14 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         progress.advance(groups[g].session, last + 1, total + 1);
         win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
         if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+        linesBefore = st.filFile.linesWritten();
         return true;
       });
+  } catch (const UnconvertibleOutput& e) {
+    // A worker's line counts from its group's first.
+    if (!e.path().empty()) throw;
+    throw e.within(st.filPath, linesBefore);
+  }
 }
 
 }  // namespace
@@ -381,6 +397,7 @@ void exportSessions(WorkingState& st, Window& win) {
   // read gets no empty export either.
   requireSupportedEncoding(st);
   st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
+  st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
   st.filFile.open(st.filPath, &source);
   st.sessNum = 1;

@@ -109,7 +109,7 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   line.start = st.srcFile.offset();
   line.length = 0;
   std::optional<PieceScan> scan;  // only for a line too long to keep
-  readLine(st.srcFile, [&](std::string_view piece) {
+  line.ending = readLine(st.srcFile, [&](std::string_view piece) {
     line.length += piece.size();
     if (!line.cut) {
       if (line.text.size() + piece.size() <= st.keptLineLimit) {
@@ -154,6 +154,7 @@ void keptText(WorkingState& st, const KeptLine& line,
 }
 
 void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
+  line.ending = LineEnd::kNone;  // a line of the command's own
   if (!line.cut) {
     stops.trim(line.text);
     return;
@@ -170,10 +171,10 @@ void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
 
 void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line) {
   if (line.cut) {
-    keptText(st, line, [&out](std::string_view piece) { out.write(piece); });
-    out.write(kCrLf);
+    keptText(st, line, [&out](std::string_view piece) { out.writeText(piece); });
+    out.endLine(line.ending);
   } else {
-    out.writeLine(line.text);
+    out.writeLine(line.text, line.ending);
   }
 }
 

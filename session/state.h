@@ -44,6 +44,9 @@ struct KeptLine {
   bool cut = false;     // the text was too long to keep
   uint64_t start = 0;   // cut: the line's start offset in the source
   uint64_t length = 0;  // cut: how many of its first text bytes count
+  // The ending it had in the source; none for a line a command made (a
+  // trailer) or read past the end.
+  LineEnd ending = LineEnd::kNone;
 
   bool operator==(const KeptLine&) const = default;
 };
@@ -97,6 +100,17 @@ struct WorkingState {
   EncodingChoice encodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   Encoding encoding = Encoding::kWindows1251;
   std::string unsupportedEncoding;
+
+  // How the outputs are written: what the front end fixed (the command
+  // line), over what the file's preset says, over the front end's defaults
+  // (the window's settings), over CR LF in the source's encoding. The
+  // outputs' writers are set by outputFormFor (session/output_form.h).
+  struct OutputChoice {
+    std::optional<LineEnds> lineEnds;
+    std::optional<Encoding> encoding;
+  };
+  OutputChoice outputGiven;
+  OutputChoice outputDefaults;
 
   // The presets in effect: read at the first file choice, unless the front
   // end set them before; shared, as the tool gives the same to every file.
