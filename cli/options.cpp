@@ -77,7 +77,7 @@ constexpr CommandRule kCommands[] = {
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
+  kEncoding, kLineEnds, kOutputEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -114,6 +114,16 @@ constexpr OptionRule kOptions[] = {
                        "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
                        "                      x-mac-cyrillic"),
      kFileCommands},
+    {Opt::kLineEnds, "", "--line-ends", "ENDS",
+     QT_TRANSLATE_NOOP("Cli",
+                       "end the outputs' lines with crlf (CR LF, the default), lf, or\n"
+                       "                      source: each line's own ending in the source"),
+     kExportBit | kCleanBit},
+    {Opt::kOutputEncoding, "", "--output-encoding", "NAME",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the outputs in the encoding NAME (default: the source's),\n"
+                       "                      one of those of --encoding"),
+     kExportBit | kCleanBit},
     {Opt::kThreads, "", "--threads", "N",
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
@@ -159,6 +169,27 @@ EncodingChoice encodingValue(std::string_view text) {
   }
   return choice;
 }
+// A --line-ends value: crlf, lf or source.
+LineEnds lineEndsValue(std::string_view text) {
+  const std::optional<LineEnds> ends = parseLineEnds(text);
+  if (!ends) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--line-ends: '%1' is none of crlf, lf, source"),
+                          {std::string(text)}));
+  }
+  return *ends;
+}
+
+// An --output-encoding value: a supported name or alias in any case.
+Encoding outputEncodingValue(std::string_view text) {
+  const std::optional<Encoding> e = findEncoding(text);
+  if (!e) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--output-encoding: unknown encoding '%1'; supported: %2"),
+             {std::string(text), supportedNames()}));
+  }
+  return *e;
+}
+
 // A whole number in decimal, with at most one sign, from -7 to 7.
 int offsetValue(std::string_view text) {
   const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
@@ -265,7 +296,17 @@ constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
     "\n"
     "The source's encoding is detected from its first 64 KiB unless --encoding\n"
     "names it; scan prints the one in effect. Texts are taken in UTF-8 and must\n"
-    "have a form in that encoding; the outputs keep the source's encoding.\n"
+    "have a form in that encoding.\n"
+    "\n"
+    "The outputs hold the source's bytes, each line ended with CR LF, unless\n"
+    "--line-ends or --output-encoding (or the preset keys line_ends and\n"
+    "output_encoding) say otherwise. With --line-ends source, each line copied\n"
+    "keeps its own ending; the lines export adds, and a last line without one,\n"
+    "get the ending of the source's first line that has one (CR LF if none).\n"
+    "A character with no form in the output encoding, or invalid UTF-8 in a\n"
+    "UTF-8 source, fails the command and names the output's line; nothing is\n"
+    "replaced. A UTF-8 byte order mark starting a line is not carried into a\n"
+    "single-byte output, and none is added to a UTF-8 one.\n"
     "\n"
     "Exit status:\n"
     "  0        done\n"
@@ -451,6 +492,8 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kText)) o.delText = *v;
   if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
+  if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
+  if (auto v = c.value(Opt::kOutputEncoding)) o.outputEncoding = outputEncodingValue(*v);
   if (auto v = c.value(Opt::kThreads)) o.threads = threadsValue(*v);
   o.delEmpty = c.count(Opt::kEmpty) > 0;
   o.delSpaces = c.count(Opt::kSpaces) > 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "presets/preset_file.h"
+#include "io/line_ends.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {
@@ -53,6 +54,9 @@ struct Options {
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   bool utf8 = false;  // show: the view's lines in UTF-8
+  // export, clean: how the outputs are written, over the file's preset.
+  std::optional<LineEnds> lineEnds;
+  std::optional<Encoding> outputEncoding;
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

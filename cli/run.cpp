@@ -128,6 +128,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   win.setChosenFile(s.full);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
+  st.outputGiven = {o.lineEnds, o.outputEncoding};
   chooseFile(st, win);
   if (o.utf8) win.writeViewInUtf8(st.encoding);
   if (o.startMark) {
