@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_window.h"
 
+#include "cli/said.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
 
@@ -8,12 +9,21 @@ namespace sieve::cli {
 namespace {
 
 constexpr NoticeRule kNotices[] = {
-    {notice::kNoStartMark, NoticeKind::kNoMark},
-    {notice::kNothingToDelete, NoticeKind::kUsage},
+    {notice::kNoStartMark, NoticeKind::kNoMark,
+     QT_TRANSLATE_NOOP("Cli", "no start mark: give --start MARK")},
+    {notice::kNothingToDelete, NoticeKind::kUsage,
+     QT_TRANSLATE_NOOP("Cli", "nothing to delete: give --text, --empty or --spaces")},
     {notice::kNoSuchSession, NoticeKind::kFailure},
     {notice::kFirstSession, NoticeKind::kFailure},
     {notice::kLastSession, NoticeKind::kFailure},
 };
+
+// The closing message of the cleaned copy, whose values are the source's
+// name, the delete text and the copy's name: the window's words, which the
+// tool puts in its own.
+constexpr std::string_view kCleanedWording =
+    "All lines from File \"%1\" containing \"%2\" were successfully deleted, new file was "
+    "created and saved as \"%3\" !!!";
 
 // An empty view may come as a view of no bytes at all, whose data() is null,
 // which fwrite must never be given.
@@ -27,6 +37,32 @@ void writeLine(std::FILE* f, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string noticeText(const NoticeRule& n) {
+  return n.toolText.empty() ? l10n::engineWording(std::string(n.text)) : said(n.toolText);
+}
+
+std::string BatchWindow::cleanedMessage(const ShownText& message) {
+  std::vector<std::string> values;
+  for (const ShownText::Piece& p : message.pieces()) {
+    if (p.kind != ShownText::Kind::wording) values.push_back(p.bytes);
+  }
+  std::vector<std::string> what;
+  if (!values[1].empty()) {
+    what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines containing \"%1\""), {values[1]}));
+  }
+  if (checked_[Box::dropEmpty]) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
+  if (checked_[Box::dropBlank]) {
+    what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines of spaces")));
+  }
+  std::string list;
+  for (size_t i = 0; i < what.size(); ++i) {
+    if (i > 0) list += i + 1 == what.size() ? said(QT_TRANSLATE_NOOP("Cli", " and ")) : ", ";
+    list += what[i];
+  }
+  return said(QT_TRANSLATE_NOOP("Cli", "Left out of \"%1\", a copy of \"%2\": %3."),
+              {values[2], values[0], list});
+}
 
 const NoticeRule* findNotice(std::string_view message) {
   for (const NoticeRule& n : kNotices) {
@@ -63,6 +99,10 @@ void BatchWindow::showMessage(const ShownText& message) {
   if (const NoticeRule* n = findNotice(message.raw())) {
     if (notice_ == nullptr) notice_ = n;
     printing_ = false;  // what the view gains after a notice is no result
+    return;
+  }
+  if (message.wording() == kCleanedWording && message.pieces().size() == 7) {
+    writeLine(out_, cleanedMessage(message));
     return;
   }
   writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8

@@ -28,7 +28,13 @@ enum class NoticeKind {
 struct NoticeRule {
   std::string_view text;
   NoticeKind kind;
+  // What the tool says instead, where the notice names a control of the
+  // window (a "Cli" text); empty: the notice itself.
+  std::string_view toolText = {};
 };
+
+// What the tool says for `n`: its own words, or the notice's.
+std::string noticeText(const NoticeRule& n);
 
 // The rule for `message`, or null when it is no notice (a closing message).
 const NoticeRule* findNotice(std::string_view message);
@@ -87,6 +93,9 @@ class BatchWindow : public Window {
   std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
+  // The tool's closing message for the cleaned copy's `message`.
+  std::string cleanedMessage(const ShownText& message);
+
   std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
   std::FILE* out_;
   std::FILE* err_;

@@ -101,17 +101,29 @@ class StartFolder {
   int fd_;
 };
 
+// An output folder that does not exist: the tool says so in its own words
+// rather than as a file not found.
+class MissingFolder : public IoError {
+ public:
+  explicit MissingFolder(std::string dir) : IoError(io_code::kFileNotFound, std::move(dir)) {}
+};
+
 // The file choice takes the current directory as the output folder, so the
 // run enters DIR first.
 void enterOutputFolder(const std::optional<std::string>& dir) {
-  if (dir && ::chdir(dir->c_str()) != 0) throw IoError(ioCodeFromErrno(errno), *dir);
+  if (dir && ::chdir(dir->c_str()) != 0) {
+    if (errno == ENOENT) throw MissingFolder(*dir);
+    throw IoError(ioCodeFromErrno(errno), *dir);
+  }
 }
 
 // "sieveline-cli: PATH: MESSAGE" for a failure on a file or folder, with the
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::string line = "sieveline-cli: ";
-  std::string text = errorBoxText(l10n::errorMessage(e));
+  std::string text = dynamic_cast<const MissingFolder*>(&e) != nullptr
+                         ? said(QT_TRANSLATE_NOOP("Cli", "No such folder."))
+                         : errorBoxText(l10n::errorMessage(e));
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
     line += source != nullptr && io->path() == source->full ? source->given : io->path();
     line += ": ";
@@ -323,7 +335,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
         }
         continue;
       }
-      const std::string text = l10n::engineWording(notice->text);
+      const std::string text = noticeText(*notice);
       // The criteria of a cleaned copy come from the command line alone: a
       // refusal for want of them holds for every file, and comes before the
       // first is opened. A start mark may come from the file's preset:

@@ -260,6 +260,54 @@ and exit status 1. FILE need not exist.
         <translation>не применять пресеты, даже встроенные</translation>
     </message>
     <message>
+        <source>no start mark: give --start MARK</source>
+        <translation>нет начальной метки: задайте --start МЕТКА</translation>
+    </message>
+    <message>
+        <source>nothing to delete: give --text, --empty or --spaces</source>
+        <translation>нечего удалять: задайте --text, --empty или --spaces</translation>
+    </message>
+    <message>
+        <source>the lines containing &quot;%1&quot;</source>
+        <translation>строки, содержащие «%1»</translation>
+    </message>
+    <message>
+        <source>the empty lines</source>
+        <translation>пустые строки</translation>
+    </message>
+    <message>
+        <source>the lines of spaces</source>
+        <translation>строки из одних пробелов</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> и </translation>
+    </message>
+    <message>
+        <source>Left out of &quot;%1&quot;, a copy of &quot;%2&quot;: %3.</source>
+        <translation>Из «%1», копии «%2», исключены %3.</translation>
+    </message>
+    <message>
+        <source>end the outputs&apos; lines with crlf (CR LF, the default), lf, or
+                      source: each line&apos;s own ending in the source</source>
+        <translation>завершать строки результатов: crlf (CR LF, по умолчанию), lf
+                      или source (окончание каждой строки в исходном файле)</translation>
+    </message>
+    <message>
+        <source>write the outputs in the encoding NAME (default: the source&apos;s),
+                      one of those of --encoding</source>
+        <translation>записывать результаты в кодировке NAME (по умолчанию — в кодировке
+                      исходного файла), одной из тех, что принимает --encoding</translation>
+    </message>
+    <message>
+        <source>--line-ends: &apos;%1&apos; is none of crlf, lf, source</source>
+        <translation>--line-ends: «%1» — не crlf, не lf и не source</translation>
+    </message>
+    <message>
+        <source>--output-encoding: unknown encoding &apos;%1&apos;; supported: %2</source>
+        <translation>--output-encoding: неизвестная кодировка «%1»; поддерживаются: %2</translation>
+    </message>
+    <message>
         <source>Each FILE is handled as if it had been named alone: it gets its own preset,
 encoding and outputs, all in the one DIR; the options override its preset
 for every FILE. A FILE that fails is reported and the others go on. With
@@ -300,7 +348,17 @@ size. It is never drawn when standard error is no terminal.
 
 The source&apos;s encoding is detected from its first 64 KiB unless --encoding
 names it; scan prints the one in effect. Texts are taken in UTF-8 and must
-have a form in that encoding; the outputs keep the source&apos;s encoding.
+have a form in that encoding.
+
+The outputs hold the source&apos;s bytes, each line ended with CR LF, unless
+--line-ends or --output-encoding (or the preset keys line_ends and
+output_encoding) say otherwise. With --line-ends source, each line copied
+keeps its own ending; the lines export adds, and a last line without one,
+get the ending of the source&apos;s first line that has one (CR LF if none).
+A character with no form in the output encoding, or invalid UTF-8 in a
+UTF-8 source, fails the command and names the output&apos;s line; nothing is
+replaced. A UTF-8 byte order mark starting a line is not carried into a
+single-byte output, and none is added to a UTF-8 one.
 
 Exit status:
   0        done
@@ -350,8 +408,18 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
 
 Кодировка исходного файла определяется по первым 64 КиБ, если её
 не задаёт --encoding; scan выводит действующую. Тексты принимаются
-в UTF-8 и должны быть представимы в этой кодировке; результаты остаются
-в кодировке исходного файла.
+в UTF-8 и должны быть представимы в этой кодировке.
+
+Результаты содержат байты исходного файла, каждая строка завершается CR LF,
+если --line-ends или --output-encoding (или ключи пресета line_ends и
+output_encoding) не задают иного. С --line-ends source каждая скопированная
+строка сохраняет своё окончание; строки, которые добавляет export, и
+последняя строка без окончания получают окончание первой строки исходного
+файла, у которой оно есть (CR LF, если ни у одной). Символ, которого нет
+в выходной кодировке, или неверный UTF-8 в исходном файле UTF-8 прерывает
+команду с номером строки результата; ничего не заменяется. Метка порядка
+байтов UTF-8 в начале строки не переносится в однобайтовую кодировку,
+а в UTF-8 не добавляется.
 
 Коды выхода:
   0        готово
@@ -359,6 +427,10 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
            если FILE несколько — не удалось хотя бы с одним
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
+    </message>
+    <message>
+        <source>No such folder.</source>
+        <translation>Нет такой папки.</translation>
     </message>
 </context>
 <context>
@@ -470,6 +542,18 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
     <message>
         <source>%1: the end mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
         <translation>%1: метку конца «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
+    </message>
+    <message>
+        <source>Line %1: the character &quot;%2&quot; (U+%3) has no form in %4</source>
+        <translation>Строка %1: символ «%2» (U+%3) нельзя записать в кодировке %4</translation>
+    </message>
+    <message>
+        <source>Line %1: invalid UTF-8 (bytes %2)</source>
+        <translation>Строка %1: неверный UTF-8 (байты %2)</translation>
+    </message>
+    <message>
+        <source>Line %1: the byte %2 stands for no character in %3</source>
+        <translation>Строка %1: байт %2 не обозначает символа в кодировке %3</translation>
     </message>
 </context>
 <context>

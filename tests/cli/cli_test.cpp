@@ -230,12 +230,15 @@ TEST(Cli, CleanWritesWhatTheEngineWrites) {
     std::string text;
     bool empty;
     bool spaces;
+    std::string leftOut;  // as the closing message says it
   };
   const Case cases[] = {
-      {{"--text", kReklamaTyped}, kReklama, false, false},
-      {{"--empty"}, "", true, false},
-      {{"--spaces"}, "", false, true},
-      {{"--text", kReklamaTyped, "--empty", "--spaces"}, kReklama, true, true},
+      {{"--text", kReklamaTyped}, kReklama, false, false,
+       std::string("the lines containing \"") + kReklamaTyped + "\""},
+      {{"--empty"}, "", true, false, "the empty lines"},
+      {{"--spaces"}, "", false, true, "the lines of spaces"},
+      {{"--text", kReklamaTyped, "--empty", "--spaces"}, kReklama, true, true,
+       std::string("the lines containing \"") + kReklamaTyped + "\", the empty lines and the lines of spaces"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -251,10 +254,7 @@ TEST(Cli, CleanWritesWhatTheEngineWrites) {
     args.insert(args.end(), c.criteria.begin(), c.criteria.end());
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "All lines from File \"src.txt\" containing \"" +
-                         std::string(c.text.empty() ? "" : kReklamaTyped) +
-                         "\" were successfully deleted, new file was created and saved as "
-                         "\"src_bak.txt\" !!!\n");
+    EXPECT_EQ(r.out, "Left out of \"src_bak.txt\", a copy of \"src.txt\": " + c.leftOut + ".\n");
     EXPECT_EQ(readFile(t.dir.file("src_bak.txt")), readFile(h.st.bakPath)) << c.criteria[0];
   }
 }
@@ -306,7 +306,7 @@ TEST(Cli, OutputsGoToOutDirAndFileMayLieElsewhere) {
   r = runCli(root.path(), {"export", "in/d.txt", "--start", "#S", "--out-dir", "missing"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "sieveline-cli: missing: File not found.\n");
+  EXPECT_EQ(r.err, "sieveline-cli: missing: No such folder.\n");
 }
 
 // A file name in the messages is the file system's bytes: it is not read as
@@ -346,7 +346,7 @@ TEST(Cli, PresetOfTheFileNameApplies) {
   t.source(joinLines(anekDigest()), "ccat_anek.txt");
   r = t.run({"scan", "ccat_anek.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("Please input START MARK first !!!"), std::string::npos);
+  EXPECT_NE(r.err.find("no start mark: give --start MARK"), std::string::npos);
 }
 
 TEST(Cli, OptionsOverrideThePreset) {
@@ -430,11 +430,11 @@ TEST(Cli, UsageErrors) {
        "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "-n", "1", "--session", "2"},
        "show needs exactly one of --first, --last, --session"},
-      {{"scan", "src.txt"}, "Please input START MARK first !!!"},
-      {{"export", "src.txt", "--start", ""}, "Please input START MARK first !!!"},
-      {{"clean", "src.txt"}, "What the hell shall I do with the file ?!!!"},
+      {{"scan", "src.txt"}, "no start mark: give --start MARK"},
+      {{"export", "src.txt", "--start", ""}, "no start mark: give --start MARK"},
+      {{"clean", "src.txt"}, "nothing to delete: give --text, --empty or --spaces"},
       {{"clean", "src.txt", "other.txt", "--text", ""},
-       "What the hell shall I do with the file ?!!!"},
+       "nothing to delete: give --text, --empty or --spaces"},
   };
   Tool t;
   t.source(joinLines(markedLines(3, {1})));
@@ -786,7 +786,7 @@ TEST(Cli, ManyFilesWithOneFailing) {
   // Only the Anek digest has a preset.
   Result r = runCli(root.path(), {"export", "plain.txt", "CCat_Anek.txt", "-d", "out"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: no start mark: give --start MARK\n");
   EXPECT_EQ(r.out, anekDone);
   EXPECT_FALSE(std::filesystem::exists(root.path() / "out" / "plain_fil.txt"));
   const Result alone = runCli(root.path(), {"export", "CCat_Anek.txt"});
@@ -809,7 +809,7 @@ TEST(Cli, ManyFilesWithOneFailing) {
   // the files that failed.
   r = runCli(root.path(), {"scan", "plain.txt", "CCat_Anek.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: no start mark: give --start MARK\n");
   EXPECT_EQ(r.out, "==> CCat_Anek.txt <==\n" + runCli(root.path(), {"scan", "CCat_Anek.txt"}).out);
   r = runCli(root.path(), {"scan", "CCat_Anek.txt", "gone.txt", "plain.txt", "-s", "#S"});
   EXPECT_EQ(r.status, 1);
