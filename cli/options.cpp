@@ -77,7 +77,7 @@ constexpr CommandRule kCommands[] = {
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kLineEnds, kOutputEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
+  kEncoding, kLineEnds, kOutputEncoding, kSessions, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -114,6 +114,11 @@ constexpr OptionRule kOptions[] = {
                        "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
                        "                      x-mac-cyrillic"),
      kFileCommands},
+    {Opt::kSessions, "", "--sessions", "LIST",
+     QT_TRANSLATE_NOOP("Cli",
+                       "export only these sessions: numbers and ranges counted from 1,\n"
+                       "                      such as 5-100,200, each once in table order"),
+     kExportBit},
     {Opt::kLineEnds, "", "--line-ends", "ENDS",
      QT_TRANSLATE_NOOP("Cli",
                        "end the outputs' lines with crlf (CR LF, the default), lf, or\n"
@@ -169,6 +174,43 @@ EncodingChoice encodingValue(std::string_view text) {
   }
   return choice;
 }
+// A --sessions value: numbers and ranges A-B (1 <= A <= B) of sessions,
+// separated by commas, in decimal digits.
+std::vector<SessionRange> sessionsValue(std::string_view text) {
+  const auto refuse = [&] {
+    return UsageError(said(QT_TRANSLATE_NOOP("Cli",
+                                             "--sessions: '%1' is no list of session numbers "
+                                             "and ranges such as 5-100,200"),
+                           {std::string(text)}));
+  };
+  const auto number = [&](std::string_view digits) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const bool digitsOnly = std::all_of(digits.begin(), digits.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.empty() || !digitsOnly || ec != std::errc() || end != digits.data() + digits.size() ||
+        value < 1) {
+      throw refuse();
+    }
+    return value;
+  };
+  std::vector<SessionRange> ranges;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    const std::string_view item = text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    const size_t dash = item.find('-');
+    SessionRange r;
+    r.first = number(item.substr(0, dash));
+    r.last = dash == std::string_view::npos ? r.first : number(item.substr(dash + 1));
+    if (r.last < r.first) throw refuse();
+    ranges.push_back(r);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return mergedRanges(std::move(ranges));
+}
+
 // A --line-ends value: crlf, lf or source.
 LineEnds lineEndsValue(std::string_view text) {
   const std::optional<LineEnds> ends = parseLineEnds(text);
@@ -493,6 +535,7 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
   if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
+  if (auto v = c.value(Opt::kSessions)) o.sessions = sessionsValue(*v);
   if (auto v = c.value(Opt::kOutputEncoding)) o.outputEncoding = outputEncodingValue(*v);
   if (auto v = c.value(Opt::kThreads)) o.threads = threadsValue(*v);
   o.delEmpty = c.count(Opt::kEmpty) > 0;

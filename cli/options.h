@@ -10,6 +10,7 @@
 
 #include "presets/preset_file.h"
 #include "io/line_ends.h"
+#include "session/session_choice.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {
@@ -57,6 +58,8 @@ struct Options {
   // export, clean: how the outputs are written, over the file's preset.
   std::optional<LineEnds> lineEnds;
   std::optional<Encoding> outputEncoding;
+  // export: the sessions chosen (merged), when --sessions was given.
+  std::optional<std::vector<SessionRange>> sessions;
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -141,6 +141,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   st.outputGiven = {o.lineEnds, o.outputEncoding};
+  st.chosenSessions = o.sessions;
   chooseFile(st, win);
   if (o.utf8) win.writeViewInUtf8(st.encoding);
   if (o.startMark) {

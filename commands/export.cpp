@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "commands/commands.h"
+#include "io/error.h"
 #include "session/runs_of_lines.h"
 #include "commands/progress.h"
 #include "session/session_window.h"
@@ -35,7 +37,13 @@ class ExportPass {
         crLfRuns_(st.filFile.copiesCrLfRuns()),
         keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0),
         next_(firstLine),
-        heldFrom_(firstLine) {}
+        heldFrom_(firstLine),
+        out_(&st.filFile) {}
+
+  // From now on the sessions' lines go to `out` (the export file until
+  // told otherwise).
+  void writeTo(LineWriter& out) { out_ = &out; }
+  LineWriter& output() { return *out_; }
 
   // Makes the next read give line `skip` + 1, with curLine holding line
   // `skip` as a pass over the lines before the window leaves it; when
@@ -84,13 +92,13 @@ class ExportPass {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
           st_.curLine = KeptLine();
-          for (int64_t i = read; i < count; ++i) st_.filFile.writeLine({});
+          for (int64_t i = read; i < count; ++i) out_->writeLine({});
           passEnd(count - read);
           return;
         }
         ++read;
         if (readOne(&stops_)) return;
-        writeKept(st_, st_.filFile, st_.curLine);
+        writeKept(st_, *out_, st_.curLine);
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
@@ -100,12 +108,12 @@ class ExportPass {
       const size_t hit = stops_.firstIn(lines.data(), lines.size());
       if (hit == LineTest::npos) {
         // Every line of the run belongs to the body.
-        st_.filFile.writeRun(lines, crLfRuns_);
+        out_->writeRun(lines, crLfRuns_);
         read += passRun(lines);
         continue;
       }
       const LineSpan stop = lineAround(lines, hit);
-      st_.filFile.writeRun(lines.substr(0, stop.begin), crLfRuns_);
+      out_->writeRun(lines.substr(0, stop.begin), crLfRuns_);
       passRun(lines.substr(0, stop.end));
       return;
     }
@@ -231,16 +239,66 @@ class ExportPass {
   int64_t heldFrom_;
   KeptLine previous_;     // line next_ - 1, as read
   RunMemo plainRuns_, bodyRuns_;
+  LineWriter* out_;       // where the sessions' lines go
 };
 
 // What the export writes after each session's body: an empty line, the
 // trailer made from the last line read, and two empty lines.
-void writeSessionEnd(WorkingState& st, const StopTest& stops) {
-  st.filFile.writeLine({});
+void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
+  out.writeLine({});
   makeKeptTrailer(st, st.curLine, stops);
-  writeKept(st, st.filFile, st.curLine);
-  st.filFile.writeLine({});
-  st.filFile.writeLine({});
+  writeKept(st, out, st.curLine);
+  out.writeLine({});
+  out.writeLine({});
+}
+
+// One session by the pass, its end written after it.
+void exportOne(WorkingState& st, const StopTest& stops, ExportPass& pass, int64_t k) {
+  const ReadingWindow w = exportWindow(st, k);
+  pass.skipTo(w.skipCount());
+  pass.copyBody(w.readCount());
+  pass.keepLastLine();
+  writeSessionEnd(st, stops, pass.output());
+}
+
+// The chosen sessions, on this thread, in table order. A session is read as
+// the pass over all of them reads it: from the first line, or from a resume
+// point when the sessions before are not exported; only a session whose
+// window starts at line 1 or before (the first few) takes a line from the
+// session before, the curLine it leaves, so those before a chosen one are
+// read too, into no file.
+void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& progress,
+                  const std::vector<SessionRange>& chosen) {
+  ExportPass pass(st, stops);
+  std::optional<ExportPass> resumed;
+  ExportPass* current = &pass;
+  LineWriter nowhere;
+  nowhere.openBlocks([](std::vector<char>&) {});
+  const bool resumable = canResume(st);
+  int64_t next = 1;  // the session the pass stands before
+  for (const SessionRange& r : chosen) {
+    for (int64_t k = r.first; k <= r.last; ++k) {
+      ResumeIndex::Point p;
+      if (k > next && resumable && st.resume.pointFor(k, p) &&
+          p.line <= exportWindow(st, k).skipCount()) {
+        // Far ahead: read on from the session's resume point.
+        st.srcFile.seek(p.offset);
+        resumed.emplace(st, stops, p.line);
+        current = &*resumed;
+        next = k;
+      }
+      for (; next < k; ++next) {
+        if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
+        current->writeTo(nowhere);
+        exportOne(st, stops, *current, next);
+        current->writeTo(st.filFile);
+      }
+      exportOne(st, stops, *current, k);
+      next = k + 1;
+      st.sessNum = k + 1;
+      progress.show((k + 1) * 100 / (st.sessTotal + 1));
+    }
+  }
 }
 
 // The export shared among workers, by groups of consecutive sessions. A
@@ -359,7 +417,7 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
           pass.skipTo(w.skipCount());
           pass.copyBody(w.readCount());
           pass.keepLastLine();
-          writeSessionEnd(ws, stops);
+          writeSessionEnd(ws, stops, ws.filFile);
         }
         ws.filFile.close();
         return GroupEnd{std::move(ws.curLine)};
@@ -396,6 +454,11 @@ void exportSessions(WorkingState& st, Window& win) {
   // With no session to read the source is never opened: a file it cannot
   // read gets no empty export either.
   requireSupportedEncoding(st);
+  if (st.chosenSessions && !st.chosenSessions->empty() &&
+      st.chosenSessions->back().last > st.sessTotal) {
+    throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
+                  {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
+  }
   st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
   st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
@@ -404,14 +467,22 @@ void exportSessions(WorkingState& st, Window& win) {
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   FileIdentity start;
   bool opened = false, shared = false;
-  if (st.sessTotal >= 1 && workerCount(st) > 1) {
+  const bool chosen = st.chosenSessions.has_value();
+  if (chosen && st.sessTotal >= 1) {
+    openSource(st);
+    reportReads(st, win);
+    start = st.srcFile.identity();
+    opened = true;
+    exportChosen(st, stops, progress, *st.chosenSessions);
+  }
+  if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
     openSource(st);
     reportReads(st, win);
     start = st.srcFile.identity();
     opened = true;
     shared = exportShared(st, win, stops, progress);
   }
-  if (!shared) {
+  if (!chosen && !shared) {
     ExportPass pass(st, stops);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (k == 1 && !opened) {
@@ -419,11 +490,7 @@ void exportSessions(WorkingState& st, Window& win) {
         reportReads(st, win);
         start = st.srcFile.identity();
       }
-      const ReadingWindow w = exportWindow(st, k);
-      pass.skipTo(w.skipCount());
-      pass.copyBody(w.readCount());
-      pass.keepLastLine();
-      writeSessionEnd(st, stops);
+      exportOne(st, stops, pass, k);
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
     }

@@ -97,6 +97,7 @@ inline constexpr int kOutOfMemory = 203;
 inline constexpr int kNoCurrentFolder = 204;
 inline constexpr int kUnsupportedEncoding = 205;  // its message names the encoding
 inline constexpr int kUnconvertibleOutput = 206;  // its message names the line and the text
+inline constexpr int kNoChosenSession = 207;      // a session chosen past the table
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

@@ -40,6 +40,7 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "The text \"%1\" has no form in %2"),
     QT_TRANSLATE_NOOP("Engine", "Line %1: the character \"%2\" (U+%3) has no form in %4"),
     QT_TRANSLATE_NOOP("Engine", "Line %1: invalid UTF-8 (bytes %2)"),
+    QT_TRANSLATE_NOOP("Engine", "There is no session %1 to export: the file has %2 sessions"),
     QT_TRANSLATE_NOOP("Engine", "Line %1: the byte %2 stands for no character in %3"),
     QT_TRANSLATE_NOOP("Engine", "'%1' is not a valid integer value"),
     QT_TRANSLATE_NOOP("Engine",

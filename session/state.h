@@ -11,6 +11,7 @@
 #include "parallel/chunked_vector.h"
 #include "presets/preset_file.h"
 #include "session/resume.h"
+#include "session/session_choice.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
 #include "text/encoding.h"
@@ -111,6 +112,9 @@ struct WorkingState {
   };
   OutputChoice outputGiven;
   OutputChoice outputDefaults;
+  // The sessions the export writes (merged: mergedRanges); every session
+  // of the table when absent.
+  std::optional<std::vector<SessionRange>> chosenSessions;
 
   // The presets in effect: read at the first file choice, unless the front
   // end set them before; shared, as the tool gives the same to every file.

@@ -432,6 +432,16 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>No such folder.</source>
         <translation>Нет такой папки.</translation>
     </message>
+    <message>
+        <source>export only these sessions: numbers and ranges counted from 1,
+                      such as 5-100,200, each once in table order</source>
+        <translation>экспортировать только эти сессии: номера и диапазоны с 1,
+                      например 5-100,200, каждую один раз по порядку таблицы</translation>
+    </message>
+    <message>
+        <source>--sessions: &apos;%1&apos; is no list of session numbers and ranges such as 5-100,200</source>
+        <translation>--sessions: «%1» — не список номеров и диапазонов сессий вида 5-100,200</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -554,6 +564,10 @@ output_encoding) не задают иного. С --line-ends source кажда�
     <message>
         <source>Line %1: the byte %2 stands for no character in %3</source>
         <translation>Строка %1: байт %2 не обозначает символа в кодировке %3</translation>
+    </message>
+    <message>
+        <source>There is no session %1 to export: the file has %2 sessions</source>
+        <translation>Сессии %1 для экспорта нет: в файле сессий %2</translation>
     </message>
 </context>
 <context>

@@ -74,6 +74,8 @@ expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
+expect '' sieveline-cli export --sessions ''
+expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a
 expect $'b.log\nbdir' sieveline-cli presets -p b
 has -7 sieveline-cli show --offset ''
