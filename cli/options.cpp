@@ -76,7 +76,7 @@ constexpr CommandRule kCommands[] = {
 };
 
 enum class Opt {
-  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
+  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir, kOutput,
   kEncoding, kLineEnds, kOutputEncoding, kSessions, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
@@ -90,7 +90,7 @@ struct OptionRule {
 };
 
 // Every option, in the order the help lists them, and the commands that
-// take it. --offset has no short form: -o reads as "output" everywhere else.
+// take it. --offset has no short form: -o is the output, as everywhere else.
 constexpr OptionRule kOptions[] = {
     {Opt::kStart, "-s", "--start", "TEXT", QT_TRANSLATE_NOOP("Cli", "start mark"), kMarkCommands},
     {Opt::kEnd, "-e", "--end", "TEXT", QT_TRANSLATE_NOOP("Cli", "end mark"), kMarkCommands},
@@ -107,6 +107,11 @@ constexpr OptionRule kOptions[] = {
     {Opt::kSpaces, "", "--spaces", "", QT_TRANSLATE_NOOP("Cli", "drop lines of spaces"), kCleanBit},
     {Opt::kOutDir, "-d", "--out-dir", "DIR",
      QT_TRANSLATE_NOOP("Cli", "folder of the new files (default: the current directory)"),
+     kExportBit | kCleanBit},
+    {Opt::kOutput, "-o", "--output", "FILE",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the new file to FILE instead (one FILE, no --out-dir);\n"
+                       "                      - writes it to standard output, the messages to stderr"),
      kExportBit | kCleanBit},
     {Opt::kEncoding, "", "--encoding", "NAME",
      QT_TRANSLATE_NOOP("Cli",
@@ -534,6 +539,16 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kText)) o.delText = *v;
   if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
+  if (auto v = c.value(Opt::kOutput)) {
+    if (o.files.size() > 1) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output names one file: give one FILE")));
+    }
+    if (o.outDir) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output and --out-dir: give one of them")));
+    }
+    if (v->empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output needs a file")));
+    o.output = *v;
+  }
   if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
   if (auto v = c.value(Opt::kSessions)) o.sessions = sessionsValue(*v);
   if (auto v = c.value(Opt::kOutputEncoding)) o.outputEncoding = outputEncodingValue(*v);

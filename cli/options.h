@@ -36,6 +36,8 @@ struct Options {
   // One for `show`, none or one for `presets`, one or more otherwise.
   std::vector<std::string> files;
   std::optional<std::string> outDir;
+  // -o: the output of export or clean, "-" for standard output.
+  std::optional<std::string> output;
 
   std::optional<std::string> startMark;
   std::optional<std::string> endMark;

@@ -14,6 +14,7 @@
 
 #include "cli/batch_window.h"
 #include "cli/said.h"
+#include "cli/standard_input.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
 #include "presets/preset_file.h"
@@ -33,6 +34,10 @@ namespace {
 struct Source {
   std::string given;
   std::string full;
+  // The path the outputs and the presets take the name from, when not
+  // `full` ("stdin" for "-").
+  std::string name = {};
+  const std::string& named() const { return name.empty() ? full : name; }
 };
 
 std::string absolutePath(const std::string& path) {
@@ -59,7 +64,7 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
   if (suffix.empty()) return;
   std::map<std::string, const Source*> byOutput;
   for (const Source& s : sources) {
-    const std::string name = fileNamePart(outputPath("", s.full, suffix));
+    const std::string name = fileNamePart(outputPath("", s.named(), suffix));
     const auto [earlier, fresh] = byOutput.emplace(name, &s);
     if (!fresh) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
@@ -138,6 +143,8 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
 // arguments give, each over the preset.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
+  st.srcName = s.name;
+  if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   st.outputGiven = {o.lineEnds, o.outputEncoding};
@@ -283,7 +290,17 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   }
 
   std::vector<Source> sources;
-  for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
+  StandardInput standardInput;
+  for (const std::string& f : o.files) {
+    if (f == "-") {
+      sources.push_back({f, {}, kStandardInputName});
+    } else {
+      sources.push_back({f, absolutePath(f)});
+    }
+  }
+  // The messages of a run whose new file goes to standard output go with
+  // the errors.
+  if (o.output && *o.output == "-") out = err;
   refuseSharedOutputs(o.command, sources, o.outDir);
   const bool many = sources.size() > 1;
 
@@ -325,6 +342,9 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
                       readingStages(o.command));
     }
     try {
+      if (s.given == "-" && s.full.empty()) {
+        sources[i].full = standardInput.path();  // read once, for every "-"
+      }
       const NoticeRule* notice = runFile(o, s, st, win, line);
       win.endProgress();
       if (notice == nullptr) {

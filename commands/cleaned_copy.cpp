@@ -291,15 +291,15 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   }
   st.srcFile.close();
 
-  st.bakPath = outputPath(outputFolder(st), st.srcPath, kCleanedSuffix);
+  st.bakPath = outputPathFor(st, kCleanedSuffix);
   st.bakFile.setForm(outputFormFor(st));
-  st.bakFile.open(st.bakPath, &start);
+  openOutput(st, st.bakFile, st.bakPath, start);
   openSource(st);
   // The copy must read the file the count read.
   requireSourceUnchanged(st, start);
   if (!shared) reportReads(st, win, size, 2 * size);
 
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   const Criteria drop{delText, dropEmpty, dropBlank};
   const bool textOnly = !dropEmpty && !dropBlank && delText.plainInRuns() && runsOfLinesAllowed();
   bool copied = false;
@@ -328,13 +328,13 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   st.bakFile.close();
 
   win.showMessage(ShownText("All lines from File \"")
-                      .addFileName(fileNamePart(st.srcPath))
+                      .addFileName(fileNamePart(sourceName(st)))
                       .add("\" containing \"")
                       .addValue(st.delText)
                       .add("\" were successfully deleted, new file was created and saved as \"")
-                      .addFileName(fileNamePart(st.bakPath))
+                      .addFileName(st.bakPath.empty() ? "-" : fileNamePart(st.bakPath))
                       .add("\" !!!"));
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
   win.setFieldText(Field::sessionNumber, std::string());
 }
 

@@ -459,12 +459,12 @@ void exportSessions(WorkingState& st, Window& win) {
     throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
                   {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
   }
-  st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
+  st.filPath = outputPathFor(st, kExportSuffix);
   st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
-  st.filFile.open(st.filPath, &source);
+  openOutput(st, st.filFile, st.filPath, source);
   st.sessNum = 1;
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   FileIdentity start;
   bool opened = false, shared = false;
   const bool chosen = st.chosenSessions.has_value();
@@ -501,11 +501,11 @@ void exportSessions(WorkingState& st, Window& win) {
   }
   st.filFile.close();
   win.showMessage(ShownText("File \"")
-                      .addFileName(fileNamePart(st.srcPath))
+                      .addFileName(fileNamePart(sourceName(st)))
                       .add("\" was successfully filtered and saved as \"")
-                      .addFileName(fileNamePart(st.filPath))
+                      .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
                       .add("\" !!!"));
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);
 }
 

@@ -100,7 +100,7 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   st.appliedPreset.reset();
   const PresetBook& book = presetsOf(st, win);
   if (st.srcPath.empty()) return;
-  const std::string name = fileNamePart(st.srcPath);
+  const std::string name = fileNamePart(sourceName(st));
   size_t from = 0;
   while (const PresetEntry* p = book.firstMatch(name, from)) {
     from = static_cast<size_t>(p - book.entries.data()) + 1;
@@ -132,7 +132,7 @@ void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen
   }
   win.setFieldText(Field::startMark, st.startMark);
   win.setFieldText(Field::endMark, st.endMark);
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
 }
 
 // Throws the IoError for a path that names no readable regular file. The

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "commands/commands.h"
+#include "session/source.h"
 #include "text/paths.h"
 
 namespace sieve {
@@ -9,7 +10,7 @@ namespace sieve {
 std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win) {
   if (st.srcPath.empty()) return std::nullopt;
   RememberedPreset preset;
-  preset.fileName = fileNamePart(st.srcPath);
+  preset.fileName = fileNamePart(sourceName(st));
   preset.startMark = st.startMark;
   preset.endMark = st.endMark;
   preset.offset = win.offsetValue();

@@ -86,6 +86,12 @@ void LineWriter::discard() noexcept {
     return;
   }
   if (fd_ < 0) return;
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    pending_ = 0;
+    return;
+  }
   ::close(fd_);
   fd_ = -1;
   removeTemporary();
@@ -147,6 +153,17 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   fd_ = fd;
   temp_ = std::move(temp);
   tempSlot_ = slot;
+}
+
+void LineWriter::openOn(int fd) {
+  discard();
+  path_.clear();
+  pending_ = 0;
+  written_ = 0;
+  lines_ = 0;
+  if (form_.conversion) conversion_ = form_.conversion();
+  fd_ = fd;
+  stream_ = true;
 }
 
 void LineWriter::openBlocks(BlockSink sink) {
@@ -301,6 +318,11 @@ void LineWriter::close() {
     return;
   }
   flush();
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    return;
+  }
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   const int fd = fd_;
   fd_ = -1;

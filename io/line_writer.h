@@ -103,6 +103,11 @@ class LineWriter {
   // with. For a worker whose output another thread writes to the file. A
   // file still being written is discarded first; close() and discard() end
   // the blocks as they end a file.
+  // Instead of a new file: the output goes to the open descriptor `fd`
+  // (standard output) as it is written, which nothing can take back; close()
+  // writes what is pending and leaves `fd` open, discard() drops only that.
+  void openOn(int fd);
+
   using BlockSink = std::function<void(std::vector<char>& block)>;
   void openBlocks(BlockSink sink);
 
@@ -174,6 +179,7 @@ class LineWriter {
   std::string path_;       // the file to replace; the one opened last
   std::string temp_;       // the temporary file while open, else empty
   int fd_ = -1;            // the temporary file's descriptor, or -1
+  bool stream_ = false;    // fd_ is a descriptor given to openOn
   int tempSlot_ = -1;      // its registration for removal by a signal
   unsigned mode_ = 0;      // the mode the new file gets
   const size_t cap_;       // the buffer's size

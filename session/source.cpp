@@ -1,14 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
 #include "io/error.h"
 #include "io/line_rules.h"
 #include "text/detect.h"
+#include "text/paths.h"
 
 namespace sieve {
+
+const std::string& sourceName(const WorkingState& st) {
+  return st.srcName.empty() ? st.srcPath : st.srcName;
+}
+
+std::string outputPathFor(const WorkingState& st, std::string_view suffix) {
+  if (st.outputTarget) return *st.outputTarget;
+  return outputPath(outputFolder(st), sourceName(st), suffix);
+}
+
+void openOutput(const WorkingState&, LineWriter& out, const std::string& path,
+                const FileIdentity& source) {
+  if (path.empty()) {
+    out.openOn(STDOUT_FILENO);
+  } else {
+    out.open(path, &source);
+  }
+}
 
 void requireSupportedEncoding(const WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {

@@ -90,6 +90,14 @@ struct WorkingState {
   std::string startMark;  // start mark in effect
   std::string workDir;    // folder of all outputs
   std::string srcPath;    // full path of the chosen source
+  // The path the source goes by, when not srcPath (a copy of standard input,
+  // a decompressed file): its outputs, its presets, its title and messages
+  // take their name from it. Empty: srcPath.
+  std::string srcName;
+  // Where the export or the cleaned copy goes instead of NAME_fil.txt or
+  // NAME_bak.txt in workDir: a path, or "" for standard output (written as
+  // it comes, no temporary file).
+  std::optional<std::string> outputTarget;
   std::string filPath;    // full path of the export file
   std::string bakPath;    // full path of the cleaned copy
   std::string delText;    // text whose lines the deletion drops

@@ -442,6 +442,24 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>--sessions: &apos;%1&apos; is no list of session numbers and ranges such as 5-100,200</source>
         <translation>--sessions: «%1» — не список номеров и диапазонов сессий вида 5-100,200</translation>
     </message>
+    <message>
+        <source>write the new file to FILE instead (one FILE, no --out-dir);
+                      - writes it to standard output, the messages to stderr</source>
+        <translation>записать новый файл в FILE (только один FILE, без --out-dir);
+                      - пишет его в стандартный вывод, сообщения — в stderr</translation>
+    </message>
+    <message>
+        <source>--output names one file: give one FILE</source>
+        <translation>--output задаёт один файл: укажите один FILE</translation>
+    </message>
+    <message>
+        <source>--output and --out-dir: give one of them</source>
+        <translation>--output и --out-dir: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--output needs a file</source>
+        <translation>--output требует файл</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>

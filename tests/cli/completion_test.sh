@@ -61,7 +61,7 @@ expect $'clean\nexport\npresets\nscan\nshow' sieveline-cli ''
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.
-expect $'--offset\n--out-dir\n--output-encoding' sieveline-cli export --o
+expect $'--offset\n--out-dir\n--output\n--output-encoding' sieveline-cli export --o
 expect $'--first' sieveline-cli show --fi
 expect $'--text\n--threads' sieveline-cli clean --t
 has --progress sieveline-cli scan -s x a.txt --p
@@ -78,6 +78,7 @@ expect '' sieveline-cli export --sessions ''
 expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a
 expect $'b.log\nbdir' sieveline-cli presets -p b
+expect $'a.txt\nadir' sieveline-cli export x.txt -o a
 has -7 sieveline-cli show --offset ''
 # The encoding names, exactly those the tool lists when it refuses one.
 names=$(sieveline-cli scan a.txt --encoding '?' 2>&1 | sed -n 's/.*; supported: //p' | tr -d ,)
