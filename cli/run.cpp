@@ -21,6 +21,7 @@
 #include "session/state.h"
 #include "commands/messages.h"
 #include "commands/version.h"
+#include "io/compressed_source.h"
 #include "io/error.h"
 #include "l10n/translations.h"
 #include "text/paths.h"
@@ -143,7 +144,7 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
 // arguments give, each over the preset.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
-  st.srcName = s.name;
+  if (s.given == "-") st.chosenName = kStandardInputName;
   if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
@@ -295,7 +296,11 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     if (f == "-") {
       sources.push_back({f, {}, kStandardInputName});
     } else {
-      sources.push_back({f, absolutePath(f)});
+      // A compressed file's outputs and preset go by its name less the
+      // suffix of its compression.
+      Source s{f, absolutePath(f)};
+      if (compressionOf(s.full) != Compression::kNone) s.name = uncompressedName(s.full);
+      sources.push_back(std::move(s));
     }
   }
   // The messages of a run whose new file goes to standard output go with

@@ -9,17 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "io/compressed_source.h"
 #include "io/error.h"
 
 namespace sieve::cli {
-namespace {
-
-std::string temporaryFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
-
-}  // namespace
 
 StandardInput::~StandardInput() {
   if (fd_ >= 0) ::close(fd_);

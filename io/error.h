@@ -98,6 +98,9 @@ inline constexpr int kNoCurrentFolder = 204;
 inline constexpr int kUnsupportedEncoding = 205;  // its message names the encoding
 inline constexpr int kUnconvertibleOutput = 206;  // its message names the line and the text
 inline constexpr int kNoChosenSession = 207;      // a session chosen past the table
+inline constexpr int kDamagedCompressed = 208;    // a truncated or damaged compressed source
+inline constexpr int kArchiveOfMany = 209;        // a zip of several files
+inline constexpr int kArchiveOfNone = 210;        // a zip of no file
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

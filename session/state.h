@@ -12,6 +12,7 @@
 #include "presets/preset_file.h"
 #include "session/resume.h"
 #include "session/session_choice.h"
+#include "io/compressed_source.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
 #include "text/encoding.h"
@@ -94,6 +95,11 @@ struct WorkingState {
   // a decompressed file): its outputs, its presets, its title and messages
   // take their name from it. Empty: srcPath.
   std::string srcName;
+  // The name a front end gives the next file it chooses, when not its path
+  // (the tool's "stdin" for its copy of standard input); the choice takes it.
+  std::string chosenName;
+  // A compressed source's text, decompressed at the choice: srcPath opens it.
+  std::shared_ptr<DecompressedSource> sourceCopy;
   // Where the export or the cleaned copy goes instead of NAME_fil.txt or
   // NAME_bak.txt in workDir: a path, or "" for standard output (written as
   // it comes, no temporary file).

@@ -587,6 +587,18 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>There is no session %1 to export: the file has %2 sessions</source>
         <translation>Сессии %1 для экспорта нет: в файле сессий %2</translation>
     </message>
+    <message>
+        <source>The compressed data is damaged: %1</source>
+        <translation>Сжатые данные повреждены: %1</translation>
+    </message>
+    <message>
+        <source>The archive holds more than one file; give one of them: %1</source>
+        <translation>В архиве больше одного файла; укажите один из них: %1</translation>
+    </message>
+    <message>
+        <source>The archive holds no file</source>
+        <translation>В архиве нет файла</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>
