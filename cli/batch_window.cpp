@@ -78,7 +78,7 @@ void BatchWindow::appendViewLine(std::string_view line) {
     // A character cut by the line's end is no character: U+FFFD.
     std::string tail;
     decoder_->finish(tail);
-    writeBytes(out_, tail);
+    putConverted(tail);
   }
   std::fputc('\n', out_);
 }
@@ -91,7 +91,26 @@ void BatchWindow::appendViewPiece(std::string_view piece) {
   }
   std::string utf8;
   decoder_->feed(piece, utf8);
-  writeBytes(out_, utf8);
+  putConverted(utf8);
+}
+
+void BatchWindow::putConverted(const std::string& utf8) {
+  if (viewEncoding_ == Encoding::kUtf8 || utf8.empty()) {
+    writeBytes(out_, utf8);
+    return;
+  }
+  if (const std::optional<std::string> whole = encode(utf8, viewEncoding_)) {
+    writeBytes(out_, *whole);
+    return;
+  }
+  // A character at a time, "?" for one the terminal's set lacks.
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    const std::optional<std::string> c = encode(utf8.substr(i, n), viewEncoding_);
+    writeBytes(out_, c ? *c : std::string("?"));
+    i += n;
+  }
 }
 
 void BatchWindow::showMessage(const ShownText& message) {

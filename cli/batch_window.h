@@ -60,7 +60,15 @@ class BatchWindow : public Window {
 
   // From now on the view's lines are written converted from `e` to UTF-8,
   // for reading on a terminal.
-  void writeViewInUtf8(Encoding e) { decoder_.emplace(e); }
+  void writeViewInUtf8(Encoding e) { writeViewIn(e, Encoding::kUtf8); }
+  // The same into `to`, a character that has no form there written as "?".
+  void writeViewIn(Encoding from, Encoding to) {
+    decoder_.emplace(from);
+    viewEncoding_ = to;
+  }
+
+  // Where the results are printed.
+  std::FILE* output() const { return out_; }
 
   // The first notice shown, if any.
   const NoticeRule* notice() const { return notice_; }
@@ -96,7 +104,11 @@ class BatchWindow : public Window {
   // The tool's closing message for the cleaned copy's `message`.
   std::string cleanedMessage(const ShownText& message);
 
+  // The UTF-8 of the view's text in viewEncoding_ (appended to `out`).
+  void putConverted(const std::string& utf8);
+
   std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
+  Encoding viewEncoding_ = Encoding::kUtf8;  // and then in this encoding
   std::FILE* out_;
   std::FILE* err_;
   ProgressLine* progress_;

@@ -50,7 +50,9 @@ constexpr CommandRule kCommands[] = {
      QT_TRANSLATE_NOOP("Cli", "the text of one session, as the session view shows it"),
      QT_TRANSLATE_NOOP("Cli",
                        "Prints the text of one session of FILE as the window's session view "
-                       "shows\nit, its lines in the source's encoding (in UTF-8 with --utf8).\n")},
+                       "shows\nit: on a terminal in the locale's character set, else in the "
+                       "source's encoding\n(in UTF-8 with --utf8, the source's bytes with "
+                       "--raw).\n")},
     {Command::kExport, "export", kExportBit, "FILE... [MARKS] [PROGRESS] [--out-dir DIR]",
      "FILE... [OPTIONS]", QT_TRANSLATE_NOOP("Cli", "every session into BASE_fil.txt"),
      QT_TRANSLATE_NOOP("Cli",
@@ -76,7 +78,7 @@ constexpr CommandRule kCommands[] = {
 };
 
 enum class Opt {
-  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir, kOutput,
+  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kRaw, kText, kEmpty, kSpaces, kOutDir, kOutput,
   kEncoding, kLineEnds, kOutputEncoding, kSessions, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
@@ -100,7 +102,13 @@ constexpr OptionRule kOptions[] = {
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8, for a terminal"), kShowBit},
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a terminal: in\n"
+                              "                      the locale's character set)"),
+     kShowBit},
+    {Opt::kRaw, "", "--raw", "",
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on a\n"
+                              "                      terminal (the default to a pipe or a file)"),
+     kShowBit},
     {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
      kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -568,6 +576,10 @@ void readValues(const Registered& c, Options& o) {
       o.sessionNumber = *v;
     }
     o.utf8 = c.count(Opt::kUtf8) > 0;
+    o.raw = c.count(Opt::kRaw) > 0;
+    if (o.utf8 && o.raw) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--utf8 and --raw: give one of them")));
+    }
   }
 
   // Of --progress and --no-progress, and of --presets and --no-presets,

@@ -57,6 +57,7 @@ struct Options {
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   bool utf8 = false;  // show: the view's lines in UTF-8
+  bool raw = false;   // show: the view's lines as the source's bytes, also on a terminal
   // export, clean: how the outputs are written, over the file's preset.
   std::optional<LineEnds> lineEnds;
   std::optional<Encoding> outputEncoding;

@@ -15,6 +15,7 @@
 #include "cli/batch_window.h"
 #include "cli/said.h"
 #include "cli/standard_input.h"
+#include "cli/terminal_text.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
 #include "presets/preset_file.h"
@@ -151,7 +152,12 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   st.outputGiven = {o.lineEnds, o.outputEncoding};
   st.chosenSessions = o.sessions;
   chooseFile(st, win);
-  if (o.utf8) win.writeViewInUtf8(st.encoding);
+  if (o.command == Command::kShow) {
+    if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
+        to && (*to != st.encoding || o.utf8)) {
+      win.writeViewIn(st.encoding, *to);
+    }
+  }
   if (o.startMark) {
     win.setFieldText(Field::startMark, *o.startMark);
     takeStartMark(st, win);

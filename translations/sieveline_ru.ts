@@ -26,14 +26,6 @@ number and the line number of its start-mark line, separated by a tab.
         <translation>текст одной сессии, как его показывает окно</translation>
     </message>
     <message>
-        <source>Prints the text of one session of FILE as the window&apos;s session view shows
-it, its lines in the source&apos;s encoding (in UTF-8 with --utf8).
-</source>
-        <translation>Выводит текст одной сессии FILE так, как его показывает окно, строки —
-в кодировке исходного файла (в UTF-8 с --utf8).
-</translation>
-    </message>
-    <message>
         <source>every session into BASE_fil.txt</source>
         <translation>все сессии в BASE_fil.txt</translation>
     </message>
@@ -81,10 +73,6 @@ prints the closing message. At least one of --text, --empty, --spaces.
     <message>
         <source>show session N</source>
         <translation>показать сессию N</translation>
-    </message>
-    <message>
-        <source>write the session&apos;s lines in UTF-8, for a terminal</source>
-        <translation>выводить строки сессии в UTF-8, для терминала</translation>
     </message>
     <message>
         <source>drop the lines that contain TEXT</source>
@@ -459,6 +447,32 @@ output_encoding) не задают иного. С --line-ends source кажда�
     <message>
         <source>--output needs a file</source>
         <translation>--output требует файл</translation>
+    </message>
+    <message>
+        <source>Prints the text of one session of FILE as the window&apos;s session view shows
+it: on a terminal in the locale&apos;s character set, else in the source&apos;s encoding
+(in UTF-8 with --utf8, the source&apos;s bytes with --raw).
+</source>
+        <translation>Выводит текст одной сессии FILE так, как его показывает окно: в терминале —
+в кодировке локали, иначе — в кодировке исходного файла (в UTF-8 с --utf8,
+байты исходного файла с --raw).
+</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines in UTF-8 (default on a terminal: in
+                      the locale&apos;s character set)</source>
+        <translation>выводить строки сессии в UTF-8 (по умолчанию в терминале —
+                      в кодировке локали)</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines as the source&apos;s bytes, also on a
+                      terminal (the default to a pipe or a file)</source>
+        <translation>выводить строки сессии байтами исходного файла, и в терминале
+                      (по умолчанию так в канал и в файл)</translation>
+    </message>
+    <message>
+        <source>--utf8 and --raw: give one of them</source>
+        <translation>--utf8 и --raw: укажите что-то одно</translation>
     </message>
 </context>
 <context>
