@@ -9,6 +9,7 @@
 
 #include "cli/said.h"
 #include "text/encoding.h"
+#include "text/session_names.h"
 
 namespace sieve::cli {
 namespace {
@@ -79,7 +80,7 @@ constexpr CommandRule kCommands[] = {
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kRaw, kText, kEmpty, kSpaces, kOutDir, kOutput,
-  kEncoding, kLineEnds, kOutputEncoding, kSessions, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
+  kEncoding, kLineEnds, kOutputEncoding, kSessions, kEach, kName, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -131,6 +132,14 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "export only these sessions: numbers and ranges counted from 1,\n"
                        "                      such as 5-100,200, each once in table order"),
+     kExportBit},
+    {Opt::kEach, "", "--each", "",
+     QT_TRANSLATE_NOOP("Cli", "write each session into a file of its own in DIR"), kExportBit},
+    {Opt::kName, "", "--name", "TEMPLATE",
+     QT_TRANSLATE_NOOP("Cli",
+                       "with --each, the files' names: {base} the source's name less its\n"
+                       "                      extension, {n} the session's number (default: "
+                       "{base}_{n}.txt)"),
      kExportBit},
     {Opt::kLineEnds, "", "--line-ends", "ENDS",
      QT_TRANSLATE_NOOP("Cli",
@@ -559,6 +568,17 @@ void readValues(const Registered& c, Options& o) {
   }
   if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
   if (auto v = c.value(Opt::kSessions)) o.sessions = sessionsValue(*v);
+  if (c.count(Opt::kEach) > 0) {
+    if (o.output) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--each and --output: give one of them")));
+    o.eachName = std::string(kDefaultSessionName);
+  }
+  if (auto v = c.value(Opt::kName)) {
+    if (!o.eachName) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--name goes with --each")));
+    if (!isSessionNameTemplate(*v)) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--name: '%1' must hold {n} and no /"), {*v}));
+    }
+    o.eachName = *v;
+  }
   if (auto v = c.value(Opt::kOutputEncoding)) o.outputEncoding = outputEncodingValue(*v);
   if (auto v = c.value(Opt::kThreads)) o.threads = threadsValue(*v);
   o.delEmpty = c.count(Opt::kEmpty) > 0;

@@ -63,6 +63,8 @@ struct Options {
   std::optional<Encoding> outputEncoding;
   // export: the sessions chosen (merged), when --sessions was given.
   std::optional<std::vector<SessionRange>> sessions;
+  // export --each: the name template of the files, one a session.
+  std::optional<std::string> eachName;
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

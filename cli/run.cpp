@@ -151,6 +151,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   st.encodingChoice = o.encoding;
   st.outputGiven = {o.lineEnds, o.outputEncoding};
   st.chosenSessions = o.sessions;
+  st.sessionFiles = o.eachName;
   chooseFile(st, win);
   if (o.command == Command::kShow) {
     if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);

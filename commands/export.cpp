@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "commands/commands.h"
@@ -16,6 +17,7 @@
 #include "io/line_rules.h"
 #include "text/month_stops.h"
 #include "text/paths.h"
+#include "text/session_names.h"
 
 namespace sieve {
 namespace {
@@ -267,8 +269,14 @@ void exportOne(WorkingState& st, const StopTest& stops, ExportPass& pass, int64_
 // window starts at line 1 or before (the first few) takes a line from the
 // session before, the curLine it leaves, so those before a chosen one are
 // read too, into no file.
+// Where session k goes, and what follows once it is written.
+struct SessionOutputs {
+  std::function<LineWriter&(int64_t k)> open;
+  std::function<void(int64_t k)> done;
+};
+
 void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& progress,
-                  const std::vector<SessionRange>& chosen) {
+                  const std::vector<SessionRange>& chosen, const SessionOutputs& outputs) {
   ExportPass pass(st, stops);
   std::optional<ExportPass> resumed;
   ExportPass* current = &pass;
@@ -291,9 +299,10 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
         if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
         exportOne(st, stops, *current, next);
-        current->writeTo(st.filFile);
       }
+      current->writeTo(outputs.open(k));
       exportOne(st, stops, *current, k);
+      outputs.done(k);
       next = k + 1;
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
@@ -441,6 +450,67 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
   }
 }
 
+// One file per session, each written whole or not at all; on a failure the
+// files already written stay, and the window is told how many.
+void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
+  const std::string& nameTemplate = *st.sessionFiles;
+  const std::vector<SessionRange> chosen =
+      st.chosenSessions ? *st.chosenSessions
+      : st.sessTotal > 0 ? std::vector<SessionRange>{{1, st.sessTotal}}
+                         : std::vector<SessionRange>{};
+  const std::string folder = outputFolder(st);
+  const auto pathOf = [&](int64_t k) {
+    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
+  };
+  st.filFile.setForm(outputFormFor(st));
+  const FileIdentity source = identityOf(st.srcPath);
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  int64_t written = 0;
+  std::string first, last;
+  if (!chosen.empty()) {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity start = st.srcFile.identity();
+    try {
+      exportChosen(st, stops, progress, chosen,
+                   {[&](int64_t k) -> LineWriter& {
+                      st.filPath = pathOf(k);
+                      st.filFile.open(st.filPath, &source);
+                      return st.filFile;
+                    },
+                    [&](int64_t) {
+                      st.filFile.close();
+                      if (++written == 1) first = fileNamePart(st.filPath);
+                      last = fileNamePart(st.filPath);
+                    }});
+      requireSourceUnchanged(st, start);
+    } catch (const Error&) {
+      if (written > 0) {
+        win.showWarning(ShownText().addValue(std::to_string(written)).add(" of the files were written before the failure"));
+      }
+      throw;
+    }
+    st.srcFile.close();
+  }
+  if (written == 0) {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\" holds no session: no file was written !!!"));
+  } else {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\" was split into ")
+                        .addValue(std::to_string(written))
+                        .add(" files, one a session: \"")
+                        .addFileName(first)
+                        .add("\" to \"")
+                        .addFileName(last)
+                        .add("\" !!!"));
+  }
+  win.setTitle(fileTitle(sourceName(st)));
+  showFirst(st, win);
+}
+
 }  // namespace
 
 void exportSessions(WorkingState& st, Window& win) {
@@ -459,6 +529,10 @@ void exportSessions(WorkingState& st, Window& win) {
     throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
                   {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
   }
+  if (st.sessionFiles) {
+    exportEach(st, win, stops);
+    return;
+  }
   st.filPath = outputPathFor(st, kExportSuffix);
   st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
@@ -473,7 +547,8 @@ void exportSessions(WorkingState& st, Window& win) {
     reportReads(st, win);
     start = st.srcFile.identity();
     opened = true;
-    exportChosen(st, stops, progress, *st.chosenSessions);
+    exportChosen(st, stops, progress, *st.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
   }
   if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
     openSource(st);

@@ -23,6 +23,10 @@ const char* const kEngineTexts[] = {
                       "All lines from File \"%1\" containing \"%2\" were successfully deleted, "
                       "new file was created and saved as \"%3\" !!!"),
     QT_TRANSLATE_NOOP("Engine", "Proceeding file %1 : %2%"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "File \"%1\" was split into %2 files, one a session: \"%3\" to \"%4\" !!!"),
+    QT_TRANSLATE_NOOP("Engine", "File \"%1\" holds no session: no file was written !!!"),
+    QT_TRANSLATE_NOOP("Engine", "%1 of the files were written before the failure"),
     // The failures.
     QT_TRANSLATE_NOOP("Engine", "File not found"),
     QT_TRANSLATE_NOOP("Engine", "Invalid filename"),

@@ -129,6 +129,9 @@ struct WorkingState {
   // The sessions the export writes (merged: mergedRanges); every session
   // of the table when absent.
   std::optional<std::vector<SessionRange>> chosenSessions;
+  // With a name template (text/session_names.h), the export writes each
+  // session into a file of its own in the output folder instead.
+  std::optional<std::string> sessionFiles;
 
   // The presets in effect: read at the first file choice, unless the front
   // end set them before; shared, as the tool gives the same to every file.

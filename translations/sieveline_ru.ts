@@ -474,6 +474,28 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
         <source>--utf8 and --raw: give one of them</source>
         <translation>--utf8 и --raw: укажите что-то одно</translation>
     </message>
+    <message>
+        <source>write each session into a file of its own in DIR</source>
+        <translation>записать каждую сессию в отдельный файл в DIR</translation>
+    </message>
+    <message>
+        <source>with --each, the files&apos; names: {base} the source&apos;s name less its
+                      extension, {n} the session&apos;s number (default: {base}_{n}.txt)</source>
+        <translation>с --each — имена файлов: {base} — имя исходного файла без
+                      расширения, {n} — номер сессии (по умолчанию {base}_{n}.txt)</translation>
+    </message>
+    <message>
+        <source>--each and --output: give one of them</source>
+        <translation>--each и --output: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--name goes with --each</source>
+        <translation>--name задаётся вместе с --each</translation>
+    </message>
+    <message>
+        <source>--name: &apos;%1&apos; must hold {n} and no /</source>
+        <translation>--name: в «%1» должно быть {n} и не должно быть /</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -612,6 +634,18 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
     <message>
         <source>The archive holds no file</source>
         <translation>В архиве нет файла</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; was split into %2 files, one a session: &quot;%3&quot; to &quot;%4&quot; !!!</source>
+        <translation>Файл «%1» разбит на файлы по сессиям (%2): от «%3» до «%4» !!!</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; holds no session: no file was written !!!</source>
+        <translation>В файле «%1» нет сессий: ни один файл не записан !!!</translation>
+    </message>
+    <message>
+        <source>%1 of the files were written before the failure</source>
+        <translation>До сбоя записано файлов: %1</translation>
     </message>
 </context>
 <context>
