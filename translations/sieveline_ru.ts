@@ -861,5 +861,52 @@ They are saved in %2 as:
         <source>Auto (%1)</source>
         <translation>Авто (%1)</translation>
     </message>
+    <message>
+        <source>Output…</source>
+        <translation>Вывод…</translation>
+    </message>
+    <message>
+        <source>For this file its preset (%1) sets the line ends to %2 and the encoding to %3.</source>
+        <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
+    </message>
+    <message>
+        <source>The output choices could not be saved in %1; they hold until the window closes.</source>
+        <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::OutputDialog</name>
+    <message>
+        <source>CR LF</source>
+        <translation>CR LF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>as in the source</source>
+        <translation>как в исходном файле</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>as the source</source>
+        <translation>как у исходного файла</translation>
+    </message>
+    <message>
+        <source>One file per session</source>
+        <translation>Каждая сессия в свой файл</translation>
+    </message>
+    <message>
+        <source>Line ends:</source>
+        <translation>Окончания строк:</translation>
+    </message>
+    <message>
+        <source>Encoding:</source>
+        <translation>Кодировка:</translation>
+    </message>
 </context>
 </TS>

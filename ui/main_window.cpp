@@ -152,6 +152,8 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_O, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Output…"),
+     &MainWindow::chooseOutputs},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -364,6 +366,9 @@ MainWindow::MainWindow(QWidget* parent)
 
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+  modals_.runOutputs = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+  outputSettings_ = loadOutputSettings();
+  applyOutputSettings();
 
   connect(LastSessBtn, &QPushButton::clicked, this, &MainWindow::LastSessBtnClick);
   connect(MinusBtn, &QPushButton::clicked, this, &MainWindow::MinusBtnClick);

@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "session/state.h"
+#include "ui/output_dialog.h"
 #include "session/window.h"
 
 class QCheckBox;
@@ -32,6 +33,7 @@ class WrappingButton;
 struct Modals {
   std::function<void(QMessageBox&)> runBox;
   std::function<bool(QFileDialog&)> runDialog;  // true when confirmed
+  std::function<bool(QDialog&)> runOutputs;     // "Output…"; true when confirmed
 };
 
 class MainWindow : public QWidget, public Window {
@@ -58,6 +60,10 @@ class MainWindow : public QWidget, public Window {
   // the offset and a fixed encoding become the chosen file's preset in the
   // user's presets file.
   void rememberMarks();
+
+  // "Output…" (output_dialog.cpp): the line ends, the output encoding and
+  // one file per session, saved in the user's settings.
+  void chooseOutputs();
 
   using QWidget::setEnabled;
 
@@ -161,7 +167,13 @@ class MainWindow : public QWidget, public Window {
   QPushButton* goSessBtn;
 
   WorkingState state_;
+  // The "Output…" choices into the working state, under the presets.
+  void applyOutputSettings();
+  // What the chosen file's preset sets instead, for the dialog; or empty.
+  QString outputInEffect() const;
+
   Modals modals_;
+  OutputSettings outputSettings_;
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
 
