@@ -103,12 +103,12 @@ constexpr OptionRule kOptions[] = {
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a terminal: in\n"
-                              "                      the locale's character set)"),
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a\n"
+                              "                      terminal: the locale's character set)"),
      kShowBit},
     {Opt::kRaw, "", "--raw", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on a\n"
-                              "                      terminal (the default to a pipe or a file)"),
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on\n"
+                              "                      a terminal (the default to a pipe or a file)"),
      kShowBit},
     {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
      kCleanBit},
@@ -119,7 +119,7 @@ constexpr OptionRule kOptions[] = {
      kExportBit | kCleanBit},
     {Opt::kOutput, "-o", "--output", "FILE",
      QT_TRANSLATE_NOOP("Cli",
-                       "write the new file to FILE instead (one FILE, no --out-dir);\n"
+                       "write the new file to FILE instead (one FILE, no -d);\n"
                        "                      - writes it to standard output, the messages to stderr"),
      kExportBit | kCleanBit},
     {Opt::kEncoding, "", "--encoding", "NAME",
@@ -130,26 +130,26 @@ constexpr OptionRule kOptions[] = {
      kFileCommands},
     {Opt::kSessions, "", "--sessions", "LIST",
      QT_TRANSLATE_NOOP("Cli",
-                       "export only these sessions: numbers and ranges counted from 1,\n"
+                       "export only these sessions: numbers and ranges from 1,\n"
                        "                      such as 5-100,200, each once in table order"),
      kExportBit},
     {Opt::kEach, "", "--each", "",
      QT_TRANSLATE_NOOP("Cli", "write each session into a file of its own in DIR"), kExportBit},
     {Opt::kName, "", "--name", "TEMPLATE",
      QT_TRANSLATE_NOOP("Cli",
-                       "with --each, the files' names: {base} the source's name less its\n"
-                       "                      extension, {n} the session's number (default: "
-                       "{base}_{n}.txt)"),
+                       "with --each, the files' names: {base} the source's\n"
+                       "                      name less its extension, {n} the session's number\n"
+                       "                      (default: {base}_{n}.txt)"),
      kExportBit},
     {Opt::kLineEnds, "", "--line-ends", "ENDS",
      QT_TRANSLATE_NOOP("Cli",
-                       "end the outputs' lines with crlf (CR LF, the default), lf, or\n"
-                       "                      source: each line's own ending in the source"),
+                       "end the outputs' lines with crlf (CR LF, the default),\n"
+                       "                      lf, or source (each line's own ending in the source)"),
      kExportBit | kCleanBit},
     {Opt::kOutputEncoding, "", "--output-encoding", "NAME",
      QT_TRANSLATE_NOOP("Cli",
-                       "write the outputs in the encoding NAME (default: the source's),\n"
-                       "                      one of those of --encoding"),
+                       "write the outputs in the encoding NAME (default: the\n"
+                       "                      source's), one of those of --encoding"),
      kExportBit | kCleanBit},
     {Opt::kThreads, "", "--threads", "N",
      QT_TRANSLATE_NOOP("Cli",
@@ -288,7 +288,12 @@ std::string optionLine(const OptionRule& r) {
   line += r.shortName.empty() ? "    " : std::string(r.shortName) + ", ";
   line += r.longName;
   if (!r.value.empty()) line += " " + std::string(r.value);
-  line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 1, ' ');
+  // A name too long for the column puts its text on the next line.
+  if (line.size() < kHelpColumn) {
+    line.append(kHelpColumn - line.size(), ' ');
+  } else {
+    line += "\n" + std::string(kHelpColumn, ' ');
+  }
   line += said(r.help);
   line += '\n';
   return line;

@@ -276,18 +276,6 @@ and exit status 1. FILE need not exist.
         <translation>Из «%1», копии «%2», исключены %3.</translation>
     </message>
     <message>
-        <source>end the outputs&apos; lines with crlf (CR LF, the default), lf, or
-                      source: each line&apos;s own ending in the source</source>
-        <translation>завершать строки результатов: crlf (CR LF, по умолчанию), lf
-                      или source (окончание каждой строки в исходном файле)</translation>
-    </message>
-    <message>
-        <source>write the outputs in the encoding NAME (default: the source&apos;s),
-                      one of those of --encoding</source>
-        <translation>записывать результаты в кодировке NAME (по умолчанию — в кодировке
-                      исходного файла), одной из тех, что принимает --encoding</translation>
-    </message>
-    <message>
         <source>--line-ends: &apos;%1&apos; is none of crlf, lf, source</source>
         <translation>--line-ends: «%1» — не crlf, не lf и не source</translation>
     </message>
@@ -421,20 +409,8 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <translation>Нет такой папки.</translation>
     </message>
     <message>
-        <source>export only these sessions: numbers and ranges counted from 1,
-                      such as 5-100,200, each once in table order</source>
-        <translation>экспортировать только эти сессии: номера и диапазоны с 1,
-                      например 5-100,200, каждую один раз по порядку таблицы</translation>
-    </message>
-    <message>
         <source>--sessions: &apos;%1&apos; is no list of session numbers and ranges such as 5-100,200</source>
         <translation>--sessions: «%1» — не список номеров и диапазонов сессий вида 5-100,200</translation>
-    </message>
-    <message>
-        <source>write the new file to FILE instead (one FILE, no --out-dir);
-                      - writes it to standard output, the messages to stderr</source>
-        <translation>записать новый файл в FILE (только один FILE, без --out-dir);
-                      - пишет его в стандартный вывод, сообщения — в stderr</translation>
     </message>
     <message>
         <source>--output names one file: give one FILE</source>
@@ -459,30 +435,12 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
 </translation>
     </message>
     <message>
-        <source>write the session&apos;s lines in UTF-8 (default on a terminal: in
-                      the locale&apos;s character set)</source>
-        <translation>выводить строки сессии в UTF-8 (по умолчанию в терминале —
-                      в кодировке локали)</translation>
-    </message>
-    <message>
-        <source>write the session&apos;s lines as the source&apos;s bytes, also on a
-                      terminal (the default to a pipe or a file)</source>
-        <translation>выводить строки сессии байтами исходного файла, и в терминале
-                      (по умолчанию так в канал и в файл)</translation>
-    </message>
-    <message>
         <source>--utf8 and --raw: give one of them</source>
         <translation>--utf8 и --raw: укажите что-то одно</translation>
     </message>
     <message>
         <source>write each session into a file of its own in DIR</source>
         <translation>записать каждую сессию в отдельный файл в DIR</translation>
-    </message>
-    <message>
-        <source>with --each, the files&apos; names: {base} the source&apos;s name less its
-                      extension, {n} the session&apos;s number (default: {base}_{n}.txt)</source>
-        <translation>с --each — имена файлов: {base} — имя исходного файла без
-                      расширения, {n} — номер сессии (по умолчанию {base}_{n}.txt)</translation>
     </message>
     <message>
         <source>--each and --output: give one of them</source>
@@ -495,6 +453,53 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
     <message>
         <source>--name: &apos;%1&apos; must hold {n} and no /</source>
         <translation>--name: в «%1» должно быть {n} и не должно быть /</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines in UTF-8 (default on a
+                      terminal: the locale&apos;s character set)</source>
+        <translation>выводить строки сессии в UTF-8 (по умолчанию в
+                      терминале — в кодировке локали)</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines as the source&apos;s bytes, also on
+                      a terminal (the default to a pipe or a file)</source>
+        <translation>выводить строки сессии байтами исходного файла, и в
+                      терминале (по умолчанию так в канал и в файл)</translation>
+    </message>
+    <message>
+        <source>write the new file to FILE instead (one FILE, no -d);
+                      - writes it to standard output, the messages to stderr</source>
+        <translation>записать новый файл в FILE (только один FILE, без -d);
+                      - пишет его в стандартный вывод, сообщения — в stderr</translation>
+    </message>
+    <message>
+        <source>export only these sessions: numbers and ranges from 1,
+                      such as 5-100,200, each once in table order</source>
+        <translation>экспортировать только эти сессии: номера и диапазоны
+                      с 1, например 5-100,200, каждую один раз по порядку
+                      таблицы</translation>
+    </message>
+    <message>
+        <source>with --each, the files&apos; names: {base} the source&apos;s
+                      name less its extension, {n} the session&apos;s number
+                      (default: {base}_{n}.txt)</source>
+        <translation>с --each — имена файлов: {base} — имя исходного
+                      файла без расширения, {n} — номер сессии
+                      (по умолчанию {base}_{n}.txt)</translation>
+    </message>
+    <message>
+        <source>end the outputs&apos; lines with crlf (CR LF, the default),
+                      lf, or source (each line&apos;s own ending in the source)</source>
+        <translation>завершать строки результатов: crlf (CR LF, по
+                      умолчанию), lf или source (окончание каждой строки
+                      в исходном файле)</translation>
+    </message>
+    <message>
+        <source>write the outputs in the encoding NAME (default: the
+                      source&apos;s), one of those of --encoding</source>
+        <translation>записывать результаты в кодировке NAME (по умолчанию —
+                      в кодировке исходного файла), одной из тех, что
+                      принимает --encoding</translation>
     </message>
 </context>
 <context>
