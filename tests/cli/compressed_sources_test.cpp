@@ -41,7 +41,8 @@ std::string packed(int (*format)(archive*), int (*filter)(archive*),
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname(e, name.c_str());
     archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
+    // A name ending in "/" is a folder.
+    archive_entry_set_filetype(e, name.ends_with("/") ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(e, 0644);
     EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
     EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()), static_cast<la_ssize_t>(bytes.size()));
@@ -138,6 +139,14 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.err, "sieveline-cli: two.zip: The archive holds more than one file; give one of "
                      "them: a.txt, b/c.txt.\n");
+  // Folders are no files: one beside the text changes nothing; alone, the
+  // archive holds no file.
+  dir.write("folder.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}, {"f/t.txt", text}}));
+  EXPECT_EQ(tool(dir, {"scan", "folder.zip", "-s", "#S"}).out, plain.out);
+  dir.write("empty.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}}));
+  const ToolRun none = tool(dir, {"scan", "empty.zip", "-s", "#S"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
 }
 
 TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {

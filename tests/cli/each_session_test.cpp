@@ -56,6 +56,17 @@ TEST(EachSession, TheFilesJoinedAreTheFullExport) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("04-of-d")));
 }
 
+TEST(EachSession, AFileWithoutSessionsWritesNone) {
+  TempDir dir;
+  dir.write("d.txt", "no marks\r\n");
+  const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--each"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File \"d.txt\" holds no session: no file was written !!!\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(EachSession, AFailureHalfWayKeepsTheFilesWritten) {
   TempDir dir;
   dir.write("d.txt", digest(3));

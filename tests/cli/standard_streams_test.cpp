@@ -153,6 +153,19 @@ TEST(StandardStreams, OutputToStandardOutput) {
   }
 }
 
+TEST(StandardStreams, AFailureOnStandardOutputNamesTheLine) {
+  TempDir dir;
+  // "«" has no form in KOI8-R: the export stops at its line, which names no
+  // file. What was still in the writer's buffer is dropped: of an export this
+  // small nothing goes out.
+  const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-", "--output-encoding", "KOI8-R"},
+                           "#S one\r\nok\r\n\xab\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: Line 3: the character \"\xc2\xab\" (U+00AB) has no form in "
+                   "KOI8-R.\n");
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(StandardStreams, AClosedPipeEndsTheRunBySigpipe) {
   TempDir dir;
   std::string big;
