@@ -143,6 +143,7 @@ std::shared_ptr<DecompressedSource> decompressedCopy(Window& win, const std::str
 // fields, the title.
 void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
   const bool confirmed = chosen.has_value();
+  const std::string chosenPath = chosen.value_or(std::string());
   if (confirmed) {
     // A compressed file is decompressed first; when that fails, the choice
     // stands as it was.
@@ -154,7 +155,7 @@ void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen
   }
   applyPreset(st, win, confirmed);  // reads the file by the path as given
   if (confirmed) {
-    enterFolderOf(st.srcPath);
+    enterFolderOf(chosenPath);  // the file's own folder, also when srcPath opens a copy
     for (Control c : kControlsNeedingAFile) win.setEnabled(c, true);
   }
   win.setFieldText(Field::startMark, st.startMark);

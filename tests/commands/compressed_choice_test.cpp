@@ -43,6 +43,8 @@ class CompressedChoice : public ::testing::Test {
 };
 
 TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
+  fs::create_directory(h.dir.path() / "sub");
+  fs::current_path(h.dir.path() / "sub");
   const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
   choose(gz);
   EXPECT_EQ(h.st.srcName, h.dir.file("digest.txt"));
@@ -50,10 +52,12 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
   ASSERT_FALSE(h.win.progress.empty());
   EXPECT_EQ(h.win.progress.back().done, kGzipped.size());
   EXPECT_EQ(h.win.titles.back(), "Sieveline Version 2.4 - digest.txt");
+  // The next choice starts in the file's folder, not in the copy's.
+  EXPECT_EQ(fs::current_path(), h.dir.path());
   h.scan("#S");
   EXPECT_EQ(h.st.sessTotal, 2);
   exportSessions(h.st, h.win);
-  EXPECT_EQ(h.st.filPath, h.dir.file("digest_fil.txt"));
+  EXPECT_EQ(h.st.filPath, h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
   EXPECT_EQ(testing::readFile(h.st.filPath).substr(0, 9), "#S a\r\nx\r\n");
 }
 
