@@ -35,7 +35,9 @@ struct Piped {
   std::string out, err;
 };
 
-enum class Feed { kPipe, kFifo };
+// How the input comes: through a pipe, a FIFO, or from a regular file
+// (which the tool reads where it is).
+enum class Feed { kPipe, kFifo, kFile };
 
 // The tool in `dir` with `input` on its standard input through a pipe or a
 // FIFO; with `readOut` false, standard output is a pipe closed before the
@@ -49,12 +51,15 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
   const std::string errPath = own.file("err");
   const std::string fifo = own.file("fifo");
   if (feed == Feed::kFifo) EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = own.write("input", input);
   // The input is written by a thread of its own, started first: a FIFO's
   // opens wait for each other, and neither pipe may block the other. A
   // reader gone early makes the writes fail, not kill.
   std::thread writer([&] {
     const sighandler_t old = ::signal(SIGPIPE, SIG_IGN);
-    const int fd = feed == Feed::kFifo ? ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC) : in[1];
+    const int fd = feed == Feed::kFifo   ? ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC)
+                   : feed == Feed::kFile ? -1
+                                         : in[1];
     for (size_t done = 0; fd >= 0 && done < input.size();) {
       const ssize_t k = ::write(fd, input.data() + done, input.size() - done);
       if (k <= 0) break;
@@ -67,6 +72,8 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
   posix_spawn_file_actions_init(&actions);
   if (feed == Feed::kFifo) {
     posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+  } else if (feed == Feed::kFile) {
+    posix_spawn_file_actions_addopen(&actions, 0, file.c_str(), O_RDONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   }
@@ -91,7 +98,7 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(in[0]);
-  if (feed == Feed::kFifo) ::close(in[1]);
+  if (feed != Feed::kPipe) ::close(in[1]);
   ::close(out[1]);
   if (!readOut) ::close(out[0]);
   Piped r;
@@ -111,8 +118,8 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
 
 const std::string kDigest = "#S one\na\n#S two\nb\n";
 
-TEST(StandardStreams, StandardInputFromAPipeOrAFifo) {
-  for (const Feed feed : {Feed::kPipe, Feed::kFifo}) {
+TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
+  for (const Feed feed : {Feed::kPipe, Feed::kFifo, Feed::kFile}) {
     TempDir dir;
     dir.write("d.txt", kDigest);
     const ToolRun plain = runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"},
