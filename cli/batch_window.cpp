@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_window.h"
 
+#include "cli/said.h"
 #include "commands/messages.h"
 #include "l10n/translations.h"
 #include "text/escaped.h"
@@ -29,6 +30,37 @@ NoticeKind kindOf(Notice notice) {
   }
 }
 
+std::string toolNoticeText(Notice notice) {
+  switch (notice) {
+    case Notice::noStartMark: return said(QT_TRANSLATE_NOOP("Cli", "no start mark: give --start MARK"));
+    case Notice::nothingToDelete:
+      return said(QT_TRANSLATE_NOOP("Cli", "nothing to delete: give --text, --empty or --spaces"));
+    default: return l10n::engineWording(sieve::noticeText(notice).raw());
+  }
+}
+
+std::string BatchWindow::cleanedMessage(const ShownText& message) {
+  std::vector<std::string> values;
+  for (const ShownText::Piece& p : message.pieces()) {
+    if (p.kind != ShownText::Kind::wording) values.push_back(p.bytes);
+  }
+  std::vector<std::string> what;
+  if (!values[1].empty()) {
+    what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines containing \"%1\""), {values[1]}));
+  }
+  if (checked_[Box::dropEmpty]) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
+  if (checked_[Box::dropBlank]) {
+    what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines of spaces")));
+  }
+  std::string list;
+  for (size_t i = 0; i < what.size(); ++i) {
+    if (i > 0) list += i + 1 == what.size() ? said(QT_TRANSLATE_NOOP("Cli", " and ")) : ", ";
+    list += what[i];
+  }
+  return said(QT_TRANSLATE_NOOP("Cli", "Left out of \"%1\", a copy of \"%2\": %3."),
+              {values[2], values[0], list});
+}
+
 void BatchWindow::appendViewLine(std::string_view line) {
   if (!printing_) return;
   appendViewPiece(line);
@@ -36,7 +68,7 @@ void BatchWindow::appendViewLine(std::string_view line) {
     // A character cut by the line's end is no character: U+FFFD.
     std::string tail;
     decoder_->finish(tail);
-    writeBytes(out_, tail);
+    putConverted(tail);
   }
   std::fputc('\n', out_);
 }
@@ -49,7 +81,26 @@ void BatchWindow::appendViewPiece(std::string_view piece) {
   }
   std::string utf8;
   decoder_->feed(piece, utf8);
-  writeBytes(out_, utf8);
+  putConverted(utf8);
+}
+
+void BatchWindow::putConverted(const std::string& utf8) {
+  if (viewEncoding_ == Encoding::kUtf8 || utf8.empty()) {
+    writeBytes(out_, utf8);
+    return;
+  }
+  if (const std::optional<std::string> whole = encode(utf8, viewEncoding_)) {
+    writeBytes(out_, *whole);
+    return;
+  }
+  // A character at a time, "?" for one the terminal's set lacks.
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    const std::optional<std::string> c = encode(utf8.substr(i, n), viewEncoding_);
+    writeBytes(out_, c ? *c : std::string("?"));
+    i += n;
+  }
 }
 
 void BatchWindow::showMessage(const ShownText& message) {
@@ -57,6 +108,13 @@ void BatchWindow::showMessage(const ShownText& message) {
   if (message.notice() != Notice::none) {
     if (notice_ == Notice::none) notice_ = message.notice();
     printing_ = false;  // what the view gains after a notice is no result
+    return;
+  }
+  // The cleaned copy's closing message, whose values are the source's
+  // name, the delete text and the copy's name: the window's words, which
+  // the tool puts in its own.
+  if (message.closing() == Closing::cleanedCopy) {
+    writeLine(out_, cleanedMessage(message));
     return;
   }
   writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8

@@ -28,6 +28,10 @@ enum class NoticeKind {
 // How the run treats `notice` (not Notice::none).
 NoticeKind kindOf(Notice notice);
 
+// What the tool says for `notice`: its own words where the notice names a
+// control of the window (the option to give instead), else the notice's.
+std::string toolNoticeText(Notice notice);
+
 // "sieveline-cli: warning: TEXT" and a line end on `err`.
 void writeWarning(std::FILE* err, std::string_view text);
 
@@ -49,7 +53,15 @@ class BatchWindow : public Window {
 
   // From now on the view's lines are written converted from `e` to UTF-8,
   // for reading on a terminal.
-  void writeViewInUtf8(Encoding e) { decoder_.emplace(e); }
+  void writeViewInUtf8(Encoding e) { writeViewIn(e, Encoding::kUtf8); }
+  // The same into `to`, a character that has no form there written as "?".
+  void writeViewIn(Encoding from, Encoding to) {
+    decoder_.emplace(from);
+    viewEncoding_ = to;
+  }
+
+  // Where the results are printed.
+  std::FILE* output() const { return out_; }
 
   // The first notice shown, if any.
   Notice notice() const { return notice_; }
@@ -82,7 +94,14 @@ class BatchWindow : public Window {
   std::optional<std::string> askForFile(const std::string&) override { return chosenFile_; }
 
  private:
+  // The tool's closing message for the cleaned copy's `message`.
+  std::string cleanedMessage(const ShownText& message);
+
+  // The UTF-8 of the view's text in viewEncoding_ (appended to `out`).
+  void putConverted(const std::string& utf8);
+
   std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
+  Encoding viewEncoding_ = Encoding::kUtf8;  // and then in this encoding
   std::FILE* out_;
   std::FILE* err_;
   ProgressLine* progress_;

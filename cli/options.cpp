@@ -9,6 +9,7 @@
 
 #include "cli/said.h"
 #include "text/encoding.h"
+#include "text/session_names.h"
 
 namespace sieve::cli {
 namespace {
@@ -64,7 +65,9 @@ constexpr CommandRule kCommands[] = {
      QT_TRANSLATE_NOOP("Cli", "the text of one session, as the session view shows it"),
      QT_TRANSLATE_NOOP("Cli",
                        "Prints the text of one session of FILE as the window's session view "
-                       "shows\nit, its lines in the source's encoding (in UTF-8 with --utf8).\n")},
+                       "shows\nit: on a terminal in the locale's character set, else in the "
+                       "source's encoding\n(in UTF-8 with --utf8, the source's bytes with "
+                       "--raw).\n")},
     {Command::kExport, "export", kExportBit, "FILE... [MARKS] [PROGRESS] [--out-dir DIR]",
      "FILE... [OPTIONS]", QT_TRANSLATE_NOOP("Cli", "every session into BASE_fil.txt"),
      QT_TRANSLATE_NOOP("Cli",
@@ -90,8 +93,8 @@ constexpr CommandRule kCommands[] = {
 };
 
 enum class Opt {
-  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
-  kEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
+  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kRaw, kText, kEmpty, kSpaces, kOutDir, kOutput,
+  kEncoding, kLineEnds, kOutputEncoding, kSessions, kEach, kName, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
 };
 
 struct OptionRule {
@@ -104,7 +107,7 @@ struct OptionRule {
 };
 
 // Every option, in the order the help lists them, and the commands that
-// take it. --offset has no short form: -o reads as "output" everywhere else.
+// take it. --offset has no short form: -o is the output, as everywhere else.
 constexpr OptionRule kOptions[] = {
     {Opt::kStart, "-s", "--start", "TEXT", QT_TRANSLATE_NOOP("Cli", "start mark"), kMarkCommands},
     {Opt::kEnd, "-e", "--end", "TEXT", QT_TRANSLATE_NOOP("Cli", "end mark"), kMarkCommands},
@@ -114,7 +117,13 @@ constexpr OptionRule kOptions[] = {
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8, for a terminal"), kShowBit | kListBit},
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a\n"
+                              "                      terminal: the locale's character set)"),
+     kShowBit | kListBit},
+    {Opt::kRaw, "", "--raw", "",
+     QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on\n"
+                              "                      a terminal (the default to a pipe or a file)"),
+     kShowBit},
     {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
      kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -122,12 +131,40 @@ constexpr OptionRule kOptions[] = {
     {Opt::kOutDir, "-d", "--out-dir", "DIR",
      QT_TRANSLATE_NOOP("Cli", "folder of the new files (default: the current directory)"),
      kExportBit | kCleanBit},
+    {Opt::kOutput, "-o", "--output", "FILE",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the new file to FILE instead (one FILE, no -d);\n"
+                       "                      - writes it to standard output, the messages to stderr"),
+     kExportBit | kCleanBit},
     {Opt::kEncoding, "", "--encoding", "NAME",
      QT_TRANSLATE_NOOP("Cli",
                        "the source's encoding: auto (the default: detected) or one of UTF-8,\n"
                        "                      windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5,\n"
                        "                      x-mac-cyrillic"),
      kFileCommands},
+    {Opt::kSessions, "", "--sessions", "LIST",
+     QT_TRANSLATE_NOOP("Cli",
+                       "export only these sessions: numbers and ranges from 1,\n"
+                       "                      such as 5-100,200, each once in table order"),
+     kExportBit},
+    {Opt::kEach, "", "--each", "",
+     QT_TRANSLATE_NOOP("Cli", "write each session into a file of its own in DIR"), kExportBit},
+    {Opt::kName, "", "--name", "TEMPLATE",
+     QT_TRANSLATE_NOOP("Cli",
+                       "with --each, the files' names: {base} the source's\n"
+                       "                      name less its extension, {n} the session's number\n"
+                       "                      (default: {base}_{n}.txt)"),
+     kExportBit},
+    {Opt::kLineEnds, "", "--line-ends", "ENDS",
+     QT_TRANSLATE_NOOP("Cli",
+                       "end the outputs' lines with crlf (CR LF, the default),\n"
+                       "                      lf, or source (each line's own ending in the source)"),
+     kExportBit | kCleanBit},
+    {Opt::kOutputEncoding, "", "--output-encoding", "NAME",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the outputs in the encoding NAME (default: the\n"
+                       "                      source's), one of those of --encoding"),
+     kExportBit | kCleanBit},
     {Opt::kThreads, "", "--threads", "N",
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
@@ -173,6 +210,64 @@ EncodingChoice encodingValue(std::string_view text) {
   }
   return choice;
 }
+// A --sessions value: numbers and ranges A-B (1 <= A <= B) of sessions,
+// separated by commas, in decimal digits.
+std::vector<SessionRange> sessionsValue(std::string_view text) {
+  const auto refuse = [&] {
+    return UsageError(said(QT_TRANSLATE_NOOP("Cli",
+                                             "--sessions: '%1' is no list of session numbers "
+                                             "and ranges such as 5-100,200"),
+                           {std::string(text)}));
+  };
+  const auto number = [&](std::string_view digits) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const bool digitsOnly = std::all_of(digits.begin(), digits.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.empty() || !digitsOnly || ec != std::errc() || end != digits.data() + digits.size() ||
+        value < 1) {
+      throw refuse();
+    }
+    return value;
+  };
+  std::vector<SessionRange> ranges;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    const std::string_view item = text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    const size_t dash = item.find('-');
+    SessionRange r;
+    r.first = number(item.substr(0, dash));
+    r.last = dash == std::string_view::npos ? r.first : number(item.substr(dash + 1));
+    if (r.last < r.first) throw refuse();
+    ranges.push_back(r);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return mergedRanges(std::move(ranges));
+}
+
+// A --line-ends value: crlf, lf or source.
+LineEnds lineEndsValue(std::string_view text) {
+  const std::optional<LineEnds> ends = parseLineEnds(text);
+  if (!ends) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--line-ends: '%1' is none of crlf, lf, source"),
+                          {std::string(text)}));
+  }
+  return *ends;
+}
+
+// An --output-encoding value: a supported name or alias in any case.
+Encoding outputEncodingValue(std::string_view text) {
+  const std::optional<Encoding> e = findEncoding(text);
+  if (!e) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--output-encoding: unknown encoding '%1'; supported: %2"),
+             {std::string(text), supportedNames()}));
+  }
+  return *e;
+}
+
 // A whole number in decimal, with at most one sign, from -7 to 7.
 int offsetValue(std::string_view text) {
   const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
@@ -207,7 +302,12 @@ std::string optionLine(const OptionRule& r) {
   line += r.shortName.empty() ? "    " : std::string(r.shortName) + ", ";
   line += r.longName;
   if (!r.value.empty()) line += " " + std::string(r.value);
-  line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 1, ' ');
+  // A name too long for the column puts its text on the next line.
+  if (line.size() < kHelpColumn) {
+    line.append(kHelpColumn - line.size(), ' ');
+  } else {
+    line += "\n" + std::string(kHelpColumn, ' ');
+  }
   line += said(r.help);
   line += '\n';
   return line;
@@ -279,7 +379,17 @@ constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
     "\n"
     "The source's encoding is detected from its first 64 KiB unless --encoding\n"
     "names it; scan prints the one in effect. Texts are taken in UTF-8 and must\n"
-    "have a form in that encoding; the outputs keep the source's encoding.\n"
+    "have a form in that encoding.\n"
+    "\n"
+    "The outputs hold the source's bytes, each line ended with CR LF, unless\n"
+    "--line-ends or --output-encoding (or the preset keys line_ends and\n"
+    "output_encoding) say otherwise. With --line-ends source, each line copied\n"
+    "keeps its own ending; the lines export adds, and a last line without one,\n"
+    "get the ending of the source's first line that has one (CR LF if none).\n"
+    "A character with no form in the output encoding, or invalid UTF-8 in a\n"
+    "UTF-8 source, fails the command and names the output's line; nothing is\n"
+    "replaced. A UTF-8 byte order mark starting a line is not carried into a\n"
+    "single-byte output, and none is added to a UTF-8 one.\n"
     "\n"
     "Exit status:\n"
     "  0        done\n"
@@ -466,6 +576,30 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kText)) o.delText = *v;
   if (auto v = c.value(Opt::kEncoding)) o.encoding = encodingValue(*v);
   if (auto v = c.value(Opt::kOutDir)) o.outDir = *v;
+  if (auto v = c.value(Opt::kOutput)) {
+    if (o.files.size() > 1) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output names one file: give one FILE")));
+    }
+    if (o.outDir) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output and --out-dir: give one of them")));
+    }
+    if (v->empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--output needs a file")));
+    o.output = *v;
+  }
+  if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
+  if (auto v = c.value(Opt::kSessions)) o.sessions = sessionsValue(*v);
+  if (c.count(Opt::kEach) > 0) {
+    if (o.output) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--each and --output: give one of them")));
+    o.eachName = std::string(kDefaultSessionName);
+  }
+  if (auto v = c.value(Opt::kName)) {
+    if (!o.eachName) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--name goes with --each")));
+    if (!isSessionNameTemplate(*v)) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--name: '%1' must hold {n} and no /"), {*v}));
+    }
+    o.eachName = *v;
+  }
+  if (auto v = c.value(Opt::kOutputEncoding)) o.outputEncoding = outputEncodingValue(*v);
   if (auto v = c.value(Opt::kThreads)) o.threads = threadsValue(*v);
   o.delEmpty = c.count(Opt::kEmpty) > 0;
   o.delSpaces = c.count(Opt::kSpaces) > 0;
@@ -480,6 +614,10 @@ void readValues(const Registered& c, Options& o) {
     if (auto v = c.value(Opt::kSession)) {
       o.pick = Pick::kNumber;
       o.sessionNumber = *v;
+    }
+    o.raw = c.count(Opt::kRaw) > 0;
+    if (c.count(Opt::kUtf8) > 0 && o.raw) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--utf8 and --raw: give one of them")));
     }
   }
   if (o.command == Command::kShow || o.command == Command::kList) o.utf8 = c.count(Opt::kUtf8) > 0;

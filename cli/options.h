@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "io/line_ends.h"
 #include "presets/precedence.h"
+#include "session/session_choice.h"
 #include "text/encoding.h"
 
 namespace sieve::cli {
@@ -34,6 +36,8 @@ struct Options {
   // One for `show`, none or one for `presets`, one or more otherwise.
   std::vector<std::string> files;
   std::optional<std::string> outDir;
+  // -o: the output of export or clean, "-" for standard output.
+  std::optional<std::string> output;
 
   std::optional<std::string> startMark;
   std::optional<std::string> endMark;
@@ -53,6 +57,14 @@ struct Options {
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   bool utf8 = false;  // show, list: the lines in UTF-8
+  bool raw = false;   // show: the view's lines as the source's bytes, also on a terminal
+  // export, clean: how the outputs are written, over the file's preset.
+  std::optional<LineEnds> lineEnds;
+  std::optional<Encoding> outputEncoding;
+  // export: the sessions chosen (merged), when --sessions was given.
+  std::optional<std::vector<SessionRange>> sessions;
+  // export --each: the name template of the files, one a session.
+  std::optional<std::string> eachName;
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -16,6 +16,8 @@
 
 #include "cli/batch_window.h"
 #include "cli/said.h"
+#include "cli/standard_input.h"
+#include "cli/terminal_text.h"
 #include "cli/progress.h"
 #include "cli/session_list.h"
 #include "commands/commands.h"
@@ -24,6 +26,7 @@
 #include "session/state.h"
 #include "commands/messages.h"
 #include "commands/version.h"
+#include "io/compressed_source.h"
 #include "io/error.h"
 #include "text/text_errors.h"
 #include "l10n/translations.h"
@@ -39,6 +42,10 @@ namespace {
 struct Source {
   std::string given;
   std::string full;
+  // The path the outputs and the presets take the name from, when not
+  // `full` ("stdin" for "-").
+  std::string name = {};
+  const std::string& named() const { return name.empty() ? full : name; }
 };
 
 std::string absolutePath(const std::string& path) {
@@ -65,7 +72,7 @@ void refuseSharedOutputs(Command command, const std::vector<Source>& sources,
   if (suffix.empty()) return;
   std::map<std::string, const Source*> byOutput;
   for (const Source& s : sources) {
-    const std::string name = fileNamePart(outputPath("", s.full, suffix));
+    const std::string name = fileNamePart(outputPath("", s.named(), suffix));
     const auto [earlier, fresh] = byOutput.emplace(name, &s);
     if (!fresh) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
@@ -125,17 +132,29 @@ class StartFolder {
   int fd_;
 };
 
+// An output folder that does not exist: the tool says so in its own words
+// rather than as a file not found.
+class MissingFolder : public IoError {
+ public:
+  explicit MissingFolder(std::string dir) : IoError(io_code::kFileNotFound, std::move(dir)) {}
+};
+
 // The file choice takes the current directory as the output folder, so the
 // run enters DIR first.
 void enterOutputFolder(const std::optional<std::string>& dir) {
-  if (dir && ::chdir(dir->c_str()) != 0) throw IoError(ioCodeFromErrno(errno), *dir);
+  if (dir && ::chdir(dir->c_str()) != 0) {
+    if (errno == ENOENT) throw MissingFolder(*dir);
+    throw IoError(ioCodeFromErrno(errno), *dir);
+  }
 }
 
 // "sieveline-cli: PATH: MESSAGE" for a failure on a file or folder, with the
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
   std::string line = "sieveline-cli: ";
-  std::string text = errorBoxText(l10n::errorMessage(e));
+  std::string text = dynamic_cast<const MissingFolder*>(&e) != nullptr
+                         ? said(QT_TRANSLATE_NOOP("Cli", "No such folder."))
+                         : errorBoxText(l10n::errorMessage(e));
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
     line += source != nullptr && io->path() == source->full ? source->given : io->path();
     line += ": ";
@@ -152,11 +171,21 @@ void reportFailure(std::FILE* err, const Error& e, const Source* source) {
 // arguments give winning over the preset's.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
+  if (s.given == "-") st.chosenName = kStandardInputName;
+  if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   st.presetOverrides = {o.startMark, o.endMark, o.offset};
+  st.outputGiven = {o.lineEnds, o.outputEncoding};
+  st.chosenSessions = o.sessions;
+  st.sessionFiles = o.eachName;
   chooseFile(st, win);
-  if (o.utf8) win.writeViewInUtf8(st.encoding);
+  if (o.command == Command::kShow) {
+    if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
+        to && (*to != st.encoding || o.utf8)) {
+      win.writeViewIn(st.encoding, *to);
+    }
+  }
 }
 
 void printSessions(const WorkingState& st, std::FILE* out) {
@@ -283,14 +312,14 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
 class FileRun {
  public:
   FileRun(const Options& o, std::FILE* out, std::FILE* err, ProgressLine* progress,
-          std::shared_ptr<const PresetBook> book, size_t total)
+          std::shared_ptr<const PresetBook> book, size_t total, StandardInput& standardInput)
       : o_(o), out_(out), err_(err), progress_(progress), many_(total > 1),
-        book_(std::move(book)), total_(total) {}
+        book_(std::move(book)), total_(total), standardInput_(standardInput) {}
 
   // Runs the command on source number `index` (from 0) of all; returns
   // whether it was done. Throws UsageError where the command line, not the
   // file, is wrong.
-  bool run(const Source& s, size_t index) {
+  bool run(Source& s, size_t index) {
     WorkingState st;
     st.workers = o_.threads;
     st.presets = book_;
@@ -300,6 +329,9 @@ class FileRun {
                            readingStages(o_.command));
     }
     try {
+      if (s.given == "-" && s.full.empty()) {
+        s.full = standardInput_.path();  // read once, for every "-"
+      }
       const Notice notice = runFile(o_, s, st, win, progress_);
       win.endProgress();
       if (notice == Notice::none) {
@@ -342,7 +374,7 @@ class FileRun {
   // The notice that ended the file's work, told as the tool's refusal.
   void refuse(const Source& s, Notice notice) {
     const NoticeKind kind = kindOf(notice);
-    const std::string text = l10n::engineWording(noticeText(notice).raw());
+    const std::string text = toolNoticeText(notice);
     // The criteria of a cleaned copy come from the command line alone: a
     // refusal for want of them holds for every file, and comes before the
     // first is opened. A start mark may come from the file's preset:
@@ -370,6 +402,7 @@ class FileRun {
   bool many_;
   std::shared_ptr<const PresetBook> book_;
   size_t total_;
+  StandardInput& standardInput_;
   bool headed_ = false;  // a "==> FILE <==" line has been printed
 };
 
@@ -387,7 +420,21 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   }
 
   std::vector<Source> sources;
-  for (const std::string& f : o.files) sources.push_back({f, absolutePath(f)});
+  StandardInput standardInput;
+  for (const std::string& f : o.files) {
+    if (f == "-") {
+      sources.push_back({f, {}, kStandardInputName});
+    } else {
+      // A compressed file's outputs and preset go by its name less the
+      // suffix of its compression.
+      Source s{f, absolutePath(f)};
+      if (compressionOf(s.full) != Compression::kNone) s.name = uncompressedName(s.full);
+      sources.push_back(std::move(s));
+    }
+  }
+  // The messages of a run whose new file goes to standard output go with
+  // the errors.
+  if (o.output && *o.output == "-") out = err;
   refuseSharedOutputs(o.command, sources, o.outDir);
 
   // Read once for all the files, and their problems told once.
@@ -414,7 +461,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   }
   ProgressLine* line = progress ? &*progress : nullptr;
 
-  FileRun files(o, out, err, line, book, sources.size());
+  FileRun files(o, out, err, line, book, sources.size(), standardInput);
   int status = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
     start.enter();

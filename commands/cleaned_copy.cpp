@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "session/runs_of_lines.h"
 #include "commands/progress.h"
+#include "session/output_form.h"
 #include "session/source.h"
 #include "commands/messages.h"
 #include "parallel/ordered_work.h"
@@ -45,7 +46,10 @@ CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
   LineReader& in = st.srcFile;
   CopyCount c;
   while (in.offset() < limit && !atEnd(in)) {
-    size_t run = nextCrLfRun(in);
+    // CR LF runs are copied as they stand where the copy's form keeps them
+    // so; else every plain run goes through the writer's form.
+    const bool crLf = st.bakFile.copiesCrLfRuns();
+    size_t run = crLf ? nextCrLfRun(in) : nextPlainRun(in);
     if (run == 0) {
       c.lastStart = in.offset();
       ++c.lines;
@@ -58,10 +62,10 @@ CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
         const size_t hit = drop.find(bytes.data() + from, run - from);
         if (hit == Finder::npos) break;
         const LineSpan line = lineAround(bytes, from + hit);
-        st.bakFile.write(bytes.substr(from, line.begin - from));
+        st.bakFile.writeRun(bytes.substr(from, line.begin - from), crLf);
         from = line.end;
       }
-      st.bakFile.write(bytes.substr(from));
+      st.bakFile.writeRun(bytes.substr(from), crLf);
       c.lastStart = in.offset() + lastLineStart(bytes);
       c.lines += static_cast<int64_t>(countLineFeeds(bytes.data(), run));
       in.consume(run);
@@ -98,7 +102,7 @@ int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progre
     const bool empty = st.curLine.length == 0 && st.curLine.text.empty();
     // An empty line is kept here, before the delete text is looked for:
     // a line the text empties below is dropped, not kept as empty.
-    if (!drop.dropEmpty && empty) st.bakFile.writeLine({});
+    if (!drop.dropEmpty && empty) st.bakFile.writeLine({}, st.curLine.ending);
     const bool blank = drop.dropBlank && !empty && isBlank(st, st.curLine);
     if (holdsText) st.curLine = KeptLine();
     const bool nothingLeft = !st.curLine.cut && st.curLine.text.empty();
@@ -173,6 +177,8 @@ class SharedPasses {
     int64_t lineCounter = 1;
     CopyCount total;
     using Work = OrderedWork<OutputBlock, PartEnd>;
+    uint64_t linesBefore = 0;  // of the copy, before the part being taken
+    try {
     Work::run(
         workers_, parts_, outputLimits<Work>(workers_, part_),
         [&](size_t task, unsigned worker, Work::Out& out) {
@@ -209,8 +215,14 @@ class SharedPasses {
             if (!textOnly) st_.curLine = std::move(end.curLine);
           }
           win_.showReadProgress(size_ + endOf(task), 2 * size_);
+          linesBefore = st_.bakFile.linesWritten();
           return !end.ended;
         });
+    } catch (const UnconvertibleOutput& e) {
+      // A worker's line counts from its part's first.
+      if (!e.path().empty()) throw;
+      throw e.within(st_.bakPath, linesBefore);
+    }
     if (textOnly) lastLineWithoutText(st_, drop.delText, total);
   }
 
@@ -265,7 +277,7 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
 // The copying pass into bakFile, with srcFile open at the first line.
 void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
               const Criteria& drop, uint64_t size) {
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   // Only the text to find: the copy may pass over runs of whole lines.
   const bool textOnly = !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() &&
                         runsOfLinesAllowed();
@@ -294,13 +306,14 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
 // The closing message, the title, and the session number field cleared.
 void tellCleaned(WorkingState& st, Window& win) {
   win.showMessage(ShownText("All lines from File \"")
-                      .addFileName(fileNamePart(st.srcPath))
+                      .addFileName(fileNamePart(sourceName(st)))
                       .add("\" containing \"")
                       .addValue(st.delText)
                       .add("\" were successfully deleted, new file was created and saved as \"")
-                      .addFileName(fileNamePart(st.bakPath))
-                      .add("\" !!!"));
-  win.setTitle(fileTitle(st.srcPath));
+                      .addFileName(st.bakPath.empty() ? "-" : fileNamePart(st.bakPath))
+                      .add("\" !!!")
+                      .asClosing(Closing::cleanedCopy));
+  win.setTitle(fileTitle(sourceName(st)));
   win.setFieldText(Field::sessionNumber, std::string());
 }
 
@@ -333,8 +346,9 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   countPass(st, win, shared, size);
   st.srcFile.close();
 
-  st.bakPath = outputPath(outputFolder(st), st.srcPath, kCleanedSuffix);
-  st.bakFile.open(st.bakPath, &start);
+  st.bakPath = outputPathFor(st, kCleanedSuffix);
+  st.bakFile.setForm(outputFormFor(st));
+  openOutput(st, st.bakFile, st.bakPath, start);
   openSource(st);
   // The copy must read the file the count read.
   requireSourceUnchanged(st, start);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "commands/commands.h"
+#include "io/error.h"
 #include "session/runs_of_lines.h"
 #include "commands/progress.h"
 #include "session/session_window.h"
+#include "session/output_form.h"
 #include "session/source.h"
 #include "commands/messages.h"
 #include "parallel/ordered_work.h"
@@ -13,6 +17,7 @@
 #include "io/line_rules.h"
 #include "text/session_end.h"
 #include "text/paths.h"
+#include "text/session_names.h"
 
 namespace sieve {
 namespace {
@@ -31,9 +36,16 @@ class ExportPass {
       : st_(st),
         stops_(stops),
         runs_(stops.plainInRuns() && runsOfLinesAllowed()),
+        crLfRuns_(st.filFile.copiesCrLfRuns()),
         keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0),
         next_(firstLine),
-        heldFrom_(firstLine) {}
+        heldFrom_(firstLine),
+        out_(&st.filFile) {}
+
+  // From now on the sessions' lines go to `out` (the export file until
+  // told otherwise).
+  void writeTo(LineWriter& out) { out_ = &out; }
+  LineWriter& output() { return *out_; }
 
   // Makes the next read give line `skip` + 1, with curLine holding line
   // `skip` as a pass over the lines before the window leaves it; when
@@ -75,18 +87,20 @@ class ExportPass {
     LineReader& in = st_.srcFile;
     int64_t read = 0;
     while (read < count) {
-      const size_t run = runs_ ? crLfRuns_.next(in, nextCrLfRun) : 0;
+      // Runs of CR LF lines are copied as they stand where the output's form
+      // keeps them so; else every plain run goes through the writer's form.
+      const size_t run = runs_ ? bodyRuns_.next(in, crLfRuns_ ? nextCrLfRun : nextPlainRun) : 0;
       if (run == 0) {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
           st_.curLine = KeptLine();
-          for (int64_t i = read; i < count; ++i) st_.filFile.writeLine({});
+          for (int64_t i = read; i < count; ++i) out_->writeLine({});
           passEnd(count - read);
           return;
         }
         ++read;
         if (readOne(&stops_)) return;
-        writeKept(st_, st_.filFile, st_.curLine);
+        writeKept(st_, *out_, st_.curLine);
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
@@ -96,12 +110,12 @@ class ExportPass {
       const size_t hit = stops_.firstIn(lines.data(), lines.size());
       if (hit == LineTest::npos) {
         // Every line of the run belongs to the body.
-        st_.filFile.write(lines);
+        out_->writeRun(lines, crLfRuns_);
         read += passRun(lines);
         continue;
       }
       const LineSpan stop = lineAround(lines, hit);
-      st_.filFile.write(lines.substr(0, stop.begin));
+      out_->writeRun(lines.substr(0, stop.begin), crLfRuns_);
       passRun(lines.substr(0, stop.end));
       return;
     }
@@ -149,7 +163,10 @@ class ExportPass {
     recordLines(lines, n, in.offset());
     const size_t last = lastLineStart(lines);
     st_.curLine = KeptLine();
-    st_.curLine.text.assign(lines.data() + last, lines.size() - last - kCrLf.size());
+    // Its text: less its LF, and the CR before that.
+    size_t end = lines.size() - 1;
+    if (end > last && lines[end - 1] == kCr) --end;
+    st_.curLine.text.assign(lines.data() + last, end - last);
     in.consume(lines.size());
     return n;
   }
@@ -214,6 +231,7 @@ class ExportPass {
   WorkingState& st_;
   const StopTest& stops_;
   const bool runs_;      // whether runs of lines may be passed at once
+  const bool crLfRuns_;  // whether the body's runs are CR LF runs, copied as they stand
   const int64_t keep_;   // how many of the last lines' starts can be needed
   int64_t next_;         // the number of the line the next read gives
   // ring_[n % kRing] is the start offset of line n, for every n from
@@ -222,17 +240,74 @@ class ExportPass {
   std::array<uint64_t, kRing> ring_{};
   int64_t heldFrom_;
   KeptLine previous_;     // line next_ - 1, as read
-  RunMemo plainRuns_, crLfRuns_;
+  RunMemo plainRuns_, bodyRuns_;
+  LineWriter* out_;       // where the sessions' lines go
 };
 
 // What the export writes after each session's body: an empty line, the
 // trailer made from the last line read, and two empty lines.
-void writeSessionEnd(WorkingState& st, const StopTest& stops) {
-  st.filFile.writeLine({});
+void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
+  out.writeLine({});
   makeKeptTrailer(st, st.curLine, stops);
-  writeKept(st, st.filFile, st.curLine);
-  st.filFile.writeLine({});
-  st.filFile.writeLine({});
+  writeKept(st, out, st.curLine);
+  out.writeLine({});
+  out.writeLine({});
+}
+
+// One session by the pass, its end written after it.
+void exportOne(WorkingState& st, const StopTest& stops, ExportPass& pass, int64_t k) {
+  const LineRange lines = exportWindow(st, k);
+  pass.skipTo(lines.skipCount());
+  pass.copyBody(lines.readCount());
+  pass.keepLastLine();
+  writeSessionEnd(st, stops, pass.output());
+}
+
+// The chosen sessions, on this thread, in table order. A session is read as
+// the pass over all of them reads it: from the first line, or from a resume
+// point when the sessions before are not exported; only a session whose
+// window starts at line 1 or before (the first few) takes a line from the
+// session before, the curLine it leaves, so those before a chosen one are
+// read too, into no file.
+// Where session k goes, and what follows once it is written.
+struct SessionOutputs {
+  std::function<LineWriter&(int64_t k)> open;
+  std::function<void(int64_t k)> done;
+};
+
+void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& progress,
+                  const std::vector<SessionRange>& chosen, const SessionOutputs& outputs) {
+  ExportPass pass(st, stops);
+  std::optional<ExportPass> resumed;
+  ExportPass* current = &pass;
+  LineWriter nowhere;
+  nowhere.openBlocks([](std::vector<char>&) {});
+  const bool resumable = canResume(st);
+  int64_t next = 1;  // the session the pass stands before
+  for (const SessionRange& r : chosen) {
+    for (int64_t k = r.first; k <= r.last; ++k) {
+      ResumeIndex::Point p;
+      if (k > next && resumable && st.resume.pointFor(k, p) &&
+          p.line <= exportWindow(st, k).skipCount()) {
+        // Far ahead: read on from the session's resume point.
+        st.srcFile.seek(p.offset);
+        resumed.emplace(st, stops, p.line);
+        current = &*resumed;
+        next = k;
+      }
+      for (; next < k; ++next) {
+        if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
+        current->writeTo(nowhere);
+        exportOne(st, stops, *current, next);
+      }
+      current->writeTo(outputs.open(k));
+      exportOne(st, stops, *current, k);
+      outputs.done(k);
+      next = k + 1;
+      st.sessNum = k + 1;
+      progress.show((k + 1) * 100 / (st.sessTotal + 1));
+    }
+  }
 }
 
 // The export shared among workers, by groups of consecutive sessions. A
@@ -336,6 +411,8 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
     return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
   };
   using Work = OrderedWork<OutputBlock, GroupEnd>;
+  uint64_t linesBefore = 0;  // of the export, before the group being taken
+  try {
   Work::run(
       workers, groups.size(), outputLimits<Work>(workers, part),
       [&](size_t g, unsigned worker, Work::Out& out) {
@@ -349,7 +426,7 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
           pass.skipTo(lines.skipCount());
           pass.copyBody(lines.readCount());
           pass.keepLastLine();
-          writeSessionEnd(ws, stops);
+          writeSessionEnd(ws, stops, ws.filFile);
         }
         ws.filFile.close();
         return GroupEnd{std::move(ws.curLine)};
@@ -363,8 +440,75 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         progress.advance(groups[g].session, last + 1, total + 1);
         win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
         if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+        linesBefore = st.filFile.linesWritten();
         return true;
       });
+  } catch (const UnconvertibleOutput& e) {
+    // A worker's line counts from its group's first.
+    if (!e.path().empty()) throw;
+    throw e.within(st.filPath, linesBefore);
+  }
+}
+
+// One file per session, each written whole or not at all; on a failure the
+// files already written stay, and the window is told how many.
+void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
+  const std::string& nameTemplate = *st.sessionFiles;
+  const std::vector<SessionRange> chosen =
+      st.chosenSessions ? *st.chosenSessions
+      : st.sessTotal > 0 ? std::vector<SessionRange>{{1, st.sessTotal}}
+                         : std::vector<SessionRange>{};
+  const std::string folder = outputFolder(st);
+  const auto pathOf = [&](int64_t k) {
+    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
+  };
+  st.filFile.setForm(outputFormFor(st));
+  const FileIdentity source = identityOf(st.srcPath);
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  int64_t written = 0;
+  std::string first, last;
+  if (!chosen.empty()) {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity start = st.srcFile.identity();
+    try {
+      exportChosen(st, stops, progress, chosen,
+                   {[&](int64_t k) -> LineWriter& {
+                      st.filPath = pathOf(k);
+                      st.filFile.open(st.filPath, &source);
+                      return st.filFile;
+                    },
+                    [&](int64_t) {
+                      st.filFile.close();
+                      if (++written == 1) first = fileNamePart(st.filPath);
+                      last = fileNamePart(st.filPath);
+                    }});
+      requireSourceUnchanged(st, start);
+    } catch (const Error&) {
+      if (written > 0) {
+        win.showWarning(ShownText().addValue(std::to_string(written)).add(" of the files were written before the failure"));
+      }
+      throw;
+    }
+    st.srcFile.close();
+  }
+  if (written == 0) {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\" holds no session: no file was written !!!"));
+  } else {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\" was split into ")
+                        .addValue(std::to_string(written))
+                        .add(" files, one a session: \"")
+                        .addFileName(first)
+                        .add("\" to \"")
+                        .addFileName(last)
+                        .add("\" !!!"));
+  }
+  win.setTitle(fileTitle(sourceName(st)));
+  showFirst(st, win);
 }
 
 }  // namespace
@@ -381,21 +525,40 @@ void exportSessions(WorkingState& st, Window& win) {
   // With no session to read the source is never opened: a file it cannot
   // read gets no empty export either.
   requireSupportedEncoding(st);
-  st.filPath = outputPath(outputFolder(st), st.srcPath, kExportSuffix);
+  if (st.chosenSessions && !st.chosenSessions->empty() &&
+      st.chosenSessions->back().last > st.sessTotal) {
+    throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
+                  {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
+  }
+  if (st.sessionFiles) {
+    exportEach(st, win, stops);
+    return;
+  }
+  st.filPath = outputPathFor(st, kExportSuffix);
+  st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
-  st.filFile.open(st.filPath, &source);
+  openOutput(st, st.filFile, st.filPath, source);
   st.sessNum = 1;
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   FileIdentity start;
   bool opened = false, shared = false;
-  if (st.sessTotal >= 1 && workerCount(st) > 1) {
+  const bool chosen = st.chosenSessions.has_value();
+  if (chosen && st.sessTotal >= 1) {
+    openSource(st);
+    reportReads(st, win);
+    start = st.srcFile.identity();
+    opened = true;
+    exportChosen(st, stops, progress, *st.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+  }
+  if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
     openSource(st);
     reportReads(st, win);
     start = st.srcFile.identity();
     opened = true;
     shared = exportShared(st, win, stops, progress);
   }
-  if (!shared) {
+  if (!chosen && !shared) {
     ExportPass pass(st, stops);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (k == 1 && !opened) {
@@ -403,11 +566,7 @@ void exportSessions(WorkingState& st, Window& win) {
         reportReads(st, win);
         start = st.srcFile.identity();
       }
-      const LineRange lines = exportWindow(st, k);
-      pass.skipTo(lines.skipCount());
-      pass.copyBody(lines.readCount());
-      pass.keepLastLine();
-      writeSessionEnd(st, stops);
+      exportOne(st, stops, pass, k);
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
     }
@@ -418,11 +577,11 @@ void exportSessions(WorkingState& st, Window& win) {
   }
   st.filFile.close();
   win.showMessage(ShownText("File \"")
-                      .addFileName(fileNamePart(st.srcPath))
+                      .addFileName(fileNamePart(sourceName(st)))
                       .add("\" was successfully filtered and saved as \"")
-                      .addFileName(fileNamePart(st.filPath))
+                      .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
                       .add("\" !!!"));
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);
 }
 

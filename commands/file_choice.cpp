@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "presets/precedence.h"
 #include "session/source.h"
 #include "commands/messages.h"
+#include "commands/progress.h"
+#include "io/compressed_source.h"
 #include "io/error.h"
 #include "text/paths.h"
 
@@ -90,7 +93,7 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   st.appliedPreset.reset();
   const PresetBook& book = presetsOf(st, win);
   if (st.srcPath.empty()) return;
-  const std::string name = fileNamePart(st.srcPath);
+  const std::string name = fileNamePart(sourceName(st));
   const PresetOutcome outcome = choosePreset(
       book, name,
       [&](const PresetEntry* p) {
@@ -115,20 +118,45 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   if (outcome.offset) win.setOffsetValue(*outcome.offset);
 }
 
+// The text of the file at `path`, which goes by `name`, when it is
+// compressed: decompressed into a temporary file, with the progress shown
+// as the reading of the file. Null for a file that is not.
+std::shared_ptr<DecompressedSource> decompressedCopy(Window& win, const std::string& path,
+                                                     const std::string& name) {
+  const Compression kind = compressionOf(path);
+  if (kind == Compression::kNone) return nullptr;
+  ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
+  std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
+      path, kind, temporaryFolder(), [&](uint64_t done, uint64_t total) {
+        win.showReadProgress(done, total);
+        if (total > 0) progress.show(static_cast<int64_t>(done * 100 / total));
+      });
+  return copy;
+}
+
 // What a confirmed choice does, and what follows every answer of the
 // dialog, a cancel included: the chosen file's presets, the marks in the
 // fields, the title.
 void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
   const bool confirmed = chosen.has_value();
-  if (confirmed) st.srcPath = std::move(*chosen);
+  const std::string chosenPath = chosen.value_or(std::string());
+  if (confirmed) {
+    // A compressed file is decompressed first; when that fails, the choice
+    // stands as it was.
+    std::string name = st.chosenName.empty() ? *chosen : std::exchange(st.chosenName, {});
+    std::shared_ptr<DecompressedSource> copy = decompressedCopy(win, *chosen, name);
+    st.srcPath = copy ? copy->path() : std::move(*chosen);
+    st.srcName = copy ? uncompressedName(name) : name == st.srcPath ? std::string() : name;
+    st.sourceCopy = std::move(copy);
+  }
   applyPreset(st, win, confirmed);  // reads the file by the path as given
   if (confirmed) {
-    enterFolderOf(st.srcPath);
+    enterFolderOf(chosenPath);  // the file's own folder, also when srcPath opens a copy
     for (Control c : kControlsNeedingAFile) win.setEnabled(c, true);
   }
   win.setFieldText(Field::startMark, st.startMark);
   win.setFieldText(Field::endMark, st.endMark);
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
 }
 
 // Throws the IoError for a path that names no readable regular file. The

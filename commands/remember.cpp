@@ -3,6 +3,7 @@
 
 #include "commands/commands.h"
 #include "presets/precedence.h"
+#include "session/source.h"
 #include "text/paths.h"
 
 namespace sieve {
@@ -10,7 +11,7 @@ namespace sieve {
 std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win) {
   if (st.srcPath.empty()) return std::nullopt;
   RememberedPreset preset;
-  preset.fileName = fileNamePart(st.srcPath);
+  preset.fileName = fileNamePart(sourceName(st));
   preset.startMark = st.startMark;
   preset.endMark = st.endMark;
   preset.offset = win.offsetValue();

@@ -11,11 +11,12 @@ bool atEnd(LineReader& in) {
   return in.buffered().front() == kEndOfText;
 }
 
-void skipAfterEndOfText(LineReader& in) {
+LineEnd skipAfterEndOfText(LineReader& in) {
+  char before = 0;  // the byte consumed last (the 0x1A at first)
   for (;;) {
     std::string_view b = in.buffered();
     if (b.empty()) {
-      if (in.fill() == 0) return;
+      if (in.fill() == 0) return LineEnd::kNone;
       b = in.buffered();
     }
     const void* lf = std::memchr(b.data(), kLf, b.size());
@@ -23,12 +24,14 @@ void skipAfterEndOfText(LineReader& in) {
     if (const void* sub = std::memchr(b.data(), kEndOfText, scope)) {
       // Left for the next read, which meets the end test there.
       in.consume(static_cast<size_t>(static_cast<const char*>(sub) - b.data()));
-      return;
+      return LineEnd::kNone;
     }
     if (lf != nullptr) {
+      if (scope > 0) before = b[scope - 1];
       in.consume(scope + 1);
-      return;
+      return before == kCr ? LineEnd::kCrLf : LineEnd::kLf;
     }
+    before = b.back();
     in.consume(b.size());
   }
 }

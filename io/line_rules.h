@@ -6,7 +6,8 @@
 //   line it cuts the line's text short and the rest of that line is passed
 //   over, through its LF or up to a further 0x1A;
 // - a read when nothing remains yields an empty line.
-// Output lines are a text followed by CR LF (io/line_writer.h).
+// A line's ending (LF, CR LF or none) is not part of its text; the reads
+// answer it, for an output that keeps each line's own (io/line_ends.h).
 //
 // Besides reading a line at a time, the commands pass over many lines at
 // once in runs: whole lines at the front of the buffer whose texts are their
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "io/byte_scan.h"
+#include "io/line_ends.h"
 #include "io/line_reader.h"
 
 namespace sieve {
@@ -27,42 +29,46 @@ namespace sieve {
 // Consumes nothing, but may read.
 bool atEnd(LineReader& in);
 
-// Passes over the rest of a line after its 0x1A.
-void skipAfterEndOfText(LineReader& in);
+// Passes over the rest of a line after its 0x1A; returns the ending it passed
+// (none when a further 0x1A or the end of the file came first).
+LineEnd skipAfterEndOfText(LineReader& in);
 
 // Reads the next line, handing its text to `text(std::string_view)` in
 // pieces, in order: a line that fits in the buffer and holds no lone CR
-// comes as one piece, an empty line as none.
+// comes as one piece, an empty line as none. Returns the line's ending.
 template <typename Sink>
-void readLine(LineReader& in, Sink&& text) {
+LineEnd readLine(LineReader& in, Sink&& text) {
+  bool afterCr = false;  // the last byte consumed was a dropped CR
   for (;;) {
     std::string_view b = in.buffered();
     if (b.empty()) {
-      if (in.fill() == 0) return;  // the end of the file ends the line
+      if (in.fill() == 0) return LineEnd::kNone;  // the end of the file ends the line
       b = in.buffered();
     }
     const char* const special = findLineByte(b.data(), b.size());
     if (special == nullptr) {
       text(b);
       in.consume(b.size());
+      afterCr = false;
       continue;
     }
     const size_t length = static_cast<size_t>(special - b.data());
-    if (length > 0) text(b.substr(0, length));
-    in.consume(length + 1);
-    if (*special == kLf) return;
-    if (*special == kEndOfText) {
-      skipAfterEndOfText(in);
-      return;
+    if (length > 0) {
+      text(b.substr(0, length));
+      afterCr = false;
     }
+    in.consume(length + 1);
+    if (*special == kLf) return afterCr ? LineEnd::kCrLf : LineEnd::kLf;
+    if (*special == kEndOfText) return skipAfterEndOfText(in);
     // A CR: dropped; with a LF right after it the line ends. At the end of
     // the buffer the loop reads on, and a LF first in the next block ends
     // the line the same way.
     const std::string_view after = in.buffered();
     if (!after.empty() && after.front() == kLf) {
       in.consume(1);
-      return;
+      return LineEnd::kCrLf;
     }
+    afterCr = after.empty();
   }
 }
 

@@ -127,6 +127,21 @@ std::atomic<bool> namedForTests{false};
 
 void LineWriter::nameTemporariesForTests(bool named) { namedForTests.store(named); }
 
+UnconvertibleOutput::UnconvertibleOutput(std::string path, uint64_t line, std::string wording,
+                                         std::vector<std::string> values)
+    : IoError(io_code::kUnconvertibleOutput, std::move(path), wording, [&] {
+        std::vector<std::string> all{std::to_string(line)};
+        all.insert(all.end(), values.begin(), values.end());
+        return all;
+      }()),
+      line_(line),
+      detail_(std::move(wording)),
+      details_(std::move(values)) {}
+
+UnconvertibleOutput UnconvertibleOutput::within(const std::string& path, uint64_t before) const {
+  return UnconvertibleOutput(path, before + line_, detail_, details_);
+}
+
 LineWriter::LineWriter(size_t bufferSize)
     : cap_(std::max<size_t>(bufferSize, 1)), buf_(cap_) {}
 
@@ -139,6 +154,12 @@ void LineWriter::discard() noexcept {
     return;
   }
   if (fd_ < 0) return;
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    pending_ = 0;
+    return;
+  }
   ::close(fd_);
   fd_ = -1;
   removeTemporary();
@@ -157,11 +178,18 @@ void LineWriter::fail(int err) {
   throw IoError(ioCodeFromErrno(err), path_);
 }
 
+void LineWriter::setForm(const OutputForm& form) {
+  form_ = form;
+  conversion_ = form_.conversion ? form_.conversion() : nullptr;
+}
+
 void LineWriter::open(const std::string& path, const FileIdentity* source) {
   discard();
   path_ = path;
   pending_ = 0;
   written_ = 0;
+  lines_ = 0;
+  if (form_.conversion) conversion_ = form_.conversion();  // no piece held from before
   struct stat target;
   const bool exists = ::stat(path.c_str(), &target) == 0;
   if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
@@ -209,11 +237,24 @@ void LineWriter::open(const std::string& path, const FileIdentity* source) {
   tempSlot_ = slot;
 }
 
+void LineWriter::openOn(int fd) {
+  discard();
+  path_.clear();
+  pending_ = 0;
+  written_ = 0;
+  lines_ = 0;
+  if (form_.conversion) conversion_ = form_.conversion();
+  fd_ = fd;
+  stream_ = true;
+}
+
 void LineWriter::openBlocks(BlockSink sink) {
   discard();
   path_.clear();
   pending_ = 0;
   written_ = 0;
+  lines_ = 0;
+  if (form_.conversion) conversion_ = form_.conversion();
   sink_ = std::move(sink);
 }
 
@@ -258,6 +299,7 @@ void LineWriter::flush() {
 void LineWriter::writeBlock(std::string_view bytes) {
   requireOpen();
   flush();
+  if (conversion_) lines_ += countLineFeeds(bytes.data(), bytes.size());
   if (sink_) {
     write(bytes);
   } else {
@@ -277,9 +319,77 @@ void LineWriter::write(std::string_view bytes) {
   }
 }
 
-void LineWriter::writeLine(std::string_view text) {
-  write(text);
-  write(kCrLf);
+std::string_view LineWriter::endingFor(LineEnd ending) const {
+  switch (form_.ends) {
+    case LineEnds::kCrLf:
+      return kCrLf;
+    case LineEnds::kLf:
+      return endingBytes(LineEnd::kLf);
+    case LineEnds::kSource:
+      break;
+  }
+  return endingBytes(ending == LineEnd::kNone ? form_.fallback : ending);
+}
+
+void LineWriter::failConversion(const OutputConversion::Failure& f, std::string_view bytes) {
+  const size_t at = std::min(f.at, bytes.size());
+  const uint64_t line = lines_ + 1 + countLineFeeds(bytes.data(), at);
+  discard();
+  throw UnconvertibleOutput(path_, line, f.wording, f.values);
+}
+
+void LineWriter::writeConverted(std::string_view bytes) {
+  if (!conversion_) {
+    write(bytes);
+    return;
+  }
+  requireOpen();
+  converted_.clear();
+  try {
+    conversion_->convert(bytes, converted_);
+  } catch (const OutputConversion::Failure& f) {
+    failConversion(f, bytes);
+  }
+  write(converted_);
+}
+
+void LineWriter::writeText(std::string_view piece) {
+  if (!piece.empty()) writeConverted(piece);
+}
+
+void LineWriter::endLine(LineEnd ending) {
+  if (conversion_) {
+    try {
+      conversion_->endLine();
+    } catch (const OutputConversion::Failure& f) {
+      failConversion(f, {});
+    }
+    ++lines_;
+  }
+  write(endingFor(ending));
+}
+
+void LineWriter::writeLine(std::string_view text, LineEnd ending) {
+  writeText(text);
+  endLine(ending);
+}
+
+void LineWriter::writeRun(std::string_view lines, bool crLf) {
+  const bool asTheyStand =
+      form_.ends == LineEnds::kSource || (crLf && form_.ends == LineEnds::kCrLf);
+  if (asTheyStand) {
+    writeConverted(lines);
+    if (conversion_) lines_ += countLineFeeds(lines.data(), lines.size());
+    return;
+  }
+  // Each line's ending replaced: its text goes out, then the form's ending.
+  while (!lines.empty()) {
+    const char* lf = static_cast<const char*>(std::memchr(lines.data(), kLf, lines.size()));
+    const size_t end = lf ? static_cast<size_t>(lf - lines.data()) : lines.size();
+    const bool cr = end > 0 && lines[end - 1] == kCr;
+    writeLine(lines.substr(0, cr ? end - 1 : end), cr ? LineEnd::kCrLf : LineEnd::kLf);
+    lines.remove_prefix(lf ? end + 1 : end);
+  }
 }
 
 void LineWriter::close() {
@@ -290,6 +400,11 @@ void LineWriter::close() {
     return;
   }
   flush();
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    return;
+  }
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   if (temp_.empty()) {
     // The unnamed file, complete: a name beside the path, then the rename.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A new output file written line by line (each line a text followed by
-// CR LF, through a buffer), which replaces the file at its path whole or not
+// A new output file written line by line (each line a text followed by its
+// ending, through a buffer), which replaces the file at its path whole or not
 // at all: the lines go to a temporary file beside it, renamed over the path
 // only when everything was written and closed without error. On Linux the
 // temporary file has no name while it is written (O_TMPFILE), so that not
@@ -8,18 +8,79 @@
 // over the path. Where the folder's file system makes no unnamed file, it is
 // a named one (".NAME.XXXXXX"), removed on failures and by the signals
 // temp_files handles.
+//
+// The commands hand the writer the source's bytes; its form (OutputForm)
+// says how the output ends its lines (CR LF unless set otherwise) and, with
+// a conversion, which encoding the bytes are put into on their way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/error.h"
+#include "io/line_ends.h"
 #include "io/line_reader.h"
 
 namespace sieve {
+
+// A change of encoding on the way out, for one writer (it may hold the start
+// of a character cut between two pieces of a line's text).
+class OutputConversion {
+ public:
+  // What has no form in the output: thrown by convert() and endLine(). `at`
+  // is the offset in the bytes given of where it starts; `wording` says what
+  // it is with %1 for the output's line number, `values` fill %2 on.
+  struct Failure {
+    size_t at;
+    std::string wording;
+    std::vector<std::string> values;
+  };
+
+  virtual ~OutputConversion() = default;
+  // Appends `bytes` in the output encoding to `out`: a line's text, a piece
+  // of it, or whole lines (a CR and a LF stay as they are: every encoding
+  // keeps ASCII). Throws Failure.
+  virtual void convert(std::string_view bytes, std::string& out) = 0;
+  // A line's text ends: a character still cut there fails (at 0).
+  virtual void endLine() = 0;
+};
+using ConversionMaker = std::function<std::unique_ptr<OutputConversion>()>;
+
+// How an output is written.
+struct OutputForm {
+  LineEnds ends = LineEnds::kCrLf;
+  // With kSource, the ending of the lines that have none and of the lines a
+  // command adds.
+  LineEnd fallback = LineEnd::kCrLf;
+  // Makes the conversion each writer uses; empty for the source's bytes.
+  ConversionMaker conversion;
+};
+
+// A text that has no form in an output's encoding, at a line of the output.
+// The path is the output's; in a writer of blocks it is empty and the line
+// counts from the blocks' start, until the writer of the file says where
+// they went (within()).
+class UnconvertibleOutput : public IoError {
+ public:
+  UnconvertibleOutput(std::string path, uint64_t line, std::string wording,
+                      std::vector<std::string> values);
+  uint64_t line() const { return line_; }
+  const std::string& detailWording() const { return detail_; }
+  const std::vector<std::string>& detailValues() const { return details_; }
+  // The same failure in the output `path`, whose first `before` lines came
+  // before the blocks it was found in.
+  UnconvertibleOutput within(const std::string& path, uint64_t before) const;
+
+ private:
+  uint64_t line_;
+  std::string detail_;
+  std::vector<std::string> details_;
+};
 
 class LineWriter {
  public:
@@ -49,17 +110,41 @@ class LineWriter {
   // with. For a worker whose output another thread writes to the file. A
   // file still being written is discarded first; close() and discard() end
   // the blocks as they end a file.
+  // Instead of a new file: the output goes to the open descriptor `fd`
+  // (standard output) as it is written, which nothing can take back; close()
+  // writes what is pending and leaves `fd` open, discard() drops only that.
+  void openOn(int fd);
+
   using BlockSink = std::function<void(std::vector<char>& block)>;
   void openBlocks(BlockSink sink);
 
-  // Writes the bytes of `text` unchanged, then CR LF.
-  void writeLine(std::string_view text);
-  // Writes `bytes` as they stand: runs of lines whose bytes are what
-  // writeLine would write for their texts.
+  // The form of the files opened from now on (and of a file open now, from
+  // its next byte); CR LF and no conversion until set.
+  void setForm(const OutputForm& form);
+  const OutputForm& form() const { return form_; }
+  // Whether the bytes of a run of lines that all end in CR LF are exactly
+  // what this writer writes for them: CR LF lines and no conversion.
+  bool copiesCrLfRuns() const { return form_.ends == LineEnds::kCrLf && !conversion_; }
+
+  // Writes the bytes of `text`, then the line's ending: `ending` is the one
+  // the line had in the source, which the form keeps or replaces.
+  void writeLine(std::string_view text, LineEnd ending = LineEnd::kNone);
+  // A line's text a piece at a time: the pieces, then endLine.
+  void writeText(std::string_view piece);
+  void endLine(LineEnd ending = LineEnd::kNone);
+  // Writes whole lines of a source as writeLine would write each: a plain
+  // run (io/line_rules.h: every line ends in LF or CR LF, no lone CR, no
+  // 0x1A), each line with its own ending. `crLf`: they all end in CR LF.
+  void writeRun(std::string_view lines, bool crLf = false);
+  // Writes `bytes` as they stand, with no change of ending or encoding.
   void write(std::string_view bytes);
   // Writes the pending output and then `bytes`, straight from where they
-  // stand (no copy through the buffer): for large blocks made elsewhere.
+  // stand (no copy through the buffer): for large blocks made elsewhere,
+  // in their final form already.
   void writeBlock(std::string_view bytes);
+  // The lines written since the open; counted only with a conversion (for
+  // the line a failure names).
+  uint64_t linesWritten() const { return lines_; }
 
   // Writes out pending output, closes the temporary file and renames it over
   // the path; a link at the path is replaced, never followed. The new file
@@ -95,11 +180,19 @@ class LineWriter {
   void removeTemporary() noexcept;
   // Discards the file being written and throws the error for `err`.
   [[noreturn]] void fail(int err);
+  // Writes the text bytes `bytes` (perhaps several lines), converted.
+  void writeConverted(std::string_view bytes);
+  // Discards the file being written and throws the failure of a conversion
+  // of `bytes`.
+  [[noreturn]] void failConversion(const OutputConversion::Failure& f, std::string_view bytes);
+  // The ending written for a line whose source ending was `ending`.
+  std::string_view endingFor(LineEnd ending) const;
 
   std::string path_;       // the file to replace; the one opened last
   std::string temp_;       // the named temporary file while open, else empty
   std::string pattern_;    // an unnamed file's name to be: ".NAME.XXXXXX"
   int fd_ = -1;            // the temporary file's descriptor, or -1
+  bool stream_ = false;    // fd_ is a descriptor given to openOn
   int tempSlot_ = -1;      // its registration for removal by a signal
   unsigned mode_ = 0;      // the mode the new file gets
   const size_t cap_;       // the buffer's size
@@ -108,6 +201,10 @@ class LineWriter {
   BlockSink sink_;         // in block mode, where the buffers go; else empty
   uint64_t written_ = 0;   // bytes written to the temporary file
   uint64_t limit_ = UINT64_MAX;
+  OutputForm form_;
+  std::unique_ptr<OutputConversion> conversion_;  // the form's, when it has one
+  std::string converted_;  // a conversion's output on its way into buf_
+  uint64_t lines_ = 0;
 };
 
 }  // namespace sieve

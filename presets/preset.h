@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/line_ends.h"
 #include "text/encoding.h"
 
 namespace sieve {
@@ -20,6 +21,8 @@ struct PresetEntry {
   std::optional<std::string> endMark;    // setting as it is
   std::optional<int> offset;
   std::optional<EncodingChoice> encoding;  // kAuto or kFixed
+  std::optional<LineEnds> lineEnds;        // of the outputs
+  std::optional<Encoding> outputEncoding;  // of the outputs
   std::string origin;  // "PATH:LINE" of its [[preset]], or "built in"
 
   // Whether it applies to a file of this name part (bytes, case-sensitive).

@@ -74,11 +74,24 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
           entry.encoding = choice;
         }
       }
+    } else if (name == "line_ends") {
+      if (auto v = text(node, name)) {
+        entry.lineEnds = parseLineEnds(*v);
+        if (!entry.lineEnds) wrong(node, "'line_ends' must be \"crlf\", \"lf\" or \"source\"");
+      }
+    } else if (name == "output_encoding") {
+      if (auto v = text(node, name)) {
+        entry.outputEncoding = findEncoding(*v);
+        if (!entry.outputEncoding) {
+          wrong(node, "unknown encoding '" + *v + "'; supported: " + supportedNames());
+        }
+      }
     } else {
       const uint32_t line = key.source().begin.line;
       warnings.push_back(problem(path, line > 0 ? line : node.source().begin.line,
                                  "unknown key '" + std::string(name) +
-                                     "' (a preset has file, start, end, offset, encoding); "
+                                     "' (a preset has file, start, end, offset, encoding, line_ends, "
+                                     "output_encoding); "
                                      "the preset is skipped"));
       good = false;
     }

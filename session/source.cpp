@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/source.h"
 
+#include <unistd.h>
+
 #include "presets/precedence.h"
 
 #include <algorithm>
@@ -10,8 +12,27 @@
 #include "text/text_errors.h"
 #include "io/line_rules.h"
 #include "text/detect.h"
+#include "text/paths.h"
 
 namespace sieve {
+
+const std::string& sourceName(const WorkingState& st) {
+  return st.srcName.empty() ? st.srcPath : st.srcName;
+}
+
+std::string outputPathFor(const WorkingState& st, std::string_view suffix) {
+  if (st.outputTarget) return *st.outputTarget;
+  return outputPath(outputFolder(st), sourceName(st), suffix);
+}
+
+void openOutput(const WorkingState&, LineWriter& out, const std::string& path,
+                const FileIdentity& source) {
+  if (path.empty()) {
+    out.openOn(STDOUT_FILENO);
+  } else {
+    out.open(path, &source);
+  }
+}
 
 void requireSupportedEncoding(const WorkingState& st) {
   if (!st.unsupportedEncoding.empty()) {
@@ -126,7 +147,7 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   line.start = st.srcFile.offset();
   line.length = 0;
   std::optional<PieceScan> scan;  // only for a line too long to keep
-  readLine(st.srcFile, [&](std::string_view piece) {
+  line.ending = readLine(st.srcFile, [&](std::string_view piece) {
     line.length += piece.size();
     if (!line.cut) {
       if (line.text.size() + piece.size() <= st.keptLineLimit) {
@@ -171,6 +192,7 @@ void keptText(WorkingState& st, const KeptLine& line,
 }
 
 void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
+  line.ending = LineEnd::kNone;  // a line of the command's own
   if (!line.cut) {
     stops.trim(line.text);
     return;
@@ -187,10 +209,10 @@ void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
 
 void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line) {
   if (line.cut) {
-    keptText(st, line, [&out](std::string_view piece) { out.write(piece); });
-    out.write(kCrLf);
+    keptText(st, line, [&out](std::string_view piece) { out.writeText(piece); });
+    out.endLine(line.ending);
   } else {
-    out.writeLine(line.text);
+    out.writeLine(line.text, line.ending);
   }
 }
 

@@ -18,6 +18,19 @@
 
 namespace sieve {
 
+// The path the source goes by: srcName, or srcPath when that is empty.
+const std::string& sourceName(const WorkingState& st);
+
+// The path of the output with `suffix` (NAME_fil.txt, NAME_bak.txt) in the
+// output folder, or the one the front end gave (outputTarget; "" for
+// standard output).
+std::string outputPathFor(const WorkingState& st, std::string_view suffix);
+
+// Opens `out` on `path` as outputPathFor gave it, refusing the source as
+// its target.
+void openOutput(const WorkingState& st, LineWriter& out, const std::string& path,
+                const FileIdentity& source);
+
 // Opens srcFile on srcPath at the first line. A file of an encoding the
 // tool does not read (UTF-16, UTF-32) is refused with a message that says
 // which. With oneSource, a file that is not the one scanned, as it was, is

@@ -11,6 +11,8 @@
 #include "parallel/chunked_vector.h"
 #include "presets/precedence.h"
 #include "session/resume.h"
+#include "session/session_choice.h"
+#include "io/compressed_source.h"
 #include "io/line_reader.h"
 #include "io/line_writer.h"
 #include "text/encoding.h"
@@ -45,6 +47,9 @@ struct KeptLine {
   bool cut = false;     // the text was too long to keep
   uint64_t start = 0;   // cut: the line's start offset in the source
   uint64_t length = 0;  // cut: how many of its first text bytes count
+  // The ending it had in the source; none for a line a command made (a
+  // trailer) or read past the end.
+  LineEnd ending = LineEnd::kNone;
 
   bool operator==(const KeptLine&) const = default;
 };
@@ -87,6 +92,19 @@ struct WorkingState {
   std::string startMark;  // start mark in effect
   std::string workDir;    // folder of all outputs
   std::string srcPath;    // full path of the chosen source
+  // The path the source goes by, when not srcPath (a copy of standard input,
+  // a decompressed file): its outputs, its presets, its title and messages
+  // take their name from it. Empty: srcPath.
+  std::string srcName;
+  // The name a front end gives the next file it chooses, when not its path
+  // (the tool's "stdin" for its copy of standard input); the choice takes it.
+  std::string chosenName;
+  // A compressed source's text, decompressed at the choice: srcPath opens it.
+  std::shared_ptr<DecompressedSource> sourceCopy;
+  // Where the export or the cleaned copy goes instead of NAME_fil.txt or
+  // NAME_bak.txt in workDir: a path, or "" for standard output (written as
+  // it comes, no temporary file).
+  std::optional<std::string> outputTarget;
   std::string filPath;    // full path of the export file
   std::string bakPath;    // full path of the cleaned copy
   std::string delText;    // text whose lines the deletion drops
@@ -98,6 +116,23 @@ struct WorkingState {
   EncodingChoice encodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   Encoding encoding = Encoding::kWindows1251;
   std::string unsupportedEncoding;
+
+  // How the outputs are written: what the front end fixed (the command
+  // line), over what the file's preset says, over the front end's defaults
+  // (the window's settings), over CR LF in the source's encoding. The
+  // outputs' writers are set by outputFormFor (session/output_form.h).
+  struct OutputChoice {
+    std::optional<LineEnds> lineEnds;
+    std::optional<Encoding> encoding;
+  };
+  OutputChoice outputGiven;
+  OutputChoice outputDefaults;
+  // The sessions the export writes (merged: mergedRanges); every session
+  // of the table when absent.
+  std::optional<std::vector<SessionRange>> chosenSessions;
+  // With a name template (text/session_names.h), the export writes each
+  // session into a file of its own in the output folder instead.
+  std::optional<std::string> sessionFiles;
 
   // The presets in effect: read at the first file choice, unless the front
   // end set them before; shared, as the tool gives the same to every file.

@@ -63,6 +63,13 @@ enum class Notice {
   nothingToDelete,  // the cleaned copy without any criterion
 };
 
+// The closing messages a front end without a user words its own way.
+enum class Closing {
+  none,
+  cleanedCopy,  // the cleaned copy's: its values are the source's name, the
+                // delete text and the copy's name
+};
+
 // A text shown to the user (a title or a message), made of pieces of three
 // kinds: the program's own wording (UTF-8), values set into it (UTF-8: a
 // typed text, a number), and file names in the file system's encoding. The
@@ -101,6 +108,12 @@ class ShownText {
     return *this;
   }
   Notice notice() const { return notice_; }
+  // Marks the text as the closing message `which`.
+  ShownText& asClosing(Closing which) {
+    closing_ = which;
+    return *this;
+  }
+  Closing closing() const { return closing_; }
 
   const std::vector<Piece>& pieces() const { return pieces_; }
   std::string raw() const {
@@ -121,6 +134,7 @@ class ShownText {
  private:
   std::vector<Piece> pieces_;
   Notice notice_ = Notice::none;
+  Closing closing_ = Closing::none;
 };
 
 class Window {

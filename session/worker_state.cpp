@@ -16,6 +16,9 @@ std::unique_ptr<WorkingState> workerState(const WorkingState& st) {
   ws->keptLineLimit = st.keptLineLimit;
   ws->encoding = st.encoding;
   ws->workers = 1;
+  // The workers write the outputs' bytes in their final form.
+  ws->filFile.setForm(st.filFile.form());
+  ws->bakFile.setForm(st.bakFile.form());
   return ws;
 }
 

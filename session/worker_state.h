@@ -13,8 +13,8 @@ namespace sieve {
 unsigned workerCount(const WorkingState& st);
 
 // A working state for a worker's thread: its reader reads the file open on
-// st.srcFile at offsets of its own, its writers are closed, and it keeps
-// lines up to the same length as `st`. Nothing else of `st` is copied.
+// st.srcFile at offsets of its own, its writers are closed (in the form of
+// st's), and it keeps lines up to the same length as `st`. Nothing else of `st` is copied.
 std::unique_ptr<WorkingState> workerState(const WorkingState& st);
 
 }  // namespace sieve

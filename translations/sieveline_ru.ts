@@ -26,14 +26,6 @@ number and the line number of its start-mark line, separated by a tab.
         <translation>текст одной сессии, как его показывает окно</translation>
     </message>
     <message>
-        <source>Prints the text of one session of FILE as the window&apos;s session view shows
-it, its lines in the source&apos;s encoding (in UTF-8 with --utf8).
-</source>
-        <translation>Выводит текст одной сессии FILE так, как его показывает окно, строки —
-в кодировке исходного файла (в UTF-8 с --utf8).
-</translation>
-    </message>
-    <message>
         <source>every session into BASE_fil.txt</source>
         <translation>все сессии в BASE_fil.txt</translation>
     </message>
@@ -81,10 +73,6 @@ prints the closing message. At least one of --text, --empty, --spaces.
     <message>
         <source>show session N</source>
         <translation>показать сессию N</translation>
-    </message>
-    <message>
-        <source>write the session&apos;s lines in UTF-8, for a terminal</source>
-        <translation>выводить строки сессии в UTF-8, для терминала</translation>
     </message>
     <message>
         <source>drop the lines that contain TEXT</source>
@@ -260,6 +248,42 @@ and exit status 1. FILE need not exist.
         <translation>не применять пресеты, даже встроенные</translation>
     </message>
     <message>
+        <source>no start mark: give --start MARK</source>
+        <translation>нет начальной метки: задайте --start МЕТКА</translation>
+    </message>
+    <message>
+        <source>nothing to delete: give --text, --empty or --spaces</source>
+        <translation>нечего удалять: задайте --text, --empty или --spaces</translation>
+    </message>
+    <message>
+        <source>the lines containing &quot;%1&quot;</source>
+        <translation>строки, содержащие «%1»</translation>
+    </message>
+    <message>
+        <source>the empty lines</source>
+        <translation>пустые строки</translation>
+    </message>
+    <message>
+        <source>the lines of spaces</source>
+        <translation>строки из одних пробелов</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> и </translation>
+    </message>
+    <message>
+        <source>Left out of &quot;%1&quot;, a copy of &quot;%2&quot;: %3.</source>
+        <translation>Из «%1», копии «%2», исключены %3.</translation>
+    </message>
+    <message>
+        <source>--line-ends: &apos;%1&apos; is none of crlf, lf, source</source>
+        <translation>--line-ends: «%1» — не crlf, не lf и не source</translation>
+    </message>
+    <message>
+        <source>--output-encoding: unknown encoding &apos;%1&apos;; supported: %2</source>
+        <translation>--output-encoding: неизвестная кодировка «%1»; поддерживаются: %2</translation>
+    </message>
+    <message>
         <source>Each FILE is handled as if it had been named alone: it gets its own preset,
 encoding and outputs, all in the one DIR; the options override its preset
 for every FILE. A FILE that fails is reported and the others go on. With
@@ -300,7 +324,17 @@ size. It is never drawn when standard error is no terminal.
 
 The source&apos;s encoding is detected from its first 64 KiB unless --encoding
 names it; scan prints the one in effect. Texts are taken in UTF-8 and must
-have a form in that encoding; the outputs keep the source&apos;s encoding.
+have a form in that encoding.
+
+The outputs hold the source&apos;s bytes, each line ended with CR LF, unless
+--line-ends or --output-encoding (or the preset keys line_ends and
+output_encoding) say otherwise. With --line-ends source, each line copied
+keeps its own ending; the lines export adds, and a last line without one,
+get the ending of the source&apos;s first line that has one (CR LF if none).
+A character with no form in the output encoding, or invalid UTF-8 in a
+UTF-8 source, fails the command and names the output&apos;s line; nothing is
+replaced. A UTF-8 byte order mark starting a line is not carried into a
+single-byte output, and none is added to a UTF-8 one.
 
 Exit status:
   0        done
@@ -350,8 +384,18 @@ CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются посл
 
 Кодировка исходного файла определяется по первым 64 КиБ, если её
 не задаёт --encoding; scan выводит действующую. Тексты принимаются
-в UTF-8 и должны быть представимы в этой кодировке; результаты остаются
-в кодировке исходного файла.
+в UTF-8 и должны быть представимы в этой кодировке.
+
+Результаты содержат байты исходного файла, каждая строка завершается CR LF,
+если --line-ends или --output-encoding (или ключи пресета line_ends и
+output_encoding) не задают иного. С --line-ends source каждая скопированная
+строка сохраняет своё окончание; строки, которые добавляет export, и
+последняя строка без окончания получают окончание первой строки исходного
+файла, у которой оно есть (CR LF, если ни у одной). Символ, которого нет
+в выходной кодировке, или неверный UTF-8 в исходном файле UTF-8 прерывает
+команду с номером строки результата; ничего не заменяется. Метка порядка
+байтов UTF-8 в начале строки не переносится в однобайтовую кодировку,
+а в UTF-8 не добавляется.
 
 Коды выхода:
   0        готово
@@ -381,6 +425,103 @@ With more than one FILE, &quot;==&gt; FILE &lt;==&quot; comes before each file&a
 байт строки, в кодировке исходного файла (в UTF-8 с --utf8).
 Если FILE несколько, строки каждого идут после «==&gt; FILE &lt;==».
 </translation>
+    </message>
+    <message>
+        <source>No such folder.</source>
+        <translation>Нет такой папки.</translation>
+    </message>
+    <message>
+        <source>--sessions: &apos;%1&apos; is no list of session numbers and ranges such as 5-100,200</source>
+        <translation>--sessions: «%1» — не список номеров и диапазонов сессий вида 5-100,200</translation>
+    </message>
+    <message>
+        <source>--output names one file: give one FILE</source>
+        <translation>--output задаёт один файл: укажите один FILE</translation>
+    </message>
+    <message>
+        <source>--output and --out-dir: give one of them</source>
+        <translation>--output и --out-dir: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--output needs a file</source>
+        <translation>--output требует файл</translation>
+    </message>
+    <message>
+        <source>Prints the text of one session of FILE as the window&apos;s session view shows
+it: on a terminal in the locale&apos;s character set, else in the source&apos;s encoding
+(in UTF-8 with --utf8, the source&apos;s bytes with --raw).
+</source>
+        <translation>Выводит текст одной сессии FILE так, как его показывает окно: в терминале —
+в кодировке локали, иначе — в кодировке исходного файла (в UTF-8 с --utf8,
+байты исходного файла с --raw).
+</translation>
+    </message>
+    <message>
+        <source>--utf8 and --raw: give one of them</source>
+        <translation>--utf8 и --raw: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>write each session into a file of its own in DIR</source>
+        <translation>записать каждую сессию в отдельный файл в DIR</translation>
+    </message>
+    <message>
+        <source>--each and --output: give one of them</source>
+        <translation>--each и --output: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--name goes with --each</source>
+        <translation>--name задаётся вместе с --each</translation>
+    </message>
+    <message>
+        <source>--name: &apos;%1&apos; must hold {n} and no /</source>
+        <translation>--name: в «%1» должно быть {n} и не должно быть /</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines in UTF-8 (default on a
+                      terminal: the locale&apos;s character set)</source>
+        <translation>выводить строки сессии в UTF-8 (по умолчанию в
+                      терминале — в кодировке локали)</translation>
+    </message>
+    <message>
+        <source>write the session&apos;s lines as the source&apos;s bytes, also on
+                      a terminal (the default to a pipe or a file)</source>
+        <translation>выводить строки сессии байтами исходного файла, и в
+                      терминале (по умолчанию так в канал и в файл)</translation>
+    </message>
+    <message>
+        <source>write the new file to FILE instead (one FILE, no -d);
+                      - writes it to standard output, the messages to stderr</source>
+        <translation>записать новый файл в FILE (только один FILE, без -d);
+                      - пишет его в стандартный вывод, сообщения — в stderr</translation>
+    </message>
+    <message>
+        <source>export only these sessions: numbers and ranges from 1,
+                      such as 5-100,200, each once in table order</source>
+        <translation>экспортировать только эти сессии: номера и диапазоны
+                      с 1, например 5-100,200, каждую один раз по порядку
+                      таблицы</translation>
+    </message>
+    <message>
+        <source>with --each, the files&apos; names: {base} the source&apos;s
+                      name less its extension, {n} the session&apos;s number
+                      (default: {base}_{n}.txt)</source>
+        <translation>с --each — имена файлов: {base} — имя исходного
+                      файла без расширения, {n} — номер сессии
+                      (по умолчанию {base}_{n}.txt)</translation>
+    </message>
+    <message>
+        <source>end the outputs&apos; lines with crlf (CR LF, the default),
+                      lf, or source (each line&apos;s own ending in the source)</source>
+        <translation>завершать строки результатов: crlf (CR LF, по
+                      умолчанию), lf или source (окончание каждой строки
+                      в исходном файле)</translation>
+    </message>
+    <message>
+        <source>write the outputs in the encoding NAME (default: the
+                      source&apos;s), one of those of --encoding</source>
+        <translation>записывать результаты в кодировке NAME (по умолчанию —
+                      в кодировке исходного файла), одной из тех, что
+                      принимает --encoding</translation>
     </message>
 </context>
 <context>
@@ -500,6 +641,46 @@ With more than one FILE, &quot;==&gt; FILE &lt;==&quot; comes before each file&a
     <message>
         <source>%1: the end mark &quot;%2&quot; has no form in %3; the preset is skipped for %4</source>
         <translation>%1: метку конца «%2» нельзя записать в кодировке %3; пресет не применён к %4</translation>
+    </message>
+    <message>
+        <source>Line %1: the character &quot;%2&quot; (U+%3) has no form in %4</source>
+        <translation>Строка %1: символ «%2» (U+%3) нельзя записать в кодировке %4</translation>
+    </message>
+    <message>
+        <source>Line %1: invalid UTF-8 (bytes %2)</source>
+        <translation>Строка %1: неверный UTF-8 (байты %2)</translation>
+    </message>
+    <message>
+        <source>Line %1: the byte %2 stands for no character in %3</source>
+        <translation>Строка %1: байт %2 не обозначает символа в кодировке %3</translation>
+    </message>
+    <message>
+        <source>There is no session %1 to export: the file has %2 sessions</source>
+        <translation>Сессии %1 для экспорта нет: в файле сессий %2</translation>
+    </message>
+    <message>
+        <source>The compressed data is damaged: %1</source>
+        <translation>Сжатые данные повреждены: %1</translation>
+    </message>
+    <message>
+        <source>The archive holds more than one file; give one of them: %1</source>
+        <translation>В архиве больше одного файла; укажите один из них: %1</translation>
+    </message>
+    <message>
+        <source>The archive holds no file</source>
+        <translation>В архиве нет файла</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; was split into %2 files, one a session: &quot;%3&quot; to &quot;%4&quot; !!!</source>
+        <translation>Файл «%1» разбит на файлы по сессиям (%2): от «%3» до «%4» !!!</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; holds no session: no file was written !!!</source>
+        <translation>В файле «%1» нет сессий: ни один файл не записан !!!</translation>
+    </message>
+    <message>
+        <source>%1 of the files were written before the failure</source>
+        <translation>До сбоя записано файлов: %1</translation>
     </message>
 </context>
 <context>
@@ -782,6 +963,53 @@ They are saved in %2 as:
     <message>
         <source>Working... %1 of %2 (%3%)</source>
         <translation>Работа... %1 из %2 (%3%)</translation>
+    </message>
+    <message>
+        <source>Output…</source>
+        <translation>Вывод…</translation>
+    </message>
+    <message>
+        <source>For this file its preset (%1) sets the line ends to %2 and the encoding to %3.</source>
+        <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
+    </message>
+    <message>
+        <source>The output choices could not be saved in %1; they hold until the window closes.</source>
+        <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::OutputDialog</name>
+    <message>
+        <source>CR LF</source>
+        <translation>CR LF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>as in the source</source>
+        <translation>как в исходном файле</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>as the source</source>
+        <translation>как у исходного файла</translation>
+    </message>
+    <message>
+        <source>One file per session</source>
+        <translation>Каждая сессия в свой файл</translation>
+    </message>
+    <message>
+        <source>Line ends:</source>
+        <translation>Окончания строк:</translation>
+    </message>
+    <message>
+        <source>Encoding:</source>
+        <translation>Кодировка:</translation>
     </message>
 </context>
 <context>

@@ -173,6 +173,8 @@ const KeyBinding kKeys[] = {
      &MainWindow::zoomOut},
     {Qt::CTRL | Qt::Key_0, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session view's font as at first"),
      &MainWindow::resetZoom},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_O, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Output…"),
+     &MainWindow::chooseOutputs},
 };
 
 // Other keys for the same actions, not listed by F1: Ctrl and the key that
@@ -351,6 +353,9 @@ MainWindow::MainWindow(QWidget* parent)
 
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+  modals_.runOutputs = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+  outputSettings_ = loadOutputSettings();
+  applyOutputSettings();
 
   // Larger, the view grows; smaller, controls would leave the window.
   setMinimumSize(kClientSize);

@@ -15,6 +15,7 @@
 #include "commands/places.h"
 #include "session/session_rows.h"
 #include "session/state.h"
+#include "ui/output_dialog.h"
 #include "session/window.h"
 
 class QCheckBox;
@@ -40,6 +41,7 @@ class WrappingButton;
 struct Modals {
   std::function<void(QMessageBox&)> runBox;
   std::function<bool(QFileDialog&)> runDialog;  // true when confirmed
+  std::function<bool(QDialog&)> runOutputs;     // "Output…"; true when confirmed
 };
 
 class MainWindow : public QWidget, public Window {
@@ -81,6 +83,9 @@ class MainWindow : public QWidget, public Window {
   void zoomOut();
   void resetZoom();
   int viewPixelSize() const { return viewPixelSize_; }
+  // "Output…" (output_dialog.cpp): the line ends, the output encoding and
+  // one file per session, saved in the user's settings.
+  void chooseOutputs();
 
   using QWidget::setEnabled;
 
@@ -240,7 +245,13 @@ class MainWindow : public QWidget, public Window {
   std::optional<Place> offered_;  // its place from an earlier run
 
   WorkingState state_;
+  // The "Output…" choices into the working state, under the presets.
+  void applyOutputSettings();
+  // What the chosen file's preset sets instead, for the dialog; or empty.
+  QString outputInEffect() const;
+
   Modals modals_;
+  OutputSettings outputSettings_;
   QString chosenPath_;  // the dialog's last confirmed path
   bool busy_ = false;   // a command is running
   int viewPixelSize_ = 11;  // the session view's font

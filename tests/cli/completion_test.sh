@@ -62,7 +62,7 @@ expect $'--utf8' sieveline-cli list --u
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.
-expect $'--offset\n--out-dir' sieveline-cli export --o
+expect $'--offset\n--out-dir\n--output\n--output-encoding' sieveline-cli export --o
 expect $'--first' sieveline-cli show --fi
 expect $'--text\n--threads' sieveline-cli clean --t
 has --progress sieveline-cli scan -s x a.txt --p
@@ -75,16 +75,34 @@ expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
+expect '' sieveline-cli export --sessions ''
+expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a
 expect $'b.log\nbdir' sieveline-cli presets -p b
+expect $'a.txt\nadir' sieveline-cli export x.txt -o a
 has -7 sieveline-cli show --offset ''
 # The encoding names, exactly those the tool lists when it refuses one.
 names=$(sieveline-cli scan a.txt --encoding '?' 2>&1 | sed -n 's/.*; supported: //p' | tr -d ,)
 [ -n "$names" ] || fail "the tool lists no encoding names"
+aliases='utf8 cp1251 cp866 koi8r koi8u maccyrillic'
+# Every alias is one the tool takes.
+for alias in $aliases; do
+  sieveline-cli scan a.txt -s x --encoding "$alias" >/dev/null 2>&1 || fail "the tool refuses the alias $alias"
+done
 # shellcheck disable=SC2086
-expect "$(printf '%s\n' $names | sort)" sieveline-cli scan --encoding ''
-expect $'KOI8-R\nKOI8-U' sieveline-cli show a.txt --encoding K
+expect "$(printf '%s\n' $names $aliases | sort)" sieveline-cli scan --encoding ''
+# The names and the aliases in either letter case.
+koi8=$(printf '%s\n' KOI8-R KOI8-U koi8r koi8u | sort)
+expect "$koi8" sieveline-cli show a.txt --encoding K
+expect "$koi8" sieveline-cli show a.txt --encoding k
+expect 'KOI8-R' sieveline-cli show a.txt --encoding koi8-r
 expect 'x-mac-cyrillic' sieveline-cli clean --encoding=x
+# --output-encoding: the same but auto.
+# shellcheck disable=SC2086
+expect "$(printf '%s\n' $names $aliases | grep -vx auto | sort)" sieveline-cli export --output-encoding ''
+expect "$(printf '%s\n' UTF-8 utf8 | sort)" sieveline-cli clean --output-encoding=u
+expect $'crlf\nlf\nsource' sieveline-cli export --line-ends ''
+expect 'lf' sieveline-cli clean --line-ends l
 # Files.
 expect $'a.txt\nadir' sieveline-cli export a
 expect $'b.log\nbdir' sieveline-cli scan -s x a.txt b

@@ -48,12 +48,15 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
     std::string text;
     bool empty;
     bool spaces;
+    std::string leftOut;  // as the closing message says it
   };
   const Case cases[] = {
-      {{"--text", kReklamaTyped}, kReklama, false, false},
-      {{"--empty"}, "", true, false},
-      {{"--spaces"}, "", false, true},
-      {{"--text", kReklamaTyped, "--empty", "--spaces"}, kReklama, true, true},
+      {{"--text", kReklamaTyped}, kReklama, false, false,
+       std::string("the lines containing \"") + kReklamaTyped + "\""},
+      {{"--empty"}, "", true, false, "the empty lines"},
+      {{"--spaces"}, "", false, true, "the lines of spaces"},
+      {{"--text", kReklamaTyped, "--empty", "--spaces"}, kReklama, true, true,
+       std::string("the lines containing \"") + kReklamaTyped + "\", the empty lines and the lines of spaces"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -69,10 +72,7 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
     args.insert(args.end(), c.criteria.begin(), c.criteria.end());
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "All lines from File \"src.txt\" containing \"" +
-                         std::string(c.text.empty() ? "" : kReklamaTyped) +
-                         "\" were successfully deleted, new file was created and saved as "
-                         "\"src_bak.txt\" !!!\n");
+    EXPECT_EQ(r.out, "Left out of \"src_bak.txt\", a copy of \"src.txt\": " + c.leftOut + ".\n");
     EXPECT_EQ(readFile(t.dir.file("src_bak.txt")), readFile(h.st.bakPath)) << c.criteria[0];
   }
 }
@@ -124,7 +124,7 @@ TEST(CliExportClean, OutputsGoToOutDirAndFileMayLieElsewhere) {
   r = runCli(root.path(), {"export", "in/d.txt", "--start", "#S", "--out-dir", "missing"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "sieveline-cli: missing: File not found.\n");
+  EXPECT_EQ(r.err, "sieveline-cli: missing: No such folder.\n");
 }
 
 // A file name in the messages is the file system's bytes: it is not read as

@@ -106,7 +106,7 @@ TEST(CliManyFiles, ManyFilesWithOneFailing) {
   // Only the Anek digest has a preset.
   Result r = runCli(root.path(), {"export", "plain.txt", "CCat_Anek.txt", "-d", "out"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: no start mark: give --start MARK\n");
   EXPECT_EQ(r.out, anekDone);
   EXPECT_FALSE(std::filesystem::exists(root.path() / "out" / "plain_fil.txt"));
   const Result alone = runCli(root.path(), {"export", "CCat_Anek.txt"});
@@ -129,7 +129,7 @@ TEST(CliManyFiles, ManyFilesWithOneFailing) {
   // the files that failed.
   r = runCli(root.path(), {"scan", "plain.txt", "CCat_Anek.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: Please input START MARK first !!!\n");
+  EXPECT_EQ(r.err, "sieveline-cli: plain.txt: no start mark: give --start MARK\n");
   EXPECT_EQ(r.out, "==> CCat_Anek.txt <==\n" + runCli(root.path(), {"scan", "CCat_Anek.txt"}).out);
   r = runCli(root.path(), {"scan", "CCat_Anek.txt", "gone.txt", "plain.txt", "-s", "#S"});
   EXPECT_EQ(r.status, 1);

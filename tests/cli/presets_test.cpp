@@ -29,7 +29,7 @@ TEST(CliPresets, PresetOfTheFileNameApplies) {
   t.source(joinLines(anekDigest()), "ccat_anek.txt");
   r = t.run({"scan", "ccat_anek.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("Please input START MARK first !!!"), std::string::npos);
+  EXPECT_NE(r.err.find("no start mark: give --start MARK"), std::string::npos);
 }
 
 TEST(CliPresets, OptionsOverrideThePreset) {
@@ -144,7 +144,7 @@ TEST(CliPresets, ManyFilesExportedWithTheirPresets) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "sieveline-cli: warning: " + folders.userFile() +
                        ":13: unknown key 'shape' (a preset has file, start, end, offset, "
-                       "encoding); the preset is skipped\n");
+                       "encoding, line_ends, output_encoding); the preset is skipped\n");
   const std::pair<const char*, Args> same[] = {{"digest-01", {"-s", "A", "-e", "B"}},
                                               {"digest-02", {"-s", "A", "-e", "B"}},
                                               {"special", {"-s", "a", "--offset", "1"}}};

@@ -74,11 +74,11 @@ TEST(CliUsage, UsageErrors) {
        "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "-n", "1", "--session", "2"},
        "show needs exactly one of --first, --last, --session"},
-      {{"scan", "src.txt"}, "Please input START MARK first !!!"},
-      {{"export", "src.txt", "--start", ""}, "Please input START MARK first !!!"},
-      {{"clean", "src.txt"}, "What the hell shall I do with the file ?!!!"},
+      {{"scan", "src.txt"}, "no start mark: give --start MARK"},
+      {{"export", "src.txt", "--start", ""}, "no start mark: give --start MARK"},
+      {{"clean", "src.txt"}, "nothing to delete: give --text, --empty or --spaces"},
       {{"clean", "src.txt", "other.txt", "--text", ""},
-       "What the hell shall I do with the file ?!!!"},
+       "nothing to delete: give --text, --empty or --spaces"},
   };
   Tool t;
   t.source(joinLines(markedLines(3, {1})));

@@ -73,6 +73,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
   h.st.keptLineLimit = path.keptLineLimit;
   h.st.workers = path.workers;
   h.st.encoding = s.encoding;
+  h.st.outputGiven = s.output;
   h.win.textEncoding = s.encoding;
   h.source(source);
   std::vector<Result> results;

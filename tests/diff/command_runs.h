@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "session/state.h"
 #include "tests/diff/sources.h"
 #include "text/encoding.h"
 
@@ -34,6 +35,7 @@ struct Scenario {
   std::string startMark, endMark;
   int offset;
   Encoding encoding = Encoding::kWindows1251;
+  WorkingState::OutputChoice output{};  // the outputs' line ends and encoding
 };
 
 // The scan and then every kind of command on `source`: go-to, last,

@@ -132,6 +132,51 @@ TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
   }
 }
 
+// The outputs in every form the same on every worker count: the workers
+// end the lines and convert the text, and a failure of the conversion
+// names the line the one thread names.
+TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
+  std::mt19937 rng(31);
+  const WorkingState::OutputChoice forms[] = {
+      {LineEnds::kLf, std::nullopt},
+      {LineEnds::kSource, std::nullopt},
+      {LineEnds::kSource, Encoding::kUtf8},
+      {LineEnds::kCrLf, Encoding::kKoi8R},
+  };
+  for (int round = 0; round < 4; ++round) {
+    // Russian text, and at the second round typography KOI8-R lacks, which
+    // fails that form's outputs.
+    const std::string source = testing::generateRussian(rng, 120, round == 1);
+    const std::string mark = "Íà÷àëî";  // Начало
+    for (const auto& form : forms) {
+      const Scenario s{mark, "Êîíåö", -2, Encoding::kWindows1251, form};
+      const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+      const std::vector<Result> reference = runAll(one, source, s);
+      for (const unsigned workers : {2u, 3u}) {
+        for (const uint64_t part : {uint64_t{7}, uint64_t{90}}) {
+          const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
+                                 part};
+          const std::vector<Result> got = runAll(path, source, s);
+          ASSERT_EQ(got.size(), reference.size());
+          for (size_t i = 0; i < got.size(); ++i) {
+            // A failed command is compared by its failure and what it left
+            // written (nothing): the line it left in curLine is the one it
+            // had got to, which depends on how the work was shared.
+            if (!reference[i].error.empty()) {
+              ASSERT_EQ(got[i].error, reference[i].error) << "round " << round << ", command " << i;
+              ASSERT_EQ(got[i].file, reference[i].file) << "round " << round << ", command " << i;
+              continue;
+            }
+            ASSERT_EQ(got[i], reference[i]) << "round " << round << ", form "
+                                            << lineEndsName(*form.lineEnds) << ", " << workers
+                                            << " workers, parts of " << part << ", command " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 // A source rewritten in place after the scan: its resume points describe
 // another text, so the export is not shared by them (it would start each
 // group at an offset of the old text) and reads as one thread does.

@@ -93,7 +93,7 @@ std::string sourceMissing(Folder& s) { return "sieveline-cli: " + s.src + ": Fil
 std::string sourceFolder(Folder& s) {
   return "sieveline-cli: " + s.src + ": File access denied. It is a folder, not a file.\n";
 }
-std::string outDirGone(Folder& s) { return "sieveline-cli: " + s.outDir + ": File not found.\n"; }
+std::string outDirGone(Folder& s) { return "sieveline-cli: " + s.outDir + ": No such folder.\n"; }
 std::string exportFull(Folder& s) { return "sieveline-cli: " + s.exportFile() + ": Disk full.\n"; }
 std::string copyFull(Folder& s) { return "sieveline-cli: " + s.copyFile() + ": Disk full.\n"; }
 

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "io/compressed_source.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "io/error.h"
+
+namespace sieve {
+namespace {
+
+struct Magic {
+  Compression kind;
+  std::string_view bytes;
+  std::string_view suffix;
+};
+constexpr Magic kMagics[] = {
+    {Compression::kGzip, "\x1f\x8b", ".gz"},
+    {Compression::kBzip2, "BZh", ".bz2"},
+    {Compression::kXz, "\xfd" "7zXZ\x00", ".xz"},
+    {Compression::kZstd, "\x28\xb5\x2f\xfd", ".zst"},
+    {Compression::kLz4, "\x04\x22\x4d\x18", ".lz4"},
+    {Compression::kZip, "PK\x03\x04", ".zip"},
+};
+
+// An archive reader, freed when it goes.
+struct Reader {
+  archive* a = archive_read_new();
+  ~Reader() { archive_read_free(a); }
+};
+
+[[noreturn]] void damaged(archive* a, const std::string& path) {
+  const char* why = archive_error_string(a);
+  throw IoError(io_code::kDamagedCompressed, path, std::string(kDamagedCompressed),
+                {why != nullptr ? why : "unknown error"});
+}
+
+}  // namespace
+
+std::string temporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+Compression compressionOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Compression::kNone;
+  struct stat info {};
+  char head[8] = {};
+  ssize_t n = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) n = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  const std::string_view first(head, n > 0 ? static_cast<size_t>(n) : 0);
+  for (const Magic& m : kMagics) {
+    if (first.starts_with(m.bytes)) return m.kind;
+  }
+  return Compression::kNone;
+}
+
+std::string uncompressedName(const std::string& path) {
+  for (const Magic& m : kMagics) {
+    const size_t slash = path.rfind('/');
+    const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    if (path.ends_with(m.suffix) && nameLength > m.suffix.size()) {
+      return path.substr(0, path.size() - m.suffix.size());
+    }
+  }
+  return path;
+}
+
+DecompressedSource::DecompressedSource(int fd) : fd_(fd), path_("/proc/self/fd/" + std::to_string(fd)) {}
+
+DecompressedSource::~DecompressedSource() { ::close(fd_); }
+
+std::unique_ptr<DecompressedSource> DecompressedSource::make(
+    const std::string& path, Compression kind, const std::string& temporaryFolder,
+    const std::function<void(uint64_t, uint64_t)>& progress) {
+  struct stat info {};
+  const uint64_t total = ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  Reader r;
+  archive_read_support_filter_all(r.a);
+  if (kind == Compression::kZip) {
+    archive_read_support_format_zip(r.a);
+  } else {
+    archive_read_support_format_raw(r.a);
+  }
+  if (archive_read_open_filename(r.a, path.c_str(), 256 * 1024) != ARCHIVE_OK) {
+    const int err = archive_errno(r.a);
+    if (err == ENOENT || err == EACCES) throw IoError(ioCodeFromErrno(err), path);
+    damaged(r.a, path);
+  }
+  const int fd = ::open(temporaryFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) throw IoError(ioCodeFromErrno(errno), temporaryFolder);
+  std::unique_ptr<DecompressedSource> out(new DecompressedSource(fd));
+
+  archive_entry* entry = nullptr;
+  // A zip's regular files: the first is the text; any further one is named
+  // in the refusal.
+  std::vector<std::string> members;
+  for (;;) {
+    const int h = archive_read_next_header(r.a, &entry);
+    if (h == ARCHIVE_EOF) break;
+    if (h != ARCHIVE_OK && h != ARCHIVE_WARN) damaged(r.a, path);
+    if (kind == Compression::kZip) {
+      if (archive_entry_filetype(entry) != AE_IFREG) continue;
+      const char* name = archive_entry_pathname(entry);
+      members.emplace_back(name != nullptr ? name : "?");
+      if (members.size() > 1) {
+        archive_read_data_skip(r.a);
+        continue;
+      }
+    }
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t at = 0;
+      const int d = archive_read_data_block(r.a, &block, &size, &at);
+      if (d == ARCHIVE_EOF) break;
+      if (d != ARCHIVE_OK && d != ARCHIVE_WARN) damaged(r.a, path);
+      // A sparse zip member leaves holes for what it does not hold.
+      for (size_t done = 0; done < size;) {
+        const ssize_t k = ::pwrite(fd, static_cast<const char*>(block) + done, size - done,
+                                   static_cast<off_t>(at) + static_cast<off_t>(done));
+        if (k < 0) {
+          if (errno == EINTR) continue;
+          throw IoError(ioCodeFromErrno(errno), temporaryFolder);
+        }
+        done += static_cast<size_t>(k);
+      }
+      if (progress) progress(static_cast<uint64_t>(archive_filter_bytes(r.a, -1)), total);
+    }
+    if (kind != Compression::kZip) break;  // a raw stream is one entry
+  }
+  if (kind == Compression::kZip) {
+    if (members.empty()) throw IoError(io_code::kArchiveOfNone, path, std::string(kArchiveOfNone), {});
+    if (members.size() > 1) {
+      std::string list;
+      for (const std::string& m : members) list += (list.empty() ? "" : ", ") + m;
+      throw IoError(io_code::kArchiveOfMany, path, std::string(kArchiveOfMany), {list});
+    }
+  }
+  return out;
+}
+
+}  // namespace sieve

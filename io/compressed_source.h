@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sources kept compressed: gzip, bzip2, xz, zstd or lz4 streams, and zip
+// archives of one file, recognised by their first bytes (never their
+// names). Each is decompressed once, through libarchive, into an unnamed
+// temporary file, which every command then reads as the plain text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sieve {
+
+enum class Compression : std::uint8_t { kNone, kGzip, kBzip2, kXz, kZstd, kLz4, kZip };
+
+// The folder of temporary files: $TMPDIR, or /tmp when that is unset.
+std::string temporaryFolder();
+
+// What the first bytes of the file at `path` say it is; kNone when it
+// cannot be read (the command that reads it says why).
+Compression compressionOf(const std::string& path);
+
+// The name a compressed file's text goes by: `path` less its suffix (.gz,
+// .bz2, .xz, .zst, .lz4, .zip; .tgz and the like are no text) when it ends
+// in one, else `path` itself.
+std::string uncompressedName(const std::string& path);
+
+// The text of a compressed source, open in an unnamed temporary file until
+// this goes.
+class DecompressedSource {
+ public:
+  ~DecompressedSource();
+  DecompressedSource(const DecompressedSource&) = delete;
+  DecompressedSource& operator=(const DecompressedSource&) = delete;
+
+  // A path that opens the text (in /proc/self/fd).
+  const std::string& path() const { return path_; }
+
+  // Decompresses `path`, of `kind`, into a new unnamed file in the folder
+  // `temporaryFolder`, telling `progress` the compressed bytes read of the
+  // file's size as it goes. Throws IoError: naming `path` for a truncated
+  // or damaged stream, a zip of no file or of several (listing them); naming
+  // the folder when it cannot hold the text ("Disk full.").
+  static std::unique_ptr<DecompressedSource> make(
+      const std::string& path, Compression kind, const std::string& temporaryFolder,
+      const std::function<void(uint64_t done, uint64_t total)>& progress);
+
+ private:
+  explicit DecompressedSource(int fd);
+  int fd_;
+  std::string path_;
+};
+
+// The wordings of the refusals (IoError's message, %1 the detail).
+inline constexpr std::string_view kDamagedCompressed = "The compressed data is damaged: %1";
+inline constexpr std::string_view kArchiveOfMany =
+    "The archive holds more than one file; give one of them: %1";
+inline constexpr std::string_view kArchiveOfNone = "The archive holds no file";
+
+}  // namespace sieve

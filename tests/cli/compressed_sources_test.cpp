@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Compressed sources through the tool: each format read as its text, its
+// outputs named after the name less the suffix; a truncated or damaged
+// stream refused, naming the file, nothing replaced; a zip of one file read
+// as that file, one of two refused with its members listed. The fixtures
+// are compressed here with libarchive's writers.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/faults/fault_support.h"
+#include "tests/fixtures.h"
+
+namespace sieve {
+namespace {
+
+using testing::readFile;
+using testing::runTool;
+using testing::TempDir;
+using testing::ToolOptions;
+using testing::ToolRun;
+
+ToolRun tool(const TempDir& dir, std::vector<std::string> args) {
+  return runTool(SIEVELINE_CLI, args, ToolOptions{dir.path().string()});
+}
+
+// `files` (name, bytes) written by libarchive in `format` through `filter`.
+std::string packed(int (*format)(archive*), int (*filter)(archive*),
+                   const std::vector<std::pair<std::string, std::string>>& files) {
+  archive* a = archive_write_new();
+  format(a);
+  if (filter != nullptr) filter(a);
+  std::vector<char> buf(1 << 20);
+  size_t used = 0;
+  EXPECT_EQ(archive_write_open_memory(a, buf.data(), buf.size(), &used), ARCHIVE_OK)
+      << archive_error_string(a);
+  for (const auto& [name, bytes] : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+    // A name ending in "/" is a folder.
+    archive_entry_set_filetype(e, name.ends_with("/") ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
+    EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()), static_cast<la_ssize_t>(bytes.size()));
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buf.data(), used);
+}
+
+std::string digest() {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "#S " + std::to_string(i) + "\r\nline " + std::to_string(i * 7) + "\r\n";
+  return text;
+}
+
+// `checked`: the stream carries a checksum of its text, so damage inside it
+// shows (libarchive writes zstd frames without one).
+const struct Format {
+  const char* name;
+  const char* suffix;
+  int (*filter)(archive*);
+  bool checked;
+} kFormats[] = {
+    {"gzip", ".gz", archive_write_add_filter_gzip, true},
+    {"bzip2", ".bz2", archive_write_add_filter_bzip2, true},
+    {"xz", ".xz", archive_write_add_filter_xz, true},
+    {"zstd", ".zst", archive_write_add_filter_zstd, false},
+    {"lz4", ".lz4", archive_write_add_filter_lz4, true},
+};
+
+TEST(CompressedSources, EachFormatReadsAsItsText) {
+  const std::string text = digest();
+  TempDir dir;
+  dir.write("plain.txt", text);
+  const ToolRun plain = tool(dir, {"scan", "plain.txt", "-s", "#S"});
+  ASSERT_EQ(tool(dir, {"export", "plain.txt", "-s", "#S"}).status, 0);
+  const std::string exported = readFile(dir.file("plain_fil.txt"));
+  for (const Format& f : kFormats) {
+    const std::string name = std::string("d.txt") + f.suffix;
+    dir.write(name, packed(archive_write_set_format_raw, f.filter, {{"d.txt", text}}));
+    const ToolRun scan = tool(dir, {"scan", name, "-s", "#S"});
+    EXPECT_EQ(scan.status, 0) << f.name << ": " << scan.err;
+    EXPECT_EQ(scan.out, plain.out) << f.name;
+    const ToolRun e = tool(dir, {"export", name, "-s", "#S"});
+    EXPECT_EQ(e.status, 0) << f.name << ": " << e.err;
+    EXPECT_EQ(e.out, "File \"d.txt\" was successfully filtered and saved as \"d_fil.txt\" !!!\n");
+    EXPECT_EQ(readFile(dir.file("d_fil.txt")), exported) << f.name;
+    // Recognised by its bytes, not its name.
+    dir.write("renamed.log", readFile(dir.file(name)));
+    EXPECT_EQ(tool(dir, {"scan", "renamed.log", "-s", "#S"}).out, plain.out) << f.name;
+  }
+  // A file and its compressed copy would share their outputs.
+  const ToolRun both = tool(dir, {"export", "d.txt.gz", "d.txt.xz", "-s", "#S"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "sieveline-cli: 'd.txt.gz' and 'd.txt.xz' would both be written to d_fil.txt");
+}
+
+TEST(CompressedSources, ATruncatedOrDamagedStreamIsRefused) {
+  const std::string text = digest();
+  for (const Format& f : kFormats) {
+    TempDir dir;
+    const std::string whole = packed(archive_write_set_format_raw, f.filter, {{"d.txt", text}});
+    std::string damaged = whole;
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+    std::vector<std::string> bad = {whole.substr(0, whole.size() / 2)};
+    if (f.checked) bad.push_back(damaged);
+    for (const std::string& bytes : bad) {
+      const std::string name = std::string("d.txt") + f.suffix;
+      dir.write(name, bytes);
+      dir.write("d_fil.txt", "kept");
+      const ToolRun r = tool(dir, {"export", name, "-s", "#S"});
+      EXPECT_EQ(r.status, 1) << f.name;
+      EXPECT_TRUE(r.err.starts_with("sieveline-cli: " + name + ": ")) << f.name << ": " << r.err;
+      EXPECT_NE(r.err.find("damaged"), std::string::npos) << f.name << ": " << r.err;
+      EXPECT_TRUE(readFile(dir.file("d_fil.txt")) == "kept") << f.name;
+    }
+  }
+}
+
+TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
+  const std::string text = digest();
+  TempDir dir;
+  dir.write("plain.txt", text);
+  const ToolRun plain = tool(dir, {"scan", "plain.txt", "-s", "#S"});
+  dir.write("one.zip", packed(archive_write_set_format_zip, nullptr, {{"inner.txt", text}}));
+  const ToolRun one = tool(dir, {"scan", "one.zip", "-s", "#S"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, plain.out);
+  dir.write("two.zip",
+            packed(archive_write_set_format_zip, nullptr, {{"a.txt", text}, {"b/c.txt", "x"}}));
+  const ToolRun two = tool(dir, {"scan", "two.zip", "-s", "#S"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, "sieveline-cli: two.zip: The archive holds more than one file; give one of "
+                     "them: a.txt, b/c.txt.\n");
+  // Folders are no files: one beside the text changes nothing; alone, the
+  // archive holds no file.
+  dir.write("folder.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}, {"f/t.txt", text}}));
+  EXPECT_EQ(tool(dir, {"scan", "folder.zip", "-s", "#S"}).out, plain.out);
+  dir.write("empty.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}}));
+  const ToolRun none = tool(dir, {"scan", "empty.zip", "-s", "#S"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
+}
+
+TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
+  TempDir dir;
+  dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
+                               {{"d.txt", digest()}}));
+  ToolOptions o{dir.path().string()};
+  const ToolRun missing = runTool("/usr/bin/env", {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI,
+                                                   "scan", "d.txt.gz", "-s", "#S"}, o);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "sieveline-cli: " + dir.file("nowhere") + ": File not found.\n");
+}
+
+}  // namespace
+}  // namespace sieve

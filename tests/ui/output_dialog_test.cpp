@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Output…" (Ctrl+Shift+O): the line ends, the output encoding and one file
+// per session chosen in the dialog, remembered in the user's settings for
+// the next window, applied to every file unless its preset sets its own,
+// which the dialog then tells.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include "tests/ui/form_fixture.h"
+#include "ui/output_dialog.h"
+
+namespace sieve::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::sieve::testing::PresetFolders;
+using ::sieve::testing::readFile;
+
+class OutputChoices : public FormTest {
+ protected:
+  // Ctrl+Shift+O, the dialog answered by `answer` (which sets its controls)
+  // and confirmed, or cancelled; what the note about the preset said.
+  QString open(const std::function<void(OutputDialog&)>& answer, bool confirm = true) {
+    QString note;
+    form->modals().runOutputs = [&](QDialog& d) {
+      auto& dialog = static_cast<OutputDialog&>(d);
+      if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("inEffect"))) note = label->text();
+      answer(dialog);
+      return confirm;
+    };
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    return note;
+  }
+  void exportIt() {
+    type("Edit1", "#S");
+    click("begBtn");
+    click("btnProceed");
+    click("saveBtn");
+  }
+
+  PresetFolders folders;  // before the window, which reads them
+};
+
+TEST_F(OutputChoices, ChosenRememberedAndApplied) {
+  open([](OutputDialog& d) {
+    EXPECT_EQ(d.lineEndsBox()->currentIndex(), 0);  // CR LF, as always
+    EXPECT_EQ(d.encodingBox()->currentIndex(), 0);  // the source's own
+    d.lineEndsBox()->setCurrentIndex(1);             // LF
+    d.encodingBox()->setCurrentText(QStringLiteral("UTF-8"));
+  });
+  EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
+  EXPECT_EQ(st().outputDefaults.encoding, Encoding::kUtf8);
+  const std::string saved = readFile(outputSettingsPath().toStdString());
+  EXPECT_NE(saved.find("line_ends=lf"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("output_encoding=UTF-8"), std::string::npos) << saved;
+
+  choose(dir.write("src.txt", "#S \xe0\r\nx\r\n"));  // "а" in windows-1251
+  exportIt();
+  // The last session reads on one line past the end: an empty body line,
+  // and its trailer is empty.
+  EXPECT_EQ(readFile(dir.file("src_fil.txt")), "#S \xd0\xb0\nx\n\n\n\n\n\n");
+
+  // A new window reads them; a cancel changes nothing.
+  form = std::make_unique<MainWindow>();
+  EXPECT_EQ(loadOutputSettings().lineEnds, LineEnds::kLf);
+  open([](OutputDialog& d) {
+    EXPECT_EQ(d.lineEndsBox()->currentIndex(), 1);
+    EXPECT_EQ(d.encodingBox()->currentText(), QStringLiteral("UTF-8"));
+    d.lineEndsBox()->setCurrentIndex(2);
+  }, false);
+  EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
+}
+
+TEST_F(OutputChoices, OneFilePerSession) {
+  open([](OutputDialog& d) { d.eachFileBox()->setChecked(true); });
+  choose(dir.write("d.txt", "#S 1\r\n#S 2\r\n"));
+  exportIt();
+  EXPECT_EQ(readFile(dir.file("d_1.txt")), "#S 1\r\n\r\n#S 1\r\n\r\n\r\n");
+  EXPECT_TRUE(fs::exists(dir.file("d_2.txt")));
+  EXPECT_FALSE(fs::exists(dir.file("d_fil.txt")));
+}
+
+TEST_F(OutputChoices, APresetsOwnChoiceWinsAndIsTold) {
+  folders.writeUser("[[preset]]\nfile = \"p.txt\"\nline_ends = \"crlf\"\n");
+  open([](OutputDialog& d) { d.lineEndsBox()->setCurrentIndex(1); });
+  choose(dir.write("p.txt", "#S\nx\n"));
+  const QString note = open([](OutputDialog&) {});
+  EXPECT_TRUE(note.contains(QStringLiteral("CR LF"))) << note.toStdString();
+  exportIt();
+  EXPECT_EQ(readFile(dir.file("p_fil.txt")), "#S\r\nx\r\n\r\n\r\n\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace sieve::ui::testing

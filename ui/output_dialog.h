@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Output…": how the window writes its outputs (their line ends, their
+// encoding, one file per session), kept in the user's settings and applied
+// to every file unless the file's preset sets line_ends or output_encoding.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+#include "io/line_ends.h"
+#include "text/encoding.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+namespace sieve::ui {
+
+struct OutputSettings {
+  LineEnds lineEnds = LineEnds::kCrLf;
+  std::optional<Encoding> encoding;  // none: the source's own
+  bool eachFile = false;             // one file per session
+  bool operator==(const OutputSettings&) const = default;
+};
+
+// $XDG_CONFIG_HOME/sieveline/output.conf (by default under ~/.config), or
+// empty when no folder is known.
+QString outputSettingsPath();
+// What the file holds; the defaults for what it lacks or does not say right.
+OutputSettings loadOutputSettings();
+// Whether they could be written.
+bool saveOutputSettings(const OutputSettings& settings);
+
+class OutputDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `inEffect` says what holds for the file chosen, when its preset says
+  // otherwise than the settings; empty when nothing does.
+  OutputDialog(const OutputSettings& settings, const QString& inEffect, QWidget* parent);
+  OutputSettings chosen() const;
+
+  QComboBox* lineEndsBox() const { return ends_; }
+  QComboBox* encodingBox() const { return encoding_; }
+  QCheckBox* eachFileBox() const { return each_; }
+
+ private:
+  QComboBox* ends_;
+  QComboBox* encoding_;
+  QCheckBox* each_;
+};
+
+}  // namespace sieve::ui
