@@ -10,10 +10,11 @@
 
 #include "presets/preset_file.h"
 #include "text/encoding.h"
+#include "text/matcher.h"
 
 namespace sieve::cli {
 
-enum class Command { kScan, kShow, kExport, kClean, kPresets, kHelp, kVersion };
+enum class Command { kScan, kShow, kExport, kClean, kPresets, kFind, kHelp, kVersion };
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
@@ -52,7 +53,11 @@ struct Options {
   // available, 1 for the reading on one thread.
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
-  bool utf8 = false;  // show: the view's lines in UTF-8
+  bool utf8 = false;  // show, find: the lines in UTF-8
+
+  // find, export: the sessions that hold it (export: all when empty).
+  Query query;
+  bool count = false;  // find: the number of sessions only
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -13,9 +13,11 @@
 #include <optional>
 
 #include "cli/batch_window.h"
+#include "cli/find_output.h"
 #include "cli/said.h"
 #include "cli/progress.h"
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "presets/preset_file.h"
 #include "session/state.h"
 #include "commands/messages.h"
@@ -224,13 +226,19 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
 }
 
 // The commands that read the file once each, as the progress line counts.
-int readingStages(Command command) { return command == Command::kExport ? 2 : 1; }
+int readingStages(const Options& o) {
+  if (o.command == Command::kExport) return o.query.empty() ? 2 : 3;  // the find between
+  return o.command == Command::kFind ? 2 : 1;
+}
 
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
-                          ProgressLine* progress) {
+                          ProgressLine* progress, const FindPrinting* printing, bool& matched,
+                          std::FILE* out) {
   chooseAndMark(o, s, st, win);
+  // The terms in the file's encoding, before anything is read.
+  if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
   switch (o.command) {
     case Command::kScan:
       scan(st, win);
@@ -242,8 +250,24 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
       scan(st, win);
       if (win.notice() != nullptr) break;
       if (progress != nullptr) progress->nextStage();
-      exportSessions(st, win);
+      if (o.query.empty()) {
+        exportSessions(st, win);
+      } else {
+        const FindResult found = findSessions(st, win, o.query);
+        if (progress != nullptr) progress->nextStage();
+        exportSelected(st, win, found.sessions);
+      }
       break;
+    case Command::kFind: {
+      scan(st, win);
+      if (win.notice() != nullptr) break;
+      if (progress != nullptr) progress->nextStage();
+      const FindResult found = findSessions(st, win, o.query);
+      win.endProgress();
+      matched = matched || !found.sessions.empty();
+      printFound(st, found, *printing, out);
+      break;
+    }
     case Command::kClean:
       clean(o, st, win);
       break;
@@ -299,6 +323,8 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
 
   int status = 0;
   bool headed = false;  // a "==> FILE <==" line has been printed
+  bool matched = false;  // find: a session matched in some file
+  const bool outIsTerminal = ::isatty(::fileno(out)) == 1;
   for (size_t i = 0; i < sources.size(); ++i) {
     const Source& s = sources[i];
     start.enter();
@@ -308,10 +334,11 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     BatchWindow win(out, err, line);
     if (line != nullptr) {
       line->beginFile(static_cast<int>(i + 1), static_cast<int>(sources.size()), s.given,
-                      readingStages(o.command));
+                      readingStages(o));
     }
+    FindPrinting printing{many ? s.given + ":" : std::string(), o.count, o.utf8 || outIsTerminal};
     try {
-      const NoticeRule* notice = runFile(o, s, st, win, line);
+      const NoticeRule* notice = runFile(o, s, st, win, line, &printing, matched, out);
       win.endProgress();
       if (notice == nullptr) {
         if (o.command == Command::kScan) {
@@ -333,6 +360,10 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       const std::string where = notice->kind == NoticeKind::kNoMark ? s.given + ": " : "";
       std::fprintf(err, "sieveline-cli: %s%s\n", where.c_str(), text.c_str());
       status = 1;
+    } catch (const PatternError& e) {
+      // A pattern is the command line's: wrong for every file alike.
+      win.endProgress();
+      throw UsageError(l10n::errorMessage(e), o.command);
     } catch (const UnencodableText& e) {
       // A text given on the command line that this file's encoding cannot
       // hold: for one file the command line is wrong; among many, this
@@ -359,6 +390,8 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
       status = 1;
     }
   }
+  // As grep: 2 when a file failed, else 0 when a session matched, else 1.
+  if (o.command == Command::kFind) return status != 0 ? 2 : matched ? 0 : 1;
   return status;
 }
 

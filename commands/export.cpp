@@ -35,6 +35,10 @@ class ExportPass {
         next_(firstLine),
         heldFrom_(firstLine) {}
 
+  // Where the bodies go from now on: the export file, or a writer that
+  // drops them for a session read only for the line it leaves.
+  void writeTo(LineWriter& out) { out_ = &out; }
+
   // Makes the next read give line `skip` + 1, with curLine holding line
   // `skip` as a pass over the lines before the window leaves it; when
   // `skip` is 0 or less, nothing is passed over and curLine stays as the
@@ -80,13 +84,13 @@ class ExportPass {
         if (pastTheEnd()) {
           // Every read yields an empty line, which meets no stop test.
           st_.curLine = KeptLine();
-          for (int64_t i = read; i < count; ++i) st_.filFile.writeLine({});
+          for (int64_t i = read; i < count; ++i) out_->writeLine({});
           passEnd(count - read);
           return;
         }
         ++read;
         if (readOne(&stops_)) return;
-        writeKept(st_, st_.filFile, st_.curLine);
+        writeKept(st_, *out_, st_.curLine);
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
@@ -96,12 +100,12 @@ class ExportPass {
       const size_t hit = stops_.firstIn(lines.data(), lines.size());
       if (hit == LineTest::npos) {
         // Every line of the run belongs to the body.
-        st_.filFile.write(lines);
+        out_->write(lines);
         read += passRun(lines);
         continue;
       }
       const LineSpan stop = lineAround(lines, hit);
-      st_.filFile.write(lines.substr(0, stop.begin));
+      out_->write(lines.substr(0, stop.begin));
       passRun(lines.substr(0, stop.end));
       return;
     }
@@ -212,6 +216,7 @@ class ExportPass {
   }
 
   WorkingState& st_;
+  LineWriter* out_ = &st_.filFile;
   const StopTest& stops_;
   const bool runs_;      // whether runs of lines may be passed at once
   const int64_t keep_;   // how many of the last lines' starts can be needed
@@ -227,13 +232,40 @@ class ExportPass {
 
 // What the export writes after each session's body: an empty line, the
 // trailer made from the last line read, and two empty lines.
-void writeSessionEnd(WorkingState& st, const StopTest& stops) {
-  st.filFile.writeLine({});
+void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
+  out.writeLine({});
   makeKeptTrailer(st, st.curLine, stops);
-  writeKept(st, st.filFile, st.curLine);
-  st.filFile.writeLine({});
-  st.filFile.writeLine({});
+  writeKept(st, out, st.curLine);
+  out.writeLine({});
+  out.writeLine({});
 }
+
+// The sessions an export writes: all, or those of a sorted list. A session
+// left out whose window starts at line 1 or before is still read, into a
+// writer that drops it: the next such window takes the line it leaves, as
+// in the full export (see ExportPass::skipTo). The later ones read nothing.
+class Selection {
+ public:
+  explicit Selection(const std::vector<int64_t>* only) : only_(only) {}
+  bool wanted(int64_t k) const {
+    return only_ == nullptr || std::binary_search(only_->begin(), only_->end(), k);
+  }
+  // Exports session k by `exportOne(out)` into `out`, or reads it into the
+  // dropping writer, or not at all.
+  template <typename ExportOne>
+  void session(const WorkingState& st, int64_t k, LineWriter& out, ExportOne&& exportOne) {
+    if (wanted(k)) {
+      exportOne(out);
+    } else if (exportWindow(st, k).skipCount() <= 0) {
+      if (!dropped_.isOpen()) dropped_.openBlocks([](std::vector<char>& block) { block.clear(); });
+      exportOne(dropped_);
+    }
+  }
+
+ private:
+  const std::vector<int64_t>* only_;
+  LineWriter dropped_{4096};
+};
 
 // The export shared among workers, by groups of consecutive sessions. A
 // group begins at session 1, or at a session whose window starts after line
@@ -300,11 +332,11 @@ std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
 // NoWorkers, having written nothing, when no worker thread can be made.
 void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part);
+               uint64_t part, const std::vector<int64_t>* only);
 
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
-                  ProgressCaption& progress) {
+                  ProgressCaption& progress, const std::vector<int64_t>* only) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
   unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
@@ -313,7 +345,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
 
   st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
   try {
-    runGroups(st, win, stops, progress, groups, workers, size, part);
+    runGroups(st, win, stops, progress, groups, workers, size, part, only);
   } catch (const NoWorkers&) {
     reportReads(st, win);  // the pass on this thread reads from the start
     return false;
@@ -323,7 +355,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
 
 void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part) {
+               uint64_t part, const std::vector<int64_t>* only) {
   workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
   std::vector<std::unique_ptr<WorkingState>> crew;
   for (unsigned i = 0; i < workers; ++i) {
@@ -344,12 +376,16 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         ws.curLine = g == 0 ? firstCurLine : KeptLine();
         ws.srcFile.seek(groups[g].from.offset);
         ExportPass pass(ws, stops, groups[g].from.line);
+        Selection selection(only);
         for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
-          const ReadingWindow w = exportWindow(st, k);
-          pass.skipTo(w.skipCount());
-          pass.copyBody(w.readCount());
-          pass.keepLastLine();
-          writeSessionEnd(ws, stops);
+          selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+            const ReadingWindow w = exportWindow(st, k);
+            pass.writeTo(to);
+            pass.skipTo(w.skipCount());
+            pass.copyBody(w.readCount());
+            pass.keepLastLine();
+            writeSessionEnd(ws, stops, to);
+          });
         }
         ws.filFile.close();
         return GroupEnd{std::move(ws.curLine)};
@@ -367,9 +403,8 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
       });
 }
 
-}  // namespace
-
-void exportSessions(WorkingState& st, Window& win) {
+// Every session, or those of `only`.
+void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   if (!tableIsOfChosenFile(st)) {
@@ -392,21 +427,25 @@ void exportSessions(WorkingState& st, Window& win) {
     reportReads(st, win);
     start = st.srcFile.identity();
     opened = true;
-    shared = exportShared(st, win, stops, progress);
+    shared = exportShared(st, win, stops, progress, only);
   }
   if (!shared) {
     ExportPass pass(st, stops);
+    Selection selection(only);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (k == 1 && !opened) {
         openSource(st);
         reportReads(st, win);
         start = st.srcFile.identity();
       }
-      const ReadingWindow w = exportWindow(st, k);
-      pass.skipTo(w.skipCount());
-      pass.copyBody(w.readCount());
-      pass.keepLastLine();
-      writeSessionEnd(st, stops);
+      selection.session(st, k, st.filFile, [&](LineWriter& to) {
+        const ReadingWindow w = exportWindow(st, k);
+        pass.writeTo(to);
+        pass.skipTo(w.skipCount());
+        pass.copyBody(w.readCount());
+        pass.keepLastLine();
+        writeSessionEnd(st, stops, to);
+      });
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
     }
@@ -416,13 +455,33 @@ void exportSessions(WorkingState& st, Window& win) {
     st.srcFile.close();
   }
   st.filFile.close();
-  win.showMessage(ShownText("File \"")
-                      .addFileName(fileNamePart(st.srcPath))
-                      .add("\" was successfully filtered and saved as \"")
-                      .addFileName(fileNamePart(st.filPath))
-                      .add("\" !!!"));
+  if (only != nullptr) {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(st.srcPath))
+                        .add("\": ")
+                        .addValue(std::to_string(only->size()))
+                        .add(" of ")
+                        .addValue(std::to_string(st.sessTotal))
+                        .add(" sessions were saved as \"")
+                        .addFileName(fileNamePart(st.filPath))
+                        .add("\" !!!"));
+  } else {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(st.srcPath))
+                        .add("\" was successfully filtered and saved as \"")
+                        .addFileName(fileNamePart(st.filPath))
+                        .add("\" !!!"));
+  }
   win.setTitle(fileTitle(st.srcPath));
   showFirst(st, win);
+}
+
+}  // namespace
+
+void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
+
+void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
+  exportSessionsOf(st, win, &only);
 }
 
 }  // namespace sieve

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands/find.h"
+
+#include <algorithm>
+#include <array>
+
+#include "commands/commands.h"
+#include "io/byte_scan.h"
+#include "io/line_rules.h"
+#include "parallel/ordered_work.h"
+#include "session/session_window.h"
+#include "session/source.h"
+#include "session/worker_state.h"
+#include "text/month_stops.h"
+
+namespace sieve {
+namespace {
+
+// The lines of the sessions one after another, as the export reads them
+// (commands/export.cpp), each tested instead of written. The windows start
+// after the one before or a few lines back (an offset down to -7), so the
+// start offsets of the last lines read are kept and such a window is
+// reached by a seek.
+class FindPass {
+ public:
+  // The reader of `ws` stands at the start of line `firstLine`; `table` is
+  // the state whose session table is searched.
+  FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
+           int64_t firstLine = 1)
+      : ws_(ws), table_(table), stops_(stops), q_(q), found_(q.terms().size()),
+        next_(firstLine), heldFrom_(firstLine) {}
+
+  bool holds(int64_t k) {
+    const ReadingWindow w = exportWindow(table_, k);
+    const int64_t count = w.readCount();
+    if (count == 0) return false;
+    const int64_t skip = w.skipCount();
+    goTo(skip <= 0 ? 1 : skip + 1);
+    // A window that starts before line 1 reads on from line 1 and so may
+    // reach the next session's start-mark line, which is that session's.
+    const int64_t notOurs = k < table_.sessTotal ? table_.sessStart[k + 1] : 0;
+    std::fill(found_.begin(), found_.end(), char{0});
+    required_ = 0;
+    excluded_ = false;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t line = next_;
+      std::string_view view;
+      bool stop = false;
+      const bool inBuffer = read(view, stop);
+      if (line == notOurs) {
+        if (stop) break;
+        continue;
+      }
+      if (stop) {
+        // The line that ends the body gives the trailer.
+        if (inBuffer) {
+          std::string trailer(view);
+          stops_.trim(trailer);
+          test(trailer);
+        } else {
+          makeKeptTrailer(ws_, kept_, stops_);
+          testKept(kept_);
+        }
+        break;
+      }
+      if (inBuffer) {
+        test(view);
+      } else {
+        testKept(kept_);
+      }
+      if (excluded_) return false;
+      if (required_ == q_.required() && q_.required() == q_.terms().size()) return true;
+    }
+    return !excluded_ && required_ == q_.required();
+  }
+
+ private:
+  static constexpr int64_t kRing = 16;
+
+  void test(std::string_view line) {
+    const auto& terms = q_.terms();
+    for (size_t t = 0; t < terms.size(); ++t) {
+      if (found_[t] || !terms[t].in(line)) continue;
+      found_[t] = 1;
+      if (t < q_.required()) {
+        ++required_;
+      } else {
+        excluded_ = true;
+      }
+    }
+  }
+
+  void testKept(const KeptLine& line) {
+    if (!line.cut) {
+      test(line.text);
+      return;
+    }
+    // A line too long to keep is read again for each term.
+    const auto& terms = q_.terms();
+    for (size_t t = 0; t < terms.size(); ++t) {
+      if (found_[t]) continue;
+      PieceScan scan(terms[t]);
+      keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
+      if (!scan.found()) continue;
+      found_[t] = 1;
+      if (t < q_.required()) {
+        ++required_;
+      } else {
+        excluded_ = true;
+      }
+    }
+  }
+
+  void record(uint64_t offset) {
+    ring_[static_cast<size_t>(next_ % kRing)] = offset;
+    ++next_;
+    heldFrom_ = std::max(heldFrom_, next_ - kRing);
+  }
+
+  // Reads line next_: into `view` when it stands whole in the buffer (and
+  // is no longer than a kept line), else into kept_; `stop` gets whether
+  // the stop test holds in it. Returns whether it went into `view`.
+  bool read(std::string_view& view, bool& stop) {
+    LineReader& in = ws_.srcFile;
+    record(in.offset());
+    for (;;) {
+      const std::string_view b = in.buffered();
+      const char* p = b.empty() ? nullptr : findLineByte(b.data(), b.size());
+      if (p != nullptr) {
+        const size_t length = static_cast<size_t>(p - b.data());
+        size_t after = 0;
+        if (*p == kLf) {
+          after = length + 1;
+        } else if (*p == kCr && length + 1 < b.size() && p[1] == kLf) {
+          after = length + 2;
+        }
+        if (after == 0 || length > ws_.keptLineLimit) break;  // read by the line rules
+        view = b.substr(0, length);
+        in.consume(after);
+        stop = stops_.in(view);
+        return true;
+      }
+      if (in.atFileEnd() || in.full() || in.fill() == 0) break;
+    }
+    stop = readKept(ws_, kept_, &stops_);
+    return false;
+  }
+
+  // Makes the next read give line `line`.
+  void goTo(int64_t line) {
+    LineReader& in = ws_.srcFile;
+    if (line < next_) {
+      if (line >= heldFrom_) {
+        in.seek(ring_[static_cast<size_t>(line % kRing)]);
+        next_ = line;
+      } else {
+        // Further back than the ring reaches (a window before line 1):
+        // from the first line again.
+        in.seek(0);
+        next_ = 1;
+        heldFrom_ = 1;
+      }
+    }
+    int64_t n = line - next_;
+    if (n > kRing) {
+      discardLines(in, n - kRing);
+      next_ += n - kRing;
+      heldFrom_ = next_;
+      n = kRing;
+    }
+    for (; n > 0; --n) {
+      record(in.offset());
+      discardLine(in);
+    }
+  }
+
+  WorkingState& ws_;
+  const WorkingState& table_;
+  const StopTest& stops_;
+  const QueryTest& q_;
+  std::vector<char> found_;  // per term: found in the session so far
+  size_t required_ = 0;      // required terms found
+  bool excluded_ = false;    // a term that must not occur was found
+  KeptLine kept_;
+  int64_t next_;  // the number of the line the next read gives
+  // ring_[n % kRing] is the start of line n, for n from heldFrom_ to next_ - 1.
+  std::array<uint64_t, kRing> ring_{};
+  int64_t heldFrom_;
+};
+
+// Groups of consecutive sessions for the workers: each after the first
+// begins at a session whose resume point lies a part's bytes past the
+// group before's and at or before the line before its window.
+struct Group {
+  int64_t first;
+  ResumeIndex::Point from;
+};
+
+std::vector<Group> groupsOf(const WorkingState& st, uint64_t part) {
+  std::vector<Group> groups{{1, ResumeIndex::Point{}}};
+  ResumeIndex::Point p;
+  uint64_t cut = part;
+  int64_t lo = 2;
+  while (lo <= st.sessTotal) {
+    // The points rise with the sessions: the first at or past the cut.
+    int64_t hi = st.sessTotal + 1;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      st.resume.pointFor(mid, p);
+      if (p.offset < cut) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo > st.sessTotal) break;
+    st.resume.pointFor(lo, p);
+    if (p.line <= exportWindow(st, lo).skipCount()) groups.push_back({lo, p});
+    cut = p.offset + part;
+    ++lo;
+  }
+  return groups;
+}
+
+using Numbers = std::vector<int64_t>;
+struct GroupDone {};
+
+// Whether it was shared; when not, `found` is as it was.
+bool findShared(WorkingState& st, Window& win, const StopTest& stops, const QueryTest& q,
+                Numbers& found) {
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  unsigned workers = workerCount(st);
+  const uint64_t part = canResume(st) ? partBytes(size, workers) : 0;
+  if (part == 0) return false;
+  const std::vector<Group> groups = groupsOf(st, part);
+  if (groups.size() < 2) return false;
+  workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
+  std::vector<std::unique_ptr<WorkingState>> crew;
+  for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
+  constexpr size_t kPiece = 4096;
+  using Work = OrderedWork<Numbers, GroupDone>;
+  st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
+  try {
+    Work::run(
+        workers, groups.size(), {2 * size_t{workers}, 4 * kPiece},
+        [&](size_t g, unsigned worker, Work::Out& out) {
+          WorkingState& ws = *crew[worker];
+          ws.srcFile.seek(groups[g].from.offset);
+          FindPass pass(ws, st, stops, q, groups[g].from.line);
+          const int64_t last = g + 1 < groups.size() ? groups[g + 1].first - 1 : st.sessTotal;
+          Numbers piece = out.spare();
+          piece.clear();
+          for (int64_t k = groups[g].first; k <= last; ++k) {
+            if (!pass.holds(k)) continue;
+            piece.push_back(k);
+            if (piece.size() == kPiece) {
+              out.put(std::move(piece), kPiece);
+              piece = out.spare();
+              piece.clear();
+            }
+          }
+          if (!piece.empty()) out.put(std::move(piece), piece.size());
+          return GroupDone{};
+        },
+        [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },
+        [&](size_t g, GroupDone&) {
+          win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
+          return true;
+        });
+  } catch (const NoWorkers&) {
+    reportReads(st, win);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FindStamp findStamp(const WorkingState& st, const Query& q) {
+  return {st.scannedPath, st.scannedFile, st.sessTotal, st.lineEnd,
+          st.lineOffset,  st.endMark,     st.encoding, q};
+}
+
+FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
+  // The terms first: a text with no form in the encoding, or a pattern that
+  // does not compile, fails before anything is read.
+  const QueryTest test(q, st.encoding);
+  FindResult result;
+  if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) {
+    scan(st, win);
+    if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) return result;  // refused
+  }
+  const StopTest stops = stopTestFor(st);
+  result.total = st.sessTotal;
+  result.stamp = findStamp(st, q);
+  if (st.sessTotal == 0) return result;
+  openSource(st);
+  reportReads(st, win);
+  const FileIdentity start = st.srcFile.identity();
+  if (workerCount(st) <= 1 || !findShared(st, win, stops, test, result.sessions)) {
+    FindPass pass(st, st, stops, test);
+    for (int64_t k = 1; k <= st.sessTotal; ++k) {
+      if (pass.holds(k)) result.sessions.push_back(k);
+    }
+  }
+  requireSourceUnchanged(st, start);
+  st.srcFile.close();
+  return result;
+}
+
+}  // namespace sieve
