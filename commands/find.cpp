@@ -21,6 +21,9 @@ namespace {
 // after the one before or a few lines back (an offset down to -7), so the
 // start offsets of the last lines read are kept and such a window is
 // reached by a seek.
+// The longest line a pattern is matched against whole, read into memory.
+constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
+
 class FindPass {
  public:
   // The reader of `ws` stands at the start of line `firstLine`; `table` is
@@ -95,13 +98,24 @@ class FindPass {
       test(line.text);
       return;
     }
-    // A line too long to keep is read again for each term.
+    // A line too long to keep is read again for each term: a literal is
+    // looked for in its pieces and across their edges; a pattern is matched
+    // against the whole line, which is gathered for it when it is not too
+    // long even for that, else in pieces that overlap by TermTest::longest.
     const auto& terms = q_.terms();
     for (size_t t = 0; t < terms.size(); ++t) {
       if (found_[t]) continue;
-      PieceScan scan(terms[t]);
-      keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
-      if (!scan.found()) continue;
+      bool holds = false;
+      if (terms[t].isPattern() && line.length <= kWholeLineMost) {
+        std::string whole;
+        keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });
+        holds = terms[t].in(whole);
+      } else {
+        PieceScan scan(terms[t]);
+        keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
+        holds = scan.found();
+      }
+      if (!holds) continue;
       found_[t] = 1;
       if (t < q_.required()) {
         ++required_;

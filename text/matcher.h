@@ -64,9 +64,9 @@ class TermTest : public LineTest {
   // In a run of whole lines (LF-ended, CR LF allowed): literals are looked
   // for across the run's bytes, patterns a line at a time.
   size_t firstIn(const char* run, size_t n) const override;
-  // A literal's length; for a pattern, how much of a line that comes in
-  // pieces is carried from one piece to the next (a match longer than that
-  // across pieces of a line of over a MiB is not seen).
+  // A literal's length (with its letters in any case, the most bytes they
+  // can take); for a pattern, how much of a line too long to match whole is
+  // carried from one piece to the next.
   size_t longest() const override;
 
   // The first occurrence in `line` that starts at or after `from` and is
@@ -74,6 +74,10 @@ class TermTest : public LineTest {
   std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line, size_t from) const;
 
   const std::string& text() const { return text_; }
+  // Whether it is a pattern, which a line that comes in pieces must be
+  // matched against whole: an anchor, a look-around or \b at a piece's edge
+  // would see an end of the line there.
+  bool isPattern() const { return perLine_; }
 
  private:
   struct Code;
