@@ -127,7 +127,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli", "only the sessions that do not hold TERM (repeat: none)"),
      kQueryCommands},
     {Opt::kIgnoreCase, "-i", "--ignore-case", "",
-     QT_TRANSLATE_NOOP("Cli", "Latin and Cyrillic letters in either case; Ñ is Ðµ"),
+     QT_TRANSLATE_NOOP("Cli", "Latin and Cyrillic letters in either case, YO as YE"),
      kQueryCommands},
     {Opt::kRegex, "", "--regex", "",
      QT_TRANSLATE_NOOP("Cli", "the TERMs are regular expressions (PCRE2)"), kQueryCommands},
@@ -150,7 +150,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
                        "                      processors available); 1 reads on one thread"),
-     kScanBit | kShowBit | kExportBit | kCleanBit},
+     kScanBit | kShowBit | kExportBit | kCleanBit | kFindBit},
     {Opt::kPresets, "-p", "--presets", "PATH",
      QT_TRANSLATE_NOOP("Cli",
                        "read the presets from PATH instead of the user's and the\n"
@@ -318,8 +318,8 @@ constexpr std::string_view kExamples =
     "  $ sieveline-cli export -d out digest-2024-*.txt\n"
     "  $ sieveline-cli presets digest-2024-01.txt\n"
     "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n"
-    "  $ sieveline-cli find CCat_Anek.txt --containing Ð¿ÑÐ¾Ð³ÑÐ°Ð¼Ð¼Ð¸ÑÑ -i --utf8\n"
-    "  $ sieveline-cli find digests/*.txt --regex --containing '\\bÐ¶ÐµÐ½[Ð°ÐµÑÑ]\\b' -i --count\n"
+    "  $ sieveline-cli find digests/*.txt --containing wife --containing neighbour -i\n"
+    "  $ sieveline-cli find digests/*.txt --regex --containing '\\bwi(fe|ves)\\b' -i --count\n"
     "  $ sieveline-cli export CCat_Anek.txt --containing Ad --not-containing car -d out\n";
 
 // "  or:  " lines are what help2man reads as further forms of the synopsis;
