@@ -5,13 +5,17 @@
 #include <array>
 
 #include "commands/commands.h"
+#include "commands/messages.h"
+#include "commands/progress.h"
 #include "io/byte_scan.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
+#include "session/display.h"
 #include "session/session_window.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/month_stops.h"
+#include "text/paths.h"
 
 namespace sieve {
 namespace {
@@ -241,7 +245,7 @@ struct GroupDone {};
 
 // Whether it was shared; when not, `found` is as it was.
 bool findShared(WorkingState& st, Window& win, const StopTest& stops, const QueryTest& q,
-                Numbers& found) {
+                ProgressCaption& progress, Numbers& found) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
   unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers) : 0;
@@ -278,6 +282,8 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
         },
         [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },
         [&](size_t g, GroupDone&) {
+          const int64_t last = g + 1 < groups.size() ? groups[g + 1].first - 1 : st.sessTotal;
+          progress.show(last * 100 / st.sessTotal);
           win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
           return true;
         });
@@ -311,15 +317,38 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   openSource(st);
   reportReads(st, win);
   const FileIdentity start = st.srcFile.identity();
-  if (workerCount(st) <= 1 || !findShared(st, win, stops, test, result.sessions)) {
+  // The caption of long work, as the export shows it, then the file's title.
+  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  if (workerCount(st) <= 1 || !findShared(st, win, stops, test, progress, result.sessions)) {
     FindPass pass(st, st, stops, test);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (pass.holds(k)) result.sessions.push_back(k);
+      progress.show(k * 100 / st.sessTotal);
     }
   }
   requireSourceUnchanged(st, start);
   st.srcFile.close();
+  win.setTitle(fileTitle(st.srcPath));
   return result;
+}
+
+void showFound(WorkingState& st, Window& win, int64_t k) {
+  // As "Let's go !" shows session k, without its field.
+  const StopTest stops = stopTestFor(st);
+  st.sessNum = k;
+  if (k == st.sessTotal) {
+    showLast(st, win);
+  } else if (k == 1) {
+    showFirst(st, win);
+  } else {
+    openSource(st);
+    win.clearView();
+    readWindowIntoView(st, win, k, shortWindow(st, k), stops);
+    st.srcFile.close();
+  }
+  appendTrailer(st, win, stops);
+  win.refreshView();
+  numberRefresh(st, win);
 }
 
 }  // namespace sieve

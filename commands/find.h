@@ -49,4 +49,8 @@ struct FindResult {
 // PatternError, and nothing is read.
 FindResult findSessions(WorkingState& st, Window& win, const Query& q);
 
+// Shows session k (of the table) as "Let's go !" shows it, leaving the
+// go-to field as it is: a session a find found.
+void showFound(WorkingState& st, Window& win, int64_t k);
+
 }  // namespace sieve

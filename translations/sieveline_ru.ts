@@ -586,6 +586,45 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
     </message>
 </context>
 <context>
+    <name>sieve::ui::FindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Учёт регистра</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>Рег. выражение</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Найти ранее</translation>
+    </message>
+    <message>
+        <source>Text to find</source>
+        <translation>Искомый текст</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Не найдено</translation>
+    </message>
+    <message>
+        <source>Found in %1 of %2 sessions; shown: %3 of %1</source>
+        <translation>Найдено в %1 из %2 сессий; показана %3 из %1</translation>
+    </message>
+    <message>
+        <source>On from the start.</source>
+        <translation>Снова с начала.</translation>
+    </message>
+    <message>
+        <source>On from the end.</source>
+        <translation>Снова с конца.</translation>
+    </message>
+</context>
+<context>
     <name>sieve::ui::MainWindow</name>
     <message>
         <source>Choose file</source>
@@ -637,7 +676,7 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
     </message>
     <message>
         <source>Proceed filtering !!!</source>
-        <translation>Найти сессии</translation>
+        <translation>Разбить на сессии</translation>
     </message>
     <message>
         <source>Delete lines, containing text...</source>
@@ -766,6 +805,26 @@ They are saved in %2 as:
     <message>
         <source>Auto (%1)</source>
         <translation>Авто (%1)</translation>
+    </message>
+    <message>
+        <source>Find sessions holding a text</source>
+        <translation>Найти сессии с текстом</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Найти ранее</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Закрыть строку поиска</translation>
+    </message>
+    <message>
+        <source>Enter in the find field: Find next</source>
+        <translation>Enter в поле поиска: Найти далее</translation>
     </message>
 </context>
 </TS>

@@ -33,6 +33,7 @@
 #include "l10n/translations.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
+#include "ui/find_bar.h"
 #include "ui/offset_field.h"
 #include "ui/wrapping_button.h"
 
@@ -152,6 +153,13 @@ const KeyBinding kKeys[] = {
     {Qt::ALT | Qt::Key_Right, "PlusBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next session (+)")},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
+    {Qt::CTRL | Qt::Key_F, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find sessions holding a text"),
+     &MainWindow::openFindBar},
+    {QKeyCombination(Qt::Key_F3), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find next"), &MainWindow::findNext},
+    {Qt::SHIFT | Qt::Key_F3, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find previous"),
+     &MainWindow::findPrevious},
+    {QKeyCombination(Qt::Key_Escape), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Close the find bar"),
+     &MainWindow::closeFindBar},
 };
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
@@ -166,6 +174,7 @@ constexpr EnterBinding kEnters[] = {
     {"Edit2", "endBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the end mark field: End mark")},
     {"Edit3", "goSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in \"Go to session No. :\": Let's go !")},
     {"EditDel", "DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the field of the text to delete: Save to file *_bak.txt")},
+    {"findField", "findNextBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the find field: Find next")},
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
@@ -300,6 +309,7 @@ MainWindow::MainWindow(QWidget* parent)
     }
     if (d.colour != kNoColour) setTextColour(w, QColor(d.colour));
   }
+  findBar_ = new FindBar(*this, Memo1);
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
@@ -423,6 +433,15 @@ void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
 void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
 void MainWindow::goSessBtnClick() { runCommand(sieve::goTo); }
 void MainWindow::Edit3Change() {}
+
+void MainWindow::openFindBar() { findBar_->openBar(); }
+void MainWindow::closeFindBar() { findBar_->closeBar(); }
+void MainWindow::findNext() {
+  if (!busy_) findBar_->findNext();
+}
+void MainWindow::findPrevious() {
+  if (!busy_) findBar_->findPrevious();
+}
 
 void MainWindow::bindKeys() {
   // A key is the click of its button, which a disabled button ignores.
@@ -689,6 +708,7 @@ void MainWindow::refreshView() {
   Memo1->setFocus();
   Memo1->moveCursor(QTextCursor::Start);
   Memo1->ensureCursorVisible();
+  findBar_->highlight();
 }
 
 void MainWindow::setTitle(const ShownText& title) {

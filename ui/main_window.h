@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace sieve::ui {
 
+class FindBar;
 class OffsetField;
 class WrappingButton;
 
@@ -58,6 +59,14 @@ class MainWindow : public QWidget, public Window {
   // the offset and a fixed encoding become the chosen file's preset in the
   // user's presets file.
   void rememberMarks();
+
+  // The find bar at the bottom of the session view (find_bar.h): Ctrl+F,
+  // F3, Shift+F3, Esc.
+  FindBar& findBar() { return *findBar_; }
+  void openFindBar();
+  void closeFindBar();
+  void findNext();
+  void findPrevious();
 
   using QWidget::setEnabled;
 
@@ -159,6 +168,7 @@ class MainWindow : public QWidget, public Window {
   QLabel* Label3;
   QLineEdit* Edit3;
   QPushButton* goSessBtn;
+  FindBar* findBar_ = nullptr;
 
   WorkingState state_;
   Modals modals_;
