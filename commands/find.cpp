@@ -11,6 +11,7 @@
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/display.h"
+#include "session/runs_of_lines.h"
 #include "session/session_window.h"
 #include "session/source.h"
 #include "session/worker_state.h"
@@ -35,7 +36,8 @@ class FindPass {
   FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
            int64_t firstLine = 1)
       : ws_(ws), table_(table), stops_(stops), q_(q), found_(q.terms().size()),
-        next_(firstLine), heldFrom_(firstLine) {}
+        runs_(stops.plainInRuns() && runsOfLinesAllowed()), next_(firstLine),
+        heldFrom_(firstLine) {}
 
   bool holds(int64_t k) {
     const ReadingWindow w = exportWindow(table_, k);
@@ -49,7 +51,39 @@ class FindPass {
     std::fill(found_.begin(), found_.end(), char{0});
     required_ = 0;
     excluded_ = false;
-    for (int64_t i = 0; i < count; ++i) {
+    // Runs of whole lines are searched at once, the stop test first: the
+    // body is what stands before the first line it holds. Not where the
+    // window reaches the line that is not ours, which is read a line at a
+    // time.
+    const bool runs = runs_ && !(notOurs != 0 && notOurs < next_ + count);
+    for (int64_t left = count; left > 0;) {
+      if (runs) {
+        const size_t run = plainRuns_.next(ws_.srcFile, nextPlainRun);
+        if (run > 0) {
+          std::string_view lines = ws_.srcFile.buffered().substr(0, run);
+          if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(left))) {
+            lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+          }
+          const size_t hit = stops_.firstIn(lines.data(), lines.size());
+          if (hit == LineTest::npos) {
+            testRun(lines);
+            left -= passRun(lines);
+          } else {
+            const LineSpan stop = lineAround(lines, hit);
+            testRun(lines.substr(0, stop.begin));
+            std::string trailer(lines.substr(stop.begin, stop.end - stop.begin - 1));
+            if (!trailer.empty() && trailer.back() == kCr) trailer.pop_back();
+            stops_.trim(trailer);
+            test(trailer);
+            passRun(lines.substr(0, stop.end));
+            break;
+          }
+          if (excluded_) return false;
+          if (required_ == q_.required() && q_.required() == q_.terms().size()) return true;
+          continue;
+        }
+      }
+      --left;
       const int64_t line = next_;
       std::string_view view;
       bool stop = false;
@@ -83,6 +117,45 @@ class FindPass {
 
  private:
   static constexpr int64_t kRing = 16;
+
+  // Whole lines: literals are looked for across them, patterns line by line.
+  void testRun(std::string_view lines) {
+    if (lines.empty()) return;
+    const auto& terms = q_.terms();
+    for (size_t t = 0; t < terms.size(); ++t) {
+      if (found_[t] || terms[t].firstIn(lines.data(), lines.size()) == LineTest::npos) continue;
+      found_[t] = 1;
+      if (t < q_.required()) {
+        ++required_;
+      } else {
+        excluded_ = true;
+      }
+    }
+  }
+
+  // Consumes `lines`, whole lines at the front of the buffer, as lines read,
+  // keeping the starts of the last of them. Returns how many there were.
+  int64_t passRun(std::string_view lines) {
+    LineReader& in = ws_.srcFile;
+    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    const uint64_t base = in.offset();
+    std::array<uint64_t, kRing> starts{};
+    int64_t kept = 0;
+    const char* end = lines.data() + lines.size() - 1;  // the last LF
+    for (; kept < n && kept < kRing; ++kept) {
+      const char* lf = beforeLineFeeds(lines.data(), end, 1);
+      const char* start = lf ? lf + 1 : lines.data();
+      starts[static_cast<size_t>(kept)] = base + static_cast<uint64_t>(start - lines.data());
+      end = lf;
+    }
+    if (n > kept) {
+      next_ += n - kept;
+      heldFrom_ = next_;
+    }
+    for (int64_t i = kept - 1; i >= 0; --i) record(starts[static_cast<size_t>(i)]);
+    in.consume(lines.size());
+    return n;
+  }
 
   void test(std::string_view line) {
     const auto& terms = q_.terms();
@@ -200,6 +273,8 @@ class FindPass {
   size_t required_ = 0;      // required terms found
   bool excluded_ = false;    // a term that must not occur was found
   KeptLine kept_;
+  const bool runs_;  // whether runs of lines may be searched at once
+  RunMemo plainRuns_;
   int64_t next_;  // the number of the line the next read gives
   // ring_[n % kRing] is the start of line n, for n from heldFrom_ to next_ - 1.
   std::array<uint64_t, kRing> ring_{};
