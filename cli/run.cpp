@@ -227,8 +227,8 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
 
 // The commands that read the file once each, as the progress line counts.
 int readingStages(const Options& o) {
-  if (o.command == Command::kExport) return o.query.empty() ? 2 : 3;  // the find between
-  return o.command == Command::kFind ? 2 : 1;
+  // The find scans in the same pass.
+  return o.command == Command::kExport ? 2 : 1;
 }
 
 // One file's work. Returns the notice that ended it, if any; throws the
@@ -247,22 +247,21 @@ const NoticeRule* runFile(const Options& o, const Source& s, WorkingState& st, B
       show(o, st, win);
       break;
     case Command::kExport:
-      scan(st, win);
-      if (win.notice() != nullptr) break;
-      if (progress != nullptr) progress->nextStage();
       if (o.query.empty()) {
+        scan(st, win);
+        if (win.notice() != nullptr) break;
+        if (progress != nullptr) progress->nextStage();
         exportSessions(st, win);
       } else {
         const FindResult found = findSessions(st, win, o.query);
+        if (win.notice() != nullptr) break;
         if (progress != nullptr) progress->nextStage();
         exportSelected(st, win, found.sessions);
       }
       break;
     case Command::kFind: {
-      scan(st, win);
-      if (win.notice() != nullptr) break;
-      if (progress != nullptr) progress->nextStage();
       const FindResult found = findSessions(st, win, o.query);
+      if (win.notice() != nullptr) break;
       win.endProgress();
       matched = matched || !found.sessions.empty();
       printFound(st, found, *printing, out);

@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "commands/scan_find.h"
 #include "io/byte_scan.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
@@ -369,6 +370,49 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
   return true;
 }
 
+// The find within a shared scan's parts: the sessions between two start-mark
+// lines of the part whose window starts at or after the part's first line
+// are read as the find pass reads them, by a table of the part's own lines;
+// the part's last session, which ends in a later part, and a window that
+// starts above the part are left open.
+class FindInParts : public PartFind {
+ public:
+  FindInParts(const StopTest& stops, const QueryTest& q, int64_t offset)
+      : stops_(stops), q_(q), offset_(offset) {}
+
+  void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
+              std::vector<int64_t>& found, std::vector<int64_t>& open) const override {
+    WorkingState table(1);  // its readers and writers are never used
+    const auto n = static_cast<int64_t>(lines.size());
+    for (int64_t j = 1; j <= n; ++j) table.sessStart.set(j, lines[static_cast<size_t>(j - 1)]);
+    table.sessTotal = n;
+    table.lineOffset = offset_;
+    ws.srcFile.seek(begin);
+    FindPass pass(ws, table, stops_, q_);
+    for (int64_t j = 1; j <= n; ++j) {
+      if (j == n || table.sessStart[j] + offset_ < 1) {
+        open.push_back(j);
+      } else if (pass.holds(j)) {
+        found.push_back(j);
+      }
+    }
+  }
+
+ private:
+  const StopTest& stops_;
+  const QueryTest& q_;
+  const int64_t offset_;
+};
+
+// Whether session k holds the query, read from its resume point.
+bool holdsAlone(WorkingState& st, const StopTest& stops, const QueryTest& q, int64_t k) {
+  ResumeIndex::Point p;
+  if (!st.resume.pointFor(k, p) || p.line > exportWindow(st, k).skipCount()) p = {};
+  st.srcFile.seek(p.offset);
+  FindPass pass(st, st, stops, q, p.line);
+  return pass.holds(k);
+}
+
 }  // namespace
 
 FindStamp findStamp(const WorkingState& st, const Query& q) {
@@ -381,11 +425,34 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   // does not compile, fails before anything is read.
   const QueryTest test(q, st.encoding);
   FindResult result;
-  if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) {
-    scan(st, win);
-    if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) return result;  // refused
-  }
   const StopTest stops = stopTestFor(st);
+  if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) {
+    // The scan and the find in one pass when the scan is shared: the offset
+    // is the one the scan's first display takes.
+    const FindInParts parts(stops, test, win.offsetValue());
+    std::vector<int64_t> open;
+    const bool together = scanAndFind(st, win, parts, result.sessions, open);
+    if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) return result;  // refused
+    if (together && st.lineOffset == win.offsetValue()) {
+      result.total = st.sessTotal;
+      result.stamp = findStamp(st, q);
+      if (open.empty()) return result;
+      openSource(st);
+      const FileIdentity start = st.srcFile.identity();
+      std::vector<int64_t> more;
+      for (const int64_t k : open) {
+        if (holdsAlone(st, stops, test, k)) more.push_back(k);
+      }
+      requireSourceUnchanged(st, start);
+      st.srcFile.close();
+      const auto middle = static_cast<std::ptrdiff_t>(result.sessions.size());
+      result.sessions.insert(result.sessions.end(), more.begin(), more.end());
+      std::inplace_merge(result.sessions.begin(), result.sessions.begin() + middle,
+                         result.sessions.end());
+      return result;
+    }
+    result.sessions.clear();
+  }
   result.total = st.sessTotal;
   result.stamp = findStamp(st, q);
   if (st.sessTotal == 0) return result;

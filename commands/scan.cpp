@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/scan_find.h"
 #include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "commands/messages.h"
@@ -236,6 +237,10 @@ struct PartEnd {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
+  // With a find: the part's start-mark lines, and the indices among them of
+  // the sessions it found and left open.
+  int64_t marks = 0;
+  std::vector<int64_t> found, open;
 };
 
 // The scan shared among workers. The file is cut into parts of `part` bytes;
@@ -252,8 +257,16 @@ struct PartEnd {
 // - curLine: the last line of the last part that has one, read again.
 // What the file holds is read as scanRuns reads it, so the table, the line
 // count, curLine and the resume points are the ones it makes.
+// A find in the same pass (scan_find.h), when given, runs on each part's
+// lines after its scan and adds its numbers to `found` and `open`.
+struct FindInScan {
+  const PartFind& find;
+  std::vector<int64_t>& found;
+  std::vector<int64_t>& open;
+};
+
 void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size, uint64_t part,
-                unsigned workers) {
+                unsigned workers, const FindInScan* find = nullptr) {
   // The parts' ends are told instead of each read.
   st.srcFile.watchReads(nullptr);
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
@@ -274,9 +287,12 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
         if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false};
+        const uint64_t first = ws.srcFile.offset();
         PartMarks marks = out.spare();
         marks.clear();
+        std::vector<int64_t> lines;  // the marks' lines, for the find
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
+          if (find != nullptr) lines.push_back(line);
           marks.push_back({lineStart, line});
           if (marks.size() == kMarksPerPiece) {
             out.put(std::move(marks), kMarksPerPiece);
@@ -286,7 +302,12 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         });
         scan.run(limit);
         if (!marks.empty()) out.put(std::move(marks), marks.size());
-        return PartEnd{scan.lines(), scan.lastStart(), atEnd(ws.srcFile)};
+        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile)};
+        if (find != nullptr && !lines.empty()) {
+          end.marks = static_cast<int64_t>(lines.size());
+          find->find.inPart(ws, first, lines, end.found, end.open);
+        }
+        return end;
       },
       [&](size_t, PartMarks& marks) {
         for (const PartMark& m : marks) {
@@ -302,6 +323,12 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         }
       },
       [&](size_t task, const PartEnd& end) {
+        if (find != nullptr) {
+          // The part's sessions are the last end.marks recorded.
+          const int64_t before = st.sessTotal - end.marks;
+          for (const int64_t j : end.found) find->found.push_back(before + j);
+          for (const int64_t j : end.open) find->open.push_back(before + j);
+        }
         if (end.lines > 0) {
           linesBefore += end.lines;
           lastStart = end.lastStart;
@@ -318,12 +345,16 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
 
 }  // namespace
 
-void scan(WorkingState& st, Window& win) {
+namespace {
+
+// The scan, with a find in the same pass when `find` is given; whether it
+// was shared among workers.
+bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
     win.showMessage(ShownText(std::string(notice::kNoStartMark)));
-    return;
+    return false;
   }
   // Both marks in the source's encoding, before anything changes: the end
   // mark is for the display the scan ends with.
@@ -344,7 +375,7 @@ void scan(WorkingState& st, Window& win) {
   bool shared = false;
   if (const uint64_t part = runs ? partBytes(size, workers) : 0) {
     try {
-      scanShared(st, win, mark, size, part, workers);
+      scanShared(st, win, mark, size, part, workers, find);
       shared = true;
     } catch (const NoWorkers&) {
       reportReads(st, win);  // the reading is told again, read on this thread
@@ -359,6 +390,22 @@ void scan(WorkingState& st, Window& win) {
   st.lineEnd = st.lineNo;
   st.srcFile.close();
   showFirst(st, win);
+  return shared;
+}
+
+}  // namespace
+
+void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+
+bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
+                 std::vector<int64_t>& open) {
+  found.clear();
+  open.clear();
+  const FindInScan with{find, found, open};
+  if (scanWith(st, win, &with)) return true;
+  found.clear();
+  open.clear();
+  return false;
 }
 
 }  // namespace sieve

@@ -271,6 +271,29 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             usePartsOfForTests(0);
           }
         }
+        // With no table yet, the scan and the find are one pass: the parts
+        // decide for their own sessions, the rest is read after the scan.
+        for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
+          SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
+                       std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
+          usePartsOfForTests(part);
+          for (size_t i = 0; i < all.size(); ++i) {
+            Harness h;
+            h.st.workers = workers;
+            h.win.textEncoding = Encoding::kUtf8;
+            h.source(bytes);
+            chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+            h.win.fields[Field::startMark] = "Начало";
+            h.win.fields[Field::endMark] = sc.endMark;
+            takeStartMark(h.st, h.win);
+            takeEndMark(h.st, h.win);
+            h.win.offset = sc.offset;
+            const FindResult found = findSessions(h.st, h.win, all[i]);
+            EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
+            EXPECT_EQ(found.total, h.st.sessTotal);
+          }
+          usePartsOfForTests(0);
+        }
       }
     }
   }
