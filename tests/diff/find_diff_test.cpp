@@ -233,67 +233,65 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
   // Each query finds some sessions and misses some somewhere, or it would
   // show nothing.
   std::vector<char> someFound(all.size()), someMissed(all.size());
-  for (int round = 0; round < 1; ++round) {
-    const std::string cp1251 = source(rng);
-    for (Encoding e : kEncodings) {
-      const std::string bytes = encode(decode(cp1251, Encoding::kWindows1251), e).value();
-      for (const Scenario& sc : kScenarios) {
-        std::vector<std::vector<int64_t>> expected;  // per query, from the first reading
-        for (const Reading& r : readings) {
-          for (unsigned workers : {1u, 3u, 16u}) {
-            SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
-                         std::to_string(sc.offset) + ", " + r.name + ", workers " +
-                         std::to_string(workers));
-            RunsOff off(!r.runs);
-            usePartsOfForTests(workers > 1 ? 97 : 0);
-            Harness h(r.buffer);
-            h.st.keptLineLimit = r.keptLimit;
-            h.st.workers = workers;
-            h.win.textEncoding = Encoding::kUtf8;
-            h.source(bytes);
-            chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
-            h.scan("Начало", sc.endMark, sc.offset);
-            ASSERT_GT(h.st.sessTotal, 10);
-            if (expected.empty()) {
-              for (const Query& q : all) expected.push_back(modelFind(h.st, q));
-            }
-            for (size_t i = 0; i < all.size(); ++i) {
-              const Query& q = all[i];
-              SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
-                           ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
-                           (q.regex ? " regex" : ""));
-              const FindResult found = findSessions(h.st, h.win, q);
-              EXPECT_EQ(found.sessions, expected[i]);
-              EXPECT_EQ(found.total, h.st.sessTotal);
-              someFound[i] |= !expected[i].empty();
-              someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
-            }
-            usePartsOfForTests(0);
-          }
-        }
-        // With no table yet, the scan and the find are one pass: the parts
-        // decide for their own sessions, the rest is read after the scan.
-        for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
+  const std::string cp1251 = source(rng);
+  for (Encoding e : kEncodings) {
+    const std::string bytes = encode(decode(cp1251, Encoding::kWindows1251), e).value();
+    for (const Scenario& sc : kScenarios) {
+      std::vector<std::vector<int64_t>> expected;  // per query, from the first reading
+      for (const Reading& r : readings) {
+        for (unsigned workers : {1u, 3u, 16u}) {
           SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
-                       std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
-          usePartsOfForTests(part);
+                       std::to_string(sc.offset) + ", " + r.name + ", workers " +
+                       std::to_string(workers));
+          RunsOff off(!r.runs);
+          usePartsOfForTests(workers > 1 ? 97 : 0);
+          Harness h(r.buffer);
+          h.st.keptLineLimit = r.keptLimit;
+          h.st.workers = workers;
+          h.win.textEncoding = Encoding::kUtf8;
+          h.source(bytes);
+          chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+          h.scan("Начало", sc.endMark, sc.offset);
+          ASSERT_GT(h.st.sessTotal, 10);
+          if (expected.empty()) {
+            for (const Query& q : all) expected.push_back(modelFind(h.st, q));
+          }
           for (size_t i = 0; i < all.size(); ++i) {
-            Harness h;
-            h.st.workers = workers;
-            h.win.textEncoding = Encoding::kUtf8;
-            h.source(bytes);
-            chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
-            h.win.fields[Field::startMark] = "Начало";
-            h.win.fields[Field::endMark] = sc.endMark;
-            takeStartMark(h.st, h.win);
-            takeEndMark(h.st, h.win);
-            h.win.offset = sc.offset;
-            const FindResult found = findSessions(h.st, h.win, all[i]);
-            EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
+            const Query& q = all[i];
+            SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
+                         ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
+                         (q.regex ? " regex" : ""));
+            const FindResult found = findSessions(h.st, h.win, q);
+            EXPECT_EQ(found.sessions, expected[i]);
             EXPECT_EQ(found.total, h.st.sessTotal);
+            someFound[i] |= !expected[i].empty();
+            someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
           }
           usePartsOfForTests(0);
         }
+      }
+      // With no table yet, the scan and the find are one pass: the parts
+      // decide for their own sessions, the rest is read after the scan.
+      for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
+        SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
+                     std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
+        usePartsOfForTests(part);
+        for (size_t i = 0; i < all.size(); ++i) {
+          Harness h;
+          h.st.workers = workers;
+          h.win.textEncoding = Encoding::kUtf8;
+          h.source(bytes);
+          chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+          h.win.fields[Field::startMark] = "Начало";
+          h.win.fields[Field::endMark] = sc.endMark;
+          takeStartMark(h.st, h.win);
+          takeEndMark(h.st, h.win);
+          h.win.offset = sc.offset;
+          const FindResult found = findSessions(h.st, h.win, all[i]);
+          EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
+          EXPECT_EQ(found.total, h.st.sessTotal);
+        }
+        usePartsOfForTests(0);
       }
     }
   }
