@@ -95,7 +95,7 @@ constexpr CommandRule kCommands[] = {
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kText, kEmpty, kSpaces, kOutDir,
   kEncoding, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
-  kContaining, kNotContaining, kIgnoreCase, kRegex, kCount,
+  kContaining, kNotContaining, kIgnoreCase, kRegex, kCount, kMarkRegex,
 };
 
 struct OptionRule {
@@ -114,6 +114,9 @@ constexpr OptionRule kOptions[] = {
     {Opt::kEnd, "-e", "--end", "TEXT", QT_TRANSLATE_NOOP("Cli", "end mark"), kMarkCommands},
     {Opt::kOffset, "", "--offset", "N",
      QT_TRANSLATE_NOOP("Cli", "first line offset, a whole number from -7 to 7"), kMarkCommands},
+    {Opt::kMarkRegex, "", "--mark-regex", "",
+     QT_TRANSLATE_NOOP("Cli", "the marks are regular expressions (PCRE2), matched within a line"),
+     kMarkCommands},
     {Opt::kFirst, "", "--first", "", QT_TRANSLATE_NOOP("Cli", "show the first session"), kShowBit},
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
@@ -505,6 +508,7 @@ void readValues(const Registered& c, Options& o) {
   o.query.ignoreCase = c.count(Opt::kIgnoreCase) > 0;
   o.query.regex = c.count(Opt::kRegex) > 0;
   o.count = c.count(Opt::kCount) > 0;
+  o.markRegex = c.count(Opt::kMarkRegex) > 0;
   for (const auto& terms : {o.query.containing, o.query.notContaining}) {
     for (const std::string& t : terms) {
       if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));

@@ -131,6 +131,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   chooseFile(st, win);
+  if (o.markRegex) st.marksAreRegex = true;
   if (o.utf8) win.writeViewInUtf8(st.encoding);
   if (o.startMark) {
     win.setFieldText(Field::startMark, *o.startMark);

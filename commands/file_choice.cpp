@@ -113,6 +113,12 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
     }
     if (p->startMark) st.startMark = *p->startMark;
     if (p->endMark) st.endMark = *p->endMark;
+    // Marks the preset gives are patterns when it says so, texts otherwise.
+    if (p->regex) {
+      st.marksAreRegex = *p->regex;
+    } else if (p->startMark || p->endMark) {
+      st.marksAreRegex = false;
+    }
     if (p->offset) win.setOffsetValue(*p->offset);
     return;
   }

@@ -13,6 +13,7 @@
 #include "session/worker_state.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
+#include "text/matcher.h"
 
 namespace sieve {
 namespace {
@@ -55,7 +56,7 @@ Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, P
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
 // line's text holds, but which a search of raw bytes could find), and for
 // tests.
-void scanLines(WorkingState& st, const Finder& mark) {
+void scanLines(WorkingState& st, const LineTest& mark) {
   // Start offsets of the last lines read, back to the resume line of a
   // start-mark line.
   constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
@@ -79,10 +80,22 @@ void scanLines(WorkingState& st, const Finder& mark) {
 // st.srcFile from where it stands that start before a limit, to the end
 // test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
 // counting from 1 at the first line it reads.
-template <typename OnMark>
+// The first place in [hay, hay + n) that `mark` finds, and the LFs before
+// it (or in all when it finds none): the text's search counts them in the
+// same pass, a pattern's lines are counted after.
+inline size_t findCounting(const Finder& mark, const char* hay, size_t n, size_t& lineFeeds) {
+  return mark.findCounting(hay, n, lineFeeds);
+}
+inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size_t& lineFeeds) {
+  const size_t hit = mark.firstIn(hay, n);
+  lineFeeds = countLineFeeds(hay, hit == LineTest::npos ? n : hit);
+  return hit;
+}
+
+template <typename Mark, typename OnMark>
 class RunScan {
  public:
-  RunScan(WorkingState& st, const Finder& mark, OnMark onMark)
+  RunScan(WorkingState& st, const Mark& mark, OnMark onMark)
       : st_(st), mark_(mark), onMark_(std::move(onMark)) {}
 
   void run(uint64_t limit = UINT64_MAX) {
@@ -114,7 +127,7 @@ class RunScan {
     size_t from = 0;
     for (;;) {
       size_t lineFeeds;  // before the hit, or in the rest of the run
-      const size_t hit = mark_.findCounting(run.data() + from, run.size() - from, lineFeeds);
+      const size_t hit = findCounting(mark_, run.data() + from, run.size() - from, lineFeeds);
       if (hit == Finder::npos) {
         lines_ += static_cast<int64_t>(lineFeeds);
         if (from < run.size()) lastStart_ = base + lastLineStart(run);
@@ -129,7 +142,7 @@ class RunScan {
   }
 
   WorkingState& st_;
-  const Finder& mark_;
+  const Mark& mark_;
   OnMark onMark_;
   int64_t lines_ = 0;       // lines read so far
   uint64_t lastStart_ = 0;  // the start offset of the last line read
@@ -137,7 +150,8 @@ class RunScan {
 };
 
 // The whole file in runs on the calling thread.
-void scanRuns(WorkingState& st, const Finder& mark) {
+template <typename Mark>
+void scanRuns(WorkingState& st, const Mark& mark) {
   Point previous;  // the start-mark line found last
   RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
     st.lineNo = line;
@@ -265,7 +279,8 @@ struct FindInScan {
   std::vector<int64_t>& open;
 };
 
-void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size, uint64_t part,
+template <typename Mark>
+void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
                 unsigned workers, const FindInScan* find = nullptr) {
   // The parts' ends are told instead of each read.
   st.srcFile.watchReads(nullptr);
@@ -347,6 +362,9 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
 
 namespace {
 
+template <typename Mark>
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find);
+
 // The scan, with a find in the same pass when `find` is given; whether it
 // was shared among workers.
 bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
@@ -356,10 +374,26 @@ bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
     win.showMessage(ShownText(std::string(notice::kNoStartMark)));
     return false;
   }
-  // Both marks in the source's encoding, before anything changes: the end
-  // mark is for the display the scan ends with.
+  // Both marks in the source's encoding (or compiled, when they are
+  // patterns), before anything changes: the end mark is for the display the
+  // scan ends with.
+  if (st.marksAreRegex) {
+    const TermTest pattern(st.startMark, st.encoding, false, true);
+    (void)stopTestFor(st);
+    return scanBy(st, win, pattern, find);
+  }
   const Finder mark(encoded(st, st.startMark), st.encoding);
   (void)stopTestFor(st);
+  return scanBy(st, win, mark, find);
+}
+
+// What a mark is to the scan: a text holding a line-break byte is read a
+// line at a time; a pattern is matched line by line, so runs are fine.
+bool inRuns(const Finder& mark) { return mark.plainInRuns(); }
+bool inRuns(const TermTest&) { return true; }
+
+template <typename Mark>
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
@@ -369,7 +403,7 @@ bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  const bool runs = mark.plainInRuns() && runsOfLinesAllowed();
+  const bool runs = inRuns(mark) && runsOfLinesAllowed();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;

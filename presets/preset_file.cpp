@@ -90,11 +90,17 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
           entry.encoding = choice;
         }
       }
+    } else if (name == "regex") {
+      if (const auto* b = node.as_boolean()) {
+        entry.regex = b->get();
+      } else {
+        wrong(node, "'regex' must be true or false, not " + typeName(node));
+      }
     } else {
       const uint32_t line = key.source().begin.line;
       warnings.push_back(problem(path, line > 0 ? line : node.source().begin.line,
                                  "unknown key '" + std::string(name) +
-                                     "' (a preset has file, start, end, offset, encoding); "
+                                     "' (a preset has file, start, end, offset, encoding, regex); "
                                      "the preset is skipped"));
       good = false;
     }
@@ -319,6 +325,7 @@ std::string presetText(const PresetEntry& e, std::string_view eol) {
                                     ? encodingName(e.encoding->encoding)
                                     : "auto"));
   }
+  if (e.regex) line("regex", *e.regex ? "true" : "false");
   return text;
 }
 
@@ -329,6 +336,7 @@ PresetEntry RememberedPreset::entry() const {
   e.endMark = endMark;
   e.offset = offset;
   if (encoding) e.encoding = EncodingChoice{EncodingChoice::Kind::kFixed, *encoding};
+  if (regex) e.regex = true;
   return e;
 }
 
@@ -365,7 +373,8 @@ bool sameEntry(const PresetEntry& a, const PresetEntry& b) {
                : std::nullopt;
   };
   return a.file == b.file && a.startMark == b.startMark && a.endMark == b.endMark &&
-         a.offset == b.offset && encodingOf(a) == encodingOf(b);
+         a.offset == b.offset && encodingOf(a) == encodingOf(b) &&
+         a.regex.value_or(false) == b.regex.value_or(false);
 }
 
 bool isUtf8(std::string_view text) {

@@ -36,6 +36,7 @@ struct PresetEntry {
   std::optional<std::string> endMark;    // setting as it is
   std::optional<int> offset;
   std::optional<EncodingChoice> encoding;  // kAuto or kFixed
+  std::optional<bool> regex;  // the marks are patterns
   std::string origin;  // "PATH:LINE" of its [[preset]], or "built in"
 
   // Whether it applies to a file of this name part (bytes, case-sensitive).
@@ -96,6 +97,7 @@ struct RememberedPreset {
   std::string endMark;
   int offset = 0;
   std::optional<Encoding> encoding;
+  bool regex = false;  // the marks are patterns: written as regex = true
 
   PresetEntry entry() const;  // as it is written to the file
 };

@@ -7,6 +7,7 @@
 #include "io/error.h"
 #include "io/line_rules.h"
 #include "text/detect.h"
+#include "text/matcher.h"
 
 namespace sieve {
 
@@ -29,6 +30,9 @@ std::string encoded(const WorkingState& st, const std::string& text) {
 }
 
 StopTest stopTestFor(const WorkingState& st) {
+  if (st.marksAreRegex && !st.endMark.empty()) {
+    return StopTest({}, st.encoding, std::make_shared<TermTest>(st.endMark, st.encoding, false, true));
+  }
   return StopTest(encoded(st, st.endMark), st.encoding);
 }
 

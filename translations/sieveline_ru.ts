@@ -430,6 +430,10 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
         <source>Latin and Cyrillic letters in either case, YO as YE</source>
         <translation>латиница и кириллица в любом регистре, Ё как Е</translation>
     </message>
+    <message>
+        <source>the marks are regular expressions (PCRE2), matched within a line</source>
+        <translation>метки — регулярные выражения (PCRE2) в пределах строки</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
