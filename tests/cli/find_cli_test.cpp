@@ -137,5 +137,22 @@ TEST_F(FindCli, ExportWritesJustTheSessionsFound) {
   EXPECT_FALSE(std::filesystem::exists(out + "/src_fil.txt"));
 }
 
+TEST_F(FindCli, MarksThatArePatterns) {
+  // "^#S t" starts sessions two and three only; as a text it starts none.
+  ToolRun r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "^#S t", src});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\nencoding: windows-1251\n1\t3\n2\t6\n");
+  r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "-s", "^#S t", src});
+  EXPECT_EQ(r.out, "sessions: 0\nlines: 7\nencoding: windows-1251\n");
+  r = runTool(SIEVELINE_CLI, {"find", "--no-presets", "--mark-regex", "-s", "^#S t", "-e", "^ЖЕН",
+                              "--containing", "сосед", src});
+  EXPECT_EQ(r.out, "1\t3\t#S two\n");  // its body ends above «ЖЕНА и сосед»
+  r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "#S(", src});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "sieveline-cli: The regular expression \"#S(\" is wrong at offset 3: missing closing "
+            "parenthesis\nTry 'sieveline-cli scan --help' for more information.\n");
+}
+
 }  // namespace
 }  // namespace sieve
