@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "tests/ui/form_fixture.h"
+#include "parallel/ordered_work.h"
 #include "ui/find_bar.h"
 
 namespace sieve::ui::testing {
@@ -47,6 +48,7 @@ class FindBarTest : public FormTest {
   }
   QString shown() { return w<QLineEdit>("sNumEdit")->text(); }
   QString label() { return w<QLabel>("findLabel")->text(); }
+  void firstSearchShowsTheCaption(uint64_t part);
   QStringList marked() {
     QStringList texts;
     for (const auto& s : w<QPlainTextEdit>("Memo1")->extraSelections()) texts << s.cursor.selectedText();
@@ -134,6 +136,33 @@ TEST_F(FindBarTest, ANewTableIsSearchedAnewAndTheListIsKept) {
   press(Qt::Key_F3);
   EXPECT_EQ(bar.found()->sessions, (std::vector<int64_t>{}));
   EXPECT_EQ(label(), "Not found");
+}
+
+// The first search with no table yet, the parts of the shared reading
+// `part` bytes (0: read on one thread): it shows the caption of long work
+// and ends with the file's title.
+void FindBarTest::firstSearchShowsTheCaption(uint64_t part) {
+  usePartsOfForTests(part);
+  QStringList titles;
+  open();
+  QObject::connect(form.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+  press(Qt::Key_F, Qt::ControlModifier);
+  search(QStringLiteral("жена"));
+  usePartsOfForTests(0);
+  EXPECT_EQ(form->findBar().found()->sessions, (std::vector<int64_t>{1, 3}));
+  EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const QString& t) {
+    return t.startsWith(QStringLiteral("Proceeding file src.txt : "));
+  })) << titles.join(u'|').toStdString();
+  ASSERT_FALSE(titles.isEmpty());
+  EXPECT_EQ(titles.back(), "Sieveline Version 2.4 - src.txt");
+}
+
+TEST_F(FindBarTest, TheFirstSearchOnOneThreadShowsTheCaptionOfLongWork) {
+  firstSearchShowsTheCaption(0);
+}
+
+TEST_F(FindBarTest, TheFirstSearchWithTheScanInOnePassShowsTheCaptionToo) {
+  firstSearchShowsTheCaption(16);
 }
 
 TEST_F(FindBarTest, F1ListsTheFindKeys) {
