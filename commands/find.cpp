@@ -22,14 +22,14 @@
 namespace sieve {
 namespace {
 
+// The longest line a pattern is matched against whole, read into memory.
+constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
+
 // The lines of the sessions one after another, as the export reads them
 // (commands/export.cpp), each tested instead of written. The windows start
 // after the one before or a few lines back (an offset down to -7), so the
 // start offsets of the last lines read are kept and such a window is
 // reached by a seek.
-// The longest line a pattern is matched against whole, read into memory.
-constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
-
 class FindPass {
  public:
   // The reader of `ws` stands at the start of line `firstLine`; `table` is

@@ -43,10 +43,12 @@ struct FindResult {
 
 // Finds the sessions of the chosen file that hold `q` (not empty), shared
 // among the workers. When the table is not of the chosen file (or there is
-// none yet) the file is scanned first, as "Proceed filtering !!!" does; a
+// none yet) the file is scanned, as "Proceed filtering !!!" does, and the
+// find is done in the same pass where the scan is shared (scan_find.h); a
 // scan refused (no start mark) leaves its notice and an empty answer. The
 // terms are put into the source's encoding first: UnencodableText or
-// PatternError, and nothing is read.
+// PatternError, and nothing is read. Memory: the list, 8 bytes a session
+// found, and on each worker the start-mark lines of its part.
 FindResult findSessions(WorkingState& st, Window& win, const Query& q);
 
 // Shows session k (of the table) as "Let's go !" shows it, leaving the
