@@ -301,7 +301,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false};
+        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}};
         const uint64_t first = ws.srcFile.offset();
         PartMarks marks = out.spare();
         marks.clear();
@@ -317,7 +317,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         });
         scan.run(limit);
         if (!marks.empty()) out.put(std::move(marks), marks.size());
-        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile)};
+        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
