@@ -37,7 +37,9 @@ class FindPass {
   FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
            int64_t firstLine = 1)
       : ws_(ws), table_(table), stops_(stops), q_(q), found_(q.terms().size()),
-        runs_(stops.plainInRuns() && runsOfLinesAllowed()), next_(firstLine),
+        runs_(stops.plainInRuns() && runsOfLinesAllowed()),
+        keep_(std::min<int64_t>(kRing, table.lineOffset < 0 ? 1 - table.lineOffset : 0)),
+        next_(firstLine),
         heldFrom_(firstLine) {}
 
   bool holds(int64_t k) {
@@ -62,13 +64,15 @@ class FindPass {
         const size_t run = plainRuns_.next(ws_.srcFile, nextPlainRun);
         if (run > 0) {
           std::string_view lines = ws_.srcFile.buffered().substr(0, run);
+          int64_t known = -1;  // the lines in `lines`, when known
           if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(left))) {
             lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
+            known = left;
           }
           const size_t hit = stops_.firstIn(lines.data(), lines.size());
           if (hit == LineTest::npos) {
             testRun(lines);
-            left -= passRun(lines);
+            left -= passRun(lines, known);
           } else {
             const LineSpan stop = lineAround(lines, hit);
             testRun(lines.substr(0, stop.begin));
@@ -135,15 +139,17 @@ class FindPass {
   }
 
   // Consumes `lines`, whole lines at the front of the buffer, as lines read,
-  // keeping the starts of the last of them. Returns how many there were.
-  int64_t passRun(std::string_view lines) {
+  // keeping the starts of the last keep_ of them. Returns how many there
+  // were (`known`, when the caller counted them).
+  int64_t passRun(std::string_view lines, int64_t known = -1) {
     LineReader& in = ws_.srcFile;
-    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    const int64_t n =
+        known >= 0 ? known : static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
     const uint64_t base = in.offset();
     std::array<uint64_t, kRing> starts{};
     int64_t kept = 0;
     const char* end = lines.data() + lines.size() - 1;  // the last LF
-    for (; kept < n && kept < kRing; ++kept) {
+    for (; kept < n && kept < keep_; ++kept) {
       const char* lf = beforeLineFeeds(lines.data(), end, 1);
       const char* start = lf ? lf + 1 : lines.data();
       starts[static_cast<size_t>(kept)] = base + static_cast<uint64_t>(start - lines.data());
@@ -275,6 +281,11 @@ class FindPass {
   bool excluded_ = false;    // a term that must not occur was found
   KeptLine kept_;
   const bool runs_;  // whether runs of lines may be searched at once
+  // How many of the last lines' starts a window can go back to: a window
+  // starts at most -offset lines above its start-mark line, and the session
+  // before read no further than the line before that mark (a window above
+  // line 1 reads from the first line again).
+  const int64_t keep_;
   RunMemo plainRuns_;
   int64_t next_;  // the number of the line the next read gives
   // ring_[n % kRing] is the start of line n, for n from heldFrom_ to next_ - 1.
