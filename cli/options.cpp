@@ -22,12 +22,14 @@ enum CommandBit : unsigned {
   kCleanBit = 16,
   kPresetsBit = 32,
   kListBit = 64,
+  kFindBit = 128,
 };
-constexpr unsigned kMarkCommands = kScanBit | kListBit | kShowBit | kExportBit;
+constexpr unsigned kMarkCommands = kScanBit | kListBit | kShowBit | kExportBit | kFindBit;
 // They draw progress.
-constexpr unsigned kLongCommands = kScanBit | kListBit | kExportBit | kCleanBit;
+constexpr unsigned kLongCommands = kScanBit | kListBit | kExportBit | kCleanBit | kFindBit;
 constexpr unsigned kFileCommands =
-    kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kPresetsBit;
+    kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kPresetsBit | kFindBit;
+constexpr unsigned kQueryCommands = kExportBit | kFindBit;
 constexpr unsigned kAll = kTopBit | kFileCommands;
 
 struct CommandRule {
@@ -90,11 +92,27 @@ constexpr CommandRule kCommands[] = {
                        "line\nthat says where it comes from (PATH:LINE of its [[preset]], or "
                        "\"built in\");\nwith FILE, only the one that applies to it, or \"no "
                        "preset applies to FILE\"\nand exit status 1. FILE need not exist.\n")},
+    {Command::kFind, "find", kFindBit, "FILE... [MARKS] --containing TERM... [QUERY]",
+     "FILE... --containing TERM [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "the sessions that hold every --containing TERM and no\n"
+                       "           --not-containing TERM: number, first line number, first line"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints each session of FILE that holds every --containing TERM and no\n"
+                       "--not-containing TERM: its number, a tab, the line number of its first "
+                       "shown\nline, a tab and that line (in UTF-8 on a terminal or with --utf8, "
+                       "else in the\nsource's encoding), after FILE: when several are given. A "
+                       "session holds a\nterm that occurs within one of the lines the export "
+                       "writes for it, its body\nand its trailer line, with the offset in effect; "
+                       "the next session's start-mark\nline is never part of it. Exit status as "
+                       "grep's: 0 when a session matched,\n1 when none did, 2 for a usage error "
+                       "or a file that failed.\n")},
 };
 
 enum class Opt {
   kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kRaw, kText, kEmpty, kSpaces, kOutDir, kOutput,
   kEncoding, kLineEnds, kOutputEncoding, kSessions, kEach, kName, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
+  kContaining, kNotContaining, kIgnoreCase, kRegex, kCount, kMarkRegex,
 };
 
 struct OptionRule {
@@ -113,17 +131,33 @@ constexpr OptionRule kOptions[] = {
     {Opt::kEnd, "-e", "--end", "TEXT", QT_TRANSLATE_NOOP("Cli", "end mark"), kMarkCommands},
     {Opt::kOffset, "", "--offset", "N",
      QT_TRANSLATE_NOOP("Cli", "first line offset, a whole number from -7 to 7"), kMarkCommands},
+    {Opt::kMarkRegex, "", "--mark-regex", "",
+     QT_TRANSLATE_NOOP("Cli", "the marks are regular expressions (PCRE2), matched within a line"),
+     kMarkCommands},
     {Opt::kFirst, "", "--first", "", QT_TRANSLATE_NOOP("Cli", "show the first session"), kShowBit},
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
      QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a\n"
                               "                      terminal: the locale's character set)"),
-     kShowBit | kListBit},
+     kShowBit | kListBit | kFindBit},
     {Opt::kRaw, "", "--raw", "",
      QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on\n"
                               "                      a terminal (the default to a pipe or a file)"),
      kShowBit},
+    {Opt::kContaining, "", "--containing", "TERM",
+     QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
+     kQueryCommands},
+    {Opt::kNotContaining, "", "--not-containing", "TERM",
+     QT_TRANSLATE_NOOP("Cli", "only the sessions that do not hold TERM (repeat: none)"),
+     kQueryCommands},
+    {Opt::kIgnoreCase, "-i", "--ignore-case", "",
+     QT_TRANSLATE_NOOP("Cli", "Latin and Cyrillic letters in either case, YO as YE"),
+     kQueryCommands},
+    {Opt::kRegex, "", "--regex", "",
+     QT_TRANSLATE_NOOP("Cli", "the TERMs are regular expressions (PCRE2)"), kQueryCommands},
+    {Opt::kCount, "-c", "--count", "",
+     QT_TRANSLATE_NOOP("Cli", "print the number of sessions that match only"), kFindBit},
     {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
      kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -169,7 +203,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
                        "                      processors available); 1 reads on one thread"),
-     kScanBit | kListBit | kShowBit | kExportBit | kCleanBit},
+     kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kFindBit},
     {Opt::kPresets, "-p", "--presets", "PATH",
      QT_TRANSLATE_NOOP("Cli",
                        "read the presets from PATH instead of the user's and the\n"
@@ -337,6 +371,11 @@ constexpr const char* kAbout = QT_TRANSLATE_NOOP("Cli",
     "\n"
     "MARKS are any of --start TEXT, --end TEXT, --offset N; CRITERIA one or more\n"
     "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n");
+constexpr const char* kAboutQuery = QT_TRANSLATE_NOOP("Cli",
+    "QUERY is any of --not-containing TERM, --ignore-case, --regex, --count; export\n"
+    "takes --containing, --not-containing, -i and --regex to write only those\n"
+    "sessions. find's exit status follows grep's: 0 a session matched, 1 none did,\n"
+    "2 a usage error or a failure.\n");
 
 constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
     "Each FILE is handled as if it had been named alone: it gets its own preset,\n"
@@ -405,7 +444,10 @@ constexpr std::string_view kExamples =
     "  $ sieveline-cli export -s 'Told by' -d out digests/*.txt\n"
     "  $ sieveline-cli export -d out digest-2024-*.txt\n"
     "  $ sieveline-cli presets digest-2024-01.txt\n"
-    "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n";
+    "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n"
+    "  $ sieveline-cli find digests/*.txt --containing wife --containing neighbour -i\n"
+    "  $ sieveline-cli find digests/*.txt --regex --containing '\\bwi(fe|ves)\\b' -i --count\n"
+    "  $ sieveline-cli export CCat_Anek.txt --containing Ad --not-containing car -d out\n";
 
 // "  or:  " lines are what help2man reads as further forms of the synopsis;
 // a translation keeps its width, so the forms line up under the first.
@@ -424,6 +466,7 @@ std::string wholeHelp() {
   text += said(kOr) + std::string(kProgram) + " --help | --version\n";
   text += "\n";
   text += said(kAbout);
+  text += said(kAboutQuery);
   text += "\n" + said(QT_TRANSLATE_NOOP("Cli", "Commands:")) + "\n";
   for (const CommandRule& c : kCommands) {
     text += "  " + std::string(c.name);
@@ -484,6 +527,10 @@ Registered addOptions(CLI::App& app, unsigned bit) {
     CLI::Option* o = r.value.empty()
                          ? app.add_flag(names)
                          : app.add_option(names)->type_name(std::string(r.value))->expected(1);
+    // Every term given counts, in order.
+    if (r.opt == Opt::kContaining || r.opt == Opt::kNotContaining) {
+      o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
     o->description(std::string(r.help));
     reg.options.emplace_back(&r, o);
   }
@@ -604,6 +651,27 @@ void readValues(const Registered& c, Options& o) {
   o.delEmpty = c.count(Opt::kEmpty) > 0;
   o.delSpaces = c.count(Opt::kSpaces) > 0;
 
+  if (const CLI::Option* t = c.find(Opt::kContaining)) o.query.containing = t->results();
+  if (const CLI::Option* t = c.find(Opt::kNotContaining)) o.query.notContaining = t->results();
+  o.query.ignoreCase = c.count(Opt::kIgnoreCase) > 0;
+  o.query.regex = c.count(Opt::kRegex) > 0;
+  o.count = c.count(Opt::kCount) > 0;
+  o.markRegex = c.count(Opt::kMarkRegex) > 0;
+  for (const auto& terms : {o.query.containing, o.query.notContaining}) {
+    for (const std::string& t : terms) {
+      if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));
+    }
+  }
+  if (o.command == Command::kFind) {
+    if (o.query.containing.empty()) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "find needs at least one --containing TERM")));
+    }
+    o.utf8 = c.count(Opt::kUtf8) > 0;
+  }
+  if (o.query.empty() && (o.query.ignoreCase || o.query.regex)) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "-i and --regex need a --containing or --not-containing TERM")));
+  }
+
   if (o.command == Command::kShow) {
     const size_t picks = c.count(Opt::kFirst) + c.count(Opt::kLast) + c.count(Opt::kSession);
     if (picks != 1) {
@@ -620,7 +688,7 @@ void readValues(const Registered& c, Options& o) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--utf8 and --raw: give one of them")));
     }
   }
-  if (o.command == Command::kShow || o.command == Command::kList) o.utf8 = c.count(Opt::kUtf8) > 0;
+  if (o.command == Command::kShow || o.command == Command::kList || o.command == Command::kFind) o.utf8 = c.count(Opt::kUtf8) > 0;
 
   // Of --progress and --no-progress, and of --presets and --no-presets,
   // the last given wins.

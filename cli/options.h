@@ -12,10 +12,11 @@
 #include "presets/precedence.h"
 #include "session/session_choice.h"
 #include "text/encoding.h"
+#include "text/matcher.h"
 
 namespace sieve::cli {
 
-enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kHelp, kVersion };
+enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kFind, kHelp, kVersion };
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
@@ -56,7 +57,7 @@ struct Options {
   // available, 1 for the reading on one thread.
   unsigned threads = 0;
   EncodingChoice encoding{EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
-  bool utf8 = false;  // show, list: the lines in UTF-8
+  bool utf8 = false;  // show, list, find: the lines in UTF-8
   bool raw = false;   // show: the view's lines as the source's bytes, also on a terminal
   // export, clean: how the outputs are written, over the file's preset.
   std::optional<LineEnds> lineEnds;
@@ -65,6 +66,11 @@ struct Options {
   std::optional<std::vector<SessionRange>> sessions;
   // export --each: the name template of the files, one a session.
   std::optional<std::string> eachName;
+
+  // find, export: the sessions that hold it (export: all when empty).
+  Query query;
+  bool count = false;  // find: the number of sessions only
+  bool markRegex = false;  // the marks are patterns (a preset may say so too)
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -15,12 +15,14 @@
 #include <utility>
 
 #include "cli/batch_window.h"
+#include "cli/find_output.h"
 #include "cli/said.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
 #include "cli/progress.h"
 #include "cli/session_list.h"
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "presets/precedence.h"
 #include "presets/preset_text.h"
 #include "session/state.h"
@@ -175,7 +177,8 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
-  st.presetOverrides = {o.startMark, o.endMark, o.offset};
+  st.presetOverrides = {o.startMark, o.endMark, o.offset,
+                        o.markRegex ? std::optional<bool>(true) : std::nullopt};
   st.outputGiven = {o.lineEnds, o.outputEncoding};
   st.chosenSessions = o.sessions;
   st.sessionFiles = o.eachName;
@@ -271,16 +274,22 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
 }
 
 // The commands that read the file once each, as the progress line counts.
-int readingStages(Command command) { return command == Command::kExport ? 2 : 1; }
+int readingStages(const Options& o) {
+  // The find scans in the same pass.
+  return o.command == Command::kExport ? 2 : 1;
+}
 
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
-                          ProgressLine* progress) {
+               ProgressLine* progress, const FindPrinting* printing, bool& matched,
+               std::FILE* out) {
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
   // between them fails it, as a change while it reads does.
   st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
+  // The terms in the file's encoding, before anything is read.
+  if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
@@ -290,11 +299,26 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       show(o, st, win);
       break;
     case Command::kExport:
-      scan(st, win);
-      if (win.notice() != Notice::none) break;
-      if (progress != nullptr) progress->nextStage();
-      exportSessions(st, win);
+      if (o.query.empty()) {
+        scan(st, win);
+        if (win.notice() != Notice::none) break;
+        if (progress != nullptr) progress->nextStage();
+        exportSessions(st, win);
+      } else {
+        const FindResult found = findSessions(st, win, o.query);
+        if (win.notice() != Notice::none) break;
+        if (progress != nullptr) progress->nextStage();
+        exportSelected(st, win, found.sessions);
+      }
       break;
+    case Command::kFind: {
+      const FindResult found = findSessions(st, win, o.query);
+      if (win.notice() != Notice::none) break;
+      win.endProgress();
+      matched = matched || !found.sessions.empty();
+      printFound(st, found, *printing, out);
+      break;
+    }
     case Command::kClean:
       clean(o, st, win);
       break;
@@ -316,6 +340,9 @@ class FileRun {
       : o_(o), out_(out), err_(err), progress_(progress), many_(total > 1),
         book_(std::move(book)), total_(total), standardInput_(standardInput) {}
 
+  // find: whether a session matched in some file.
+  bool matched() const { return matched_; }
+
   // Runs the command on source number `index` (from 0) of all; returns
   // whether it was done. Throws UsageError where the command line, not the
   // file, is wrong.
@@ -326,13 +353,15 @@ class FileRun {
     BatchWindow win(out_, err_, progress_);
     if (progress_ != nullptr) {
       progress_->beginFile(static_cast<int>(index + 1), static_cast<int>(total_), s.given,
-                           readingStages(o_.command));
+                           readingStages(o_));
     }
+    const FindPrinting printing{many_ ? s.given + ":" : std::string(), o_.count,
+                                o_.utf8 || writesToTerminal(out_)};
     try {
       if (s.given == "-" && s.full.empty()) {
         s.full = standardInput_.path();  // read once, for every "-"
       }
-      const Notice notice = runFile(o_, s, st, win, progress_);
+      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_);
       win.endProgress();
       if (notice == Notice::none) {
         printResult(s, st);
@@ -340,6 +369,10 @@ class FileRun {
       }
       refuse(s, notice);
       return false;
+    } catch (const PatternError& e) {
+      // A pattern is the command line's: wrong for every file alike.
+      win.endProgress();
+      throw UsageError(l10n::errorMessage(e), o_.command);
     } catch (const UnencodableText& e) {
       // A text given on the command line that this file's encoding cannot
       // hold: for one file the command line is wrong; among many, this
@@ -404,6 +437,7 @@ class FileRun {
   size_t total_;
   StandardInput& standardInput_;
   bool headed_ = false;  // a "==> FILE <==" line has been printed
+  bool matched_ = false;
 };
 
 }  // namespace
@@ -467,6 +501,8 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     start.enter();
     if (!files.run(sources[i], i)) status = 1;
   }
+  // As grep: 2 when a file failed, else 0 when a session matched, else 1.
+  if (o.command == Command::kFind) return status != 0 ? 2 : files.matched() ? 0 : 1;
   return status;
 }
 

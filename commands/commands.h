@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "presets/preset_edit.h"
 #include "session/state.h"
@@ -62,6 +63,10 @@ void goTo(WorkingState& st, Window& win);
 // "Save to file *_fil.txt" (export.cpp): every session of the table into
 // BASE_fil.txt in workDir, then the first-session display.
 void exportSessions(WorkingState& st, Window& win);
+// The same for the sessions `only` (numbers of sessions of the table,
+// ascending), each as the full export writes it; the closing message says
+// how many.
+void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only);
 
 // "Save to file *_bak.txt" (cleaned_copy.cpp): the source without the
 // chosen lines into BASE_bak.txt in workDir.

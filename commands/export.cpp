@@ -43,7 +43,8 @@ class ExportPass {
         out_(&st.filFile) {}
 
   // From now on the sessions' lines go to `out` (the export file until
-  // told otherwise).
+  // told otherwise; a writer that drops them for a session read only for
+  // the line it leaves).
   void writeTo(LineWriter& out) { out_ = &out; }
   LineWriter& output() { return *out_; }
 
@@ -310,6 +311,33 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
   }
 }
 
+// The sessions an export writes: all, or those of a sorted list. A session
+// left out whose window starts at line 1 or before is still read, into a
+// writer that drops it: the next such window takes the line it leaves, as
+// in the full export (see ExportPass::skipTo). The later ones read nothing.
+class Selection {
+ public:
+  explicit Selection(const std::vector<int64_t>* only) : only_(only) {}
+  bool wanted(int64_t k) const {
+    return only_ == nullptr || std::binary_search(only_->begin(), only_->end(), k);
+  }
+  // Exports session k by `exportOne(out)` into `out`, or reads it into the
+  // dropping writer, or not at all.
+  template <typename ExportOne>
+  void session(const WorkingState& st, int64_t k, LineWriter& out, ExportOne&& exportOne) {
+    if (wanted(k)) {
+      exportOne(out);
+    } else if (exportWindow(st, k).skipCount() <= 0) {
+      if (!dropped_.isOpen()) dropped_.openBlocks([](std::vector<char>& block) { block.clear(); });
+      exportOne(dropped_);
+    }
+  }
+
+ private:
+  const std::vector<int64_t>* only_;
+  LineWriter dropped_{4096};
+};
+
 // The export shared among workers, by groups of consecutive sessions. A
 // group begins at session 1, or at a session whose window starts after line
 // 1 and whose resume point lies at least a part's bytes past the point of
@@ -375,11 +403,11 @@ std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
 // NoWorkers, having written nothing, when no worker thread can be made.
 void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part);
+               uint64_t part, const std::vector<int64_t>* only);
 
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
-                  ProgressCaption& progress) {
+                  ProgressCaption& progress, const std::vector<int64_t>* only) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
   unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
@@ -388,7 +416,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
 
   st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
   try {
-    runGroups(st, win, stops, progress, groups, workers, size, part);
+    runGroups(st, win, stops, progress, groups, workers, size, part, only);
   } catch (const NoWorkers&) {
     reportReads(st, win);  // the pass on this thread reads from the start
     return false;
@@ -398,7 +426,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
 
 void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part) {
+               uint64_t part, const std::vector<int64_t>* only) {
   workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
   std::vector<std::unique_ptr<WorkingState>> crew;
   for (unsigned i = 0; i < workers; ++i) {
@@ -421,12 +449,16 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         ws.curLine = g == 0 ? firstCurLine : KeptLine();
         ws.srcFile.seek(groups[g].from.offset);
         ExportPass pass(ws, stops, groups[g].from.line);
+        Selection selection(only);
         for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
-          const LineRange lines = exportWindow(st, k);
-          pass.skipTo(lines.skipCount());
-          pass.copyBody(lines.readCount());
-          pass.keepLastLine();
-          writeSessionEnd(ws, stops, ws.filFile);
+          selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+            const LineRange lines = exportWindow(st, k);
+            pass.writeTo(to);
+            pass.skipTo(lines.skipCount());
+            pass.copyBody(lines.readCount());
+            pass.keepLastLine();
+            writeSessionEnd(ws, stops, to);
+          });
         }
         ws.filFile.close();
         return GroupEnd{std::move(ws.curLine)};
@@ -511,9 +543,8 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   showFirst(st, win);
 }
 
-}  // namespace
-
-void exportSessions(WorkingState& st, Window& win) {
+// Every session, or those of `only`.
+void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   // The tool's one command reads one file: its changes fail the command.
@@ -542,7 +573,8 @@ void exportSessions(WorkingState& st, Window& win) {
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   FileIdentity start;
   bool opened = false, shared = false;
-  const bool chosen = st.chosenSessions.has_value();
+  // Chosen by number (--sessions) when no list of sessions is given.
+  const bool chosen = st.chosenSessions.has_value() && only == nullptr;
   if (chosen && st.sessTotal >= 1) {
     openSource(st);
     reportReads(st, win);
@@ -556,17 +588,21 @@ void exportSessions(WorkingState& st, Window& win) {
     reportReads(st, win);
     start = st.srcFile.identity();
     opened = true;
-    shared = exportShared(st, win, stops, progress);
+    shared = exportShared(st, win, stops, progress, only);
   }
   if (!chosen && !shared) {
     ExportPass pass(st, stops);
+    Selection selection(only);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (k == 1 && !opened) {
         openSource(st);
         reportReads(st, win);
         start = st.srcFile.identity();
       }
-      exportOne(st, stops, pass, k);
+      selection.session(st, k, st.filFile, [&](LineWriter& to) {
+        pass.writeTo(to);
+        exportOne(st, stops, pass, k);
+      });
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
     }
@@ -576,13 +612,67 @@ void exportSessions(WorkingState& st, Window& win) {
     st.srcFile.close();
   }
   st.filFile.close();
-  win.showMessage(ShownText("File \"")
-                      .addFileName(fileNamePart(sourceName(st)))
-                      .add("\" was successfully filtered and saved as \"")
-                      .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                      .add("\" !!!"));
+  if (only != nullptr) {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\": ")
+                        .addValue(std::to_string(only->size()))
+                        .add(" of ")
+                        .addValue(std::to_string(st.sessTotal))
+                        .add(" sessions were saved as \"")
+                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
+                        .add("\" !!!"));
+  } else {
+    win.showMessage(ShownText("File \"")
+                        .addFileName(fileNamePart(sourceName(st)))
+                        .add("\" was successfully filtered and saved as \"")
+                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
+                        .add("\" !!!"));
+  }
   win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);
+}
+
+}  // namespace
+
+void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
+
+void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
+  // Chosen by number too: only the sessions of both.
+  std::vector<int64_t> both;
+  const std::vector<int64_t>* list = &only;
+  if (st.chosenSessions) {
+    const std::vector<SessionRange>& ranges = *st.chosenSessions;
+    size_t r = 0;
+    for (const int64_t k : only) {
+      while (r < ranges.size() && ranges[r].last < k) ++r;
+      if (r < ranges.size() && ranges[r].first <= k) both.push_back(k);
+    }
+    list = &both;
+  }
+  if (st.sessionFiles) {
+    // One file a session: the sessions of the list, as ranges, for the
+    // files' export, which takes a choice by number.
+    std::vector<SessionRange> ranges;
+    for (const int64_t k : *list) {
+      if (!ranges.empty() && ranges.back().last + 1 == k) {
+        ranges.back().last = k;
+      } else {
+        ranges.push_back({k, k});
+      }
+    }
+    std::optional<std::vector<SessionRange>> byNumber = std::move(st.chosenSessions);
+    st.chosenSessions = std::move(ranges);
+    try {
+      exportSessionsOf(st, win, nullptr);
+    } catch (...) {
+      st.chosenSessions = std::move(byNumber);
+      throw;
+    }
+    st.chosenSessions = std::move(byNumber);
+    return;
+  }
+  exportSessionsOf(st, win, list);
 }
 
 }  // namespace sieve

@@ -115,6 +115,7 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
   }
   if (outcome.startMark) st.startMark = *outcome.startMark;
   if (outcome.endMark) st.endMark = *outcome.endMark;
+  if (outcome.marksAreRegex) st.marksAreRegex = *outcome.marksAreRegex;
   if (outcome.offset) win.setOffsetValue(*outcome.offset);
 }
 

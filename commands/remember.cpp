@@ -15,6 +15,7 @@ std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window&
   preset.startMark = st.startMark;
   preset.endMark = st.endMark;
   preset.offset = win.offsetValue();
+  preset.regex = st.marksAreRegex;
   if (st.encodingChoice.kind == EncodingChoice::Kind::kFixed) {
     preset.encoding = st.encodingChoice.encoding;
   }

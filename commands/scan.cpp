@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/scan_find.h"
 #include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "commands/messages.h"
@@ -12,6 +13,7 @@
 #include "session/worker_state.h"
 #include "io/line_rules.h"
 #include "text/finder.h"
+#include "text/matcher.h"
 
 namespace sieve {
 namespace {
@@ -54,7 +56,7 @@ Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, P
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
 // line's text holds, but which a search of raw bytes could find), and for
 // tests.
-void scanLines(WorkingState& st, const Finder& mark) {
+void scanLines(WorkingState& st, const LineTest& mark) {
   // Start offsets of the last lines read, back to the resume line of a
   // start-mark line.
   constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
@@ -78,10 +80,22 @@ void scanLines(WorkingState& st, const Finder& mark) {
 // st.srcFile from where it stands that start before a limit, to the end
 // test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
 // counting from 1 at the first line it reads.
-template <typename OnMark>
+// The first place in [hay, hay + n) that `mark` finds, and the LFs before
+// it (or in all when it finds none): the text's search counts them in the
+// same pass, a pattern's lines are counted after.
+inline size_t findCounting(const Finder& mark, const char* hay, size_t n, size_t& lineFeeds) {
+  return mark.findCounting(hay, n, lineFeeds);
+}
+inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size_t& lineFeeds) {
+  const size_t hit = mark.firstIn(hay, n);
+  lineFeeds = countLineFeeds(hay, hit == LineTest::npos ? n : hit);
+  return hit;
+}
+
+template <typename Mark, typename OnMark>
 class RunScan {
  public:
-  RunScan(WorkingState& st, const Finder& mark, OnMark onMark)
+  RunScan(WorkingState& st, const Mark& mark, OnMark onMark)
       : st_(st), mark_(mark), onMark_(std::move(onMark)) {}
 
   void run(uint64_t limit = UINT64_MAX) {
@@ -113,7 +127,7 @@ class RunScan {
     size_t from = 0;
     for (;;) {
       size_t lineFeeds;  // before the hit, or in the rest of the run
-      const size_t hit = mark_.findCounting(run.data() + from, run.size() - from, lineFeeds);
+      const size_t hit = findCounting(mark_, run.data() + from, run.size() - from, lineFeeds);
       if (hit == Finder::npos) {
         lines_ += static_cast<int64_t>(lineFeeds);
         if (from < run.size()) lastStart_ = base + lastLineStart(run);
@@ -128,7 +142,7 @@ class RunScan {
   }
 
   WorkingState& st_;
-  const Finder& mark_;
+  const Mark& mark_;
   OnMark onMark_;
   int64_t lines_ = 0;       // lines read so far
   uint64_t lastStart_ = 0;  // the start offset of the last line read
@@ -136,7 +150,8 @@ class RunScan {
 };
 
 // The whole file in runs on the calling thread.
-void scanRuns(WorkingState& st, const Finder& mark) {
+template <typename Mark>
+void scanRuns(WorkingState& st, const Mark& mark) {
   Point previous;  // the start-mark line found last
   RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
     st.lineNo = line;
@@ -236,6 +251,10 @@ struct PartEnd {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
+  // With a find: the part's start-mark lines, and the indices among them of
+  // the sessions it found and left open.
+  int64_t marks = 0;
+  std::vector<int64_t> found, open;
 };
 
 // The scan shared among workers. The file is cut into parts of `part` bytes;
@@ -252,8 +271,17 @@ struct PartEnd {
 // - curLine: the last line of the last part that has one, read again.
 // What the file holds is read as scanRuns reads it, so the table, the line
 // count, curLine and the resume points are the ones it makes.
-void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size, uint64_t part,
-                unsigned workers) {
+// A find in the same pass (scan_find.h), when given, runs on each part's
+// lines after its scan and adds its numbers to `found` and `open`.
+struct FindInScan {
+  const PartFind& find;
+  std::vector<int64_t>& found;
+  std::vector<int64_t>& open;
+};
+
+template <typename Mark>
+void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
+                unsigned workers, const FindInScan* find = nullptr) {
   // The parts' ends are told instead of each read.
   st.srcFile.watchReads(nullptr);
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
@@ -273,10 +301,13 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false};
+        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}};
+        const uint64_t first = ws.srcFile.offset();
         PartMarks marks = out.spare();
         marks.clear();
+        std::vector<int64_t> lines;  // the marks' lines, for the find
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
+          if (find != nullptr) lines.push_back(line);
           marks.push_back({lineStart, line});
           if (marks.size() == kMarksPerPiece) {
             out.put(std::move(marks), kMarksPerPiece);
@@ -286,7 +317,12 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         });
         scan.run(limit);
         if (!marks.empty()) out.put(std::move(marks), marks.size());
-        return PartEnd{scan.lines(), scan.lastStart(), atEnd(ws.srcFile)};
+        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}};
+        if (find != nullptr && !lines.empty()) {
+          end.marks = static_cast<int64_t>(lines.size());
+          find->find.inPart(ws, first, lines, end.found, end.open);
+        }
+        return end;
       },
       [&](size_t, PartMarks& marks) {
         for (const PartMark& m : marks) {
@@ -302,6 +338,12 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
         }
       },
       [&](size_t task, const PartEnd& end) {
+        if (find != nullptr) {
+          // The part's sessions are the last end.marks recorded.
+          const int64_t before = st.sessTotal - end.marks;
+          for (const int64_t j : end.found) find->found.push_back(before + j);
+          for (const int64_t j : end.open) find->open.push_back(before + j);
+        }
         if (end.lines > 0) {
           linesBefore += end.lines;
           lastStart = end.lastStart;
@@ -318,17 +360,40 @@ void scanShared(WorkingState& st, Window& win, const Finder& mark, uint64_t size
 
 }  // namespace
 
-void scan(WorkingState& st, Window& win) {
+namespace {
+
+template <typename Mark>
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find);
+
+// The scan, with a find in the same pass when `find` is given; whether it
+// was shared among workers.
+bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
     win.showMessage(noticeText(Notice::noStartMark));
-    return;
+    return false;
   }
-  // Both marks in the source's encoding, before anything changes: the end
-  // mark is for the display the scan ends with.
+  // Both marks in the source's encoding (or compiled, when they are
+  // patterns), before anything changes: the end mark is for the display the
+  // scan ends with.
+  if (st.marksAreRegex) {
+    const TermTest pattern(st.startMark, st.encoding, false, true);
+    (void)stopTestFor(st);
+    return scanBy(st, win, pattern, find);
+  }
   const Finder mark(encoded(st, st.startMark), st.encoding);
   (void)stopTestFor(st);
+  return scanBy(st, win, mark, find);
+}
+
+// What a mark is to the scan: a text holding a line-break byte is read a
+// line at a time; a pattern is matched line by line, so runs are fine.
+bool inRuns(const Finder& mark) { return mark.plainInRuns(); }
+bool inRuns(const TermTest&) { return true; }
+
+template <typename Mark>
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
@@ -338,13 +403,13 @@ void scan(WorkingState& st, Window& win) {
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  const bool runs = mark.plainInRuns() && runsOfLinesAllowed();
+  const bool runs = inRuns(mark) && runsOfLinesAllowed();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;
   if (const uint64_t part = runs ? partBytes(size, workers) : 0) {
     try {
-      scanShared(st, win, mark, size, part, workers);
+      scanShared(st, win, mark, size, part, workers, find);
       shared = true;
     } catch (const NoWorkers&) {
       reportReads(st, win);  // the reading is told again, read on this thread
@@ -359,6 +424,22 @@ void scan(WorkingState& st, Window& win) {
   st.lineEnd = st.lineNo;
   st.srcFile.close();
   showFirst(st, win);
+  return shared;
+}
+
+}  // namespace
+
+void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+
+bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
+                 std::vector<int64_t>& open) {
+  found.clear();
+  open.clear();
+  const FindInScan with{find, found, open};
+  if (scanWith(st, win, &with)) return true;
+  found.clear();
+  open.clear();
+  return false;
 }
 
 }  // namespace sieve

@@ -54,6 +54,10 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "'%1' is not a valid integer value"),
     QT_TRANSLATE_NOOP("Engine",
                       "The file is in %1, which is not supported; convert it to UTF-8 first"),
+    // The find, and the export of the sessions it found.
+    QT_TRANSLATE_NOOP("Engine", "The regular expression \"%1\" is wrong at offset %2: %3"),
+    QT_TRANSLATE_NOOP("Engine", "The regular expression \"%1\" could not be matched: %2"),
+    QT_TRANSLATE_NOOP("Engine", "File \"%1\": %2 of %3 sessions were saved as \"%4\" !!!"),
     // The presets.
     QT_TRANSLATE_NOOP("Engine", "Some presets were left out:%1"),
     QT_TRANSLATE_NOOP("Engine",

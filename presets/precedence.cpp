@@ -107,6 +107,13 @@ PresetOutcome choosePreset(const PresetBook& book, std::string_view name,
   out.startMark = overrides.startMark ? overrides.startMark : p ? p->startMark : std::nullopt;
   out.endMark = overrides.endMark ? overrides.endMark : p ? p->endMark : std::nullopt;
   out.offset = overrides.offset ? overrides.offset : p ? p->offset : std::nullopt;
+  if (overrides.marksAreRegex) {
+    out.marksAreRegex = overrides.marksAreRegex;
+  } else if (p != nullptr && p->regex) {
+    out.marksAreRegex = p->regex;
+  } else if (p != nullptr && (p->startMark || p->endMark)) {
+    out.marksAreRegex = false;
+  }
   return out;
 }
 

@@ -55,6 +55,7 @@ struct PresetOverrides {
   std::optional<std::string> startMark;
   std::optional<std::string> endMark;
   std::optional<int> offset;
+  std::optional<bool> marksAreRegex;  // --mark-regex
 };
 
 // Where the encoding of a file comes from, when `applied` is the preset
@@ -78,6 +79,9 @@ struct PresetOutcome {
   std::optional<std::string> startMark;  // what to set; nothing leaves it as it is
   std::optional<std::string> endMark;
   std::optional<int> offset;
+  // Whether the marks are patterns: as the preset says, else texts when it
+  // gives a mark, else as they were; the override over all.
+  std::optional<bool> marksAreRegex;
 };
 
 // Rules 2, 3 and 5 for a file whose name part is `name`. `encodingWith(p)`

@@ -21,6 +21,7 @@ struct PresetEntry {
   std::optional<std::string> endMark;    // setting as it is
   std::optional<int> offset;
   std::optional<EncodingChoice> encoding;  // kAuto or kFixed
+  std::optional<bool> regex;  // the marks are patterns
   std::optional<LineEnds> lineEnds;        // of the outputs
   std::optional<Encoding> outputEncoding;  // of the outputs
   std::string origin;  // "PATH:LINE" of its [[preset]], or "built in"

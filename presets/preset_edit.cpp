@@ -23,6 +23,7 @@ PresetEntry RememberedPreset::entry() const {
   e.endMark = endMark;
   e.offset = offset;
   if (encoding) e.encoding = EncodingChoice{EncodingChoice::Kind::kFixed, *encoding};
+  if (regex) e.regex = true;
   return e;
 }
 
@@ -59,7 +60,8 @@ bool sameEntry(const PresetEntry& a, const PresetEntry& b) {
                : std::nullopt;
   };
   return a.file == b.file && a.startMark == b.startMark && a.endMark == b.endMark &&
-         a.offset == b.offset && encodingOf(a) == encodingOf(b);
+         a.offset == b.offset && encodingOf(a) == encodingOf(b) &&
+         a.regex.value_or(false) == b.regex.value_or(false);
 }
 
 bool isUtf8(std::string_view text) {

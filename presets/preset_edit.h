@@ -20,6 +20,7 @@ struct RememberedPreset {
   std::string endMark;
   int offset = 0;
   std::optional<Encoding> encoding;
+  bool regex = false;  // the marks are patterns: written as regex = true
 
   PresetEntry entry() const;  // as it is written to the file
 };

@@ -74,6 +74,12 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
           entry.encoding = choice;
         }
       }
+    } else if (name == "regex") {
+      if (const auto* b = node.as_boolean()) {
+        entry.regex = b->get();
+      } else {
+        wrong(node, "'regex' must be true or false, not " + typeName(node));
+      }
     } else if (name == "line_ends") {
       if (auto v = text(node, name)) {
         entry.lineEnds = parseLineEnds(*v);
@@ -90,8 +96,8 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
       const uint32_t line = key.source().begin.line;
       warnings.push_back(problem(path, line > 0 ? line : node.source().begin.line,
                                  "unknown key '" + std::string(name) +
-                                     "' (a preset has file, start, end, offset, encoding, line_ends, "
-                                     "output_encoding); "
+                                     "' (a preset has file, start, end, offset, encoding, regex, "
+                                     "line_ends, output_encoding); "
                                      "the preset is skipped"));
       good = false;
     }

@@ -53,6 +53,7 @@ std::string presetText(const PresetEntry& e, std::string_view eol) {
                                     ? encodingName(e.encoding->encoding)
                                     : "auto"));
   }
+  if (e.regex) line("regex", *e.regex ? "true" : "false");
   if (e.lineEnds) line("line_ends", tomlString(std::string(lineEndsName(*e.lineEnds))));
   if (e.outputEncoding) line("output_encoding", tomlString(std::string(encodingName(*e.outputEncoding))));
   return text;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/encoded_text.h"
 
+#include <memory>
 #include <optional>
 
 #include "text/encoding.h"
+#include "text/matcher.h"
 #include "text/text_errors.h"
 
 namespace sieve {
@@ -15,6 +17,9 @@ std::string encoded(const WorkingState& st, const std::string& text) {
 }
 
 StopTest stopTestFor(const WorkingState& st) {
+  if (st.marksAreRegex && !st.endMark.empty()) {
+    return StopTest({}, st.encoding, std::make_shared<TermTest>(st.endMark, st.encoding, false, true));
+  }
   return StopTest(encoded(st, st.endMark), st.encoding);
 }
 

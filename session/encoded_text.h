@@ -15,7 +15,8 @@ namespace sieve {
 // looked for. Fails with UnencodableText when it has no form there.
 std::string encoded(const WorkingState& st, const std::string& text);
 
-// The stop test of the end mark in effect, in the source's encoding.
+// The stop test of the end mark in effect, in the source's encoding (a
+// pattern when the marks are patterns: PatternError when it does not compile).
 StopTest stopTestFor(const WorkingState& st);
 
 }  // namespace sieve

@@ -13,6 +13,7 @@
 #include "io/line_rules.h"
 #include "text/detect.h"
 #include "text/paths.h"
+#include "text/matcher.h"
 
 namespace sieve {
 

@@ -90,6 +90,7 @@ struct WorkingState {
   // typed them, and put into the source's encoding by each command.
   std::string endMark;    // end mark in effect
   std::string startMark;  // start mark in effect
+  bool marksAreRegex = false;  // both marks are patterns (PCRE2), matched within a line
   std::string workDir;    // folder of all outputs
   std::string srcPath;    // full path of the chosen source
   // The path the source goes by, when not srcPath (a copy of standard input,

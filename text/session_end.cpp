@@ -33,8 +33,10 @@ const MonthTokens& monthTokens(Encoding e) {
                                  kEncodings.begin())];
 }
 
-StopTest::StopTest(std::string_view endMark, Encoding e)
-    : tokens_(monthTokens(e)), endMark_(endMark, e) {
+StopTest::StopTest(std::string_view endMark, Encoding e, std::shared_ptr<const LineTest> endPattern)
+    : tokens_(monthTokens(e)),
+      endMark_(endPattern ? std::string_view() : endMark, e),
+      endPattern_(std::move(endPattern)) {
   for (size_t i = 0; i < tokens_.size(); ++i) {
     const std::string& token = tokens_[i];
     endingIn_[static_cast<unsigned char>(token[token.size() - 2])] |= 1u << i;
@@ -75,6 +77,18 @@ unsigned StopTest::monthsIn(std::string_view line, bool firstOnly) const {
 }
 
 size_t StopTest::firstIn(const char* run, size_t n) const {
+  if (endPattern_) {
+    // Line by line: each line's text is its bytes less the CR of a CR LF.
+    for (size_t at = 0; at < n;) {
+      const void* lf = std::memchr(run + at, kLf, n - at);
+      const size_t next = lf ? static_cast<size_t>(static_cast<const char*>(lf) - run) + 1 : n;
+      size_t length = next - at - (lf ? 1 : 0);
+      if (length > 0 && run[at + length - 1] == kCr) --length;
+      if (in(std::string_view(run + at, length))) return at;
+      at = next;
+    }
+    return npos;
+  }
   // One pass looks for colons and for the end mark's rare byte together. A
   // token ends at a colon and holds no line break, so the bytes before a
   // colon that closes one belong to the colon's line.
@@ -93,7 +107,7 @@ size_t StopTest::firstIn(const char* run, size_t n) const {
 }
 
 size_t StopTest::longest() const {
-  size_t most = endMark_.longest();
+  size_t most = endPattern_ ? endPattern_->longest() : endMark_.longest();
   for (const std::string& token : tokens_) most = std::max(most, token.size());
   return most;
 }
@@ -110,7 +124,7 @@ void StopTest::trim(std::string& line) const {
       cut(line, static_cast<long long>(p + token.size() - 1), static_cast<long long>(line.size()));
     }
   }
-  if (endMark_.in(line)) line.clear();
+  if (markIn(line)) line.clear();
 }
 
 TrailerCut::TrailerCut(const StopTest& stops) : stops_(stops) {

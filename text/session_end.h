@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,22 +31,27 @@ const MonthTokens& monthTokens(Encoding e);
 // CR, LF or 0x1A (see plainInRuns).
 class StopTest : public LineTest {
  public:
-  // `endMark` is in the bytes of `e`.
-  explicit StopTest(std::string_view endMark, Encoding e = Encoding::kWindows1251);
+  // `endMark` is in the bytes of `e`. With `endPattern`, the end mark is
+  // that test (a pattern) instead, and `endMark` is not looked at.
+  explicit StopTest(std::string_view endMark, Encoding e = Encoding::kWindows1251,
+                    std::shared_ptr<const LineTest> endPattern = nullptr);
   bool operator()(std::string_view line) const { return in(line); }
   bool in(std::string_view line) const override {
-    return monthsIn(line, true) != 0 || endMark_.in(line);
+    return monthsIn(line, true) != 0 || markIn(line);
   }
   size_t firstIn(const char* run, size_t n) const override;
   size_t longest() const override;
   // Whether runs may be searched: the end mark could stand in a line's text.
-  bool plainInRuns() const { return endMark_.plainInRuns(); }
+  // A pattern is matched line by line, never across a run.
+  bool plainInRuns() const { return endPattern_ == nullptr && endMark_.plainInRuns(); }
   // Turns the last line read into the trailer line, in place: for each
   // month token in table order, the line is cut after the month name of the
   // token's first occurrence (the colon and all after it go); then the line
   // is emptied when the end mark still occurs in it.
   void trim(std::string& line) const;
 
+  // The end mark's text; empty for a pattern, which a line too long to keep
+  // is not looked at for (TrailerCut).
   const std::string& endMark() const { return endMark_.needle(); }
   const MonthTokens& tokens() const { return tokens_; }
 
@@ -56,11 +62,16 @@ class StopTest : public LineTest {
   // The tokens that occur in `line`; with `firstOnly`, the first found.
   unsigned monthsIn(std::string_view line, bool firstOnly) const;
 
+  bool markIn(std::string_view line) const {
+    return endPattern_ ? endPattern_->in(line) : endMark_.in(line);
+  }
+
   const MonthTokens& tokens_;
   // For each byte, the tokens whose name ends in it: most colons in text
   // follow other bytes and need no comparison at all.
   std::array<unsigned, 256> endingIn_{};
   Finder endMark_;
+  std::shared_ptr<const LineTest> endPattern_;
 };
 
 // The trailer of a line too long to keep, which comes in pieces: the same

@@ -523,6 +523,80 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
                       в кодировке исходного файла), одной из тех, что
                       принимает --encoding</translation>
     </message>
+    <message>
+        <source>the sessions that hold every --containing TERM and no
+           --not-containing TERM: number, first line number, first line</source>
+        <translation>сессии, где есть каждый --containing TERM и нет ни одного
+           --not-containing TERM: номер, номер первой строки, первая строка</translation>
+    </message>
+    <message>
+        <source>Prints each session of FILE that holds every --containing TERM and no
+--not-containing TERM: its number, a tab, the line number of its first shown
+line, a tab and that line (in UTF-8 on a terminal or with --utf8, else in the
+source&apos;s encoding), after FILE: when several are given. A session holds a
+term that occurs within one of the lines the export writes for it, its body
+and its trailer line, with the offset in effect; the next session&apos;s start-mark
+line is never part of it. Exit status as grep&apos;s: 0 when a session matched,
+1 when none did, 2 for a usage error or a file that failed.
+</source>
+        <translation>Выводит каждую сессию FILE, где есть каждый --containing TERM и нет ни одного
+--not-containing TERM: её номер, табуляцию, номер её первой показанной строки,
+табуляцию и саму строку (в UTF-8 на терминале или с --utf8, иначе в кодировке
+источника), с FILE: впереди, когда файлов несколько. В сессии есть TERM, когда
+он стоит в одной из строк, которые экспорт пишет для неё: в её теле и в
+завершающей строке, со смещением в силе; строка начальной метки следующей
+сессии никогда ей не принадлежит. Код возврата как у grep: 0, когда сессия
+найдена, 1, когда нет, 2 при ошибке вызова или сбое файла.
+</translation>
+    </message>
+    <message>
+        <source>only the sessions that hold TERM (repeat: all of them)</source>
+        <translation>только сессии, где есть TERM (повтор: все они)</translation>
+    </message>
+    <message>
+        <source>only the sessions that do not hold TERM (repeat: none)</source>
+        <translation>только сессии, где нет TERM (повтор: ни одного)</translation>
+    </message>
+    <message>
+        <source>the TERMs are regular expressions (PCRE2)</source>
+        <translation>TERM — регулярные выражения (PCRE2)</translation>
+    </message>
+    <message>
+        <source>print the number of sessions that match only</source>
+        <translation>вывести только число найденных сессий</translation>
+    </message>
+    <message>
+        <source>QUERY is any of --not-containing TERM, --ignore-case, --regex, --count; export
+takes --containing, --not-containing, -i and --regex to write only those
+sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 none did,
+2 a usage error or a failure.
+</source>
+        <translation>QUERY — любые из --not-containing TERM, --ignore-case, --regex, --count; export
+принимает --containing, --not-containing, -i и --regex, чтобы записать только
+эти сессии. Код возврата find как у grep: 0 — сессия найдена, 1 — нет,
+2 — ошибка вызова или сбой.
+</translation>
+    </message>
+    <message>
+        <source>a TERM to find is empty</source>
+        <translation>искомый TERM пуст</translation>
+    </message>
+    <message>
+        <source>find needs at least one --containing TERM</source>
+        <translation>find нужен хотя бы один --containing TERM</translation>
+    </message>
+    <message>
+        <source>-i and --regex need a --containing or --not-containing TERM</source>
+        <translation>-i и --regex нужен --containing или --not-containing TERM</translation>
+    </message>
+    <message>
+        <source>Latin and Cyrillic letters in either case, YO as YE</source>
+        <translation>латиница и кириллица в любом регистре, Ё как Е</translation>
+    </message>
+    <message>
+        <source>the marks are regular expressions (PCRE2), matched within a line</source>
+        <translation>метки — регулярные выражения (PCRE2) в пределах строки</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -682,6 +756,18 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
         <source>%1 of the files were written before the failure</source>
         <translation>До сбоя записано файлов: %1</translation>
     </message>
+    <message>
+        <source>The regular expression &quot;%1&quot; is wrong at offset %2: %3</source>
+        <translation>Регулярное выражение «%1» ошибочно в позиции %2: %3</translation>
+    </message>
+    <message>
+        <source>The regular expression &quot;%1&quot; could not be matched: %2</source>
+        <translation>Регулярное выражение «%1» не удалось сопоставить: %2</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
+        <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4».</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>
@@ -712,6 +798,45 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
     <message>
         <source>Try &apos;sieveline --help&apos; for more information.</source>
         <translation>По команде «sieveline --help» можно получить дополнительную информацию.</translation>
+    </message>
+</context>
+<context>
+    <name>sieve::ui::FindBar</name>
+    <message>
+        <source>Match case</source>
+        <translation>Учёт регистра</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>Рег. выражение</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Найти ранее</translation>
+    </message>
+    <message>
+        <source>Text to find</source>
+        <translation>Искомый текст</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Не найдено</translation>
+    </message>
+    <message>
+        <source>Found in %1 of %2 sessions; shown: %3 of %1</source>
+        <translation>Найдено в %1 из %2 сессий; показана %3 из %1</translation>
+    </message>
+    <message>
+        <source>On from the start.</source>
+        <translation>Снова с начала.</translation>
+    </message>
+    <message>
+        <source>On from the end.</source>
+        <translation>Снова с конца.</translation>
     </message>
 </context>
 <context>
@@ -766,7 +891,7 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
     </message>
     <message>
         <source>Proceed filtering !!!</source>
-        <translation>Найти сессии</translation>
+        <translation>Разбить на сессии</translation>
     </message>
     <message>
         <source>Delete lines, containing text...</source>
@@ -975,6 +1100,26 @@ They are saved in %2 as:
     <message>
         <source>The output choices could not be saved in %1; they hold until the window closes.</source>
         <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
+    </message>
+    <message>
+        <source>Find sessions holding a text</source>
+        <translation>Найти сессии с текстом</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Найти ранее</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Закрыть строку поиска</translation>
+    </message>
+    <message>
+        <source>Enter in the find field: Find next</source>
+        <translation>Enter в поле поиска: Найти далее</translation>
     </message>
 </context>
 <context>

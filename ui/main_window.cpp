@@ -45,6 +45,7 @@
 #include "ui/command_thread.h"
 #include "ui/fitted_number.h"
 #include "ui/notice_strip.h"
+#include "ui/find_bar.h"
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
 #include "ui/wrapping_button.h"
@@ -175,6 +176,13 @@ const KeyBinding kKeys[] = {
      &MainWindow::resetZoom},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_O, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Output…"),
      &MainWindow::chooseOutputs},
+    {Qt::CTRL | Qt::Key_F, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find sessions holding a text"),
+     &MainWindow::openFindBar},
+    {QKeyCombination(Qt::Key_F3), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find next"), &MainWindow::findNext},
+    {Qt::SHIFT | Qt::Key_F3, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Find previous"),
+     &MainWindow::findPrevious},
+    {QKeyCombination(Qt::Key_Escape), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Close the find bar"),
+     &MainWindow::closeFindBar},
 };
 
 // Other keys for the same actions, not listed by F1: Ctrl and the key that
@@ -196,6 +204,7 @@ constexpr EnterBinding kEnters[] = {
     {"Edit2", "endBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the end mark field: End mark")},
     {"Edit3", "goSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in \"Go to session No. :\": Let's go !")},
     {"EditDel", "DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the field of the text to delete: Save to file *_bak.txt")},
+    {"findField", "findNextBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the find field: Find next")},
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
@@ -391,6 +400,7 @@ void MainWindow::placeControls() {
     }
     if (d.colour != kNoColour) setTextColour(w, QColor(d.colour));
   }
+  findBar_ = new FindBar(*this, Memo1);
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
@@ -656,6 +666,15 @@ void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
 void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
 void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThread); }
 void MainWindow::Edit3Change() {}
+
+void MainWindow::openFindBar() { findBar_->openBar(); }
+void MainWindow::closeFindBar() { findBar_->closeBar(); }
+void MainWindow::findNext() {
+  if (!busy_) findBar_->findNext();
+}
+void MainWindow::findPrevious() {
+  if (!busy_) findBar_->findPrevious();
+}
 
 void MainWindow::bindKeys() {
   // A key is the click of its button, which a disabled button ignores.
@@ -1047,6 +1066,7 @@ void MainWindow::refreshView() {
   Memo1->setFocus();
   Memo1->moveCursor(QTextCursor::Start);
   Memo1->ensureCursorVisible();
+  findBar_->highlight();
 }
 
 void MainWindow::setTitle(const ShownText& title) {

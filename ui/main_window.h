@@ -31,6 +31,7 @@ class QPushButton;
 
 namespace sieve::ui {
 
+class FindBar;
 class OffsetField;
 class NoticeStrip;
 class SessionList;
@@ -86,6 +87,13 @@ class MainWindow : public QWidget, public Window {
   // "Output…" (output_dialog.cpp): the line ends, the output encoding and
   // one file per session, saved in the user's settings.
   void chooseOutputs();
+  // The find bar at the bottom of the session view (find_bar.h): Ctrl+F,
+  // F3, Shift+F3, Esc.
+  FindBar& findBar() { return *findBar_; }
+  void openFindBar();
+  void closeFindBar();
+  void findNext();
+  void findPrevious();
 
   using QWidget::setEnabled;
 
@@ -243,6 +251,7 @@ class MainWindow : public QWidget, public Window {
   Places places_;
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run
+  FindBar* findBar_ = nullptr;
 
   WorkingState state_;
   // The "Output…" choices into the working state, under the presets.

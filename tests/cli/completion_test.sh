@@ -57,7 +57,7 @@ has() {
 }
 
 expect export sieveline-cli ex
-expect $'clean\nexport\nlist\npresets\nscan\nshow' sieveline-cli ''
+expect $'clean\nexport\nfind\nlist\npresets\nscan\nshow' sieveline-cli ''
 expect $'--utf8' sieveline-cli list --u
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
@@ -68,6 +68,9 @@ expect $'--text\n--threads' sieveline-cli clean --t
 has --progress sieveline-cli scan -s x a.txt --p
 expect '' sieveline-cli scan --fi
 expect $'--no-presets' sieveline-cli presets --no
+expect $'--containing\n--count' sieveline-cli find a.txt --co
+expect $'--containing' sieveline-cli export --cont
+expect '' sieveline-cli find --not-containing ''
 # Values.
 expect $'adir\nbdir' sieveline-cli export --out-dir ''
 expect $'adir' sieveline-cli export -d a

@@ -144,7 +144,7 @@ TEST(CliPresets, ManyFilesExportedWithTheirPresets) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "sieveline-cli: warning: " + folders.userFile() +
                        ":13: unknown key 'shape' (a preset has file, start, end, offset, "
-                       "encoding, line_ends, output_encoding); the preset is skipped\n");
+                       "encoding, regex, line_ends, output_encoding); the preset is skipped\n");
   const std::pair<const char*, Args> same[] = {{"digest-01", {"-s", "A", "-e", "B"}},
                                               {"digest-02", {"-s", "A", "-e", "B"}},
                                               {"special", {"-s", "a", "--offset", "1"}}};

@@ -19,6 +19,8 @@
 #    offers the session shown last, and F8 goes back to it; a scan of a
 #    file of many gigabytes is cancelled with Esc and the window ends at
 #    once.
+# 5. The find bar: Ctrl+F, a text typed and Enter, F3 and Shift+F3 past
+#    the ends; Esc closes it.
 # The program reports the session its view showed last when it ends
 # (SIEVELINE_REPORT_SESSION), which shows what the clicks and keys reached.
 set -euo pipefail
@@ -221,3 +223,17 @@ proceed
 sleep 1
 xdotool key alt+F4
 ends_showing "session  of "
+
+# 5. The find bar: "?" stands in sessions 1 and 2 (the third's ends at its
+#    end mark); Enter shows 1, F3 2, F3 1 again, Shift+F3 2 again.
+start sub/CCat_Anek.txt
+within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
+focus
+proceed
+focus
+xdotool key ctrl+f
+xdotool type --delay 15 '?'
+xdotool key Return F3 F3 shift+F3 Escape
+focus
+xdotool key ctrl+q
+ends_showing "session 2 of 3"

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find: which sessions of the table hold a query. A session holds a term
+// when the term occurs within one of the lines the export writes for it,
+// its body and its trailer line, with the offset in effect; the next
+// session's start-mark line never counts for it, even where a window that
+// starts before line 1 reads on past it; a session whose window is empty
+// holds nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/line_reader.h"
+#include "session/state.h"
+#include "session/window.h"
+#include "text/matcher.h"
+
+namespace sieve {
+
+// What a find's answer was found in: a later find of the same query in the
+// same table gives the same answer, and any change of these asks for a new
+// one.
+struct FindStamp {
+  std::string path;
+  FileIdentity file;
+  int64_t sessTotal = 0, lineEnd = 0, lineOffset = 0;
+  std::string endMark;
+  Encoding encoding = Encoding::kWindows1251;
+  Query query;
+
+  bool operator==(const FindStamp&) const = default;
+};
+FindStamp findStamp(const WorkingState& st, const Query& q);
+
+// A find's answer: the numbers of the sessions that hold the query, in
+// order, of all the table's sessions.
+struct FindResult {
+  std::vector<int64_t> sessions;
+  int64_t total = 0;
+  FindStamp stamp;
+};
+
+// Finds the sessions of the chosen file that hold `q` (not empty), shared
+// among the workers. When the table is not of the chosen file (or there is
+// none yet) the file is scanned, as "Proceed filtering !!!" does, and the
+// find is done in the same pass where the scan is shared (scan_find.h); a
+// scan refused (no start mark) leaves its notice and an empty answer. The
+// terms are put into the source's encoding first: UnencodableText or
+// PatternError, and nothing is read. Memory: the list, 8 bytes a session
+// found, and on each worker the start-mark lines of its part.
+FindResult findSessions(WorkingState& st, Window& win, const Query& q);
+
+// Shows session k (of the table) as "Let's go !" shows it, leaving the
+// go-to field as it is: a session a find found.
+void showFound(WorkingState& st, Window& win, int64_t k);
+
+}  // namespace sieve

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// sieveline-cli find and export --containing, run as a program: the lines
+// and counts it prints, one file and many, its grep-like exit statuses, the
+// refusals, and the export of just the sessions found.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/faults/fault_support.h"
+#include "tests/fixtures.h"
+#include "text/encoding.h"
+
+namespace sieve {
+namespace {
+
+using testing::readFile;
+using testing::runTool;
+using testing::TempDir;
+using testing::ToolRun;
+
+std::string cp1251(const std::string& utf8) { return encode(utf8, Encoding::kWindows1251).value(); }
+
+// Three sessions: a wife in the first, a neighbour and a WIFE in the second,
+// nothing in the third.
+const std::string kSource =
+    cp1251("#S one\r\nМоя жена\r\n#S two\r\nсосед\r\nЖЕНА и сосед\r\n#S three\r\nничего\r\n");
+
+class FindCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LC_ALL", "C", 1);  // the messages in English
+    src = dir.write("src.txt", kSource);
+  }
+  ToolRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--no-presets", "-s", "#S"});
+    args.insert(args.begin(), "find");
+    return runTool(SIEVELINE_CLI, args);
+  }
+  TempDir dir;
+  std::string src;
+};
+
+TEST_F(FindCli, PrintsEachSessionFoundAndExitsAsGrep) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--containing", "жена"}, "1\t1\t#S one\n", 0},
+      {{"--containing", "жена", "-i"}, "1\t1\t#S one\n2\t3\t#S two\n", 0},
+      {{"--containing", "жена", "-i", "--not-containing", "сосед"}, "1\t1\t#S one\n", 0},
+      {{"--containing", "жена", "--containing", "сосед", "-i"}, "2\t3\t#S two\n", 0},
+      {{"--regex", "--containing", "^ЖЕН|^мо", "-i", "-c"}, "2\n", 0},
+      {{"--containing", "соседка"}, "", 1},
+      {{"--containing", "соседка", "--count"}, "0\n", 1},
+      // The first shown line follows the offset.
+      {{"--containing", "ничего", "--offset", "1", "--utf8"}, "3\t7\tничего\n", 0},
+      {{"--containing", "ничего", "--offset", "1"}, "3\t7\t" + cp1251("ничего") + "\n", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(src);
+    const ToolRun r = run(args);
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(FindCli, ManyFilesAreNamedAndAFailureMakesTwo) {
+  const std::string other = dir.write("other.txt", cp1251("#S a\r\nсосед\r\n"));
+  ToolRun r = run({"--containing", "сосед", src, other});
+  EXPECT_EQ(r.out, src + ":2\t3\t#S two\n" + other + ":1\t1\t#S a\n");
+  EXPECT_EQ(r.status, 0);
+  r = run({"--containing", "жена", "--count", src, other});
+  EXPECT_EQ(r.out, src + ":1\n" + other + ":0\n");
+  EXPECT_EQ(r.status, 0);
+  // A file that cannot be read is reported, the others go on, and the
+  // status is 2 even though a session matched.
+  const std::string missing = dir.file("missing.txt");
+  r = run({"--containing", "жена", src, missing});
+  EXPECT_EQ(r.out, src + ":1\t1\t#S one\n");
+  EXPECT_EQ(r.err, "sieveline-cli: " + missing + ": File not found.\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(FindCli, RefusalsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"--regex", "--containing", "ж(", src},
+       "sieveline-cli: The regular expression \"ж(\" is wrong at offset 2: missing closing "
+       "parenthesis"},
+      {{"--not-containing", "x", src}, "sieveline-cli: find needs at least one --containing TERM"},
+      {{"--containing", "", src}, "sieveline-cli: a TERM to find is empty"},
+      {{"--containing", "«x»", "--encoding", "koi8r", src},
+       "sieveline-cli: The text \"«x»\" has no form in KOI8-R"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.firstLine + "\nTry 'sieveline-cli find --help' for more information.\n");
+  }
+  // -i alone means nothing to an export.
+  const ToolRun r = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-i", src});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(FindCli, ExportWritesJustTheSessionsFound) {
+  const std::string out = (dir.path() / "out").string();
+  std::filesystem::create_directory(out);
+  const auto exportWith = [&](std::vector<std::string> query) {
+    std::vector<std::string> args = {"export", "--no-presets", "-s", "#S", "-d", out, src};
+    args.insert(args.end(), query.begin(), query.end());
+    return runTool(SIEVELINE_CLI, args);
+  };
+  ToolRun r = exportWith({"--containing", "сосед", "--regex", "--not-containing", "^моя", "-i"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File \"src.txt\": 1 of 3 sessions were saved as \"src_fil.txt\" !!!\n");
+  EXPECT_EQ(readFile(out + "/src_fil.txt"),
+            cp1251("#S two\r\nсосед\r\nЖЕНА и сосед\r\n\r\nЖЕНА и сосед\r\n\r\n\r\n"));
+  // None found: the empty export, as one of no sessions.
+  r = exportWith({"--containing", "соседка"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File \"src.txt\": 0 of 3 sessions were saved as \"src_fil.txt\" !!!\n");
+  EXPECT_EQ(readFile(out + "/src_fil.txt"), "");
+  // A pattern that does not compile writes nothing.
+  std::filesystem::remove(out + "/src_fil.txt");
+  r = exportWith({"--regex", "--containing", "(("});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(out + "/src_fil.txt"));
+}
+
+TEST_F(FindCli, MarksThatArePatterns) {
+  // "^#S t" starts sessions two and three only; as a text it starts none.
+  ToolRun r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "^#S t", src});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\nencoding: windows-1251\n1\t3\n2\t6\n");
+  r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "-s", "^#S t", src});
+  EXPECT_EQ(r.out, "sessions: 0\nlines: 7\nencoding: windows-1251\n");
+  r = runTool(SIEVELINE_CLI, {"find", "--no-presets", "--mark-regex", "-s", "^#S t", "-e", "^ЖЕН",
+                              "--containing", "сосед", src});
+  EXPECT_EQ(r.out, "1\t3\t#S two\n");  // its body ends above «ЖЕНА и сосед»
+  r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "#S(", src});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "sieveline-cli: The regular expression \"#S(\" is wrong at offset 3: missing closing "
+            "parenthesis\nTry 'sieveline-cli scan --help' for more information.\n");
+}
+
+}  // namespace
+}  // namespace sieve

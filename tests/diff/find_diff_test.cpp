@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find against a model of what it means: the lines the export writes
+// for each session (its body and trailer, the offset in effect, the next
+// session's start-mark line left out), decoded to UTF-8 and searched there,
+// in the letters' case or folded, or by a pattern in PCRE2's UTF mode. On
+// generated Russian sources in every encoding, with and without an end
+// mark, every offset that reaches back before line 1, on one worker and on
+// many, in every way of reading. The selected export is held to the full
+// export cut down to the sessions found.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/find.h"
+#include "io/line_rules.h"
+#include "parallel/ordered_work.h"
+#include "session/source.h"
+#include "tests/diff/sources.h"
+#include "tests/harness.h"
+#include "text/session_end.h"
+
+namespace sieve {
+namespace {
+
+using testing::Harness;
+using testing::readFile;
+using testing::RunsOff;
+
+// Every line a read gives from the first, and empty ones past the end.
+class Lines {
+ public:
+  explicit Lines(const std::string& path) {
+    LineReader in;
+    in.open(path);
+    const uint64_t size = std::filesystem::file_size(path);
+    std::string line;
+    while (in.offset() < size) {
+      readLine(in, line);
+      lines_.push_back(line);
+    }
+  }
+  std::string operator[](int64_t n) const {
+    return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
+                                                             : std::string();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The letters in both cases, one pair per position: the model folds by
+// this table, not by the engine's code.
+constexpr std::string_view kCapitals = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯЄІЇЎҐ";
+constexpr std::string_view kSmalls = "абвгдеёжзийклмнопрстуфхцчшщъыьэюяєіїўґ";
+
+std::string fold(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++i;
+      continue;
+    }
+    const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::string ch = utf8.substr(i, n);
+    if (const size_t at = kCapitals.find(ch); at != std::string_view::npos && n == 2 && at % 2 == 0) {
+      ch = std::string(kSmalls.substr(at, 2));
+    }
+    if (ch == "ё") ch = "е";
+    out += ch;
+    i += n;
+  }
+  return out;
+}
+
+// ё and Ё as е and Е, in a text or a pattern.
+std::string withoutYo(std::string s) {
+  for (const auto& [yo, e] : {std::pair{"ё", "е"}, std::pair{"Ё", "Е"}}) {
+    for (size_t at; (at = s.find(yo)) != std::string::npos;) s.replace(at, 2, e);
+  }
+  return s;
+}
+
+bool patternIn(const std::string& utf8Line, std::string pattern, bool ignoreCase) {
+  std::string line = utf8Line;
+  if (ignoreCase) {
+    line = withoutYo(line);
+    pattern = withoutYo(pattern);
+  }
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   PCRE2_UTF | PCRE2_UCP | (ignoreCase ? PCRE2_CASELESS : 0),
+                                   &error, &offset, nullptr);
+  EXPECT_NE(code, nullptr) << pattern;
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0,
+                             data, nullptr);
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  return rc >= 0;
+}
+
+bool termIn(const std::string& utf8Line, const std::string& term, const Query& q) {
+  if (q.regex) return patternIn(utf8Line, term, q.ignoreCase);
+  if (q.ignoreCase) return fold(utf8Line).find(fold(term)) != std::string::npos;
+  return utf8Line.find(term) != std::string::npos;
+}
+
+// The lines the export writes for session k, in UTF-8.
+std::vector<std::string> shownLines(const WorkingState& st, const Lines& line, int64_t k) {
+  const int64_t first = st.sessStart[k] + st.lineOffset;
+  const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
+  const int64_t theNext = k < st.sessTotal ? st.sessStart[k + 1] : 0;
+  std::vector<std::string> shown;
+  if (last < 1 || last < first) return shown;
+  const StopTest stops(encode(st.endMark, st.encoding).value(), st.encoding);
+  const int64_t from = std::max<int64_t>(first, 1);
+  for (int64_t n = from; n < from + (last - first + 1); ++n) {
+    std::string text = line[n];
+    const bool stop = stops.in(text);
+    if (stop) stops.trim(text);
+    if (n != theNext) shown.push_back(decode(text, st.encoding));
+    if (stop) break;
+  }
+  return shown;
+}
+
+std::vector<int64_t> modelFind(const WorkingState& st, const Query& q) {
+  const Lines line(st.srcPath);
+  std::vector<int64_t> found;
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    const std::vector<std::string> shown = shownLines(st, line, k);
+    const auto holds = [&](const std::string& term) {
+      return std::any_of(shown.begin(), shown.end(),
+                         [&](const std::string& l) { return termIn(l, term, q); });
+    };
+    if (std::all_of(q.containing.begin(), q.containing.end(), holds) &&
+        std::none_of(q.notContaining.begin(), q.notContaining.end(), holds)) {
+      found.push_back(k);
+    }
+  }
+  return found;
+}
+
+// The full export's text of each session, from its rules; `cur` is the
+// line the command before left.
+std::vector<std::string> modelBlocks(const WorkingState& st, std::string cur) {
+  const Lines line(st.srcPath);
+  std::vector<std::string> blocks;
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    std::string out;
+    const int64_t first = st.sessStart[k] + st.lineOffset;
+    const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
+    if (first > 1) cur = line[first - 1];
+    if (last >= 1 && last >= first) {
+      const int64_t from = std::max<int64_t>(first, 1);
+      for (int64_t n = from; n < from + (last - first + 1); ++n) {
+        cur = line[n];
+        if (StopTest(encode(st.endMark, st.encoding).value())(cur)) break;
+        out += cur + "\r\n";
+      }
+    }
+    StopTest(encode(st.endMark, st.encoding).value()).trim(cur);
+    blocks.push_back(out + "\r\n" + cur + "\r\n\r\n\r\n");
+  }
+  return blocks;
+}
+
+struct Scenario {
+  std::string endMark;
+  int offset;
+};
+
+const Scenario kScenarios[] = {{"", 0}, {"Конец", 0}, {"Конец", -7}, {"", -2}, {"Конец", 3}};
+
+std::vector<Query> queries() {
+  const auto lit = [](std::vector<std::string> in, std::vector<std::string> out = {}, bool ci = false) {
+    return Query{std::move(in), std::move(out), ci, false};
+  };
+  const auto re = [](std::vector<std::string> in, std::vector<std::string> out = {}, bool ci = false) {
+    return Query{std::move(in), std::move(out), ci, true};
+  };
+  return {
+      lit({"Начало"}),  // on every start-mark line
+      lit({"ёжик"}),
+      lit({"ЁЖИК"}, {}, true),
+      lit({"ежик"}, {}, true),  // ё is е
+      lit({"мая"}),             // the trailer of a date line keeps the month name
+      lit({"мая:"}),            // and drops the colon
+      lit({"Конец"}),           // an end-mark line is the trailer, emptied
+      lit({"текст"}),           // after a 0x1A, no text
+      lit({"Цитата", "съел"}),
+      lit({"щука"}, {"речке"}),
+      lit({"ЭТОЙ"}, {"фёдор"}, true),
+      re({"\\bжил[аы]\\b"}, {}, true),
+      re({"^Начало"}),
+      re({"[[:alpha:]]+ка\\b"}, {"Цитата"}),
+      re({"ёж\\w+"}, {}, true),
+      re({"^$"}),                // an empty line of the body or an empty trailer
+      re({"\\d+ (марта|мая)"}),
+  };
+}
+
+// A source that opens with two start-mark lines close together, so that a
+// window before line 1 reads past the second.
+std::string source(std::mt19937& rng) {
+  const std::string head = "Начало выпуска первого\r\nщука\r\nНачало выпуска ёжик Цитата съел\r\n";
+  return encode(head, Encoding::kWindows1251).value() + testing::generateRussian(rng, 300, false);
+}
+
+TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSessions) {
+  std::mt19937 rng(2207);
+  const std::vector<Query> all = queries();
+  struct Reading {
+    const char* name;
+    bool runs;
+    size_t buffer, keptLimit;
+  };
+  const Reading readings[] = {
+      {"runs", true, LineReader::kBlockSize, kKeptLineLimit},
+      {"a line at a time, 7-byte buffer, no line kept", false, 7, 0},
+      {"runs, lines kept up to 4 bytes", true, LineReader::kBlockSize, 4},
+  };
+  // Each query finds some sessions and misses some somewhere, or it would
+  // show nothing.
+  std::vector<char> someFound(all.size()), someMissed(all.size());
+  const std::string cp1251 = source(rng);
+  for (Encoding e : kEncodings) {
+    const std::string bytes = encode(decode(cp1251, Encoding::kWindows1251), e).value();
+    for (const Scenario& sc : kScenarios) {
+      std::vector<std::vector<int64_t>> expected;  // per query, from the first reading
+      for (const Reading& r : readings) {
+        for (unsigned workers : {1u, 3u, 16u}) {
+          SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
+                       std::to_string(sc.offset) + ", " + r.name + ", workers " +
+                       std::to_string(workers));
+          RunsOff off(!r.runs);
+          usePartsOfForTests(workers > 1 ? 97 : 0);
+          Harness h(r.buffer);
+          h.st.keptLineLimit = r.keptLimit;
+          h.st.workers = workers;
+          h.win.textEncoding = Encoding::kUtf8;
+          h.source(bytes);
+          chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+          h.scan("Начало", sc.endMark, sc.offset);
+          ASSERT_GT(h.st.sessTotal, 10);
+          if (expected.empty()) {
+            for (const Query& q : all) expected.push_back(modelFind(h.st, q));
+          }
+          for (size_t i = 0; i < all.size(); ++i) {
+            const Query& q = all[i];
+            SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
+                         ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
+                         (q.regex ? " regex" : ""));
+            const FindResult found = findSessions(h.st, h.win, q);
+            EXPECT_EQ(found.sessions, expected[i]);
+            EXPECT_EQ(found.total, h.st.sessTotal);
+            someFound[i] |= !expected[i].empty();
+            someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
+          }
+          usePartsOfForTests(0);
+        }
+      }
+      // With no table yet, the scan and the find are one pass: the parts
+      // decide for their own sessions, the rest is read after the scan.
+      for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
+        SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
+                     std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
+        usePartsOfForTests(part);
+        for (size_t i = 0; i < all.size(); ++i) {
+          Harness h;
+          h.st.workers = workers;
+          h.win.textEncoding = Encoding::kUtf8;
+          h.source(bytes);
+          chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+          h.win.fields[Field::startMark] = "Начало";
+          h.win.fields[Field::endMark] = sc.endMark;
+          takeStartMark(h.st, h.win);
+          takeEndMark(h.st, h.win);
+          h.win.offset = sc.offset;
+          const FindResult found = findSessions(h.st, h.win, all[i]);
+          EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
+          EXPECT_EQ(found.total, h.st.sessTotal);
+        }
+        usePartsOfForTests(0);
+      }
+    }
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    // A date line's colon and a text after 0x1A are never shown.
+    const bool shownNowhere = all[i].containing == std::vector<std::string>{"мая:"} ||
+                              all[i].containing == std::vector<std::string>{"текст"};
+    EXPECT_EQ(someFound[i] && someMissed[i], !shownNowhere) << ::testing::PrintToString(all[i].containing);
+  }
+}
+
+TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
+  std::mt19937 rng(17);
+  const std::string bytes = source(rng);
+  for (const Scenario& sc : kScenarios) {
+    for (unsigned workers : {1u, 3u}) {
+      SCOPED_TRACE("end '" + sc.endMark + "', offset " + std::to_string(sc.offset) + ", workers " +
+                   std::to_string(workers));
+      usePartsOfForTests(workers > 1 ? 97 : 0);
+      Harness h;
+      h.st.workers = workers;
+      h.win.textEncoding = Encoding::kUtf8;
+      h.source(bytes);
+      chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
+      h.scan("Начало", sc.endMark, sc.offset);
+      ASSERT_GT(h.st.sessTotal, 10);
+      for (const Query& q : queries()) {
+        const FindResult found = findSessions(h.st, h.win, q);
+        const std::string cur = h.st.curLine.text;
+        const std::vector<std::string> model = modelBlocks(h.st, cur);
+        exportSelected(h.st, h.win, found.sessions);
+        std::string expected;
+        for (int64_t k : found.sessions) expected += model[static_cast<size_t>(k - 1)];
+        EXPECT_EQ(readFile(h.st.filPath), expected) << ::testing::PrintToString(q.containing);
+        EXPECT_EQ(h.win.messages.back(),
+                  "File \"src.txt\": " + std::to_string(found.sessions.size()) + " of " +
+                      std::to_string(h.st.sessTotal) + " sessions were saved as \"src_fil.txt\" !!!");
+      }
+      // All of them is the full export, and none the empty one.
+      std::vector<int64_t> every(static_cast<size_t>(h.st.sessTotal));
+      for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int64_t>(i + 1);
+      exportSessions(h.st, h.win);
+      const std::string full = readFile(h.st.filPath);
+      exportSelected(h.st, h.win, every);
+      EXPECT_EQ(readFile(h.st.filPath), full);
+      exportSelected(h.st, h.win, {});
+      EXPECT_EQ(readFile(h.st.filPath), "");
+      usePartsOfForTests(0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sieve

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a find looks for in the lines of a source: texts that must all
+// occur and texts that must not, each literal or a regular expression
+// (PCRE2), in the letters' case or in any. A term is put into the source's
+// encoding once, when it is set up; the matching is on the source's bytes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "io/error.h"
+#include "text/encoding.h"
+#include "text/finder.h"
+
+namespace sieve {
+
+// A query as the user gave it: its texts in UTF-8.
+struct Query {
+  std::vector<std::string> containing;     // every one must occur
+  std::vector<std::string> notContaining;  // none may occur
+  bool ignoreCase = false;  // Latin and Cyrillic letters in either case; ё is е
+  bool regex = false;       // the texts are patterns
+
+  bool empty() const { return containing.empty() && notContaining.empty(); }
+  bool operator==(const Query&) const = default;
+};
+
+// A pattern PCRE2 does not compile: its message, and the offset in the
+// pattern (in bytes of UTF-8) where it stopped.
+class PatternError : public Error {
+ public:
+  PatternError(const std::string& pattern, size_t offset, const std::string& reason);
+};
+inline constexpr std::string_view kPatternError =
+    "The regular expression \"%1\" is wrong at offset %2: %3";
+// A match PCRE2 gave up (its limits), with its message.
+inline constexpr std::string_view kMatchFailed =
+    "The regular expression \"%1\" could not be matched: %2";
+
+// PCRE2's character tables for a single-byte encoding (pcre2_maketables's
+// layout), made from the encoding's letters (text/case_table.h): so that
+// ignoring case, \w, \b and [[:alpha:]] know its Cyrillic letters.
+const unsigned char* pcre2TablesFor(Encoding e);
+
+// One term of a query, set up for a source's encoding. A literal term in
+// its case is found byte for byte (Finder); a term in any case, and every
+// pattern, is matched by PCRE2: for UTF-8 in UTF mode with Unicode
+// properties, tolerant of ill-formed bytes; for the single-byte encodings
+// in 8-bit mode with pcre2TablesFor's tables. Ignoring case, ё and е (and
+// their capitals) are one letter: each stands for the class of the four.
+// Safe to use from many threads at once.
+class TermTest : public LineTest {
+ public:
+  // Throws UnencodableText when `utf8` has no form in `e`, PatternError
+  // when it does not compile.
+  TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool regex);
+
+  bool in(std::string_view line) const override;
+  // In a run of whole lines (LF-ended, CR LF allowed): literals are looked
+  // for across the run's bytes, patterns a line at a time.
+  size_t firstIn(const char* run, size_t n) const override;
+  // A literal's length (with its letters in any case, the most bytes they
+  // can take); for a pattern, how much of a line too long to match whole is
+  // carried from one piece to the next.
+  size_t longest() const override;
+
+  // The first occurrence in `line` that starts at or after `from` and is
+  // not empty: its start and end.
+  std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line, size_t from) const;
+
+  const std::string& text() const { return text_; }
+  // Whether it is a pattern, which a line that comes in pieces must be
+  // matched against whole: an anchor, a look-around or \b at a piece's edge
+  // would see an end of the line there.
+  bool isPattern() const { return perLine_; }
+
+ private:
+  struct Code;
+  bool matches(std::string_view subject, size_t from, size_t* begin, size_t* end) const;
+
+  std::string text_;  // as given, for messages
+  std::optional<Finder> literal_;
+  std::shared_ptr<const Code> code_;
+  bool never_ = false;  // a literal holding CR, LF or 0x1A, which no line's text holds
+  bool perLine_ = false;  // a pattern: runs are matched a line at a time
+};
+
+// A whole query set up for an encoding: its terms, those that must occur
+// first.
+class QueryTest {
+ public:
+  QueryTest(const Query& q, Encoding e);
+  const std::vector<TermTest>& terms() const { return terms_; }
+  // Terms [0, required()) must occur, the rest must not.
+  size_t required() const { return required_; }
+
+ private:
+  std::vector<TermTest> terms_;
+  size_t required_ = 0;
+};
+
+// The pattern PCRE2 is given for `utf8` (before it is put into the
+// source's encoding): a literal escaped, and with `ignoreCase` each е, ё,
+// Е and Ё made the class of the four. Exposed for tests.
+std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex);
+
+}  // namespace sieve

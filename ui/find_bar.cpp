@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/find_bar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "ui/codec.h"
+#include "ui/main_window.h"
+
+namespace sieve::ui {
+namespace {
+
+constexpr int kHeight = 30;
+// The most occurrences marked in one view.
+constexpr int kMostMarks = 10000;
+
+// Place and width of each control in the bar, at 96 dpi.
+struct Place {
+  int left, width;
+};
+constexpr Place kField{0, 180}, kCaseBox{186, 115}, kRegexBox{305, 135}, kNext{444, 85},
+    kPrevious{533, 95}, kLabel{634, 255};
+
+}  // namespace
+
+FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
+    : QWidget(&window),
+      window_(window),
+      view_(view),
+      field_(new QLineEdit(this)),
+      caseBox_(new QCheckBox(tr("Match case"), this)),
+      regexBox_(new QCheckBox(tr("Regular expression"), this)),
+      nextButton_(new QPushButton(tr("Find next"), this)),
+      previousButton_(new QPushButton(tr("Find previous"), this)),
+      label_(new QLabel(this)) {
+  setObjectName(QStringLiteral("findBar"));
+  field_->setObjectName(QStringLiteral("findField"));
+  caseBox_->setObjectName(QStringLiteral("findCaseBox"));
+  regexBox_->setObjectName(QStringLiteral("findRegexBox"));
+  nextButton_->setObjectName(QStringLiteral("findNextBtn"));
+  previousButton_->setObjectName(QStringLiteral("findPreviousBtn"));
+  label_->setObjectName(QStringLiteral("findLabel"));
+  const auto place = [](QWidget* w, Place p, int top, int height) {
+    w->setGeometry(p.left, top, p.width, height);
+  };
+  place(field_, kField, 3, 24);
+  place(caseBox_, kCaseBox, 3, 24);
+  place(regexBox_, kRegexBox, 3, 24);
+  place(nextButton_, kNext, 2, 26);
+  place(previousButton_, kPrevious, 2, 26);
+  place(label_, kLabel, 0, kHeight);
+  label_->setWordWrap(true);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  field_->setAccessibleName(tr("Text to find"));
+  connect(nextButton_, &QPushButton::clicked, this, &FindBar::findNext);
+  connect(previousButton_, &QPushButton::clicked, this, &FindBar::findPrevious);
+  // A new query is found anew: the list of the old one says nothing of it.
+  for (QCheckBox* box : {caseBox_, regexBox_}) {
+    connect(box, &QCheckBox::toggled, this, [this] { label_->clear(); });
+  }
+  connect(field_, &QLineEdit::textChanged, this, [this] { label_->clear(); });
+  hide();
+}
+
+void FindBar::openBar() {
+  if (isHidden()) {
+    // The bar takes its height from the view, which keeps its place.
+    const QRect view = view_->geometry();
+    viewHeight_ = view.height();
+    view_->resize(view.width(), std::max(0, view.height() - kHeight));
+    setGeometry(view.left(), view.top() + view_->height(), view.width(), kHeight);
+    show();
+    raise();
+  }
+  field_->setFocus();
+  field_->selectAll();
+  highlight();
+}
+
+void FindBar::closeBar() {
+  if (isHidden()) return;
+  hide();
+  view_->resize(view_->width(), viewHeight_);
+  view_->setExtraSelections({});
+  view_->setFocus();
+}
+
+void FindBar::findNext() { find(true); }
+void FindBar::findPrevious() { find(false); }
+
+Query FindBar::query() const {
+  Query q;
+  q.containing.push_back(toUtf8(field_->text()));
+  q.ignoreCase = !caseBox_->isChecked();
+  q.regex = regexBox_->isChecked();
+  return q;
+}
+
+void FindBar::find(bool forward) {
+  if (isHidden() || field_->text().isEmpty()) {
+    openBar();
+    return;
+  }
+  const Query q = query();
+  bool wrapped = false;
+  bool searched = false;
+  std::optional<int64_t> shown;
+  window_.runCommand([&](WorkingState& st, Window& win) {
+    const bool fresh = !found_ || found_->stamp != findStamp(st, q);
+    if (fresh) {
+      found_.reset();
+      found_ = findSessions(st, win, q);
+      searched = true;
+      if (found_->stamp.path.empty()) {  // the scan was refused
+        found_.reset();
+        return;
+      }
+    }
+    const std::vector<int64_t>& s = found_->sessions;
+    if (s.empty()) return;
+    // A fresh search may show the session shown itself; the next press
+    // moves on from it.
+    const int64_t at = st.sessNum;
+    std::vector<int64_t>::const_iterator it;
+    if (forward) {
+      it = fresh ? std::lower_bound(s.begin(), s.end(), at) : std::upper_bound(s.begin(), s.end(), at);
+      if (it == s.end()) {
+        it = s.begin();
+        wrapped = true;
+      }
+    } else {
+      it = fresh ? std::upper_bound(s.begin(), s.end(), at) : std::lower_bound(s.begin(), s.end(), at);
+      if (it == s.begin()) {
+        it = s.end();
+        wrapped = true;
+      }
+      --it;
+    }
+    shown = *it;
+    showFound(st, win, *it);
+    // showFound may take the offset field again (session 1): the list
+    // still holds for what it was found in when nothing else changed.
+    found_->stamp = findStamp(st, q);
+  });
+  if (searched) emit foundChanged();
+  if (!found_) {
+    label_->clear();
+    return;
+  }
+  if (found_->sessions.empty()) {
+    label_->setText(tr("Not found"));
+    return;
+  }
+  const auto& s = found_->sessions;
+  const auto index = std::lower_bound(s.begin(), s.end(), *shown) - s.begin() + 1;
+  QString text = tr("Found in %1 of %2 sessions; shown: %3 of %1")
+                     .arg(s.size())
+                     .arg(found_->total)
+                     .arg(index);
+  if (wrapped) text += u' ' + (forward ? tr("On from the start.") : tr("On from the end."));
+  label_->setText(text);
+  field_->setFocus();
+}
+
+void FindBar::highlight() {
+  QList<QTextEdit::ExtraSelection> marks;
+  if (isHidden() || field_->text().isEmpty()) {
+    view_->setExtraSelections(marks);
+    return;
+  }
+  // The view holds the text as UTF-8 would read it: the term is matched
+  // there, in UTF-8's way, whatever the source's encoding.
+  std::optional<TermTest> term;
+  try {
+    const Query q = query();
+    term.emplace(q.containing.front(), Encoding::kUtf8, q.ignoreCase, q.regex);
+  } catch (const Error&) {
+    view_->setExtraSelections(marks);
+    return;  // a pattern that does not compile marks nothing; a search says why
+  }
+  QTextCharFormat look;
+  look.setBackground(QColor(255, 230, 0));
+  for (QTextBlock b = view_->document()->begin(); b.isValid() && marks.size() < kMostMarks;
+       b = b.next()) {
+    const QString text = b.text();
+    const std::string utf8 = toUtf8(text);
+    size_t from = 0;
+    while (marks.size() < kMostMarks) {
+      const auto at = term->occurrence(utf8, from);
+      if (!at) break;
+      // Byte offsets of UTF-8 into the block's UTF-16 positions.
+      const int begin = static_cast<int>(fromUtf8(utf8.substr(0, at->first)).size());
+      const int end = static_cast<int>(fromUtf8(utf8.substr(0, at->second)).size());
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(b);
+      mark.cursor.setPosition(b.position() + begin);
+      mark.cursor.setPosition(b.position() + end, QTextCursor::KeepAnchor);
+      mark.format = look;
+      marks.push_back(mark);
+      from = at->second;
+    }
+  }
+  view_->setExtraSelections(marks);
+}
+
+}  // namespace sieve::ui

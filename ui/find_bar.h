@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find bar: a strip at the bottom of the session view that finds the
+// sessions holding a text and shows them one after another, the text's
+// occurrences marked in the view.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "commands/find.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sieve::ui {
+
+class MainWindow;
+
+class FindBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Lies over the bottom of `view` while open, which gives up that much of
+  // its height; `window` runs its commands.
+  FindBar(MainWindow& window, QPlainTextEdit* view);
+
+  void openBar();   // shown, with the focus in its field
+  void closeBar();  // hidden, the view whole again
+  // The nearest session after (before) the one shown that holds the text,
+  // on from the other end when there is none; the first search after a
+  // change of the query or of the table finds the sessions first.
+  void findNext();
+  void findPrevious();
+
+  // The sessions the last search found, or nothing before one: for a list
+  // of the sessions to follow.
+  const std::optional<FindResult>& found() const { return found_; }
+
+  // Marks the occurrences of the text in the view, while open.
+  void highlight();
+
+ signals:
+  void foundChanged();
+
+ private:
+  Query query() const;
+  void find(bool forward);
+
+  MainWindow& window_;
+  QPlainTextEdit* view_;
+  QLineEdit* field_;
+  QCheckBox* caseBox_;
+  QCheckBox* regexBox_;
+  QPushButton* nextButton_;
+  QPushButton* previousButton_;
+  QLabel* label_;
+  std::optional<FindResult> found_;
+  int viewHeight_ = 0;  // the view's height before the bar took its part
+};
+
+}  // namespace sieve::ui
