@@ -17,13 +17,15 @@ set(SIEVELINE_COMMENTS_RU "Делит длинные текстовые файл
 # What the software centres show of it, a paragraph in each language.
 set(SIEVELINE_ABOUT "Sieveline reads a long plain-text digest in UTF-8 or one of six Cyrillic \
 encodings and cuts it into sessions: each begins at a line that holds a start mark and ends at \
-a date line or at an end mark. The window shows one session at a time, lists the sessions \
-beside it and remembers where you were in each file; it writes every session into a new file, \
-or a cleaned copy of the whole file without the lines that hold a given text.")
+a date line or at an end mark. The window shows one session at a time, finds the sessions \
+that hold a text (in any case, or matching a pattern), lists the sessions beside it and \
+remembers where you were in each file; it writes every session, or those found, into a new \
+file, or a cleaned copy of the whole file without the lines that hold a given text.")
 set(SIEVELINE_ABOUT_RU "Sieveline читает длинный текстовый дайджест в UTF-8 или в одной из шести \
 кириллических кодировок и делит его на сессии: каждая начинается строкой с меткой начала и \
-кончается строкой с датой или меткой конца. Окно показывает по одной сессии, список сессий рядом \
-и помнит, где вы остановились в каждом файле; оно записывает все сессии в новый файл или \
+кончается строкой с датой или меткой конца. Окно показывает по одной сессии, находит сессии с \
+заданным текстом (в любом регистре или по шаблону), показывает список сессий рядом и помнит, где \
+вы остановились в каждом файле; оно записывает все сессии или найденные в новый файл или \
 очищенную копию файла без строк с заданным текстом.")
 set(SIEVELINE_VENDOR "Sieveline developers")
 set(SIEVELINE_CONTACT "${SIEVELINE_VENDOR} <developers@sieveline.org>")
@@ -136,8 +138,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "ISO-8859-5 or Mac Cyrillic (detected, or chosen) and cuts it into\n"
   "sessions: each begins at a line that holds a start mark and ends at a\n"
   "date line or at an end mark. Its window shows one session at a time,\n"
-  "lists the sessions beside it and remembers where the reader was in each\n"
-  "file; it writes every session into a new file (the export), or the whole\n"
+  "finds the sessions that hold a text (in any case, or matching a\n"
+  "pattern), lists the sessions beside it and remembers where the reader\n"
+  "was in each file; it writes every session, or those found, into a new\n"
+  "file (the export), or the whole\n"
   "file without the lines that hold a given text (the cleaned copy). The\n"
   "command-line tool sieveline-cli runs the same commands from a script.")
 set(CPACK_STRIP_FILES ON)

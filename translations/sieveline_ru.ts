@@ -1121,6 +1121,10 @@ They are saved in %2 as:
         <source>Enter in the find field: Find next</source>
         <translation>Enter в поле поиска: Найти далее</translation>
     </message>
+    <message>
+        <source>the session list: only the sessions found, or all</source>
+        <translation>список сессий: только найденные или все</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::OutputDialog</name>

@@ -168,6 +168,9 @@ const KeyBinding kKeys[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
     {Qt::Key_F9, "SessListBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list, shown or hidden")},
+    {Qt::CTRL | Qt::Key_F9, nullptr,
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list: only the sessions found, or all"),
+     &MainWindow::switchListedSessions},
     {Qt::CTRL | Qt::Key_Plus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a larger font in the session view"),
      &MainWindow::zoomIn},
     {Qt::CTRL | Qt::Key_Minus, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "a smaller font in the session view"),
@@ -401,6 +404,7 @@ void MainWindow::placeControls() {
     if (d.colour != kNoColour) setTextColour(w, QColor(d.colour));
   }
   findBar_ = new FindBar(*this, Memo1);
+  connect(findBar_, &FindBar::foundChanged, this, &MainWindow::refreshSessionList);
   for (const Hint& h : kHints) {
     findChild<QWidget*>(QString::fromLatin1(h.name))->setToolTip(tr(h.text));
   }
@@ -490,8 +494,19 @@ void MainWindow::showSessionList(bool shown) {
 void MainWindow::refreshSessionList() {
   sessionRows_.forget();
   if (sessionList_->isHidden()) return;
-  // Every session of the table; the sessions a find found are a
-  // ListedSessions with sessionAt set.
+  // Every session of the table, or with the switch on those the last
+  // search found (a list of the table it searched: a new table is searched
+  // anew at the next search).
+  const std::optional<FindResult>& found = findBar_->found();
+  if (listFoundOnly_ && found && found->total == state_.sessTotal) {
+    // A copy of its own: the bar's list goes when it searches again.
+    auto sessions = std::make_shared<const std::vector<int64_t>>(found->sessions);
+    sessionList_->setSessions(
+        ListedSessions{static_cast<int64_t>(sessions->size()),
+                       [sessions](int64_t i) { return (*sessions)[static_cast<size_t>(i)]; }},
+        state_.sessNum);
+    return;
+  }
   sessionList_->setSessions(ListedSessions{state_.sessTotal, {}}, state_.sessNum);
 }
 
@@ -668,6 +683,10 @@ void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThrea
 void MainWindow::Edit3Change() {}
 
 void MainWindow::openFindBar() { findBar_->openBar(); }
+void MainWindow::switchListedSessions() {
+  listFoundOnly_ = !listFoundOnly_;
+  refreshSessionList();
+}
 void MainWindow::closeFindBar() { findBar_->closeBar(); }
 void MainWindow::findNext() {
   if (!busy_) findBar_->findNext();

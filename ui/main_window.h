@@ -94,6 +94,10 @@ class MainWindow : public QWidget, public Window {
   void closeFindBar();
   void findNext();
   void findPrevious();
+  // Ctrl+F9: the session list shows only the sessions the last search
+  // found, or every session again.
+  void switchListedSessions();
+  bool listsFoundOnly() const { return listFoundOnly_; }
 
   using QWidget::setEnabled;
 
@@ -252,6 +256,7 @@ class MainWindow : public QWidget, public Window {
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run
   FindBar* findBar_ = nullptr;
+  bool listFoundOnly_ = false;  // the list shows the sessions found only
 
   WorkingState state_;
   // The "Output…" choices into the working state, under the presets.

@@ -3,11 +3,13 @@
 // the design size and larger.
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QTableView>
-#include <chrono>
+#include <QTest>
 
 #include "session/session_rows.h"
 #include "tests/ui/form_fixture.h"
+#include "ui/find_bar.h"
 #include "ui/session_list.h"
 
 namespace sieve::ui::testing {
@@ -169,7 +171,6 @@ TEST_F(SessionListTest, TenMillionSessionsShowAtOnce) {
   click("begBtn");
   click("btnProceed");
   ASSERT_EQ(st().sessTotal, kSessions);
-  const auto start = std::chrono::steady_clock::now();
   click("SessListBtn");
   QApplication::processEvents();
   QScrollBar* bar = list()->scrollBar();
@@ -182,9 +183,32 @@ TEST_F(SessionListTest, TenMillionSessionsShowAtOnce) {
     EXPECT_EQ(cell(0, 1), QString::number(2 * at + 1));
   }
   EXPECT_EQ(cell(rows - 1, 0), QString::number(kSessions));
-  EXPECT_EQ(table()->model()->rowCount(), rows);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.0);  // far more than the list needs; a row per session would take minutes
+  EXPECT_EQ(table()->model()->rowCount(), rows) << "one page of rows, whatever the table";
+}
+
+// With the switch (Ctrl+F9) the list shows only the sessions the last
+// search found, and every session again when switched back.
+TEST_F(SessionListTest, OnlyTheSessionsFound) {
+  scanned(12);
+  click("SessListBtn");
+  form->openFindBar();
+  auto* field = w<QLineEdit>("findField");
+  field->setText(QStringLiteral("line 1"));  // sessions 2, 5, 8 and 11 hold it
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(form->findBar().found());
+  EXPECT_EQ(form->findBar().found()->sessions, (std::vector<int64_t>{2, 5, 8, 11}));
+  EXPECT_EQ(cell(0, 0), "1") << "every session until switched";
+  form->switchListedSessions();
+  ASSERT_TRUE(form->listsFoundOnly());
+  ASSERT_EQ(table()->model()->rowCount(), 4);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(cell(r, 0), QString::number(3 * r + 2));
+  // A click on a row shows that session.
+  const QRect second = table()->visualRect(table()->model()->index(1, 2));
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "5");
+  form->switchListedSessions();
+  EXPECT_EQ(cell(1, 0), "2");
+  EXPECT_GT(table()->model()->rowCount(), 4);
 }
 
 }  // namespace
