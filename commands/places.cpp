@@ -7,7 +7,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "io/line_writer.h"
+#include "io/replacing_file.h"
 #include "presets/preset_text.h"
 #include "text/encoding.h"
 
@@ -127,10 +127,10 @@ void writePlaces(const std::string& path, const Places& places) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  LineWriter out;
+  ReplacingFile out;
   out.open(path);
-  out.write(text);
-  out.close();
+  out.write(text.data(), text.size());
+  out.commit();
 }
 
 const Place* findPlace(const Places& places, const std::string& path, uint64_t device, uint64_t inode) {

@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A new output file written line by line (each line a text followed by its
 // ending, through a buffer), which replaces the file at its path whole or not
-// at all: the lines go to a temporary file beside it, renamed over the path
-// only when everything was written and closed without error. On Linux the
-// temporary file has no name while it is written (O_TMPFILE), so that not
-// even SIGKILL leaves it behind; it gets one (linkat) only to be renamed
-// over the path. Where the folder's file system makes no unnamed file, it is
-// a named one (".NAME.XXXXXX"), removed on failures and by the signals
-// temp_files handles.
+// at all (io/replacing_file.h); or the same lines handed on in blocks, or
+// written to a descriptor given.
 //
 // The commands hand the writer the source's bytes; its form (OutputForm)
 // says how the output ends its lines (CR LF unless set otherwise) and, with
@@ -25,6 +20,7 @@
 #include "io/error.h"
 #include "io/line_ends.h"
 #include "io/line_reader.h"
+#include "io/replacing_file.h"
 
 namespace sieve {
 
@@ -157,29 +153,25 @@ class LineWriter {
   // path keeps what it held. Nothing happens when no file is open.
   void discard() noexcept;
 
-  bool isOpen() const { return fd_ >= 0 || sink_ != nullptr; }
+  bool isOpen() const { return file_.isOpen() || sink_ != nullptr; }
   // The path last opened (kept after a close).
   const std::string& path() const { return path_; }
   // The named temporary file while one is open (empty while the file has
   // no name); for tests.
-  const std::string& temporaryPath() const { return temp_; }
+  const std::string& temporaryPath() const { return file_.temporaryPath(); }
   // For tests: from the next open on, every writer makes a named temporary
   // file, as where the file system makes no unnamed one (true), or tries an
   // unnamed one first again (false).
   static void nameTemporariesForTests(bool named);
   // For tests: from the next open on, the file holds at most `bytes`; a
   // write past them fails as on a full disk.
-  void limitSizeForTests(uint64_t bytes) { limit_ = bytes; }
+  void limitSizeForTests(uint64_t bytes) { file_.limitSizeForTests(bytes); }
 
  private:
   void requireOpen() const;
   void flush();
   // Writes [p, p + n) to the temporary file.
   void writeOut(const char* p, size_t n);
-  // Removes the temporary file, which is closed already.
-  void removeTemporary() noexcept;
-  // Discards the file being written and throws the error for `err`.
-  [[noreturn]] void fail(int err);
   // Writes the text bytes `bytes` (perhaps several lines), converted.
   void writeConverted(std::string_view bytes);
   // Discards the file being written and throws the failure of a conversion
@@ -189,18 +181,11 @@ class LineWriter {
   std::string_view endingFor(LineEnd ending) const;
 
   std::string path_;       // the file to replace; the one opened last
-  std::string temp_;       // the named temporary file while open, else empty
-  std::string pattern_;    // an unnamed file's name to be: ".NAME.XXXXXX"
-  int fd_ = -1;            // the temporary file's descriptor, or -1
-  bool stream_ = false;    // fd_ is a descriptor given to openOn
-  int tempSlot_ = -1;      // its registration for removal by a signal
-  unsigned mode_ = 0;      // the mode the new file gets
+  ReplacingFile file_;     // the output, unless in block mode
   const size_t cap_;       // the buffer's size
   std::vector<char> buf_;  // pending output in buf_[0, pending_)
   size_t pending_ = 0;
   BlockSink sink_;         // in block mode, where the buffers go; else empty
-  uint64_t written_ = 0;   // bytes written to the temporary file
-  uint64_t limit_ = UINT64_MAX;
   OutputForm form_;
   std::unique_ptr<OutputConversion> conversion_;  // the form's, when it has one
   std::string converted_;  // a conversion's output on its way into buf_

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io/error.h"
-#include "io/line_writer.h"
+#include "io/replacing_file.h"
 #include "presets/preset_text.h"
 #include "presets/preset_toml.h"
 
@@ -280,10 +280,10 @@ void rememberPreset(const std::string& path, const RememberedPreset& preset) {
   const std::string updated = withRememberedPreset(text, target, preset);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  LineWriter out;
+  ReplacingFile out;
   out.open(target);
-  out.write(updated);
-  out.close();
+  out.write(updated.data(), updated.size());
+  out.commit();
 }
 
 RememberedPlace rememberedPlaceIn(const std::string& path, const RememberedPreset& preset) {

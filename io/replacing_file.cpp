@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "io/replacing_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "io/error.h"
+#include "io/temp_files.h"
+
+namespace sieve {
+namespace {
+
+// The process's umask, read without changing it where the system tells it.
+mode_t currentUmask() {
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// The longest name a file in `folder` ("" for the current one) may have.
+size_t longestName(const std::string& folder) {
+  const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+}
+
+// The pattern of the temporary file for the file `name` in `folder`:
+// "." + name + ".XXXXXX", with as much of the name as the folder's longest
+// name leaves room for (any output name that fits gets a temporary file),
+// cut where no UTF-8 character is cut.
+std::string temporaryPattern(const std::string& folder, const std::string& name,
+                             size_t longest) {
+  constexpr std::string_view kEnd = ".XXXXXX";
+  size_t keep = std::min(name.size(), longest - 1 - kEnd.size());
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;  // a UTF-8 continuation byte
+  };
+  while (keep > 0 && keep < name.size() && continues(keep)) --keep;
+  return folder + "." + name.substr(0, keep) + std::string(kEnd);
+}
+
+// Whether the user may replace the regular file `path` (its lstat in `st`):
+// one they may not write, one without any write bit (root may write it, but
+// its owner made it read-only, and an editor asks before it writes one), and
+// an immutable one are left alone.
+bool mayReplace(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return false;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return false;
+  }
+  struct statx sx;
+  return !(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+           (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0);
+}
+
+// Replaces the last six characters of `pattern` (mkstemp's XXXXXX) with
+// letters and digits chosen at random.
+void fillInName(std::string& pattern) {
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy to be had: the time and the process tell tries apart well
+    // enough, and a name taken is tried again.
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(x);
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      b ^= static_cast<unsigned char>(x >> 56);
+    }
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    pattern[pattern.size() - 6 + i] = kChars[bytes[i] % (sizeof kChars - 1)];
+  }
+}
+
+// Gives the unnamed file open on `fd` the name `pattern` with a fresh
+// ending, registered for removal by a signal in `slot`. Returns 0 or the
+// errno of the failure.
+int nameUnnamed(int fd, std::string& pattern, int& slot) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fillInName(pattern);
+    const temp_files::HeldSignals held;
+    int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the descriptor itself (which needs a privilege).
+    if (r != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      r = ::linkat(fd, "", AT_FDCWD, pattern.c_str(), AT_EMPTY_PATH);
+    }
+    if (r == 0) {
+      slot = temp_files::remember(pattern);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+std::atomic<bool> namedForTests{false};
+
+}  // namespace
+
+void ReplacingFile::nameTemporariesForTests(bool named) { namedForTests.store(named); }
+
+void ReplacingFile::discard() noexcept {
+  if (fd_ < 0) return;
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    return;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  removeTemporary();
+}
+
+void ReplacingFile::removeTemporary() noexcept {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_files::forget(tempSlot_);
+  tempSlot_ = -1;
+  temp_.clear();
+}
+
+void ReplacingFile::fail(int err) {
+  discard();
+  throw IoError(ioCodeFromErrno(err), path_);
+}
+
+void ReplacingFile::open(const std::string& path, const FileIdentity* source) {
+  discard();
+  path_ = path;
+  written_ = 0;
+  struct stat target;
+  const bool exists = ::stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
+  if (exists && source != nullptr && target.st_dev == source->device &&
+      target.st_ino == source->inode) {
+    throw IoError(io_code::kOutputIsSource, path);
+  }
+  // A link at the path is replaced; the mode kept is that of a file there.
+  struct stat here;
+  const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
+  if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
+  mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
+
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t longest = longestName(folder);
+  if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path);
+  std::string temp = temporaryPattern(folder, name, longest);
+  // First a file without a name, which no end of the process can leave
+  // behind; it gets a name only when complete (commit). Where the folder's
+  // file system makes none, a named temporary file, removed on failures and
+  // by the signals the process handles.
+  int fd = namedForTests.load() ? -1
+                                : ::open(folder.empty() ? "." : folder.c_str(),
+                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fd_ = fd;
+    pattern_ = std::move(temp);
+    return;
+  }
+  int slot = -1;
+  {
+    const temp_files::HeldSignals held;
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) slot = temp_files::remember(temp);
+  }
+  if (fd < 0) {
+    // A missing folder says the same of the file as of its folder.
+    throw IoError(ioCodeFromErrno(errno), path);
+  }
+  fd_ = fd;
+  pattern_.clear();
+  temp_ = std::move(temp);
+  tempSlot_ = slot;
+}
+
+void ReplacingFile::openOn(int fd) {
+  discard();
+  path_.clear();
+  written_ = 0;
+  fd_ = fd;
+  stream_ = true;
+}
+
+void ReplacingFile::write(const char* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t room = limit_ - written_;
+    if (room == 0) fail(ENOSPC);
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n - done, room));
+    const ssize_t k = ::write(fd_, p + done, chunk);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<size_t>(k);
+    written_ += static_cast<uint64_t>(k);
+  }
+}
+
+void ReplacingFile::commit() {
+  if (stream_) {
+    fd_ = -1;
+    stream_ = false;
+    return;
+  }
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
+  if (temp_.empty()) {
+    // The unnamed file, complete: a name beside the path, then the rename.
+    std::string temp = pattern_;
+    int slot = -1;
+    if (const int err = nameUnnamed(fd_, temp, slot)) fail(err);
+    temp_ = std::move(temp);
+    tempSlot_ = slot;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  // A full disk can show itself first when the file is closed.
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (!closed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    removeTemporary();
+    throw IoError(ioCodeFromErrno(err), path_);
+  }
+  temp_files::forget(tempSlot_);
+  tempSlot_ = -1;
+  temp_.clear();
+}
+
+}  // namespace sieve
