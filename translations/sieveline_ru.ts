@@ -1160,6 +1160,10 @@ They are saved in %2 as:
         <source>Encoding:</source>
         <translation>Кодировка:</translation>
     </message>
+    <message>
+        <source>Only the sessions found (Ctrl+F)</source>
+        <translation>Только найденные сессии (Ctrl+F)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>

@@ -497,8 +497,8 @@ void MainWindow::refreshSessionList() {
   // Every session of the table, or with the switch on those the last
   // search found (a list of the table it searched: a new table is searched
   // anew at the next search).
-  const std::optional<FindResult>& found = findBar_->found();
-  if (listFoundOnly_ && found && found->total == state_.sessTotal) {
+  const FindResult* found = currentFound();
+  if (listFoundOnly_ && found != nullptr) {
     // A copy of its own: the bar's list goes when it searches again.
     auto sessions = std::make_shared<const std::vector<int64_t>>(found->sessions);
     sessionList_->setSessions(
@@ -668,7 +668,17 @@ void MainWindow::EncodingBoxChange(int index) {
   runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
 }
 void MainWindow::firstBtnClick() { runCommand(sieve::showFirst, CommandRun::kOnThread); }
-void MainWindow::saveBtnClick() { runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside); }
+void MainWindow::saveBtnClick() {
+  // With "Only the sessions found" and a search of this table, just those.
+  const FindResult* found = currentFound();
+  if (outputSettings_.foundOnly && found != nullptr) {
+    const std::vector<int64_t> sessions = found->sessions;
+    runCommand([sessions](WorkingState& st, Window& win) { exportSelected(st, win, sessions); },
+               CommandRun::kOnThreadTableAside);
+    return;
+  }
+  runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside);
+}
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
 void MainWindow::btnProceedClick() {
   runCommand(sieve::scan, CommandRun::kOnThreadTableAside);
@@ -683,6 +693,14 @@ void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThrea
 void MainWindow::Edit3Change() {}
 
 void MainWindow::openFindBar() { findBar_->openBar(); }
+const FindResult* MainWindow::currentFound() const {
+  const std::optional<FindResult>& found = findBar_->found();
+  // Of this table, file, offset, end mark and encoding: another one is
+  // searched anew at the next search.
+  if (!found || found->stamp != findStamp(state_, found->stamp.query)) return nullptr;
+  return &*found;
+}
+
 void MainWindow::switchListedSessions() {
   listFoundOnly_ = !listFoundOnly_;
   refreshSessionList();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "commands/places.h"
 #include "session/session_rows.h"
 #include "session/state.h"
@@ -98,6 +99,9 @@ class MainWindow : public QWidget, public Window {
   // found, or every session again.
   void switchListedSessions();
   bool listsFoundOnly() const { return listFoundOnly_; }
+  // The sessions the last search found, when it searched the table, file,
+  // offset, end mark and encoding in effect; else null.
+  const FindResult* currentFound() const;
 
   using QWidget::setEnabled;
 

@@ -49,6 +49,7 @@ OutputSettings loadOutputSettings() {
   }
   s.encoding = findEncoding(file.value("output_encoding").toString().toStdString());
   s.eachFile = file.value("one_file_per_session", false).toBool();
+  s.foundOnly = file.value("only_sessions_found", false).toBool();
   return s;
 }
 
@@ -60,6 +61,7 @@ bool saveOutputSettings(const OutputSettings& s) {
   file.setValue("output_encoding",
                 s.encoding ? QString::fromLatin1(encodingName(*s.encoding).data()) : QString());
   file.setValue("one_file_per_session", s.eachFile);
+  file.setValue("only_sessions_found", s.foundOnly);
   file.sync();
   return file.status() == QSettings::NoError;
 }
@@ -85,11 +87,15 @@ OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffe
   each_ = new QCheckBox(tr("One file per session"), this);
   each_->setObjectName(QStringLiteral("eachFile"));
   each_->setChecked(settings.eachFile);
+  found_ = new QCheckBox(tr("Only the sessions found (Ctrl+F)"), this);
+  found_->setObjectName(QStringLiteral("foundOnly"));
+  found_->setChecked(settings.foundOnly);
 
   auto* form = new QFormLayout;
   form->addRow(tr("Line ends:"), ends_);
   form->addRow(tr("Encoding:"), encoding_);
   form->addRow(each_);
+  form->addRow(found_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -109,6 +115,7 @@ OutputSettings OutputDialog::chosen() const {
   s.lineEnds = kEnds[std::max(0, ends_->currentIndex())];
   if (encoding_->currentIndex() > 0) s.encoding = kEncodings[static_cast<size_t>(encoding_->currentIndex() - 1)];
   s.eachFile = each_->isChecked();
+  s.foundOnly = found_->isChecked();
   return s;
 }
 

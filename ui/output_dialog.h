@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Output…": how the window writes its outputs (their line ends, their
-// encoding, one file per session), kept in the user's settings and applied
+// encoding, one file per session, only the sessions found), kept in the user's settings and applied
 // to every file unless the file's preset sets line_ends or output_encoding.
 #pragma once
 
@@ -21,6 +21,7 @@ struct OutputSettings {
   LineEnds lineEnds = LineEnds::kCrLf;
   std::optional<Encoding> encoding;  // none: the source's own
   bool eachFile = false;             // one file per session
+  bool foundOnly = false;            // only the sessions the find bar found
   bool operator==(const OutputSettings&) const = default;
 };
 
@@ -44,11 +45,13 @@ class OutputDialog : public QDialog {
   QComboBox* lineEndsBox() const { return ends_; }
   QComboBox* encodingBox() const { return encoding_; }
   QCheckBox* eachFileBox() const { return each_; }
+  QCheckBox* foundOnlyBox() const { return found_; }
 
  private:
   QComboBox* ends_;
   QComboBox* encoding_;
   QCheckBox* each_;
+  QCheckBox* found_;
 };
 
 }  // namespace sieve::ui

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "tests/ui/form_fixture.h"
 #include "ui/output_dialog.h"
@@ -79,6 +80,28 @@ TEST_F(OutputChoices, OneFilePerSession) {
   EXPECT_EQ(readFile(dir.file("d_1.txt")), "#S 1\r\n\r\n#S 1\r\n\r\n\r\n");
   EXPECT_TRUE(fs::exists(dir.file("d_2.txt")));
   EXPECT_FALSE(fs::exists(dir.file("d_fil.txt")));
+}
+
+// "Only the sessions found": after a search of the find bar, the export
+// writes just those, each as the full export does; with no search of this
+// table, every session.
+TEST_F(OutputChoices, OnlyTheSessionsFound) {
+  open([](OutputDialog& d) { d.foundOnlyBox()->setChecked(true); });
+  EXPECT_TRUE(loadOutputSettings().foundOnly);
+  choose(dir.write("d.txt", "#S 1\r\na\r\n#S 2\r\nb\r\n#S 3\r\na\r\n"));
+  exportIt();  // no search yet: every session
+  // Each block: the body, an empty line, the trailer (the body's last
+  // line), two empty lines; the last reads one line past the file's end.
+  const std::string one = "#S 1\r\na\r\n\r\na\r\n\r\n\r\n";
+  const std::string two = "#S 2\r\nb\r\n\r\nb\r\n\r\n\r\n";
+  const std::string three = "#S 3\r\na\r\n\r\n\r\n\r\n\r\n\r\n";
+  EXPECT_EQ(readFile(dir.file("d_fil.txt")), one + two + three);
+  form->openFindBar();
+  auto* field = w<QLineEdit>("findField");
+  field->setText(QStringLiteral("a"));
+  QTest::keyClick(field, Qt::Key_Return);
+  click("saveBtn");
+  EXPECT_EQ(readFile(dir.file("d_fil.txt")), one + three);
 }
 
 TEST_F(OutputChoices, APresetsOwnChoiceWinsAndIsTold) {
