@@ -37,7 +37,8 @@ void BM_Decode(benchmark::State& state) {
   for (auto _ : state) {
     sieve::Decoder d(e);
     out.clear();
-    for (size_t at = 0; at < src.size(); at += kPiece) d.feed(std::string_view(src).substr(at, kPiece), out);
+    for (size_t at = 0; at < src.size(); at += kPiece)
+      d.feed(std::string_view(src).substr(at, kPiece), out);
     d.finish(out);
     benchmark::DoNotOptimize(out.data());
   }

@@ -77,8 +77,8 @@ std::vector<std::string_view> characters(std::string_view text) {
 // punctuation as its plain ASCII look-alike, anything else dropped.
 std::string_view standIn(std::string_view c) {
   static const std::map<std::string_view, std::string_view> kStandIns = {
-      {"«", "\""}, {"»", "\""}, {"„", "\""}, {"“", "\""}, {"”", "\""}, {"‘", "'"},
-      {"’", "'"},  {"‚", "'"},  {"–", "-"},  {"—", "-"},  {"−", "-"},  {"…", "..."},
+      {"«", "\""}, {"»", "\""}, {"„", "\""},  {"“", "\""}, {"”", "\""}, {"‘", "'"},
+      {"’", "'"},  {"‚", "'"},  {"–", "-"},   {"—", "-"},  {"−", "-"},  {"…", "..."},
       {"№", "N"},  {"•", "*"},  {"©", "(c)"}, {"°", "o"},
   };
   auto it = kStandIns.find(c);
@@ -160,8 +160,8 @@ std::string answerName(std::optional<Encoding> a) {
 }
 
 size_t highBytes(std::string_view s) {
-  return static_cast<size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  return static_cast<size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
 }
 
 // uchardet's answer among the supported encodings, measured beside enca's.
@@ -226,8 +226,8 @@ struct Cut {
   bool bySize;  // else by bytes above 0x7F
 };
 const Cut kCuts[] = {
-    {"1 KiB", 1024, true},        {"4 KiB", 4 * 1024, true},    {"64 KiB", 64 * 1024, true},
-    {"32 above 0x7F", 32, false}, {"64 above 0x7F", 64, false}, {"128 above 0x7F", 128, false},
+    {"1 KiB", 1024, true},          {"4 KiB", 4 * 1024, true},    {"64 KiB", 64 * 1024, true},
+    {"32 above 0x7F", 32, false},   {"64 above 0x7F", 64, false}, {"128 above 0x7F", 128, false},
     {"256 above 0x7F", 256, false},
 };
 
@@ -257,8 +257,9 @@ void measure(Corpus& c, bool misses, Timing& timing) {
       t = transcode(chars, e);
     }
     char note[200];
-    std::snprintf(note, sizeof note, "%s: %zu bytes, %zu characters written as a stand-in, %zu dropped",
-                  std::string(sieve::encodingName(e)).c_str(), t.bytes.size(), t.replaced, t.dropped);
+    std::snprintf(
+        note, sizeof note, "%s: %zu bytes, %zu characters written as a stand-in, %zu dropped",
+        std::string(sieve::encodingName(e)).c_str(), t.bytes.size(), t.replaced, t.dropped);
     c.notes.push_back(note);
     c.bytes[e] = std::move(t.bytes);
   }
@@ -281,14 +282,17 @@ void measure(Corpus& c, bool misses, Timing& timing) {
           if (right(e, cell.answers[w][i])) continue;
           std::fprintf(stderr, "%s: %s %s %s sample %zu (%zu bytes, %zu above 0x7F): %s\n", c.title,
                        kWays[w].name, std::string(sieve::encodingName(e)).c_str(), cut.label, i,
-                       cell.samples[i].size(), highBytes(cell.samples[i]), answerName(cell.answers[w][i]).c_str());
+                       cell.samples[i].size(), highBytes(cell.samples[i]),
+                       answerName(cell.answers[w][i]).c_str());
         }
       }
     }
   }
 }
 
-std::string ratio(size_t good, size_t all) { return std::to_string(good) + "/" + std::to_string(all); }
+std::string ratio(size_t good, size_t all) {
+  return std::to_string(good) + "/" + std::to_string(all);
+}
 
 // Right answers, each corpus's columns side by side, for the cuts by size or
 // by evidence.
@@ -328,8 +332,10 @@ void printMisreadWindows1251(const std::vector<Corpus>& corpora) {
   auto other = [W](std::optional<Encoding> a) { return a && *a != W && *a != Encoding::kUtf8; };
   std::printf("| sample |");
   for (const Corpus& c : corpora) {
-    std::printf(" samples | enca, %s | uchardet, %s | enca unless uchardet says windows-1251, %s | detect, %s |",
-                c.title, c.title, c.title, c.title);
+    std::printf(
+        " samples | enca, %s | uchardet, %s | enca unless uchardet says windows-1251, %s | detect, "
+        "%s |",
+        c.title, c.title, c.title, c.title);
   }
   std::printf("\n|---|");
   for (size_t i = 0; i < corpora.size() * 5; ++i) std::printf("---|");
@@ -346,7 +352,8 @@ void printMisreadWindows1251(const std::vector<Corpus>& corpora) {
         veto += other(a) && b != W;
         detect += cell.answers[2][i] != W;
       }
-      std::printf(" %zu | %zu | %zu | %zu | %zu |", cell.samples.size(), enca, uchardet, veto, detect);
+      std::printf(" %zu | %zu | %zu | %zu | %zu |", cell.samples.size(), enca, uchardet, veto,
+                  detect);
     }
     std::printf("\n");
   }
@@ -395,7 +402,8 @@ void printNewerRules(const std::vector<RuleRow>& rows) {
     std::printf("| %s | %zu |", r.label.c_str(), r.samples.size());
     for (const Way& w : kWays) {
       size_t good = 0;
-      for (const std::string& s : r.samples) good += w.answer(s) == std::optional<Encoding>(r.truth);
+      for (const std::string& s : r.samples)
+        good += w.answer(s) == std::optional<Encoding>(r.truth);
       std::printf(" %s |", ratio(good, r.samples.size()).c_str());
     }
     size_t koi8u = 0;
@@ -421,8 +429,8 @@ std::vector<RuleRow> newerRuleRows(const Corpus& plain) {
   }
   const std::string capitals = inCapitals(plain.utf8);
   const std::vector<std::string_view> chars = characters(capitals);
-  for (Encoding e : {Encoding::kIbm866, Encoding::kMacCyrillic, Encoding::kWindows1251,
-                     Encoding::kKoi8R}) {
+  for (Encoding e :
+       {Encoding::kIbm866, Encoding::kMacCyrillic, Encoding::kWindows1251, Encoding::kKoi8R}) {
     const std::string bytes = transcode(chars, e).bytes;
     const std::string name = "capitals, " + std::string(sieve::encodingName(e));
     add(name + ", 1 KiB", e, samples(bytes, 1024));
@@ -432,7 +440,8 @@ std::vector<RuleRow> newerRuleRows(const Corpus& plain) {
   for (Encoding e : {Encoding::kUtf8, Encoding::kWindows1251}) {
     RuleRow r{"64 KiB less one of ASCII, then " + std::string(sieve::encodingName(e)) +
                   " text, 1 KiB of it",
-              e, {}};
+              e,
+              {}};
     for (std::string_view s : samples(plain.bytes.at(e), 1024)) {
       // Only samples that open with a byte above 0x7F put it at 64 KiB.
       if (static_cast<unsigned char>(s.front()) < 0x80) continue;

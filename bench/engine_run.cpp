@@ -12,8 +12,8 @@
 
 #include "bench/headless_window.h"
 #include "commands/commands.h"
-#include "io/error.h"
 #include "commands/messages.h"
+#include "io/error.h"
 #include "session/state.h"
 
 namespace {
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   sieve::WorkingState st;
   sieve::bench::HeadlessWindow win;
   st.srcPath = argv[2];
-  sieve::chooseEncoding(st, win, {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
+  sieve::chooseEncoding(st, win,
+                        {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   try {
     if (command == "scan" && argc == 4) {
       win.fields[Field::startMark] = argv[3];

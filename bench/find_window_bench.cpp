@@ -48,7 +48,8 @@ void BM_FindPrevious(benchmark::State& state) {
 BENCHMARK(BM_FindPrevious)->Unit(benchmark::kMicrosecond);
 
 double msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ double msSince(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (argc != 5) {
-    std::fprintf(stderr, "usage: find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD\n");
+    std::fprintf(stderr,
+                 "usage: find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD\n");
     return 2;
   }
   sieve::WorkingState state;
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
   win = &window;
   try {
     state.srcPath = argv[1];
-    sieve::chooseEncoding(state, window, {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
+    sieve::chooseEncoding(state, window,
+                          {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
     window.fields[sieve::Field::startMark] = argv[2];
     window.fields[sieve::Field::endMark] = argv[3];
     sieve::takeStartMark(state, window);
@@ -74,13 +77,15 @@ int main(int argc, char** argv) {
     sieve::scan(state, window);
     const double scanMs = msSince(start);
     start = std::chrono::steady_clock::now();
-    const sieve::FindResult result = sieve::findSessions(state, window, {{argv[4]}, {}, true, false});
+    const sieve::FindResult result =
+        sieve::findSessions(state, window, {{argv[4]}, {}, true, false});
     const double findMs = msSince(start);
     if (result.sessions.empty()) {
       std::fprintf(stderr, "find_window_bench: no session holds the word\n");
       return 1;
     }
-    std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n", static_cast<long long>(state.sessTotal), scanMs);
+    std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n",
+                 static_cast<long long>(state.sessTotal), scanMs);
     std::fprintf(stderr, "first search after the scan: %.1f ms, %zu sessions found\n", findMs,
                  result.sessions.size());
     found = &result;

@@ -16,8 +16,8 @@
 
 #include "bench/headless_window.h"
 #include "commands/commands.h"
-#include "io/error.h"
 #include "commands/messages.h"
+#include "io/error.h"
 #include "session/state.h"
 
 namespace {
@@ -67,18 +67,21 @@ double timed(Commands commands) {
     std::fprintf(stderr, "last_session_bench: %s\n", sieve::errorBoxText(e.what()).c_str());
     return -1;
   }
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: last_session_bench [benchmark flags] FILE START_MARK [END_MARK]\n");
+    std::fprintf(stderr,
+                 "usage: last_session_bench [benchmark flags] FILE START_MARK [END_MARK]\n");
     return 2;
   }
   Scanned s;
   s.st.srcPath = argv[1];
-  sieve::chooseEncoding(s.st, s.win, {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
+  sieve::chooseEncoding(s.st, s.win,
+                        {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   s.win.fields[sieve::Field::startMark] = argv[2];
   s.win.fields[sieve::Field::endMark] = argc == 4 ? argv[3] : "";
   const double scanMs = timed([&] {

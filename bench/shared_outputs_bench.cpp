@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 
   std::printf("| files | outputs absent | outputs present |\n|---|---|---|\n");
   for (const int n : counts) {
-    const fs::path dir = fs::temp_directory_path() / ("shared-outputs-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("shared-outputs-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "out");
     std::vector<std::string> args = {tool, "export", "-s", "#S", "-d", "out", "--no-progress"};

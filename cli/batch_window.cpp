@@ -32,7 +32,8 @@ NoticeKind kindOf(Notice notice) {
 
 std::string toolNoticeText(Notice notice) {
   switch (notice) {
-    case Notice::noStartMark: return said(QT_TRANSLATE_NOOP("Cli", "no start mark: give --start MARK"));
+    case Notice::noStartMark:
+      return said(QT_TRANSLATE_NOOP("Cli", "no start mark: give --start MARK"));
     case Notice::nothingToDelete:
       return said(QT_TRANSLATE_NOOP("Cli", "nothing to delete: give --text, --empty or --spaces"));
     default: return l10n::engineWording(sieve::noticeText(notice).raw());

@@ -100,7 +100,7 @@ class BatchWindow : public Window {
   // The UTF-8 of the view's text in viewEncoding_ (appended to `out`).
   void putConverted(const std::string& utf8);
 
-  std::optional<Decoder> decoder_;  // the view in UTF-8, when asked for
+  std::optional<Decoder> decoder_;           // the view in UTF-8, when asked for
   Encoding viewEncoding_ = Encoding::kUtf8;  // and then in this encoding
   std::FILE* out_;
   std::FILE* err_;

@@ -49,7 +49,8 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
     append(rows, line);
     rows += '\t';
     // A UTF-8 source's byte order mark is no text of its first line.
-    size_t mark = decoder && st.encoding == Encoding::kUtf8 && st.curLine.start == 0 ? kUtf8Bom.size() : 0;
+    size_t mark =
+        decoder && st.encoding == Encoding::kUtf8 && st.curLine.start == 0 ? kUtf8Bom.size() : 0;
     keptText(st, st.curLine, [&](std::string_view piece) {
       while (mark > 0 && !piece.empty() && piece.front() == kUtf8Bom[kUtf8Bom.size() - mark]) {
         piece.remove_prefix(1);

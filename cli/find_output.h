@@ -19,7 +19,6 @@ struct FindPrinting {
 // Prints "PREFIX" and, per session of `found`, its number, a tab, the line
 // number of its first shown line, a tab and that line; or "PREFIXCOUNT".
 // The lines are read again from the source, forward, one after another.
-void printFound(WorkingState& st, const FindResult& found, const FindPrinting& how,
-                std::FILE* out);
+void printFound(WorkingState& st, const FindResult& found, const FindPrinting& how, std::FILE* out);
 
 }  // namespace sieve::cli

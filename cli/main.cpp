@@ -12,8 +12,8 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/said.h"
-#include "io/error.h"
 #include "commands/messages.h"
+#include "io/error.h"
 #include "io/temp_files.h"
 #include "l10n/translations.h"
 #include "text/escaped.h"
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
   std::setvbuf(out, nullptr, ::isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF, BUFSIZ);
   int status = 0;
   try {
-    status = cli::run(cli::parseArguments(argc, argv), out, stderr,
-                      ::isatty(STDERR_FILENO) == 1);
+    status = cli::run(cli::parseArguments(argc, argv), out, stderr, ::isatty(STDERR_FILENO) == 1);
   } catch (const std::bad_alloc&) {
     // Out of memory outside a file's run (the parser); a run reports its own.
     std::fflush(out);
@@ -68,9 +67,9 @@ int main(int argc, char** argv) {
     status = 1;
   } catch (const cli::UsageError& e) {
     std::fflush(out);
-    const std::string help = e.command() ? "sieveline-cli " + cli::commandName(*e.command()) +
-                                               " --help"
-                                         : "sieveline-cli --help";
+    const std::string help = e.command()
+                                 ? "sieveline-cli " + cli::commandName(*e.command()) + " --help"
+                                 : "sieveline-cli --help";
     const std::string tryHelp =
         cli::said(QT_TRANSLATE_NOOP("Cli", "Try '%1' for more information."), {help});
     std::fprintf(stderr, "sieveline-cli: %s\n%s\n", withControlsEscaped(e.what()).c_str(),
@@ -84,8 +83,8 @@ int main(int argc, char** argv) {
   const int flushError = errno;
   if ((!flushed || std::ferror(out)) && status == 0) {
     const int err = out != stdout && sink.error != 0 ? sink.error
-                    : flushError != 0               ? flushError
-                                                    : EIO;
+                    : flushError != 0                ? flushError
+                                                     : EIO;
     const std::string text = errorBoxText(l10n::errorMessage(IoError(ioCodeFromErrno(err))));
     std::fprintf(stderr, "sieveline-cli: %s\n", text.c_str());
     status = 1;

@@ -61,7 +61,8 @@ constexpr CommandRule kCommands[] = {
                        "line's text, the\ntrailer line where it stops at a date line or the end "
                        "mark (else nothing), and\nits length in lines, separated by tabs. The "
                        "texts are at most 1024 bytes of the\nlines, in the source's encoding "
-                       "(in UTF-8 with --utf8).\nWith more than one FILE, \"==> FILE <==\" comes before each file's lines.\n")},
+                       "(in UTF-8 with --utf8).\nWith more than one FILE, \"==> FILE <==\" comes "
+                       "before each file's lines.\n")},
     {Command::kShow, "show", kShowBit, "FILE [MARKS] (--first | --last | --session N)",
      "FILE (--first | --last | --session N) [OPTIONS]",
      QT_TRANSLATE_NOOP("Cli", "the text of one session, as the session view shows it"),
@@ -110,9 +111,38 @@ constexpr CommandRule kCommands[] = {
 };
 
 enum class Opt {
-  kStart, kEnd, kOffset, kFirst, kLast, kSession, kUtf8, kRaw, kText, kEmpty, kSpaces, kOutDir, kOutput,
-  kEncoding, kLineEnds, kOutputEncoding, kSessions, kEach, kName, kThreads, kProgress, kNoProgress, kPresets, kNoPresets, kHelp, kVersion,
-  kContaining, kNotContaining, kIgnoreCase, kRegex, kCount, kMarkRegex,
+  kStart,
+  kEnd,
+  kOffset,
+  kFirst,
+  kLast,
+  kSession,
+  kUtf8,
+  kRaw,
+  kText,
+  kEmpty,
+  kSpaces,
+  kOutDir,
+  kOutput,
+  kEncoding,
+  kLineEnds,
+  kOutputEncoding,
+  kSessions,
+  kEach,
+  kName,
+  kThreads,
+  kProgress,
+  kNoProgress,
+  kPresets,
+  kNoPresets,
+  kHelp,
+  kVersion,
+  kContaining,
+  kNotContaining,
+  kIgnoreCase,
+  kRegex,
+  kCount,
+  kMarkRegex,
 };
 
 struct OptionRule {
@@ -138,12 +168,14 @@ constexpr OptionRule kOptions[] = {
     {Opt::kLast, "", "--last", "", QT_TRANSLATE_NOOP("Cli", "show the last session"), kShowBit},
     {Opt::kSession, "-n", "--session", "N", QT_TRANSLATE_NOOP("Cli", "show session N"), kShowBit},
     {Opt::kUtf8, "-u", "--utf8", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines in UTF-8 (default on a\n"
-                              "                      terminal: the locale's character set)"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the session's lines in UTF-8 (default on a\n"
+                       "                      terminal: the locale's character set)"),
      kShowBit | kListBit | kFindBit},
     {Opt::kRaw, "", "--raw", "",
-     QT_TRANSLATE_NOOP("Cli", "write the session's lines as the source's bytes, also on\n"
-                              "                      a terminal (the default to a pipe or a file)"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the session's lines as the source's bytes, also on\n"
+                       "                      a terminal (the default to a pipe or a file)"),
      kShowBit},
     {Opt::kContaining, "", "--containing", "TERM",
      QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
@@ -158,17 +190,18 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli", "the TERMs are regular expressions (PCRE2)"), kQueryCommands},
     {Opt::kCount, "-c", "--count", "",
      QT_TRANSLATE_NOOP("Cli", "print the number of sessions that match only"), kFindBit},
-    {Opt::kText, "-t", "--text", "TEXT", QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"),
-     kCleanBit},
+    {Opt::kText, "-t", "--text", "TEXT",
+     QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"), kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
     {Opt::kSpaces, "", "--spaces", "", QT_TRANSLATE_NOOP("Cli", "drop lines of spaces"), kCleanBit},
     {Opt::kOutDir, "-d", "--out-dir", "DIR",
      QT_TRANSLATE_NOOP("Cli", "folder of the new files (default: the current directory)"),
      kExportBit | kCleanBit},
     {Opt::kOutput, "-o", "--output", "FILE",
-     QT_TRANSLATE_NOOP("Cli",
-                       "write the new file to FILE instead (one FILE, no -d);\n"
-                       "                      - writes it to standard output, the messages to stderr"),
+     QT_TRANSLATE_NOOP(
+         "Cli",
+         "write the new file to FILE instead (one FILE, no -d);\n"
+         "                      - writes it to standard output, the messages to stderr"),
      kExportBit | kCleanBit},
     {Opt::kEncoding, "", "--encoding", "NAME",
      QT_TRANSLATE_NOOP("Cli",
@@ -190,9 +223,10 @@ constexpr OptionRule kOptions[] = {
                        "                      (default: {base}_{n}.txt)"),
      kExportBit},
     {Opt::kLineEnds, "", "--line-ends", "ENDS",
-     QT_TRANSLATE_NOOP("Cli",
-                       "end the outputs' lines with crlf (CR LF, the default),\n"
-                       "                      lf, or source (each line's own ending in the source)"),
+     QT_TRANSLATE_NOOP(
+         "Cli",
+         "end the outputs' lines with crlf (CR LF, the default),\n"
+         "                      lf, or source (each line's own ending in the source)"),
      kExportBit | kCleanBit},
     {Opt::kOutputEncoding, "", "--output-encoding", "NAME",
      QT_TRANSLATE_NOOP("Cli",
@@ -239,8 +273,9 @@ const CommandRule& ruleOf(Command command) {
 EncodingChoice encodingValue(std::string_view text) {
   const EncodingChoice choice = parseEncodingChoice(text);
   if (choice.kind == EncodingChoice::Kind::kUnknown) {
-    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--encoding: unknown encoding '%1'; supported: auto, %2"),
-                          {std::string(text), supportedNames()}));
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--encoding: unknown encoding '%1'; supported: auto, %2"),
+             {std::string(text), supportedNames()}));
   }
   return choice;
 }
@@ -256,10 +291,10 @@ std::vector<SessionRange> sessionsValue(std::string_view text) {
   const auto number = [&](std::string_view digits) {
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const bool digitsOnly = std::all_of(digits.begin(), digits.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-    if (digits.empty() || !digitsOnly || ec != std::errc() || end != digits.data() + digits.size() ||
-        value < 1) {
+    const bool digitsOnly =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.empty() || !digitsOnly || ec != std::errc() ||
+        end != digits.data() + digits.size() || value < 1) {
       throw refuse();
     }
     return value;
@@ -268,7 +303,8 @@ std::vector<SessionRange> sessionsValue(std::string_view text) {
   size_t from = 0;
   for (;;) {
     const size_t comma = text.find(',', from);
-    const std::string_view item = text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    const std::string_view item =
+        text.substr(from, comma == std::string_view::npos ? comma : comma - from);
     const size_t dash = item.find('-');
     SessionRange r;
     r.first = number(item.substr(0, dash));
@@ -365,19 +401,22 @@ std::string usageLine(const CommandRule& c) {
 }
 
 // The texts of the whole tool's help between the synopsis and the options.
-constexpr const char* kAbout = QT_TRANSLATE_NOOP("Cli",
+constexpr const char* kAbout = QT_TRANSLATE_NOOP(
+    "Cli",
     "Cuts a text file into sessions, each beginning at a line that holds the\n"
     "start mark, as the window does.\n"
     "\n"
     "MARKS are any of --start TEXT, --end TEXT, --offset N; CRITERIA one or more\n"
     "of --text TEXT, --empty, --spaces; PROGRESS is --progress or --no-progress.\n");
-constexpr const char* kAboutQuery = QT_TRANSLATE_NOOP("Cli",
+constexpr const char* kAboutQuery = QT_TRANSLATE_NOOP(
+    "Cli",
     "QUERY is any of --not-containing TERM, --ignore-case, --regex, --count; export\n"
     "takes --containing, --not-containing, -i and --regex to write only those\n"
     "sessions. find's exit status follows grep's: 0 a session matched, 1 none did,\n"
     "2 a usage error or a failure.\n");
 
-constexpr const char* kNotes = QT_TRANSLATE_NOOP("Cli",
+constexpr const char* kNotes = QT_TRANSLATE_NOOP(
+    "Cli",
     "Each FILE is handled as if it had been named alone: it gets its own preset,\n"
     "encoding and outputs, all in the one DIR; the options override its preset\n"
     "for every FILE. A FILE that fails is reported and the others go on. With\n"
@@ -636,7 +675,8 @@ void readValues(const Registered& c, Options& o) {
   if (auto v = c.value(Opt::kLineEnds)) o.lineEnds = lineEndsValue(*v);
   if (auto v = c.value(Opt::kSessions)) o.sessions = sessionsValue(*v);
   if (c.count(Opt::kEach) > 0) {
-    if (o.output) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--each and --output: give one of them")));
+    if (o.output)
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--each and --output: give one of them")));
     o.eachName = std::string(kDefaultSessionName);
   }
   if (auto v = c.value(Opt::kName)) {
@@ -669,7 +709,8 @@ void readValues(const Registered& c, Options& o) {
     o.utf8 = c.count(Opt::kUtf8) > 0;
   }
   if (o.query.empty() && (o.query.ignoreCase || o.query.regex)) {
-    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "-i and --regex need a --containing or --not-containing TERM")));
+    throw UsageError(said(
+        QT_TRANSLATE_NOOP("Cli", "-i and --regex need a --containing or --not-containing TERM")));
   }
 
   if (o.command == Command::kShow) {
@@ -688,7 +729,8 @@ void readValues(const Registered& c, Options& o) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--utf8 and --raw: give one of them")));
     }
   }
-  if (o.command == Command::kShow || o.command == Command::kList || o.command == Command::kFind) o.utf8 = c.count(Opt::kUtf8) > 0;
+  if (o.command == Command::kShow || o.command == Command::kList || o.command == Command::kFind)
+    o.utf8 = c.count(Opt::kUtf8) > 0;
 
   // Of --progress and --no-progress, and of --presets and --no-presets,
   // the last given wins.

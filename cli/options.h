@@ -69,7 +69,7 @@ struct Options {
 
   // find, export: the sessions that hold it (export: all when empty).
   Query query;
-  bool count = false;  // find: the number of sessions only
+  bool count = false;      // find: the number of sessions only
   bool markRegex = false;  // the marks are patterns (a preset may say so too)
 };
 

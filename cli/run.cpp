@@ -16,24 +16,24 @@
 
 #include "cli/batch_window.h"
 #include "cli/find_output.h"
+#include "cli/progress.h"
 #include "cli/said.h"
+#include "cli/session_list.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
-#include "cli/progress.h"
-#include "cli/session_list.h"
 #include "commands/commands.h"
 #include "commands/find.h"
-#include "presets/precedence.h"
-#include "presets/preset_text.h"
-#include "session/state.h"
 #include "commands/messages.h"
 #include "commands/version.h"
 #include "io/compressed_source.h"
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "l10n/translations.h"
-#include "text/paths.h"
+#include "presets/precedence.h"
+#include "presets/preset_text.h"
+#include "session/state.h"
 #include "text/escaped.h"
+#include "text/paths.h"
+#include "text/text_errors.h"
 
 namespace sieve::cli {
 namespace {
@@ -292,12 +292,8 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
   switch (o.command) {
     case Command::kScan:
-    case Command::kList:
-      scan(st, win);
-      break;
-    case Command::kShow:
-      show(o, st, win);
-      break;
+    case Command::kList: scan(st, win); break;
+    case Command::kShow: show(o, st, win); break;
     case Command::kExport:
       if (o.query.empty()) {
         scan(st, win);
@@ -319,13 +315,10 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       printFound(st, found, *printing, out);
       break;
     }
-    case Command::kClean:
-      clean(o, st, win);
-      break;
+    case Command::kClean: clean(o, st, win); break;
     case Command::kPresets:
     case Command::kHelp:
-    case Command::kVersion:
-      break;
+    case Command::kVersion: break;
   }
   return win.notice();
 }
@@ -337,8 +330,14 @@ class FileRun {
  public:
   FileRun(const Options& o, std::FILE* out, std::FILE* err, ProgressLine* progress,
           std::shared_ptr<const PresetBook> book, size_t total, StandardInput& standardInput)
-      : o_(o), out_(out), err_(err), progress_(progress), many_(total > 1),
-        book_(std::move(book)), total_(total), standardInput_(standardInput) {}
+      : o_(o),
+        out_(out),
+        err_(err),
+        progress_(progress),
+        many_(total > 1),
+        book_(std::move(book)),
+        total_(total),
+        standardInput_(standardInput) {}
 
   // find: whether a session matched in some file.
   bool matched() const { return matched_; }

@@ -28,7 +28,9 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool
   const auto addNumber = [&](int64_t n) {
     lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
   };
-  const auto addText = [&](const std::string& text) { lines += utf8 ? decode(text, st.encoding) : text; };
+  const auto addText = [&](const std::string& text) {
+    lines += utf8 ? decode(text, st.encoding) : text;
+  };
   for (int64_t k = first; k <= last; ++k) {
     const SessionRow row = reader.read(k);
     addNumber(row.number);
@@ -72,7 +74,8 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
     for (std::thread& t : threads) t.join();
     for (int64_t i = 0; i < count; ++i) {
       if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
-      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(), out);
+      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
+                  out);
     }
   }
 }

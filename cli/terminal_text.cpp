@@ -16,9 +16,9 @@ struct SetName {
   Encoding encoding;
 };
 constexpr SetName kSets[] = {
-    {"UTF-8", Encoding::kUtf8},          {"CP1251", Encoding::kWindows1251},
-    {"KOI8-R", Encoding::kKoi8R},        {"KOI8-U", Encoding::kKoi8U},
-    {"IBM866", Encoding::kIbm866},       {"CP866", Encoding::kIbm866},
+    {"UTF-8", Encoding::kUtf8},           {"CP1251", Encoding::kWindows1251},
+    {"KOI8-R", Encoding::kKoi8R},         {"KOI8-U", Encoding::kKoi8U},
+    {"IBM866", Encoding::kIbm866},        {"CP866", Encoding::kIbm866},
     {"ISO-8859-5", Encoding::kIso8859_5}, {"MAC-CYRILLIC", Encoding::kMacCyrillic},
 };
 

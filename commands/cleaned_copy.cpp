@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "session/runs_of_lines.h"
-#include "commands/progress.h"
-#include "session/output_form.h"
-#include "session/source.h"
 #include "commands/messages.h"
-#include "parallel/ordered_work.h"
-#include "session/worker_state.h"
+#include "commands/progress.h"
 #include "io/line_rules.h"
+#include "parallel/ordered_work.h"
+#include "session/output_form.h"
+#include "session/runs_of_lines.h"
+#include "session/source.h"
+#include "session/worker_state.h"
 #include "text/finder.h"
 #include "text/paths.h"
 
@@ -179,45 +179,45 @@ class SharedPasses {
     using Work = OrderedWork<OutputBlock, PartEnd>;
     uint64_t linesBefore = 0;  // of the copy, before the part being taken
     try {
-    Work::run(
-        workers_, parts_, outputLimits<Work>(workers_, part_),
-        [&](size_t task, unsigned worker, Work::Out& out) {
-          WorkingState& ws = *crew_[worker];
-          sendBlocksTo(ws.bakFile, out);
-          const uint64_t limit = limitOf(task);
-          PartEnd end{};
-          if (!seekLineStart(ws.srcFile, task * part_, limit)) {
+      Work::run(
+          workers_, parts_, outputLimits<Work>(workers_, part_),
+          [&](size_t task, unsigned worker, Work::Out& out) {
+            WorkingState& ws = *crew_[worker];
+            sendBlocksTo(ws.bakFile, out);
+            const uint64_t limit = limitOf(task);
+            PartEnd end{};
+            if (!seekLineStart(ws.srcFile, task * part_, limit)) {
+              ws.bakFile.close();
+              return end;  // no line starts in the part
+            }
+            ws.curLine = KeptLine();
+            if (textOnly) {
+              const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
+              end.lines = c.lines;
+              end.lastStart = c.lastStart;
+            } else {
+              end.lines = copyLines(ws, drop, limit, [](int64_t) {});
+              end.curLine = std::move(ws.curLine);
+            }
+            end.ended = atEnd(ws.srcFile);
             ws.bakFile.close();
-            return end;  // no line starts in the part
-          }
-          ws.curLine = KeptLine();
-          if (textOnly) {
-            const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
-            end.lines = c.lines;
-            end.lastStart = c.lastStart;
-          } else {
-            end.lines = copyLines(ws, drop, limit, [](int64_t) {});
-            end.curLine = std::move(ws.curLine);
-          }
-          end.ended = atEnd(ws.srcFile);
-          ws.bakFile.close();
-          return end;
-        },
-        [&](size_t, const OutputBlock& block) {
-          st_.bakFile.writeBlock(std::string_view(block.data(), block.size()));
-        },
-        [&](size_t task, PartEnd& end) {
-          if (end.lines > 0) {
-            progress.advance(lineCounter, lineCounter + end.lines, st_.lineEnd);
-            lineCounter += end.lines;
-            total.lines += end.lines;
-            total.lastStart = end.lastStart;
-            if (!textOnly) st_.curLine = std::move(end.curLine);
-          }
-          win_.showReadProgress(size_ + endOf(task), 2 * size_);
-          linesBefore = st_.bakFile.linesWritten();
-          return !end.ended;
-        });
+            return end;
+          },
+          [&](size_t, const OutputBlock& block) {
+            st_.bakFile.writeBlock(std::string_view(block.data(), block.size()));
+          },
+          [&](size_t task, PartEnd& end) {
+            if (end.lines > 0) {
+              progress.advance(lineCounter, lineCounter + end.lines, st_.lineEnd);
+              lineCounter += end.lines;
+              total.lines += end.lines;
+              total.lastStart = end.lastStart;
+              if (!textOnly) st_.curLine = std::move(end.curLine);
+            }
+            win_.showReadProgress(size_ + endOf(task), 2 * size_);
+            linesBefore = st_.bakFile.linesWritten();
+            return !end.ended;
+          });
     } catch (const UnconvertibleOutput& e) {
       // A worker's line counts from its part's first.
       if (!e.path().empty()) throw;
@@ -252,8 +252,7 @@ namespace {
 // The counting pass: lineEnd, and the last line in curLine (the trailer of a
 // display that reads nothing takes it). `shared` goes when no thread can be
 // had; the source stays open.
-void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
-               uint64_t size) {
+void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared, uint64_t size) {
   uint64_t lastStart = 0;
   int64_t lines = 0;
   if (shared) {
@@ -279,8 +278,8 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
               const Criteria& drop, uint64_t size) {
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   // Only the text to find: the copy may pass over runs of whole lines.
-  const bool textOnly = !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() &&
-                        runsOfLinesAllowed();
+  const bool textOnly =
+      !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
   if (shared) {
     try {
       shared->copy(drop, textOnly, progress);
@@ -297,9 +296,8 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
     });
     lastLineWithoutText(st, drop.delText, c);
   } else {
-    copyLines(st, drop, UINT64_MAX, [&](int64_t lines) {
-      progress.show((lines + 1) * 100 / st.lineEnd);
-    });
+    copyLines(st, drop, UINT64_MAX,
+              [&](int64_t lines) { progress.show((lines + 1) * 100 / st.lineEnd); });
   }
 }
 

@@ -10,8 +10,8 @@ void chooseEncoding(WorkingState& st, Window& win, EncodingChoice choice) {
   // encoding in effect stays the one a source without evidence gets.
   if (st.srcPath.empty()) {
     st.unsupportedEncoding.clear();
-    st.encoding = choice.kind == EncodingChoice::Kind::kFixed ? choice.encoding
-                                                              : Encoding::kWindows1251;
+    st.encoding =
+        choice.kind == EncodingChoice::Kind::kFixed ? choice.encoding : Encoding::kWindows1251;
   } else {
     settleEncoding(st);
   }

@@ -5,18 +5,18 @@
 #include <optional>
 
 #include "commands/commands.h"
-#include "io/error.h"
-#include "session/runs_of_lines.h"
-#include "commands/progress.h"
-#include "session/session_window.h"
-#include "session/output_form.h"
-#include "session/source.h"
 #include "commands/messages.h"
-#include "parallel/ordered_work.h"
-#include "session/worker_state.h"
+#include "commands/progress.h"
+#include "io/error.h"
 #include "io/line_rules.h"
-#include "text/session_end.h"
+#include "parallel/ordered_work.h"
+#include "session/output_form.h"
+#include "session/runs_of_lines.h"
+#include "session/session_window.h"
+#include "session/source.h"
+#include "session/worker_state.h"
 #include "text/paths.h"
+#include "text/session_end.h"
 #include "text/session_names.h"
 
 namespace sieve {
@@ -105,7 +105,8 @@ class ExportPass {
         continue;
       }
       std::string_view lines = in.buffered().substr(0, run);
-      if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(count - read))) {
+      if (const char* after =
+              afterLineFeeds(lines.data(), run, static_cast<size_t>(count - read))) {
         lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
       }
       const size_t hit = stops_.firstIn(lines.data(), lines.size());
@@ -240,9 +241,9 @@ class ExportPass {
   // lines are passed a run at a time).
   std::array<uint64_t, kRing> ring_{};
   int64_t heldFrom_;
-  KeptLine previous_;     // line next_ - 1, as read
+  KeptLine previous_;  // line next_ - 1, as read
   RunMemo plainRuns_, bodyRuns_;
-  LineWriter* out_;       // where the sessions' lines go
+  LineWriter* out_;  // where the sessions' lines go
 };
 
 // What the export writes after each session's body: an empty line, the
@@ -406,12 +407,13 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
                uint64_t part, const std::vector<int64_t>* only);
 
 // Whether it was shared; when not, nothing was written.
-bool exportShared(WorkingState& st, Window& win, const StopTest& stops,
-                  ProgressCaption& progress, const std::vector<int64_t>* only) {
+bool exportShared(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+                  const std::vector<int64_t>* only) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
   unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<GroupStart> groups = part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
+  const std::vector<GroupStart> groups =
+      part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
   if (groups.empty()) return false;
 
   st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
@@ -441,40 +443,40 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
   using Work = OrderedWork<OutputBlock, GroupEnd>;
   uint64_t linesBefore = 0;  // of the export, before the group being taken
   try {
-  Work::run(
-      workers, groups.size(), outputLimits<Work>(workers, part),
-      [&](size_t g, unsigned worker, Work::Out& out) {
-        WorkingState& ws = *crew[worker];
-        sendBlocksTo(ws.filFile, out);
-        ws.curLine = g == 0 ? firstCurLine : KeptLine();
-        ws.srcFile.seek(groups[g].from.offset);
-        ExportPass pass(ws, stops, groups[g].from.line);
-        Selection selection(only);
-        for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
-          selection.session(st, k, ws.filFile, [&](LineWriter& to) {
-            const LineRange lines = exportWindow(st, k);
-            pass.writeTo(to);
-            pass.skipTo(lines.skipCount());
-            pass.copyBody(lines.readCount());
-            pass.keepLastLine();
-            writeSessionEnd(ws, stops, to);
-          });
-        }
-        ws.filFile.close();
-        return GroupEnd{std::move(ws.curLine)};
-      },
-      [&](size_t, const OutputBlock& block) {
-        st.filFile.writeBlock(std::string_view(block.data(), block.size()));
-      },
-      [&](size_t g, GroupEnd& end) {
-        const int64_t last = lastOf(g);
-        st.sessNum = last + 1;
-        progress.advance(groups[g].session, last + 1, total + 1);
-        win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
-        if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
-        linesBefore = st.filFile.linesWritten();
-        return true;
-      });
+    Work::run(
+        workers, groups.size(), outputLimits<Work>(workers, part),
+        [&](size_t g, unsigned worker, Work::Out& out) {
+          WorkingState& ws = *crew[worker];
+          sendBlocksTo(ws.filFile, out);
+          ws.curLine = g == 0 ? firstCurLine : KeptLine();
+          ws.srcFile.seek(groups[g].from.offset);
+          ExportPass pass(ws, stops, groups[g].from.line);
+          Selection selection(only);
+          for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
+            selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+              const LineRange lines = exportWindow(st, k);
+              pass.writeTo(to);
+              pass.skipTo(lines.skipCount());
+              pass.copyBody(lines.readCount());
+              pass.keepLastLine();
+              writeSessionEnd(ws, stops, to);
+            });
+          }
+          ws.filFile.close();
+          return GroupEnd{std::move(ws.curLine)};
+        },
+        [&](size_t, const OutputBlock& block) {
+          st.filFile.writeBlock(std::string_view(block.data(), block.size()));
+        },
+        [&](size_t g, GroupEnd& end) {
+          const int64_t last = lastOf(g);
+          st.sessNum = last + 1;
+          progress.advance(groups[g].session, last + 1, total + 1);
+          win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
+          if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+          linesBefore = st.filFile.linesWritten();
+          return true;
+        });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.
     if (!e.path().empty()) throw;
@@ -486,10 +488,10 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
 // files already written stay, and the window is told how many.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   const std::string& nameTemplate = *st.sessionFiles;
-  const std::vector<SessionRange> chosen =
-      st.chosenSessions ? *st.chosenSessions
-      : st.sessTotal > 0 ? std::vector<SessionRange>{{1, st.sessTotal}}
-                         : std::vector<SessionRange>{};
+  const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
+                                           : st.sessTotal > 0
+                                               ? std::vector<SessionRange>{{1, st.sessTotal}}
+                                               : std::vector<SessionRange>{};
   const std::string folder = outputFolder(st);
   const auto pathOf = [&](int64_t k) {
     return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
@@ -518,7 +520,9 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       requireSourceUnchanged(st, start);
     } catch (const Error&) {
       if (written > 0) {
-        win.showWarning(ShownText().addValue(std::to_string(written)).add(" of the files were written before the failure"));
+        win.showWarning(ShownText()
+                            .addValue(std::to_string(written))
+                            .add(" of the files were written before the failure"));
       }
       throw;
     }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "presets/precedence.h"
-#include "session/source.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
 #include "io/compressed_source.h"
 #include "io/error.h"
+#include "presets/precedence.h"
+#include "session/source.h"
 #include "text/paths.h"
 
 namespace sieve {
@@ -127,8 +127,8 @@ std::shared_ptr<DecompressedSource> decompressedCopy(Window& win, const std::str
   const Compression kind = compressionOf(path);
   if (kind == Compression::kNone) return nullptr;
   ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
-  std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
-      path, kind, temporaryFolder(), [&](uint64_t done, uint64_t total) {
+  std::shared_ptr<DecompressedSource> copy =
+      DecompressedSource::make(path, kind, temporaryFolder(), [&](uint64_t done, uint64_t total) {
         win.showReadProgress(done, total);
         if (total > 0) progress.show(static_cast<int64_t>(done * 100 / total));
       });

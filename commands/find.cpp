@@ -16,8 +16,8 @@
 #include "session/session_window.h"
 #include "session/source.h"
 #include "session/worker_state.h"
-#include "text/session_end.h"
 #include "text/paths.h"
+#include "text/session_end.h"
 
 namespace sieve {
 namespace {
@@ -36,7 +36,11 @@ class FindPass {
   // the state whose session table is searched.
   FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
            int64_t firstLine = 1)
-      : ws_(ws), table_(table), stops_(stops), q_(q), found_(q.terms().size()),
+      : ws_(ws),
+        table_(table),
+        stops_(stops),
+        q_(q),
+        found_(q.terms().size()),
         runs_(stops.plainInRuns() && runsOfLinesAllowed()),
         keep_(std::min<int64_t>(kRing, table.lineOffset < 0 ? 1 - table.lineOffset : 0)),
         next_(firstLine),
@@ -367,7 +371,9 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
           if (!piece.empty()) out.put(std::move(piece), piece.size());
           return GroupDone{};
         },
-        [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },
+        [&](size_t, const Numbers& piece) {
+          found.insert(found.end(), piece.begin(), piece.end());
+        },
         [&](size_t g, GroupDone&) {
           const int64_t last = g + 1 < groups.size() ? groups[g + 1].first - 1 : st.sessTotal;
           progress.show(last * 100 / st.sessTotal);
@@ -436,11 +442,14 @@ class CaptionedReads : public Window {
   void setTitle(const ShownText& title) override { win_.setTitle(title); }
   void showReadProgress(uint64_t done, uint64_t total) override {
     win_.showReadProgress(done, total);
-    if (total > 0) progress_.show(static_cast<int64_t>(std::min<uint64_t>(done, total) * 100 / total));
+    if (total > 0)
+      progress_.show(static_cast<int64_t>(std::min<uint64_t>(done, total) * 100 / total));
   }
   void showMessage(const ShownText& message) override { win_.showMessage(message); }
   void showWarning(const ShownText& warning) override { win_.showWarning(warning); }
-  std::optional<std::string> askForFile(const std::string& dir) override { return win_.askForFile(dir); }
+  std::optional<std::string> askForFile(const std::string& dir) override {
+    return win_.askForFile(dir);
+  }
 
  private:
   Window& win_;
@@ -460,7 +469,7 @@ bool holdsAlone(WorkingState& st, const StopTest& stops, const QueryTest& q, int
 
 FindStamp findStamp(const WorkingState& st, const Query& q) {
   return {st.scannedPath, st.scannedFile, st.sessTotal, st.lineEnd,
-          st.lineOffset,  st.endMark,     st.encoding, q};
+          st.lineOffset,  st.endMark,     st.encoding,  q};
 }
 
 FindResult findSessions(WorkingState& st, Window& win, const Query& q) {

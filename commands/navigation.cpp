@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/commands.h"
+#include "commands/messages.h"
 #include "session/display.h"
 #include "session/source.h"
-#include "commands/messages.h"
 #include "text/number.h"
 
 namespace sieve {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/places.h"
 
+#include <toml++/toml.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "io/replacing_file.h"
 #include "presets/preset_text.h"
@@ -107,8 +107,9 @@ PlacesRead readPlaces(const std::string& path) {
 }
 
 void writePlaces(const std::string& path, const Places& places) {
-  std::string text = "# Where Sieveline's window was in each file it read; removing this file\n"
-                     "# forgets them all.\n";
+  std::string text =
+      "# Where Sieveline's window was in each file it read; removing this file\n"
+      "# forgets them all.\n";
   text += std::string(kFormatKey) + " = " + tomlString(kFormat) + "\n\n[window]\n";
   text += "view_font_size = " + std::to_string(places.viewPixelSize) + "\n";
   text += std::string("session_list = ") + (places.sessionList ? "true" : "false") + "\n";
@@ -133,7 +134,8 @@ void writePlaces(const std::string& path, const Places& places) {
   out.commit();
 }
 
-const Place* findPlace(const Places& places, const std::string& path, uint64_t device, uint64_t inode) {
+const Place* findPlace(const Places& places, const std::string& path, uint64_t device,
+                       uint64_t inode) {
   for (const Place& p : places.places) {
     if (p.path == path && p.device == device && p.inode == inode) return &p;
   }

@@ -17,7 +17,7 @@ struct Place {
   std::string path;  // absolute
   uint64_t device = 0;
   uint64_t inode = 0;
-  int64_t session = 0;  // the session last shown
+  int64_t session = 0;    // the session last shown
   std::string startMark;  // as text (UTF-8)
   int offset = 0;
   std::string encoding = "auto";  // "auto", or the name of the fixed one
@@ -56,7 +56,8 @@ PlacesRead readPlaces(const std::string& path);
 void writePlaces(const std::string& path, const Places& places);
 
 // The place of the file `path` (absolute) with that device and inode.
-const Place* findPlace(const Places& places, const std::string& path, uint64_t device, uint64_t inode);
+const Place* findPlace(const Places& places, const std::string& path, uint64_t device,
+                       uint64_t inode);
 
 // Makes `place` the most recent one, replacing that file's own, and drops
 // the oldest beyond kMaxPlaces.

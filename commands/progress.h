@@ -11,8 +11,7 @@ namespace sieve {
 
 class ProgressCaption {
  public:
-  ProgressCaption(Window& win, std::string fileName)
-      : win_(win), fileName_(std::move(fileName)) {}
+  ProgressCaption(Window& win, std::string fileName) : win_(win), fileName_(std::move(fileName)) {}
 
   // Shows "Proceeding file NAME : P%". The title is only rewritten when the
   // percentage changes: what the user sees is the same, and the window, not

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/messages.h"
 #include "commands/scan_find.h"
+#include "io/line_rules.h"
+#include "parallel/ordered_work.h"
 #include "session/runs_of_lines.h"
 #include "session/source.h"
-#include "commands/messages.h"
-#include "parallel/ordered_work.h"
 #include "session/worker_state.h"
-#include "io/line_rules.h"
 #include "text/finder.h"
 #include "text/matcher.h"
 
@@ -64,9 +64,8 @@ void scanLines(WorkingState& st, const LineTest& mark) {
   while (!atEnd(st.srcFile)) {
     lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.offset();
     if (readKept(st, st.curLine, &mark)) {
-      const int64_t from = st.lineNo > ResumeIndex::kLinesBefore
-                               ? st.lineNo - ResumeIndex::kLinesBefore
-                               : 1;
+      const int64_t from =
+          st.lineNo > ResumeIndex::kLinesBefore ? st.lineNo - ResumeIndex::kLinesBefore : 1;
       recordSession(st, {lineStart[static_cast<size_t>(from) % kRing], from});
     }
     st.sessTotal = st.nextSlot - 1;
@@ -155,10 +154,10 @@ void scanRuns(WorkingState& st, const Mark& mark) {
   Point previous;  // the start-mark line found last
   RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
     st.lineNo = line;
-    const Point resume =
-        resumePointFor(st, line, lineStart, previous, [&](uint64_t at, int64_t back, uint64_t& out) {
-          return lineStartBefore(st.srcFile, at, back, out);
-        });
+    const Point resume = resumePointFor(st, line, lineStart, previous,
+                                        [&](uint64_t at, int64_t back, uint64_t& out) {
+                                          return lineStartBefore(st.srcFile, at, back, out);
+                                        });
     recordSession(st, resume);
     st.sessTotal = st.nextSlot - 1;
     previous = {lineStart, line};
@@ -328,10 +327,10 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         for (const PartMark& m : marks) {
           const int64_t line = linesBefore + m.line;
           st.lineNo = line;
-          const Point resume = resumePointFor(
-              st, line, m.lineStart, previous, [&](uint64_t at, int64_t back, uint64_t& out) {
-                return buffer.lineStartBefore(at, back, out);
-              });
+          const Point resume = resumePointFor(st, line, m.lineStart, previous,
+                                              [&](uint64_t at, int64_t back, uint64_t& out) {
+                                                return buffer.lineStartBefore(at, back, out);
+                                              });
           recordSession(st, resume);
           st.sessTotal = st.nextSlot - 1;
           previous = {m.lineStart, line};

@@ -92,7 +92,9 @@ int popcount16(unsigned mask) {
 inline unsigned eq16(__m128i v, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
 }
-inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 size_t countSse2(const char* p, size_t n) {
   // Each compare gives 0xFF per LF; subtracting it counts per byte lane, and

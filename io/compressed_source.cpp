@@ -25,7 +25,10 @@ struct Magic {
 constexpr Magic kMagics[] = {
     {Compression::kGzip, "\x1f\x8b", ".gz"},
     {Compression::kBzip2, "BZh", ".bz2"},
-    {Compression::kXz, "\xfd" "7zXZ\x00", ".xz"},
+    {Compression::kXz,
+     "\xfd"
+     "7zXZ\x00",
+     ".xz"},
     {Compression::kZstd, "\x28\xb5\x2f\xfd", ".zst"},
     {Compression::kLz4, "\x04\x22\x4d\x18", ".lz4"},
     {Compression::kZip, "PK\x03\x04", ".zip"},
@@ -76,7 +79,8 @@ std::string uncompressedName(const std::string& path) {
   return path;
 }
 
-DecompressedSource::DecompressedSource(int fd) : fd_(fd), path_("/proc/self/fd/" + std::to_string(fd)) {}
+DecompressedSource::DecompressedSource(int fd)
+    : fd_(fd), path_("/proc/self/fd/" + std::to_string(fd)) {}
 
 DecompressedSource::~DecompressedSource() { ::close(fd_); }
 
@@ -140,7 +144,8 @@ std::unique_ptr<DecompressedSource> DecompressedSource::make(
     if (kind != Compression::kZip) break;  // a raw stream is one entry
   }
   if (kind == Compression::kZip) {
-    if (members.empty()) throw IoError(io_code::kArchiveOfNone, path, std::string(kArchiveOfNone), {});
+    if (members.empty())
+      throw IoError(io_code::kArchiveOfNone, path, std::string(kArchiveOfNone), {});
     if (members.size() > 1) {
       std::string list;
       for (const std::string& m : members) list += (list.empty() ? "" : ", ") + m;

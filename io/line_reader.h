@@ -53,9 +53,9 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens `path` for reading at its first byte, closing the file open
-  // before (or leaving the one attached to), if any. Only a regular file is opened: a folder is refused
-  // access, a device, FIFO or socket is refused as no regular file, without
-  // waiting for it. Throws IoError naming `path`.
+  // before (or leaving the one attached to), if any. Only a regular file is opened: a folder is
+  // refused access, a device, FIFO or socket is refused as no regular file, without waiting for it.
+  // Throws IoError naming `path`.
   void open(const std::string& path);
   // Reads the file open on `owner` through the same descriptor, at offsets
   // of its own, from the first byte: for a worker that reads part of the
@@ -119,10 +119,10 @@ class LineReader {
   // The invariant of the buffer's fields below.
   void checkBuffer() const { SIEVE_INVARIANT(pos_ <= end_ && end_ <= buf_.size()); }
 
-  std::string path_;        // the file opened last; empty before the first
-  int fd_ = -1;             // the open descriptor, or -1
-  bool attached_ = false;   // fd_ is another reader's: read with pread, never closed
-  std::vector<char> buf_;   // the buffer; its size is fixed at construction
+  std::string path_;       // the file opened last; empty before the first
+  int fd_ = -1;            // the open descriptor, or -1
+  bool attached_ = false;  // fd_ is another reader's: read with pread, never closed
+  std::vector<char> buf_;  // the buffer; its size is fixed at construction
   // Invariant: 0 <= pos_ <= end_ <= buf_.size(); buf_[0, end_) are the bytes
   // of the file from bufOffset_ on, and [pos_, end_) those not consumed.
   size_t pos_ = 0;

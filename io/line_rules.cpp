@@ -20,7 +20,8 @@ LineEnd skipAfterEndOfText(LineReader& in) {
       b = in.buffered();
     }
     const void* lf = std::memchr(b.data(), kLf, b.size());
-    const size_t scope = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b.data()) : b.size();
+    const size_t scope =
+        lf ? static_cast<size_t>(static_cast<const char*>(lf) - b.data()) : b.size();
     if (const void* sub = std::memchr(b.data(), kEndOfText, scope)) {
       // Left for the next read, which meets the end test there.
       in.consume(static_cast<size_t>(static_cast<const char*>(sub) - b.data()));
@@ -74,9 +75,8 @@ int64_t countLinesToEnd(LineReader& in, uint64_t& lastStart, uint64_t limit) {
     // time; a line with 0x1A, or one that runs past the buffer, is read.
     const std::string_view b = in.buffered();
     const void* sub = std::memchr(b.data(), kEndOfText, b.size());
-    const size_t whole =
-        wholeLines(b.substr(0, sub ? static_cast<size_t>(static_cast<const char*>(sub) - b.data())
-                                   : b.size()));
+    const size_t whole = wholeLines(b.substr(
+        0, sub ? static_cast<size_t>(static_cast<const char*>(sub) - b.data()) : b.size()));
     const size_t plain = linesBefore(b.substr(0, whole), in.offset(), limit);
     if (plain == 0) {
       lastStart = in.offset();

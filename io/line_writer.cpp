@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "io/line_writer.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,15 +9,18 @@
 
 namespace sieve {
 
-void LineWriter::nameTemporariesForTests(bool named) { ReplacingFile::nameTemporariesForTests(named); }
+void LineWriter::nameTemporariesForTests(bool named) {
+  ReplacingFile::nameTemporariesForTests(named);
+}
 
 UnconvertibleOutput::UnconvertibleOutput(std::string path, uint64_t line, std::string wording,
                                          std::vector<std::string> values)
-    : IoError(io_code::kUnconvertibleOutput, std::move(path), wording, [&] {
-        std::vector<std::string> all{std::to_string(line)};
-        all.insert(all.end(), values.begin(), values.end());
-        return all;
-      }()),
+    : IoError(io_code::kUnconvertibleOutput, std::move(path), wording,
+              [&] {
+                std::vector<std::string> all{std::to_string(line)};
+                all.insert(all.end(), values.begin(), values.end());
+                return all;
+              }()),
       line_(line),
       detail_(std::move(wording)),
       details_(std::move(values)) {}
@@ -27,8 +29,7 @@ UnconvertibleOutput UnconvertibleOutput::within(const std::string& path, uint64_
   return UnconvertibleOutput(path, before + line_, detail_, details_);
 }
 
-LineWriter::LineWriter(size_t bufferSize)
-    : cap_(std::max<size_t>(bufferSize, 1)), buf_(cap_) {}
+LineWriter::LineWriter(size_t bufferSize) : cap_(std::max<size_t>(bufferSize, 1)), buf_(cap_) {}
 
 LineWriter::~LineWriter() { discard(); }
 
@@ -40,8 +41,6 @@ void LineWriter::discard() noexcept {
   }
   file_.discard();
 }
-
-
 
 void LineWriter::setForm(const OutputForm& form) {
   form_ = form;
@@ -128,12 +127,9 @@ void LineWriter::write(std::string_view bytes) {
 
 std::string_view LineWriter::endingFor(LineEnd ending) const {
   switch (form_.ends) {
-    case LineEnds::kCrLf:
-      return kCrLf;
-    case LineEnds::kLf:
-      return endingBytes(LineEnd::kLf);
-    case LineEnds::kSource:
-      break;
+    case LineEnds::kCrLf: return kCrLf;
+    case LineEnds::kLf: return endingBytes(LineEnd::kLf);
+    case LineEnds::kSource: break;
   }
   return endingBytes(ending == LineEnd::kNone ? form_.fallback : ending);
 }

@@ -185,10 +185,10 @@ class LineWriter {
   const size_t cap_;       // the buffer's size
   std::vector<char> buf_;  // pending output in buf_[0, pending_)
   size_t pending_ = 0;
-  BlockSink sink_;         // in block mode, where the buffers go; else empty
+  BlockSink sink_;  // in block mode, where the buffers go; else empty
   OutputForm form_;
   std::unique_ptr<OutputConversion> conversion_;  // the form's, when it has one
-  std::string converted_;  // a conversion's output on its way into buf_
+  std::string converted_;                         // a conversion's output on its way into buf_
   uint64_t lines_ = 0;
 };
 

@@ -48,8 +48,7 @@ size_t longestName(const std::string& folder) {
 // "." + name + ".XXXXXX", with as much of the name as the folder's longest
 // name leaves room for (any output name that fits gets a temporary file),
 // cut where no UTF-8 character is cut.
-std::string temporaryPattern(const std::string& folder, const std::string& name,
-                             size_t longest) {
+std::string temporaryPattern(const std::string& folder, const std::string& name, size_t longest) {
   constexpr std::string_view kEnd = ".XXXXXX";
   size_t keep = std::min(name.size(), longest - 1 - kEnd.size());
   const auto continues = [&](size_t at) {
@@ -78,8 +77,7 @@ bool mayReplace(const std::string& path, const struct stat& st) {
 // Replaces the last six characters of `pattern` (mkstemp's XXXXXX) with
 // letters and digits chosen at random.
 void fillInName(std::string& pattern) {
-  static constexpr char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[6];
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // No entropy to be had: the time and the process tell tries apart well

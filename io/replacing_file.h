@@ -73,14 +73,14 @@ class ReplacingFile {
   // Discards the file being written and throws the error for `err`.
   [[noreturn]] void fail(int err);
 
-  std::string path_;       // the file to replace; the one opened last
-  std::string temp_;       // the named temporary file while open, else empty
-  std::string pattern_;    // an unnamed file's name to be: ".NAME.XXXXXX"
-  int fd_ = -1;            // the temporary file's descriptor, or -1
-  bool stream_ = false;    // fd_ is a descriptor given to openOn
-  int tempSlot_ = -1;      // its registration for removal by a signal
-  unsigned mode_ = 0;      // the mode the new file gets
-  uint64_t written_ = 0;   // bytes written since the open
+  std::string path_;      // the file to replace; the one opened last
+  std::string temp_;      // the named temporary file while open, else empty
+  std::string pattern_;   // an unnamed file's name to be: ".NAME.XXXXXX"
+  int fd_ = -1;           // the temporary file's descriptor, or -1
+  bool stream_ = false;   // fd_ is a descriptor given to openOn
+  int tempSlot_ = -1;     // its registration for removal by a signal
+  unsigned mode_ = 0;     // the mode the new file gets
+  uint64_t written_ = 0;  // bytes written since the open
   uint64_t limit_ = UINT64_MAX;
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "session/window.h"
 #include "io/error.h"
+#include "session/window.h"
 
 namespace sieve::l10n {
 

@@ -24,7 +24,9 @@ unsigned processorsAvailable() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void limitThreadsForTests(int threads) { threadsForTests.store(threads, std::memory_order_relaxed); }
+void limitThreadsForTests(int threads) {
+  threadsForTests.store(threads, std::memory_order_relaxed);
+}
 
 bool threadAllowed() {
   int left = threadsForTests.load(std::memory_order_relaxed);

@@ -201,7 +201,8 @@ class OrderedWork {
         if (!threadAllowed()) {
           throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        threads_.emplace_back([this, tasks, i, &work] { serve(tasks, static_cast<unsigned>(i), work); });
+        threads_.emplace_back(
+            [this, tasks, i, &work] { serve(tasks, static_cast<unsigned>(i), work); });
       }
     } catch (const std::system_error&) {
       // A thread that cannot be made: the ones made do the work.
@@ -216,7 +217,8 @@ class OrderedWork {
       Slot* slot;
       {
         std::unique_lock lock(mutex_);
-        claim_.wait(lock, [&] { return stopping_ || next_ >= tasks || next_ < taken_ + limits_.ahead; });
+        claim_.wait(lock,
+                    [&] { return stopping_ || next_ >= tasks || next_ < taken_ + limits_.ahead; });
         if (stopping_ || next_ >= tasks) return;
         task = next_++;
         slot = &slots_[task % limits_.ahead];

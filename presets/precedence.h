@@ -67,8 +67,8 @@ std::optional<Encoding> encodingBeforeDetection(const EncodingChoice& choice,
 // A preset that matched but was skipped, and why.
 struct SkippedPreset {
   const PresetEntry* preset;
-  bool endMark;             // which mark has no form: the end mark, else the start mark
-  Encoding encoding;        // the encoding it has no form in
+  bool endMark;       // which mark has no form: the end mark, else the start mark
+  Encoding encoding;  // the encoding it has no form in
 };
 
 // What applies to a file: the preset (or none), the presets skipped on the

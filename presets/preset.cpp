@@ -8,8 +8,7 @@ namespace sieve {
 bool PresetEntry::matches(std::string_view fileNamePart) const {
   if (!isPattern) return file == fileNamePart;
   // A name with a NUL byte matches no pattern; fnmatch would see it cut.
-  if (fileNamePart.find('\0') != std::string_view::npos ||
-      file.find('\0') != std::string::npos) {
+  if (fileNamePart.find('\0') != std::string_view::npos || file.find('\0') != std::string::npos) {
     return false;
   }
   return ::fnmatch(file.c_str(), std::string(fileNamePart).c_str(), 0) == 0;

@@ -15,16 +15,16 @@
 namespace sieve {
 
 struct PresetEntry {
-  std::string file;      // the name or pattern as written
-  bool isPattern = true;  // matched as fnmatch does; false: compared whole
+  std::string file;                      // the name or pattern as written
+  bool isPattern = true;                 // matched as fnmatch does; false: compared whole
   std::optional<std::string> startMark;  // UTF-8; absent keys leave the
   std::optional<std::string> endMark;    // setting as it is
   std::optional<int> offset;
   std::optional<EncodingChoice> encoding;  // kAuto or kFixed
-  std::optional<bool> regex;  // the marks are patterns
+  std::optional<bool> regex;               // the marks are patterns
   std::optional<LineEnds> lineEnds;        // of the outputs
   std::optional<Encoding> outputEncoding;  // of the outputs
-  std::string origin;  // "PATH:LINE" of its [[preset]], or "built in"
+  std::string origin;                      // "PATH:LINE" of its [[preset]], or "built in"
 
   // Whether it applies to a file of this name part (bytes, case-sensitive).
   bool matches(std::string_view fileNamePart) const;

@@ -64,9 +64,7 @@ bool sameEntry(const PresetEntry& a, const PresetEntry& b) {
          a.regex.value_or(false) == b.regex.value_or(false);
 }
 
-bool isUtf8(std::string_view text) {
-  return encode(text, Encoding::kUtf8).has_value();
-}
+bool isUtf8(std::string_view text) { return encode(text, Encoding::kUtf8).has_value(); }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
   throw Error(path + ": " + why + "; nothing was saved");
@@ -119,8 +117,8 @@ RememberedPlace rememberedPlace(std::string_view text, const std::string& path,
   const std::string wanted = preset.entry().file;
   for (const toml::table* t : preset_toml::presetTables(*top, path, problems)) {
     const auto* file = t->get("file");
-    const bool own = file != nullptr && file->as_string() != nullptr &&
-                     file->as_string()->get() == wanted;
+    const bool own =
+        file != nullptr && file->as_string() != nullptr && file->as_string()->get() == wanted;
     if (own && place.shadow.empty()) {
       place.kind = RememberedPlace::Kind::kReplaces;
       place.line = t->source().begin.line;
@@ -154,7 +152,7 @@ std::string withRememberedPreset(std::string_view whole, const std::string& path
   const size_t firstEnd = text.find('\n');
   const std::string_view eol =
       firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n"
-                                                                                        : "\n";
+                                                                                       : "\n";
   std::string entryText = presetText(wanted, eol);
 
   // The name's own entry, and the first entry before it that would apply to
@@ -163,7 +161,8 @@ std::string withRememberedPreset(std::string_view whole, const std::string& path
   const toml::table* shadow = nullptr;
   for (const toml::table* t : tables) {
     const auto* file = t->get("file");
-    if (file != nullptr && file->as_string() != nullptr && file->as_string()->get() == wanted.file) {
+    if (file != nullptr && file->as_string() != nullptr &&
+        file->as_string()->get() == wanted.file) {
       own = t;
       break;
     }
@@ -230,8 +229,8 @@ std::string withRememberedPreset(std::string_view whole, const std::string& path
   if (check) preset_toml::appendEntries(*check, path, readBack);
   const PresetEntry* applies = readBack.firstMatch(preset.fileName);
   const size_t expected = before.entries.size() + (own != nullptr ? 0 : 1);
-  if (!check || applies == nullptr || applies->file != wanted.file || !sameEntry(*applies, wanted) ||
-      readBack.entries.size() < expected) {
+  if (!check || applies == nullptr || applies->file != wanted.file ||
+      !sameEntry(*applies, wanted) || readBack.entries.size() < expected) {
     refuse(path, "the file would not read back with this preset in it");
   }
   return bom ? std::string(kUtf8Bom) + result : result;
@@ -288,7 +287,8 @@ void rememberPreset(const std::string& path, const RememberedPreset& preset) {
 
 RememberedPlace rememberedPlaceIn(const std::string& path, const RememberedPreset& preset) {
   std::vector<std::string> problems;
-  const std::optional<std::string> bytes = preset_toml::readWhole(finalTarget(path), false, problems);
+  const std::optional<std::string> bytes =
+      preset_toml::readWhole(finalTarget(path), false, problems);
   return bytes ? rememberedPlace(*bytes, path, preset) : RememberedPlace();
 }
 

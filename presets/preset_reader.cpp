@@ -40,7 +40,8 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
     warnings.push_back(problem(path, node.source().begin.line, what + "; the preset is skipped"));
     good = false;
   };
-  const auto text = [&](const toml::node& node, std::string_view key) -> std::optional<std::string> {
+  const auto text = [&](const toml::node& node,
+                        std::string_view key) -> std::optional<std::string> {
     if (const auto* s = node.as_string()) return s->get();
     wrong(node, "'" + std::string(key) + "' must be a text, not " + typeName(node));
     return std::nullopt;
@@ -103,14 +104,13 @@ std::optional<PresetEntry> readEntry(const toml::table& table, const std::string
     }
   }
   if (!hasFile) {
-    warnings.push_back(problem(path, table.source().begin.line,
-                               "a preset needs 'file'; the preset is skipped"));
+    warnings.push_back(
+        problem(path, table.source().begin.line, "a preset needs 'file'; the preset is skipped"));
     good = false;
   }
   if (!good) return std::nullopt;
   return entry;
 }
-
 
 std::string problem(const std::string& path, uint32_t line, const std::string& what) {
   std::string text = path;
@@ -172,9 +172,9 @@ std::vector<const toml::table*> presetTables(const toml::table& top, const std::
   for (const auto& [key, node] : top) {
     const auto* array = node.as_array();
     if (key.str() != "preset") {
-      warnings.push_back(problem(path, key.source().begin.line,
-                                 "unknown key '" + std::string(key.str()) +
-                                     "' (the file holds [[preset]] tables)"));
+      warnings.push_back(problem(
+          path, key.source().begin.line,
+          "unknown key '" + std::string(key.str()) + "' (the file holds [[preset]] tables)"));
     } else if (array == nullptr || !array->is_array_of_tables()) {
       warnings.push_back(
           problem(path, key.source().begin.line, "'preset' must be [[preset]] tables"));

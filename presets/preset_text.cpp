@@ -55,7 +55,8 @@ std::string presetText(const PresetEntry& e, std::string_view eol) {
   }
   if (e.regex) line("regex", *e.regex ? "true" : "false");
   if (e.lineEnds) line("line_ends", tomlString(std::string(lineEndsName(*e.lineEnds))));
-  if (e.outputEncoding) line("output_encoding", tomlString(std::string(encodingName(*e.outputEncoding))));
+  if (e.outputEncoding)
+    line("output_encoding", tomlString(std::string(encodingName(*e.outputEncoding))));
   return text;
 }
 

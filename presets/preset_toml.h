@@ -3,11 +3,11 @@
 // both see it. For the .cpp files of this folder only: it brings toml++.
 #pragma once
 
+#include <toml++/toml.h>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <toml++/toml.h>
 #include <vector>
 
 #include "presets/preset.h"

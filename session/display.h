@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "io/line_rules.h"
 #include "session/session_window.h"
 #include "session/source.h"
 #include "session/state.h"
 #include "session/window.h"
-#include "io/line_rules.h"
 #include "text/session_end.h"
 
 namespace sieve {

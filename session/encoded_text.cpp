@@ -18,7 +18,8 @@ std::string encoded(const WorkingState& st, const std::string& text) {
 
 StopTest stopTestFor(const WorkingState& st) {
   if (st.marksAreRegex && !st.endMark.empty()) {
-    return StopTest({}, st.encoding, std::make_shared<TermTest>(st.endMark, st.encoding, false, true));
+    return StopTest({}, st.encoding,
+                    std::make_shared<TermTest>(st.endMark, st.encoding, false, true));
   }
   return StopTest(encoded(st, st.endMark), st.encoding);
 }

@@ -16,7 +16,8 @@ LineEnds lineEndsInEffect(const WorkingState& st) {
 
 Encoding outputEncodingInEffect(const WorkingState& st) {
   if (st.outputGiven.encoding) return *st.outputGiven.encoding;
-  if (st.appliedPreset && st.appliedPreset->outputEncoding) return *st.appliedPreset->outputEncoding;
+  if (st.appliedPreset && st.appliedPreset->outputEncoding)
+    return *st.appliedPreset->outputEncoding;
   return st.outputDefaults.encoding.value_or(st.encoding);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "parallel/chunked_vector.h"
 #include "io/line_reader.h"
+#include "parallel/chunked_vector.h"
 
 namespace sieve {
 

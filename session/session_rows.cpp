@@ -37,7 +37,9 @@ ReadLine readRowLine(LineReader& in, const StopTest& stops) {
   // in the text when it fits there.
   bool any = false, pieces = false;
   std::string longFirst;
-  const auto firstPiece = [&]() -> std::string_view { return longFirst.empty() ? line.text : longFirst; };
+  const auto firstPiece = [&]() -> std::string_view {
+    return longFirst.empty() ? line.text : longFirst;
+  };
   std::optional<PieceScan> scan;
   std::optional<TrailerCut> trailer;
   readLine(in, [&](std::string_view piece) {
@@ -54,7 +56,8 @@ ReadLine readRowLine(LineReader& in, const StopTest& stops) {
       scan->feed(firstPiece());
       trailer->feed(firstPiece());
     }
-    if (line.text.size() < kRowTextLimit) line.text.append(piece.substr(0, kRowTextLimit - line.text.size()));
+    if (line.text.size() < kRowTextLimit)
+      line.text.append(piece.substr(0, kRowTextLimit - line.text.size()));
     scan->feed(piece);
     trailer->feed(piece);
   });
@@ -78,7 +81,8 @@ ReadLine readRowLine(LineReader& in, const StopTest& stops) {
 void passOver(LineReader& in, int64_t count) {
   while (count > 0) {
     std::string_view lines = in.buffered();
-    if (const char* after = afterLineFeeds(lines.data(), lines.size(), static_cast<size_t>(count))) {
+    if (const char* after =
+            afterLineFeeds(lines.data(), lines.size(), static_cast<size_t>(count))) {
       lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
     }
     lines = lines.substr(0, plainRun(lines));
@@ -113,7 +117,9 @@ void endAtCharacter(std::string& text, Encoding e) {
 SessionRowReader::SessionRowReader(const WorkingState& st, size_t bufferSize)
     : st_(st), stops_(stopTestFor(st)), in_(bufferSize) {}
 
-SessionRow readSessionRow(const WorkingState& st, int64_t k) { return SessionRowReader(st).read(k); }
+SessionRow readSessionRow(const WorkingState& st, int64_t k) {
+  return SessionRowReader(st).read(k);
+}
 
 SessionRow SessionRowReader::read(int64_t k) {
   const WorkingState& st = st_;
@@ -171,7 +177,8 @@ SessionRow SessionRowReader::read(int64_t k) {
     ReadLine line = readRowLine(in, stops);
     if (line.stops) {
       row.stopped = true;
-      line.text.resize(static_cast<size_t>(std::min<uint64_t>(line.trailerLength, line.text.size())));
+      line.text.resize(
+          static_cast<size_t>(std::min<uint64_t>(line.trailerLength, line.text.size())));
       row.trailer = std::move(line.text);
       break;
     }
@@ -191,8 +198,8 @@ SessionRow SessionRowReader::read(int64_t k) {
 }
 
 SessionRows::Basis SessionRows::basisOf(const WorkingState& st) {
-  return {st.srcPath, st.scannedFile, st.startMark, st.endMark, st.sessTotal,
-          st.lineEnd, st.lineOffset, st.encoding};
+  return {st.srcPath,   st.scannedFile, st.startMark,  st.endMark,
+          st.sessTotal, st.lineEnd,     st.lineOffset, st.encoding};
 }
 
 const SessionRow& SessionRows::row(const WorkingState& st, int64_t k) {

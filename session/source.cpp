@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "io/line_rules.h"
 #include "text/detect.h"
-#include "text/paths.h"
 #include "text/matcher.h"
+#include "text/paths.h"
+#include "text/text_errors.h"
 
 namespace sieve {
 

@@ -20,7 +20,7 @@ void SessionTable::set(int64_t slot, int64_t line) {
 }
 
 TableSnapshot setTableAside(const WorkingState& st) {
-  return {st.sessStart, st.resume,   st.lineNo,  st.lineEnd,     st.sessTotal,  st.sessNum,
+  return {st.sessStart, st.resume,     st.lineNo,  st.lineEnd,     st.sessTotal,  st.sessNum,
           st.nextSlot,  st.lineOffset, st.curLine, st.scannedPath, st.scannedFile};
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "io/compressed_source.h"
+#include "io/line_reader.h"
+#include "io/line_writer.h"
 #include "parallel/chunked_vector.h"
 #include "presets/precedence.h"
 #include "session/resume.h"
 #include "session/session_choice.h"
-#include "io/compressed_source.h"
-#include "io/line_reader.h"
-#include "io/line_writer.h"
 #include "text/encoding.h"
 
 namespace sieve {
@@ -88,11 +88,11 @@ struct WorkingState {
   unsigned workers = 0;
   // The texts the commands look for are held as text (UTF-8), as the user
   // typed them, and put into the source's encoding by each command.
-  std::string endMark;    // end mark in effect
-  std::string startMark;  // start mark in effect
+  std::string endMark;         // end mark in effect
+  std::string startMark;       // start mark in effect
   bool marksAreRegex = false;  // both marks are patterns (PCRE2), matched within a line
-  std::string workDir;    // folder of all outputs
-  std::string srcPath;    // full path of the chosen source
+  std::string workDir;         // folder of all outputs
+  std::string srcPath;         // full path of the chosen source
   // The path the source goes by, when not srcPath (a copy of standard input,
   // a decompressed file): its outputs, its presets, its title and messages
   // take their name from it. Empty: srcPath.
@@ -106,9 +106,9 @@ struct WorkingState {
   // NAME_bak.txt in workDir: a path, or "" for standard output (written as
   // it comes, no temporary file).
   std::optional<std::string> outputTarget;
-  std::string filPath;    // full path of the export file
-  std::string bakPath;    // full path of the cleaned copy
-  std::string delText;    // text whose lines the deletion drops
+  std::string filPath;  // full path of the export file
+  std::string bakPath;  // full path of the cleaned copy
+  std::string delText;  // text whose lines the deletion drops
 
   // The source's encoding: as the user chose it ("auto" or a fixed one),
   // and the one in effect for the file chosen. With "auto" it is detected

@@ -44,10 +44,9 @@ enum class Control {
 // of one, which enables them in this order; they stay enabled after it (but
 // for the clean button, which follows its criteria too).
 inline constexpr Control kControlsNeedingAFile[] = {
-    Control::exportButton, Control::scanButton,   Control::cleanButton,
-    Control::firstButton,  Control::lastButton,   Control::previousButton,
-    Control::nextButton,   Control::deleteTextField, Control::dropEmptyBox,
-    Control::dropBlankBox,
+    Control::exportButton, Control::scanButton,     Control::cleanButton, Control::firstButton,
+    Control::lastButton,   Control::previousButton, Control::nextButton,  Control::deleteTextField,
+    Control::dropEmptyBox, Control::dropBlankBox,
 };
 
 // The program's own refusals ("Please input START MARK first !!!" and the

@@ -36,7 +36,7 @@ class FakeWindow : public Window {
   std::map<Control, bool> enabled;
   std::vector<std::string> dialogStarts;  // initial folder of each dialog run
   int refreshes = 0;
-  int redraws = 0;  // the view drawn again, in another encoding
+  int redraws = 0;        // the view drawn again, in another encoding
   int linesInPieces = 0;  // view lines that came in pieces
   struct Progress {
     uint64_t done, total;
@@ -60,7 +60,9 @@ class FakeWindow : public Window {
   void redrawView() override { ++redraws; }
   void setTitle(const ShownText& t) override { titles.push_back(shown(t)); }
   void showMessage(const ShownText& m) override { messages.push_back(shown(m)); }
-  void showReadProgress(uint64_t done, uint64_t total) override { progress.push_back({done, total}); }
+  void showReadProgress(uint64_t done, uint64_t total) override {
+    progress.push_back({done, total});
+  }
   std::optional<std::string> askForFile(const std::string& initialDir) override {
     dialogStarts.push_back(initialDir);
     if (dialogAnswers.empty()) return std::nullopt;

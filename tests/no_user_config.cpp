@@ -20,8 +20,8 @@ void removeIsolatedFolder() {
 
 const bool kConfigIsolated = [] {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                        "/sieveline-test-config-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/sieveline-test-config-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();  // no test may touch the real one
   isolatedFolder = pattern;
   ::setenv("XDG_CONFIG_HOME", (pattern + "/home").c_str(), 1);

@@ -115,9 +115,8 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
   }
   if (options.addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
   if (options.fileSize != 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(127);
-  if (options.user != 0 &&
-      (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 ||
-       ::setuid(options.user) != 0)) {
+  if (options.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 ||
+                            ::setuid(options.user) != 0)) {
     ::_exit(127);
   }
   if (options.alarmSeconds != 0) ::alarm(options.alarmSeconds);

@@ -28,8 +28,8 @@ struct ToolRun {
 // folder, which may have been removed since), its environment, limits, and
 // where its output goes.
 struct ToolOptions {
-  std::string folder;      // empty: the test's own
-  int folderFd = -1;       // when not -1, this folder instead
+  std::string folder;         // empty: the test's own
+  int folderFd = -1;          // when not -1, this folder instead
   uint64_t addressSpace = 0;  // RLIMIT_AS, when not 0
   // When not 0, a run still going after this many seconds ends by SIGALRM:
   // a program that blocks fails its test instead of hanging it.

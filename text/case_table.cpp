@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace sieve {
 namespace {
 
@@ -34,7 +33,8 @@ CaseTable makeTable(Encoding e) {
       bits |= small ? ByteClass::kSmall : ByteClass::kCapital;
       const char32_t other = small ? capitalLetterOf(c) : smallLetterOf(c);
       for (unsigned o = 0; o < 256; ++o) {
-        if (code[o] == other && other != c) (small ? t.capital : t.small)[b] = static_cast<unsigned char>(o);
+        if (code[o] == other && other != c)
+          (small ? t.capital : t.small)[b] = static_cast<unsigned char>(o);
       }
     } else if (c >= '0' && c <= '9') {
       bits |= ByteClass::kDigit | ByteClass::kGraph | ByteClass::kPrint | ByteClass::kXdigit;

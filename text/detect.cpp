@@ -37,8 +37,8 @@ std::optional<std::string_view> unicodeFile(std::string_view sample) {
 }
 
 std::size_t highBytes(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
 }
 
 // Well-formed UTF-8 up to the sample's end, where a character cut by it is
@@ -59,11 +59,15 @@ bool wellFormedUtf8(std::string_view sample, std::string_view bytes) {
 // KOI8-R has box-drawing characters.
 bool koi8uOnlyLetter(unsigned char b) {
   switch (b) {
-    case 0xA4: case 0xA6: case 0xA7: case 0xAD:
-    case 0xB4: case 0xB6: case 0xB7: case 0xBD:
-      return true;
-    default:
-      return false;
+    case 0xA4:
+    case 0xA6:
+    case 0xA7:
+    case 0xAD:
+    case 0xB4:
+    case 0xB6:
+    case 0xB7:
+    case 0xBD: return true;
+    default: return false;
   }
 }
 
@@ -117,8 +121,8 @@ std::optional<Encoding> capitalsAlone(std::string_view s) {
 Encoding singleByte(std::string_view sample) {
   const std::optional<Encoding> answer = encaOpinion(sample);
   if (!answer || !isSingleByte(*answer)) return Encoding::kWindows1251;
-  const bool confusable =
-      *answer == Encoding::kKoi8R || *answer == Encoding::kKoi8U || *answer == Encoding::kMacCyrillic;
+  const bool confusable = *answer == Encoding::kKoi8R || *answer == Encoding::kKoi8U ||
+                          *answer == Encoding::kMacCyrillic;
   if (confusable && !readsBetterThanWindows1251(sample, *answer)) return Encoding::kWindows1251;
   // Russian text reads the same in both KOI8s; Ukrainian shows its own
   // letters.

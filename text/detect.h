@@ -27,8 +27,9 @@ struct Detection {
     kUnsupported,  // a UTF-16 or UTF-32 file, named by `unsupported`
   };
   Kind kind;
-  Encoding encoding;             // when kEncoding, else kWindows1251
-  std::string_view unsupported;  // when kUnsupported: "UTF-16LE", "UTF-16BE", "UTF-32LE" or "UTF-32BE"
+  Encoding encoding;  // when kEncoding, else kWindows1251
+  std::string_view
+      unsupported;  // when kUnsupported: "UTF-16LE", "UTF-16BE", "UTF-32LE" or "UTF-32BE"
 };
 
 // The encoding of a file that begins with `sample`, in this order:

@@ -36,7 +36,8 @@ static_assert(std::size(kInfo) == kEncodings.size());
 
 constexpr bool tableInOrder() {
   for (std::size_t i = 0; i < kEncodings.size(); ++i) {
-    if (kInfo[i].encoding != kEncodings[i] || static_cast<std::size_t>(kEncodings[i]) != i) return false;
+    if (kInfo[i].encoding != kEncodings[i] || static_cast<std::size_t>(kEncodings[i]) != i)
+      return false;
   }
   return true;
 }
@@ -75,8 +76,10 @@ class Iconv {
     std::size_t inLeft = in.size();
     char* outPtr = out;
     std::size_t outLeft = outSize;
-    if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+      return std::nullopt;
+    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+      return std::nullopt;
     return outSize - outLeft;
   }
 

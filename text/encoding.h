@@ -36,7 +36,7 @@ enum class Encoding : std::uint8_t {
 
 // Every supported encoding, in the order a selector lists them.
 inline constexpr std::array<Encoding, 7> kEncodings = {
-    Encoding::kUtf8,   Encoding::kWindows1251, Encoding::kKoi8R,      Encoding::kKoi8U,
+    Encoding::kUtf8,   Encoding::kWindows1251, Encoding::kKoi8R,       Encoding::kKoi8U,
     Encoding::kIbm866, Encoding::kIso8859_5,   Encoding::kMacCyrillic,
 };
 

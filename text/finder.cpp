@@ -47,7 +47,8 @@ Finder::Finder(std::string_view needle, Encoding e) : needle_(needle) {
     std::array<std::array<unsigned char, 256>, kEncodings.size()> all{};
     for (size_t k = 0; k < kEncodings.size(); ++k) {
       for (unsigned c = 0; c < 256; ++c) {
-        all[k][c] = static_cast<unsigned char>(commonness(static_cast<unsigned char>(c), kEncodings[k]));
+        all[k][c] =
+            static_cast<unsigned char>(commonness(static_cast<unsigned char>(c), kEncodings[k]));
       }
     }
     return all;

@@ -24,7 +24,8 @@ LetterTable letterTable(Encoding e) {
   for (unsigned b = 0x80; b < 0x100; ++b) {
     const std::string c = decode(std::string(1, static_cast<char>(b)), e);
     if (c.size() != 2) continue;  // Russian letters are two bytes in UTF-8
-    const unsigned cp = (static_cast<unsigned char>(c[0]) & 0x1Fu) << 6 | (static_cast<unsigned char>(c[1]) & 0x3Fu);
+    const unsigned cp = (static_cast<unsigned char>(c[0]) & 0x1Fu) << 6 |
+                        (static_cast<unsigned char>(c[1]) & 0x3Fu);
     t[b].small = (cp >= 0x430 && cp <= 0x44F) || cp == 0x451;    // а..я, ё
     t[b].capital = (cp >= 0x410 && cp <= 0x42F) || cp == 0x401;  // А..Я, Ё
     for (std::size_t i = 0; i < kCommonLetters.size(); i += 2) {
@@ -47,14 +48,16 @@ const LetterTable& letters(Encoding e) {
 
 // How a sample reads in one encoding.
 struct Reading {
-  std::size_t capitalsInWords = 0;   // a capital right after a small letter: «слОво»
-  std::size_t capitalsOpening = 0;   // a capital after a non-letter, before a small letter: « Слово»
+  std::size_t capitalsInWords = 0;  // a capital right after a small letter: «слОво»
+  std::size_t capitalsOpening = 0;  // a capital after a non-letter, before a small letter: « Слово»
   std::size_t commonLetters = 0;
 };
 
 Reading read(std::string_view s, Encoding e) {
   const LetterTable& t = letters(e);
-  auto kind = [&](std::size_t i) -> const LetterKind& { return t[static_cast<unsigned char>(s[i])]; };
+  auto kind = [&](std::size_t i) -> const LetterKind& {
+    return t[static_cast<unsigned char>(s[i])];
+  };
   Reading r;
   for (std::size_t i = 0; i < s.size(); ++i) {
     r.commonLetters += kind(i).common;

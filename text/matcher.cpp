@@ -186,8 +186,8 @@ std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex) {
     }
     if (inClass && c == ']') inClass = false;
     if (isYoLetter(utf8, i)) {
-      const bool rangeEnd = inClass && ((i > 0 && utf8[i - 1] == '-') ||
-                                        (i + 2 < utf8.size() && utf8[i + 2] == '-'));
+      const bool rangeEnd =
+          inClass && ((i > 0 && utf8[i - 1] == '-') || (i + 2 < utf8.size() && utf8[i + 2] == '-'));
       if (rangeEnd) {
         out.append(utf8.substr(i, 2));
       } else {
@@ -207,8 +207,7 @@ struct TermTest::Code {
   ~Code() { pcre2_code_free(code); }
 };
 
-TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool regex)
-    : text_(utf8) {
+TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool regex) : text_(utf8) {
   if (!regex && !ignoreCase) {
     std::optional<std::string> bytes = encode(utf8, e);
     if (!bytes) throw UnencodableText(text_, encodingName(e));
@@ -220,7 +219,8 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   never_ = !regex && utf8.find_first_of("\r\n\x1A") != std::string_view::npos;
   perLine_ = regex;
   const std::string pattern = patternFor(utf8, ignoreCase, regex);
-  std::optional<std::string> bytes = e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
+  std::optional<std::string> bytes =
+      e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
   if (!bytes) throw UnencodableText(text_, encodingName(e));
   uint32_t options = ignoreCase ? PCRE2_CASELESS : 0;
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);

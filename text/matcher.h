@@ -23,8 +23,8 @@ namespace sieve {
 struct Query {
   std::vector<std::string> containing;     // every one must occur
   std::vector<std::string> notContaining;  // none may occur
-  bool ignoreCase = false;  // Latin and Cyrillic letters in either case; ё is е
-  bool regex = false;       // the texts are patterns
+  bool ignoreCase = false;                 // Latin and Cyrillic letters in either case; ё is е
+  bool regex = false;                      // the texts are patterns
 
   bool empty() const { return containing.empty() && notContaining.empty(); }
   bool operator==(const Query&) const = default;
@@ -86,7 +86,7 @@ class TermTest : public LineTest {
   std::string text_;  // as given, for messages
   std::optional<Finder> literal_;
   std::shared_ptr<const Code> code_;
-  bool never_ = false;  // a literal holding CR, LF or 0x1A, which no line's text holds
+  bool never_ = false;    // a literal holding CR, LF or 0x1A, which no line's text holds
   bool perLine_ = false;  // a pattern: runs are matched a line at a time
 };
 

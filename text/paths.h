@@ -23,7 +23,6 @@ std::string baseName(std::string_view path);
 
 // `workDir`, "/", the base name of `srcPath`, `suffix`. The separator is
 // always added, also after a `workDir` that already ends with one.
-std::string outputPath(std::string_view workDir, std::string_view srcPath,
-                       std::string_view suffix);
+std::string outputPath(std::string_view workDir, std::string_view srcPath, std::string_view suffix);
 
 }  // namespace sieve

@@ -90,11 +90,11 @@ class TrailerCut {
  private:
   static constexpr uint64_t kNone = UINT64_MAX;
   const StopTest& stops_;
-  size_t keep_ = 0;               // bytes carried over from piece to piece
-  uint64_t fed_ = 0;              // text bytes fed so far
-  std::string carry_;             // the last bytes fed, for texts across pieces
+  size_t keep_ = 0;                 // bytes carried over from piece to piece
+  uint64_t fed_ = 0;                // text bytes fed so far
+  std::string carry_;               // the last bytes fed, for texts across pieces
   std::array<uint64_t, 12> first_;  // each token's first occurrence
-  uint64_t firstMark_ = kNone;    // the end mark's
+  uint64_t firstMark_ = kNone;      // the end mark's
 };
 
 }  // namespace sieve

@@ -60,16 +60,17 @@ std::string hexByte(unsigned char b) {
 }
 
 [[noreturn]] void undefinedByte(size_t at, unsigned char b, Encoding from) {
-  throw OutputConversion::Failure{at, std::string(kUndefinedByteInSource),
-                                  {hexByte(b), std::string(encodingName(from))}};
+  throw OutputConversion::Failure{
+      at, std::string(kUndefinedByteInSource), {hexByte(b), std::string(encodingName(from))}};
 }
 
 [[noreturn]] void noForm(size_t at, std::string_view character, Encoding to) {
   const uint32_t cp = codePoint(utf8::bytes(character), character.size());
   char hex[16];
   std::snprintf(hex, sizeof hex, "%04X", cp);
-  throw OutputConversion::Failure{
-      at, std::string(kNoFormInOutput), {std::string(character), hex, std::string(encodingName(to))}};
+  throw OutputConversion::Failure{at,
+                                  std::string(kNoFormInOutput),
+                                  {std::string(character), hex, std::string(encodingName(to))}};
 }
 
 [[noreturn]] void invalidUtf8(size_t at, const unsigned char* p, size_t n) {
@@ -120,9 +121,8 @@ class SingleToSingle final : public OutputConversion {
       } else if (a.length[x] == 0) {
         map_[x] = kUndefined;
       } else {
-        const auto it = b.byteOf.find(codePoint(utf8::bytes(std::string_view(
-                                                    a.form[x].data(), a.length[x])),
-                                                a.length[x]));
+        const auto it = b.byteOf.find(
+            codePoint(utf8::bytes(std::string_view(a.form[x].data(), a.length[x])), a.length[x]));
         map_[x] = it == b.byteOf.end() ? kNoForm : static_cast<int16_t>(it->second);
       }
     }

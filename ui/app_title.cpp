@@ -14,8 +14,6 @@ QString applicationTitleFor(const QString& executablePath) {
   return name;
 }
 
-QString applicationTitle() {
-  return applicationTitleFor(QCoreApplication::applicationFilePath());
-}
+QString applicationTitle() { return applicationTitleFor(QCoreApplication::applicationFilePath()); }
 
 }  // namespace sieve::ui

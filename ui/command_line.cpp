@@ -11,17 +11,22 @@ namespace sieve::ui {
 
 CommandLine readCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QCoreApplication::translate("sieve::ui::CommandLine", "Cuts text files into sessions and writes cleaned copies."));
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "sieve::ui::CommandLine", "Cuts text files into sessions and writes cleaned copies."));
   parser.addPositionalArgument(
       QStringLiteral("FILE"),
-      QCoreApplication::translate("sieve::ui::CommandLine", "The text file to open, as if chosen with \"Choose file\"; its new "
-                                        "files go into its own folder."),
+      QCoreApplication::translate(
+          "sieve::ui::CommandLine",
+          "The text file to open, as if chosen with \"Choose file\"; its new "
+          "files go into its own folder."),
       QStringLiteral("[FILE]"));
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QCoreApplication::translate("sieve::ui::CommandLine", "Display this help and exit."));
-  const QCommandLineOption version(QStringLiteral("version"),
-                                   QCoreApplication::translate("sieve::ui::CommandLine", "Output version information and exit."));
+  const QCommandLineOption help(
+      {QStringLiteral("h"), QStringLiteral("help")},
+      QCoreApplication::translate("sieve::ui::CommandLine", "Display this help and exit."));
+  const QCommandLineOption version(
+      QStringLiteral("version"),
+      QCoreApplication::translate("sieve::ui::CommandLine",
+                                  "Output version information and exit."));
   parser.addOption(help);
   parser.addOption(version);
 
@@ -31,19 +36,22 @@ CommandLine readCommandLine(const QStringList& arguments) {
     line.action = CommandLine::Action::printHelp;
     // Qt names the program in the usage line as it was started, folder and
     // all; the help names it as the user types it.
-    line.text = QCoreApplication::translate("sieve::ui::CommandLine", "Usage: sieveline [options] [FILE]") + u'\n' +
-                parser.helpText().section(u'\n', 1);
+    line.text =
+        QCoreApplication::translate("sieve::ui::CommandLine", "Usage: sieveline [options] [FILE]") +
+        u'\n' + parser.helpText().section(u'\n', 1);
   } else if (parser.isSet(version)) {
     line.action = CommandLine::Action::printVersion;
-    line.text = QStringLiteral("sieveline ") +
-                QString::fromUtf8(kShownVersion.data(), static_cast<qsizetype>(kShownVersion.size())) +
-                QStringLiteral("\n");
+    line.text =
+        QStringLiteral("sieveline ") +
+        QString::fromUtf8(kShownVersion.data(), static_cast<qsizetype>(kShownVersion.size())) +
+        QStringLiteral("\n");
   } else if (!parsed) {
     line.action = CommandLine::Action::usageError;
     line.text = parser.errorText();
   } else if (parser.positionalArguments().size() > 1) {
     line.action = CommandLine::Action::usageError;
-    line.text = QCoreApplication::translate("sieve::ui::CommandLine", "Only one file can be opened.");
+    line.text =
+        QCoreApplication::translate("sieve::ui::CommandLine", "Only one file can be opened.");
   } else if (!parser.positionalArguments().isEmpty()) {
     // In the form the file dialog gives a path: absolute, without "." and
     // ".." steps.

@@ -17,7 +17,7 @@ struct CommandLine {
   };
   Action action = Action::openWindow;
   std::optional<QString> file;  // the file to open, made absolute
-  QString text;  // the help, the version line, or what is wrong
+  QString text;                 // the help, the version line, or what is wrong
 };
 
 // Reads `arguments`, the program's path first. The help and the version win

@@ -132,10 +132,8 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::Drop:
-      break;
-    default:
-      return false;
+    case QEvent::Drop: break;
+    default: return false;
   }
   // A key of a QShortcut reaches the shortcut itself, unless the focus
   // widget takes it over first: the window's keys are taken over here.
@@ -149,7 +147,8 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     escape_();
     return true;
   }

@@ -130,13 +130,15 @@ void FindBar::find(bool forward) {
     const int64_t at = st.sessNum;
     std::vector<int64_t>::const_iterator it;
     if (forward) {
-      it = fresh ? std::lower_bound(s.begin(), s.end(), at) : std::upper_bound(s.begin(), s.end(), at);
+      it = fresh ? std::lower_bound(s.begin(), s.end(), at)
+                 : std::upper_bound(s.begin(), s.end(), at);
       if (it == s.end()) {
         it = s.begin();
         wrapped = true;
       }
     } else {
-      it = fresh ? std::upper_bound(s.begin(), s.end(), at) : std::lower_bound(s.begin(), s.end(), at);
+      it = fresh ? std::upper_bound(s.begin(), s.end(), at)
+                 : std::lower_bound(s.begin(), s.end(), at);
       if (it == s.begin()) {
         it = s.end();
         wrapped = true;
@@ -160,10 +162,8 @@ void FindBar::find(bool forward) {
   }
   const auto& s = found_->sessions;
   const auto index = std::lower_bound(s.begin(), s.end(), *shown) - s.begin() + 1;
-  QString text = tr("Found in %1 of %2 sessions; shown: %3 of %1")
-                     .arg(s.size())
-                     .arg(found_->total)
-                     .arg(index);
+  QString text =
+      tr("Found in %1 of %2 sessions; shown: %3 of %1").arg(s.size()).arg(found_->total).arg(index);
   if (wrapped) text += u' ' + (forward ? tr("On from the start.") : tr("On from the end."));
   label_->setText(text);
   field_->setFocus();

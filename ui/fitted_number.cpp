@@ -29,8 +29,11 @@ int textRoom(const QLineEdit& field) {
   QStyleOptionFrame option;
   option.initFrom(&field);
   option.rect = field.rect();
-  option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
-  const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field)
+  option.lineWidth = field.hasFrame()
+                         ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field)
+                         : 0;
+  const QRect contents = field.style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &option, &field)
                              .marginsRemoved(field.textMargins());
   return contents.width() - 2 * kEditMargin - 1;
 }
@@ -45,7 +48,8 @@ int fittingPixelSize(const QFont& font, const QString& text, int room, int desig
 }
 
 void fitNumbers(QLineEdit* field, int designSize) {
-  QObject::connect(field, &QLineEdit::textChanged, field, [field, designSize] { fit(field, designSize); });
+  QObject::connect(field, &QLineEdit::textChanged, field,
+                   [field, designSize] { fit(field, designSize); });
   fit(field, designSize);
 }
 

@@ -2,8 +2,8 @@
 // Sieveline: cuts text files into sessions and writes cleaned copies.
 #include <QApplication>
 #include <QTimer>
-#include <string>
 #include <cstdio>
+#include <string>
 
 #include "io/temp_files.h"
 #include "l10n/translations.h"
@@ -67,12 +67,14 @@ int main(int argc, char* argv[]) {
     const auto place = [](const QWidget* w) {
       if (w == nullptr || w->isHidden()) return std::string("hidden");
       const QRect r = w->geometry();
-      return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
-             std::to_string(r.height());
+      return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+             " " + std::to_string(r.height());
     };
     const QWidget* view = form.findChild<QWidget*>(QStringLiteral("Memo1"));
-    std::printf("window %d %d view %s list %s font %d\n", form.width(), form.height(), place(view).c_str(),
-                place(form.findChild<QWidget*>(QStringLiteral("SessionList"))).c_str(), view->font().pixelSize());
+    std::printf("window %d %d view %s list %s font %d\n", form.width(), form.height(),
+                place(view).c_str(),
+                place(form.findChild<QWidget*>(QStringLiteral("SessionList"))).c_str(),
+                view->font().pixelSize());
   }
   return 0;  // every way of closing the window ends the program normally
 }

@@ -4,9 +4,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -14,15 +14,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextCursor>
-#include <QLocale>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -33,19 +33,19 @@
 #include <span>
 
 #include "commands/commands.h"
+#include "commands/messages.h"
 #include "commands/places.h"
 #include "io/error.h"
+#include "l10n/translations.h"
 #include "session/display.h"
 #include "session/source.h"
-#include "commands/messages.h"
-#include "l10n/translations.h"
 #include "text/escaped.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 #include "ui/command_thread.h"
+#include "ui/find_bar.h"
 #include "ui/fitted_number.h"
 #include "ui/notice_strip.h"
-#include "ui/find_bar.h"
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
 #include "ui/wrapping_button.h"
@@ -87,6 +87,7 @@ struct Design {
   QRgb colour;
 };
 
+// clang-format off
 constexpr Design kDesign[] = {
     {"Label1", 368, 8, 89, 24, "Sieveline", 19, kBold | kUnderline, kNavy},
     {"chsBtn", 24, 16, 129, 41, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file"), 19, kBold, kNoColour},
@@ -119,20 +120,24 @@ constexpr Design kDesign[] = {
     {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
     {"SessListBtn", 16, 228, 233, 28, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Session list (F9)"), 13, kBold, kNoColour},
 };
+// clang-format on
 
 // The order Tab moves in; the fields that are no tab stops are left out.
+// clang-format off
 constexpr const char* kTabOrder[] = {
     "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
     "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
     "btnProceed", "SessListBtn", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
     "Edit3",    "goSessBtn",
 };
+// clang-format on
 
 struct Hint {
   const char* name;
   const char* text;
 };
 
+// clang-format off
 constexpr Hint kHints[] = {
     {"chsBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file to work with...")},
     {"EncodingBox", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose encoding of the file (Auto finds it out)...")},
@@ -148,6 +153,7 @@ constexpr Hint kHints[] = {
     {"EditDel", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Put text here. Program will delete lines containing this text.")},
     {"DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Press to start delete lines !")},
 };
+// clang-format on
 
 // Keys that click a button, or run an action of their own, and how the F1
 // box names what they do. A key does nothing while its button is disabled.
@@ -158,6 +164,7 @@ struct KeyBinding {
   void (MainWindow::*action)() = nullptr;
 };
 
+// clang-format off
 const KeyBinding kKeys[] = {
     {Qt::CTRL | Qt::Key_O, "chsBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Choose file")},
     {Qt::CTRL | Qt::Key_Q, "btnExit", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Exit")},
@@ -187,13 +194,16 @@ const KeyBinding kKeys[] = {
     {QKeyCombination(Qt::Key_Escape), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Close the find bar"),
      &MainWindow::closeFindBar},
 };
+// clang-format on
 
 // Other keys for the same actions, not listed by F1: Ctrl and the key that
 // bears "+" shifted on most layouts. (The keypad's keys match the main
 // ones: a shortcut that finds no keypad binding is tried without it.)
+// clang-format off
 const KeyBinding kAlternativeKeys[] = {
     {Qt::CTRL | Qt::Key_Equal, nullptr, nullptr, &MainWindow::zoomIn},
 };
+// clang-format on
 
 // Fields whose Enter (the main one or the keypad's) clicks a button.
 struct EnterBinding {
@@ -203,11 +213,17 @@ struct EnterBinding {
 };
 
 constexpr EnterBinding kEnters[] = {
-    {"Edit1", "begBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the start mark field: Start mark")},
-    {"Edit2", "endBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the end mark field: End mark")},
-    {"Edit3", "goSessBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in \"Go to session No. :\": Let's go !")},
-    {"EditDel", "DelBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the field of the text to delete: Save to file *_bak.txt")},
-    {"findField", "findNextBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the find field: Find next")},
+    {"Edit1", "begBtn",
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the start mark field: Start mark")},
+    {"Edit2", "endBtn",
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the end mark field: End mark")},
+    {"Edit3", "goSessBtn",
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in \"Go to session No. :\": Let's go !")},
+    {"EditDel", "DelBtn",
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow",
+                       "Enter in the field of the text to delete: Save to file *_bak.txt")},
+    {"findField", "findNextBtn",
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Enter in the find field: Find next")},
 };
 
 constexpr QKeyCombination kKeysHelpKey = Qt::Key_F1;
@@ -231,7 +247,8 @@ std::string absolutePath(const std::string& path) {
 constexpr const char* kAutoItem = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Auto");
 
 // The window's own notices, in the manner of the engine's.
-constexpr const char* kDropOneFile = QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop one file only !!!");
+constexpr const char* kDropOneFile =
+    QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop one file only !!!");
 constexpr const char* kDropNoFolder =
     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Please drop a file, not a folder !!!");
 
@@ -277,11 +294,16 @@ void setTextColour(QWidget* w, QColor colour) {
 }
 
 void setCaption(QWidget* w, const QString& caption) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(caption);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(caption);
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(caption);
-  else if (auto* o = qobject_cast<OffsetField*>(w)) o->setText(caption);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(caption);
+  if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(caption);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(caption);
+  else if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(caption);
+  else if (auto* o = qobject_cast<OffsetField*>(w))
+    o->setText(caption);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(caption);
 }
 
 // The local files a drag carries; nothing when it carries anything else, or
@@ -535,7 +557,8 @@ void MainWindow::createStrips() {
   });
   connect(placeStrip_, &NoticeStrip::closed, this, [this] { placeViewArea(); });
   connect(new QShortcut(QKeySequence(kGoBackKey), this), &QShortcut::activated, this, [this] {
-    if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible()) placeStrip_->actionButton()->click();
+    if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible())
+      placeStrip_->actionButton()->click();
   });
 
   placesPath_ = placesFile();
@@ -543,7 +566,8 @@ void MainWindow::createStrips() {
   const PlacesRead read = readPlaces(placesPath_);
   places_ = read.places;
   if (!read.problem.empty()) {
-    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at the next save.")
+    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at "
+                   "the next save.")
                     .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
                          QString::fromStdString(read.problem)));
   }
@@ -576,16 +600,21 @@ void MainWindow::followPlace() {
     offered_.reset();
     if (!path.empty()) {
       const FileIdentity id = identityOf(path);
-      if (const Place* p = findPlace(places_, absolutePath(path), id.device, id.inode)) offered_ = *p;
+      if (const Place* p = findPlace(places_, absolutePath(path), id.device, id.inode))
+        offered_ = *p;
     }
   }
-  if (path.empty() || state_.sessTotal <= 0 || state_.sessNum < 1 || state_.sessNum > state_.sessTotal ||
-      !tableIsOfChosenFile(state_)) {
+  if (path.empty() || state_.sessTotal <= 0 || state_.sessNum < 1 ||
+      state_.sessNum > state_.sessTotal || !tableIsOfChosenFile(state_)) {
     return;
   }
   const FileIdentity id = identityOf(path);
-  Place now{absolutePath(path), static_cast<uint64_t>(id.device), static_cast<uint64_t>(id.inode),
-            state_.sessNum, state_.startMark, static_cast<int>(state_.lineOffset),
+  Place now{absolutePath(path),
+            static_cast<uint64_t>(id.device),
+            static_cast<uint64_t>(id.inode),
+            state_.sessNum,
+            state_.startMark,
+            static_cast<int>(state_.lineOffset),
             state_.encodingChoice.kind == EncodingChoice::Kind::kAuto
                 ? std::string("auto")
                 : std::string(encodingName(state_.encodingChoice.encoding))};
@@ -598,8 +627,8 @@ void MainWindow::offerPlace() {
   if (!offered_ || offered_->path != absolutePath(state_.srcPath)) return;
   const Place& p = *offered_;
   // Only for the same start mark and offset, and a session the table has.
-  if (p.startMark != state_.startMark || p.offset != state_.lineOffset || p.session > state_.sessTotal ||
-      p.session == state_.sessNum) {
+  if (p.startMark != state_.startMark || p.offset != state_.lineOffset ||
+      p.session > state_.sessTotal || p.session == state_.sessNum) {
     return;
   }
   tellInStrip(tr("Last time you read session %1 of this file.").arg(p.session), tr("Go back (F8)"));
@@ -664,7 +693,8 @@ void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
 void MainWindow::EncodingBoxChange(int index) {
   const EncodingChoice choice =
       index <= 0 ? EncodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251}
-                 : EncodingChoice{EncodingChoice::Kind::kFixed, kEncodings[static_cast<size_t>(index - 1)]};
+                 : EncodingChoice{EncodingChoice::Kind::kFixed,
+                                  kEncodings[static_cast<size_t>(index - 1)]};
   runCommand([choice](WorkingState& st, Window& win) { chooseEncoding(st, win, choice); });
 }
 void MainWindow::firstBtnClick() { runCommand(sieve::showFirst, CommandRun::kOnThread); }
@@ -719,11 +749,14 @@ void MainWindow::bindKeys() {
     auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return [button] { button->click(); };
   };
-  for (std::span<const KeyBinding> table : {std::span<const KeyBinding>(kKeys), std::span<const KeyBinding>(kAlternativeKeys)}) {
+  for (std::span<const KeyBinding> table :
+       {std::span<const KeyBinding>(kKeys), std::span<const KeyBinding>(kAlternativeKeys)}) {
     for (const KeyBinding& k : table) {
       auto* shortcut = new QShortcut(QKeySequence(k.key), this);
-      if (k.button == nullptr) connect(shortcut, &QShortcut::activated, this, k.action);
-      else connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
+      if (k.button == nullptr)
+        connect(shortcut, &QShortcut::activated, this, k.action);
+      else
+        connect(shortcut, &QShortcut::activated, this, clickOf(k.button));
     }
   }
   for (const EnterBinding& e : kEnters) {
@@ -772,12 +805,16 @@ bool MainWindow::takeFileDrag(QDropEvent* event) {
 
 void MainWindow::takeDrop(const QStringList& paths) {
   if (busy_) {  // a command lets events through to draw its title: after it
-    QMetaObject::invokeMethod(this, [this, paths] { takeDrop(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths] { takeDrop(paths); }, Qt::QueuedConnection);
     return;
   }
-  if (paths.size() != 1) showNotice(tr(kDropOneFile));
-  else if (QFileInfo(paths.front()).isDir()) showNotice(tr(kDropNoFolder));
-  else openFile(paths.front());
+  if (paths.size() != 1)
+    showNotice(tr(kDropOneFile));
+  else if (QFileInfo(paths.front()).isDir())
+    showNotice(tr(kDropNoFolder));
+  else
+    openFile(paths.front());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -799,8 +836,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop:
       if (takeFileDrag(static_cast<QDropEvent*>(event))) return true;
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -809,7 +845,8 @@ void MainWindow::criterionChanged(Criterion changed) {
   runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
 }
 
-void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command, CommandRun how) {
+void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command,
+                            CommandRun how) {
   // One command at a time: the window's input is held while one runs, and
   // nothing else may start another.
   if (busy_) return;
@@ -922,12 +959,15 @@ void MainWindow::showProgress(bool first) {
   const uint64_t done = readDone_, total = readTotal_;
   const QLocale locale;
   QString text;
-  if (stop_) text = tr("Cancelling...");
-  else if (total == 0) text = tr("Working... %1 read").arg(locale.formattedDataSize(static_cast<qint64>(done)));
-  else text = tr("Working... %1 of %2 (%3%)")
-                  .arg(locale.formattedDataSize(static_cast<qint64>(done)),
-                       locale.formattedDataSize(static_cast<qint64>(total)))
-                  .arg(static_cast<int>(100 * std::min(done, total) / total));
+  if (stop_)
+    text = tr("Cancelling...");
+  else if (total == 0)
+    text = tr("Working... %1 read").arg(locale.formattedDataSize(static_cast<qint64>(done)));
+  else
+    text = tr("Working... %1 of %2 (%3%)")
+               .arg(locale.formattedDataSize(static_cast<qint64>(done)),
+                    locale.formattedDataSize(static_cast<qint64>(total)))
+               .arg(static_cast<int>(100 * std::min(done, total) / total));
   progressStrip_->tell(text, tr("Cancel (Esc)"));
 }
 
@@ -987,7 +1027,9 @@ QLineEdit* MainWindow::field(Field f) const {
 
 std::string MainWindow::fieldText(Field f) { return toUtf8(field(f)->text()); }
 
-void MainWindow::setFieldText(Field f, const std::string& text) { field(f)->setText(fromUtf8(text)); }
+void MainWindow::setFieldText(Field f, const std::string& text) {
+  field(f)->setText(fromUtf8(text));
+}
 
 int MainWindow::offsetValue() { return SpinEdit1->value(); }
 
@@ -1012,8 +1054,10 @@ void MainWindow::setEnabled(Control control, bool enabled) {
     case Control::dropBlankBox: w = delSpaceBox; break;
   }
   // While a long command holds the controls, its changes wait for its end.
-  if (auto held = heldEnabled_.find(w); held != heldEnabled_.end()) held->second = enabled;
-  else w->setEnabled(enabled);
+  if (auto held = heldEnabled_.find(w); held != heldEnabled_.end())
+    held->second = enabled;
+  else
+    w->setEnabled(enabled);
 }
 
 void MainWindow::clearView() {
@@ -1066,8 +1110,10 @@ void MainWindow::flushView() {
   viewLines_ += pendingLines_;
   pendingText_.clear();
   pendingLines_ = 0;
-  if (viewEmpty_) Memo1->setPlainText(text);
-  else Memo1->appendPlainText(text);
+  if (viewEmpty_)
+    Memo1->setPlainText(text);
+  else
+    Memo1->appendPlainText(text);
   viewEmpty_ = false;
 }
 

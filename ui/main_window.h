@@ -16,8 +16,8 @@
 #include "commands/places.h"
 #include "session/session_rows.h"
 #include "session/state.h"
-#include "ui/output_dialog.h"
 #include "session/window.h"
+#include "ui/output_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -152,15 +152,15 @@ class MainWindow : public QWidget, public Window {
 
  private:
   // The parts of the window, built in this order by the constructor.
-  void applyLook();         // the title, the icon, the font, the background
-  void placeControls();     // the design table: places, captions, fonts, hints
-  void setUpControls();     // states, tab order, items, validators
-  void createView();        // the session view
-  void createSessionList(); // the session list beside it, hidden at first
-  void createStrips();      // the lines at the foot of the view: progress, places
-  void createFileDialog();  // the file open dialog
-  void connectControls();   // each control to its command
-  void takeDrops();         // files dropped on the window or its controls
+  void applyLook();          // the title, the icon, the font, the background
+  void placeControls();      // the design table: places, captions, fonts, hints
+  void setUpControls();      // states, tab order, items, validators
+  void createView();         // the session view
+  void createSessionList();  // the session list beside it, hidden at first
+  void createStrips();       // the lines at the foot of the view: progress, places
+  void createFileDialog();   // the file open dialog
+  void connectControls();    // each control to its command
+  void takeDrops();          // files dropped on the window or its controls
 
   // Lays out the session view's area: the view, the session list at its
   // right when shown, the strips below them.
@@ -252,10 +252,10 @@ class MainWindow : public QWidget, public Window {
   NoticeStrip* placeStrip_ = nullptr;
   NoticeStrip* progressStrip_ = nullptr;
   bool stripEndsWithCommand_ = false;  // placeStrip_ goes at the next command
-  std::atomic<bool> stop_{false};  // Cancel pressed: the reading stops
+  std::atomic<bool> stop_{false};      // Cancel pressed: the reading stops
   std::atomic<uint64_t> readDone_{0}, readTotal_{0};
   std::map<QWidget*, bool> heldEnabled_;  // the controls a long command holds
-  std::string placesPath_;  // empty: none is kept
+  std::string placesPath_;                // empty: none is kept
   Places places_;
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run
@@ -270,8 +270,8 @@ class MainWindow : public QWidget, public Window {
 
   Modals modals_;
   OutputSettings outputSettings_;
-  QString chosenPath_;  // the dialog's last confirmed path
-  bool busy_ = false;   // a command is running
+  QString chosenPath_;      // the dialog's last confirmed path
+  bool busy_ = false;       // a command is running
   int viewPixelSize_ = 11;  // the session view's font
 
   // Adds bytes of a session's text to what the view will show, up to
@@ -282,9 +282,9 @@ class MainWindow : public QWidget, public Window {
   // a line feed.
   std::string pendingText_;
   size_t pendingLines_ = 0;
-  bool lineOpen_ = false;   // the last pending line goes on in pieces
-  bool viewEmpty_ = true;   // the view holds no line
-  uint64_t viewBytes_ = 0;  // bytes the view got since it was cleared
+  bool lineOpen_ = false;     // the last pending line goes on in pieces
+  bool viewEmpty_ = true;     // the view holds no line
+  uint64_t viewBytes_ = 0;    // bytes the view got since it was cleared
   uint64_t hiddenBytes_ = 0;  // bytes past kMaxViewBytes, not shown
   // What the view shows, as the source's bytes, so that a change of
   // encoding can draw it again: at most kMaxViewBytes and the line that

@@ -9,7 +9,10 @@
 namespace sieve::ui {
 
 NoticeStrip::NoticeStrip(QWidget* parent)
-    : QFrame(parent), label_(new QLabel(this)), action_(new QPushButton(this)), close_(new QToolButton(this)) {
+    : QFrame(parent),
+      label_(new QLabel(this)),
+      action_(new QPushButton(this)),
+      close_(new QToolButton(this)) {
   setFrameShape(QFrame::StyledPanel);
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -40,8 +40,8 @@ class OffsetField::Editor : public QLineEdit {
  public:
   explicit Editor(OffsetField* field) : QLineEdit(QStringLiteral("0"), field), field_(field) {
     setObjectName(QStringLiteral("editor"));
-    setFocusPolicy(Qt::ClickFocus);  // Tab skips the field
-    setAcceptDrops(false);           // a drop would bypass the length limit
+    setFocusPolicy(Qt::ClickFocus);                  // Tab skips the field
+    setAcceptDrops(false);                           // a drop would bypass the length limit
     setAttribute(Qt::WA_InputMethodEnabled, false);  // so would composed text
     setTextMargins(0, 0, kArrowWidth, 0);
   }
@@ -109,7 +109,8 @@ class OffsetField::Editor : public QLineEdit {
   int room() const { return kTypedLimit - static_cast<int>(text().size() - selectedText().size()); }
 
   static bool isNumberChar(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || QLocale().decimalPoint() == QString(c);
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
+           QLocale().decimalPoint() == QString(c);
   }
 
   // Inserts as much of `pasted` as the length limit leaves room for.

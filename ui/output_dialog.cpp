@@ -35,8 +35,9 @@ const char* const kEndsItems[] = {
 QString outputSettingsPath() {
   const std::string presets = userPresetFile();
   if (presets.empty()) return {};
-  return QFileInfo(QFile::decodeName(QByteArray::fromStdString(presets))).dir().filePath(
-      QStringLiteral("output.conf"));
+  return QFileInfo(QFile::decodeName(QByteArray::fromStdString(presets)))
+      .dir()
+      .filePath(QStringLiteral("output.conf"));
 }
 
 OutputSettings loadOutputSettings() {
@@ -66,8 +67,7 @@ bool saveOutputSettings(const OutputSettings& s) {
   return file.status() == QSettings::NoError;
 }
 
-OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffect,
-                           QWidget* parent)
+OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffect, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("outputDialog"));
   setWindowTitle(tr("Output"));
@@ -113,7 +113,8 @@ OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffe
 OutputSettings OutputDialog::chosen() const {
   OutputSettings s;
   s.lineEnds = kEnds[std::max(0, ends_->currentIndex())];
-  if (encoding_->currentIndex() > 0) s.encoding = kEncodings[static_cast<size_t>(encoding_->currentIndex() - 1)];
+  if (encoding_->currentIndex() > 0)
+    s.encoding = kEncodings[static_cast<size_t>(encoding_->currentIndex() - 1)];
   s.eachFile = each_->isChecked();
   s.foundOnly = found_->isChecked();
   return s;

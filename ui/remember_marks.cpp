@@ -43,9 +43,7 @@ void MainWindow::rememberMarks() {
                   .arg(fromUtf8(place.shadow))
                   .arg(place.line);
       break;
-    case RememberedPlace::Kind::kAtTheEnd:
-      text += tr("It is added at the end of the file.");
-      break;
+    case RememberedPlace::Kind::kAtTheEnd: text += tr("It is added at the end of the file."); break;
   }
   QMessageBox box(QMessageBox::Question, applicationTitle(), text,
                   QMessageBox::Save | QMessageBox::Cancel, this);

@@ -29,16 +29,21 @@ int main(int argc, char* argv[]) {
   QSize size;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
-    if (args[i] == "--file" && i + 1 < args.size()) file = args[++i];
-    else if (args[i] == "--dialog" && i + 1 < args.size()) dialogOut = args[++i];
-    else if (args[i] == "--mark" && i + 1 < args.size()) mark = args[++i];
-    else if (args[i] == "--scan") scan = true;
-    else if (args[i] == "--list") list = true;
+    if (args[i] == "--file" && i + 1 < args.size())
+      file = args[++i];
+    else if (args[i] == "--dialog" && i + 1 < args.size())
+      dialogOut = args[++i];
+    else if (args[i] == "--mark" && i + 1 < args.size())
+      mark = args[++i];
+    else if (args[i] == "--scan")
+      scan = true;
+    else if (args[i] == "--list")
+      list = true;
     else if (args[i] == "--size" && i + 1 < args.size()) {
       const QStringList wh = args[++i].split(u'x');
       if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
-    else out = args[i];
+    } else
+      out = args[i];
   }
   if (out.isEmpty()) {
     std::fprintf(stderr,
@@ -61,7 +66,8 @@ int main(int argc, char* argv[]) {
       QEventLoop drawn;
       QTimer::singleShot(300, &drawn, &QEventLoop::quit);
       drawn.exec();
-      if (!d.grab().save(dialogOut)) std::fprintf(stderr, "cannot write %s\n", qPrintable(dialogOut));
+      if (!d.grab().save(dialogOut))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(dialogOut));
       d.hide();
     }
     d.selectFile(QFileInfo(file).absoluteFilePath());

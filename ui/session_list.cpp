@@ -35,8 +35,10 @@ int64_t ListedSessions::indexOf(int64_t k) const {
   int64_t low = 0, high = count;
   while (low < high) {
     const int64_t mid = low + (high - low) / 2;
-    if (sessionAt(mid) <= k) low = mid + 1;
-    else high = mid;
+    if (sessionAt(mid) <= k)
+      low = mid + 1;
+    else
+      high = mid;
   }
   return std::max<int64_t>(low - 1, 0);
 }
@@ -83,7 +85,8 @@ QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SessionPageModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns) {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= kColumns) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   return SessionList::tr(kHeaders[section]);
@@ -115,14 +118,16 @@ SessionList::SessionList(std::function<const SessionRow*(int64_t)> rowOf,
   header->setSectionResizeMode(SessionPageModel::kText, QHeaderView::Stretch);
   // Room for 7 digits; the columns can be widened by their headers.
   const int digits = table_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8;
-  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine}) header->resizeSection(c, digits);
+  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine})
+    header->resizeSection(c, digits);
   header->resizeSection(SessionPageModel::kTrailer, 64);
   header->resizeSection(SessionPageModel::kLength, 40);
   // No header is cut, in any language.
   for (int c = 0; c < SessionPageModel::kColumns; ++c) {
     const QString text = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     const int need = header->fontMetrics().horizontalAdvance(text) + 2 * kHeaderMargin;
-    if (c != SessionPageModel::kText && header->sectionSize(c) < need) header->resizeSection(c, need);
+    if (c != SessionPageModel::kText && header->sectionSize(c) < need)
+      header->resizeSection(c, need);
   }
   table_->installEventFilter(this);
   table_->viewport()->installEventFilter(this);
@@ -183,8 +188,10 @@ void SessionList::moveCursor(int64_t index) {
   if (listed_.count == 0) return;
   current_ = std::clamp<int64_t>(index, 0, listed_.count - 1);
   const int rows = pageRows();
-  if (current_ < bar_->value()) bar_->setValue(static_cast<int>(current_));
-  else if (current_ >= bar_->value() + rows) bar_->setValue(static_cast<int>(current_ - rows + 1));
+  if (current_ < bar_->value())
+    bar_->setValue(static_cast<int>(current_));
+  else if (current_ >= bar_->value() + rows)
+    bar_->setValue(static_cast<int>(current_ - rows + 1));
   showPage();
 }
 

@@ -24,8 +24,8 @@ Lines presetDigest(const std::string& name) {
   }
   const std::string start = *encode(p->startMark, Encoding::kWindows1251);
   const std::string end = p->endMark.empty() ? "END" : *encode(p->endMark, Encoding::kWindows1251);
-  return {"intro", start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2", end + "?",
-          "#S", "joke 3"};
+  return {"intro",   start, "joke 1", "12 " + kMarta + ": Ann", start + "#S", "joke 2",
+          end + "?", "#S",  "joke 3"};
 }
 
 Lines anekDigest() { return presetDigest("CCat_Anek.txt"); }

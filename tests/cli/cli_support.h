@@ -59,8 +59,9 @@ struct Tool {
 // way: at the next start mark, at a date line, at the end mark, past the
 // end of the file.
 inline const Lines kDigest = {
-    "head", "L2 #S", "body 2", "12 " + kMarta + ": from Ann", "tail 2", "L6 #S", "body 6",
-    "END of 6",  "L9 #S", "body 9", "L11 #S", "last",
+    "head",   "L2 #S",  "body 2", "12 " + kMarta + ": from Ann",
+    "tail 2", "L6 #S",  "body 6", "END of 6",
+    "L9 #S",  "body 9", "L11 #S", "last",
 };
 
 // A digest for a known name: its marks and offset come from its name.

@@ -45,7 +45,8 @@ std::string packed(int (*format)(archive*), int (*filter)(archive*),
     archive_entry_set_filetype(e, name.ends_with("/") ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(e, 0644);
     EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
-    EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()), static_cast<la_ssize_t>(bytes.size()));
+    EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()),
+              static_cast<la_ssize_t>(bytes.size()));
     archive_entry_free(e);
   }
   archive_write_close(a);
@@ -55,7 +56,8 @@ std::string packed(int (*format)(archive*), int (*filter)(archive*),
 
 std::string digest() {
   std::string text;
-  for (int i = 0; i < 2000; ++i) text += "#S " + std::to_string(i) + "\r\nline " + std::to_string(i * 7) + "\r\n";
+  for (int i = 0; i < 2000; ++i)
+    text += "#S " + std::to_string(i) + "\r\nline " + std::to_string(i * 7) + "\r\n";
   return text;
 }
 
@@ -108,7 +110,8 @@ TEST(CompressedSources, ATruncatedOrDamagedStreamIsRefused) {
     TempDir dir;
     const std::string whole = packed(archive_write_set_format_raw, f.filter, {{"d.txt", text}});
     std::string damaged = whole;
-    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 16; ++i)
+      damaged[i] = static_cast<char>(~damaged[i]);
     std::vector<std::string> bad = {whole.substr(0, whole.size() / 2)};
     if (f.checked) bad.push_back(damaged);
     for (const std::string& bytes : bad) {
@@ -137,11 +140,13 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
             packed(archive_write_set_format_zip, nullptr, {{"a.txt", text}, {"b/c.txt", "x"}}));
   const ToolRun two = tool(dir, {"scan", "two.zip", "-s", "#S"});
   EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.err, "sieveline-cli: two.zip: The archive holds more than one file; give one of "
-                     "them: a.txt, b/c.txt.\n");
+  EXPECT_EQ(two.err,
+            "sieveline-cli: two.zip: The archive holds more than one file; give one of "
+            "them: a.txt, b/c.txt.\n");
   // Folders are no files: one beside the text changes nothing; alone, the
   // archive holds no file.
-  dir.write("folder.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}, {"f/t.txt", text}}));
+  dir.write("folder.zip",
+            packed(archive_write_set_format_zip, nullptr, {{"f/", ""}, {"f/t.txt", text}}));
   EXPECT_EQ(tool(dir, {"scan", "folder.zip", "-s", "#S"}).out, plain.out);
   dir.write("empty.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}}));
   const ToolRun none = tool(dir, {"scan", "empty.zip", "-s", "#S"});
@@ -154,8 +159,9 @@ TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
   dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
                                {{"d.txt", digest()}}));
   ToolOptions o{dir.path().string()};
-  const ToolRun missing = runTool("/usr/bin/env", {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI,
-                                                   "scan", "d.txt.gz", "-s", "#S"}, o);
+  const ToolRun missing =
+      runTool("/usr/bin/env",
+              {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI, "scan", "d.txt.gz", "-s", "#S"}, o);
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "sieveline-cli: " + dir.file("nowhere") + ": File not found.\n");
 }

@@ -39,8 +39,9 @@ TEST(EachSession, TheFilesJoinedAreTheFullExport) {
   dir.write("d_05.txt", "an older file of that name");
   const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--offset", "-1", "--each"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "File \"d.txt\" was split into 12 files, one a session: \"d_01.txt\" to "
-                   "\"d_12.txt\" !!!\n");
+  EXPECT_EQ(r.out,
+            "File \"d.txt\" was split into 12 files, one a session: \"d_01.txt\" to "
+            "\"d_12.txt\" !!!\n");
   std::string joined;
   for (int k = 1; k <= 12; ++k) {
     const std::string name = std::string("d_") + (k < 10 ? "0" : "") + std::to_string(k) + ".txt";
@@ -73,9 +74,10 @@ TEST(EachSession, AFailureHalfWayKeepsTheFilesWritten) {
   std::filesystem::create_directory(dir.path() / "d_2.txt");  // no file can be made there
   const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--each"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: warning: 1 of the files were written before the failure\n"
-                   "sieveline-cli: " + dir.file("d_2.txt") +
-                       ": File access denied. It is a folder, not a file.\n");
+  EXPECT_EQ(r.err,
+            "sieveline-cli: warning: 1 of the files were written before the failure\n"
+            "sieveline-cli: " +
+                dir.file("d_2.txt") + ": File access denied. It is a folder, not a file.\n");
   EXPECT_EQ(readFile(dir.file("d_1.txt")), "#S 1\r\nbody\r\n\r\nbody\r\n\r\n\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("d_3.txt")));
 }
@@ -88,7 +90,8 @@ TEST(EachSession, UsageErrors) {
     std::string err;
   } cases[] = {
       {{"--name", "{n}.txt"}, "sieveline-cli: --name goes with --each\n"},
-      {{"--each", "--name", "same.txt"}, "sieveline-cli: --name: 'same.txt' must hold {n} and no /\n"},
+      {{"--each", "--name", "same.txt"},
+       "sieveline-cli: --name: 'same.txt' must hold {n} and no /\n"},
       {{"--each", "--name", "a/{n}"}, "sieveline-cli: --name: 'a/{n}' must hold {n} and no /\n"},
       {{"--each", "-o", "x.txt"}, "sieveline-cli: --each and --output: give one of them\n"},
   };

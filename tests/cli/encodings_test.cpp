@@ -115,14 +115,16 @@ TEST(CliEncodings, TheExampleInOtherEncodingsGivesTheSameResults) {
 // read as bytes with an encoding named.
 TEST(CliEncodings, AUtf16FileIsRefusedUnlessAnEncodingIsNamed) {
   Tool t;
-  t.source(std::string("\xFF\xFE" "a\0\r\0\n\0", 8), "w.txt");
+  t.source(std::string("\xFF\xFE"
+                       "a\0\r\0\n\0",
+                       8),
+           "w.txt");
   const std::string refusal =
       "sieveline-cli: w.txt: The file is in UTF-16LE, which is not supported; convert it to UTF-8 "
       "first.\n";
-  for (const Args& args : {Args{"scan", "w.txt", "--start", "a"},
-                           Args{"show", "w.txt", "--start", "a", "--last"},
-                           Args{"export", "w.txt", "--start", "a"},
-                           Args{"clean", "w.txt", "--empty"}}) {
+  for (const Args& args :
+       {Args{"scan", "w.txt", "--start", "a"}, Args{"show", "w.txt", "--start", "a", "--last"},
+        Args{"export", "w.txt", "--start", "a"}, Args{"clean", "w.txt", "--empty"}}) {
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, "") << args[0];

@@ -30,11 +30,12 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
 
     Tool t;
     t.source(joinLines(kDigest), "digest.txt");
-    const Result r = t.run({"export", "digest.txt", "--start", "#S", "--end", c.endMark,
-                            "--offset", std::to_string(c.offset)});
+    const Result r = t.run({"export", "digest.txt", "--start", "#S", "--end", c.endMark, "--offset",
+                            std::to_string(c.offset)});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!\n");
+    EXPECT_EQ(
+        r.out,
+        "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!\n");
     EXPECT_EQ(r.err, "") << "no progress drawn when standard error is no terminal";
     EXPECT_EQ(readFile(t.dir.file("digest_fil.txt")), readFile(h.st.filPath))
         << c.endMark << " " << c.offset;
@@ -51,12 +52,19 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
     std::string leftOut;  // as the closing message says it
   };
   const Case cases[] = {
-      {{"--text", kReklamaTyped}, kReklama, false, false,
+      {{"--text", kReklamaTyped},
+       kReklama,
+       false,
+       false,
        std::string("the lines containing \"") + kReklamaTyped + "\""},
       {{"--empty"}, "", true, false, "the empty lines"},
       {{"--spaces"}, "", false, true, "the lines of spaces"},
-      {{"--text", kReklamaTyped, "--empty", "--spaces"}, kReklama, true, true,
-       std::string("the lines containing \"") + kReklamaTyped + "\", the empty lines and the lines of spaces"},
+      {{"--text", kReklamaTyped, "--empty", "--spaces"},
+       kReklama,
+       true,
+       true,
+       std::string("the lines containing \"") + kReklamaTyped +
+           "\", the empty lines and the lines of spaces"},
   };
   for (const Case& c : cases) {
     Harness h;

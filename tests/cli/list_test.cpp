@@ -34,19 +34,20 @@ const std::string kMarchUtf8 = "\xD0\xBC\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0";
 
 TEST(CliList, ALineForEachSessionWithItsColumns) {
   TempDir dir;
-  dir.write("d.txt", joinLines({"head", "#S one", "a", "12 " + kMarch1251 + ": x", "hidden", "#S two",
-                                "b", "c", "#S three", "d"}));
+  dir.write("d.txt", joinLines({"head", "#S one", "a", "12 " + kMarch1251 + ": x", "hidden",
+                                "#S two", "b", "c", "#S three", "d"}));
   const ToolRun run = cli({"list", "d.txt", "-s", "#S", "--no-presets", "--encoding", "cp1251"},
                           dir.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "1\t2\t#S one\t12 " + kMarch1251 + "\t2\n"
-                     "2\t6\t#S two\t\t3\n"
-                     "3\t9\t#S three\t\t2\n");
+  EXPECT_EQ(run.out, "1\t2\t#S one\t12 " + kMarch1251 +
+                         "\t2\n"
+                         "2\t6\t#S two\t\t3\n"
+                         "3\t9\t#S three\t\t2\n");
   EXPECT_EQ(run.err, "");
   // In UTF-8 for a terminal; the offset moves the first shown line.
-  const ToolRun utf8 = cli({"list", "d.txt", "-s", "#S", "--offset", "1", "-u", "--no-presets",
-                            "--encoding", "cp1251"},
-                           dir.path().string());
+  const ToolRun utf8 = cli(
+      {"list", "d.txt", "-s", "#S", "--offset", "1", "-u", "--no-presets", "--encoding", "cp1251"},
+      dir.path().string());
   ASSERT_EQ(utf8.status, 0) << utf8.err;
   EXPECT_EQ(linesOf(utf8.out), (std::vector<std::string>{"1\t3\ta\t12 " + kMarchUtf8 + "\t1",
                                                          "2\t7\tb\t\t2", "3\t10\td\t\t1"}));
@@ -58,13 +59,14 @@ TEST(CliList, EachRowsTextIsWhatShowPrintsFirst) {
   std::vector<std::string> lines;
   for (int s = 1; s <= 12; ++s) {
     lines.push_back("#S " + std::to_string(s));
-    for (int i = 0; i < s % 4; ++i) lines.push_back("s" + std::to_string(s) + "." + std::to_string(i));
+    for (int i = 0; i < s % 4; ++i)
+      lines.push_back("s" + std::to_string(s) + "." + std::to_string(i));
   }
   dir.write("d.txt", joinLines(lines));
   for (const char* offset : {"0", "1", "-2"}) {
     SCOPED_TRACE(offset);
-    const ToolRun list = cli({"list", "d.txt", "-s", "#S", "--offset", offset, "--no-presets"},
-                             dir.path().string());
+    const ToolRun list =
+        cli({"list", "d.txt", "-s", "#S", "--offset", offset, "--no-presets"}, dir.path().string());
     ASSERT_EQ(list.status, 0) << list.err;
     const std::vector<std::string> rows = linesOf(list.out);
     ASSERT_EQ(rows.size(), 12u);
@@ -92,7 +94,8 @@ TEST(CliList, SeveralFilesInBlocksAndAFailureGoesOn) {
   const ToolRun run = cli({"list", "a.txt", "missing.txt", "b.txt", "-s", "#S", "--no-presets"},
                           dir.path().string());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "==> a.txt <==\n1\t1\t#S a\t\t2\n\n==> b.txt <==\n1\t1\t#S b\t\t3\n2\t3\t#S c\t\t1\n");
+  EXPECT_EQ(run.out,
+            "==> a.txt <==\n1\t1\t#S a\t\t2\n\n==> b.txt <==\n1\t1\t#S b\t\t3\n2\t3\t#S c\t\t1\n");
   EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
 }
 
@@ -107,8 +110,10 @@ TEST(CliList, SharedAmongWorkersTheLinesAreTheSame) {
     lines.push_back("t" + std::to_string(s));
   }
   dir.write("d.txt", joinLines(lines));
-  const ToolRun one = cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "1"}, dir.path().string());
-  const ToolRun three = cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "3"}, dir.path().string());
+  const ToolRun one =
+      cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "1"}, dir.path().string());
+  const ToolRun three =
+      cli({"list", "d.txt", "-s", "#S", "--no-presets", "--threads", "3"}, dir.path().string());
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(three.status, 0) << three.err;
   EXPECT_EQ(three.out, one.out);

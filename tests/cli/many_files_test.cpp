@@ -197,11 +197,14 @@ TEST(CliManyFiles, ControlsInFileNamesAreEscapedInErrors) {
     std::string err;
   };
   const Case cases[] = {
-      {{"scan", "gone" + name, "-s", "#S"}, 1,
+      {{"scan", "gone" + name, "-s", "#S"},
+       1,
        "sieveline-cli: gone" + shown + ": File not found.\n"},
-      {{"export", "-s", "#S", name, "a/" + name}, 2,
-       "sieveline-cli: '" + shown + "' and 'a/" + shown + "' would both be written to x\\x1b[2J\\x07_fil.txt\n"
-       "Try 'sieveline-cli export --help' for more information.\n"},
+      {{"export", "-s", "#S", name, "a/" + name},
+       2,
+       "sieveline-cli: '" + shown + "' and 'a/" + shown +
+           "' would both be written to x\\x1b[2J\\x07_fil.txt\n"
+           "Try 'sieveline-cli export --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     const Result r = runCli(root.path(), c.args);
@@ -209,7 +212,6 @@ TEST(CliManyFiles, ControlsInFileNamesAreEscapedInErrors) {
     EXPECT_EQ(r.err, c.err);
   }
 }
-
 
 }  // namespace
 }  // namespace sieve

@@ -90,7 +90,9 @@ TEST(OutputOptions, AnotherEncodingIsTheSameTextTranscoded) {
 TEST(OutputOptions, ACharacterWithoutAFormFailsAndReplacesNothing) {
   TempDir dir;
   // «» are in windows-1251, not in KOI8-R; line 3 of the export.
-  dir.write("q.txt", "#S one\r\nplain\r\n\xab" "quoted\xbb\r\n");
+  dir.write("q.txt",
+            "#S one\r\nplain\r\n\xab"
+            "quoted\xbb\r\n");
   dir.write("q_fil.txt", "kept");
   dir.write("q_bak.txt", "kept");
   const ToolRun e = tool(dir, {"export", "q.txt", "-s", "#S", "--output-encoding", "KOI8-R"});
@@ -109,7 +111,8 @@ TEST(OutputOptions, ACharacterWithoutAFormFailsAndReplacesNothing) {
   const ToolRun u = tool(dir, {"clean", "u.txt", "--empty", "--encoding", "utf8",
                                "--output-encoding", "windows-1251"});
   EXPECT_EQ(u.status, 1);
-  EXPECT_EQ(u.err, "sieveline-cli: " + dir.file("u_bak.txt") + ": Line 2: invalid UTF-8 (bytes 0xD0)\n");
+  EXPECT_EQ(u.err,
+            "sieveline-cli: " + dir.file("u_bak.txt") + ": Line 2: invalid UTF-8 (bytes 0xD0)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("u_bak.txt")));
 }
 
@@ -147,8 +150,9 @@ TEST(OutputOptions, PresetKeysAndTheOptionsOverThem) {
             "[[preset]]\nfile = \"bad.txt\"\nline_ends = \"cr\"\n");
   ToolRun r = tool(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "sieveline-cli: warning: p.toml:9: 'line_ends' must be \"crlf\", \"lf\" or "
-                   "\"source\"; the preset is skipped\n");
+  EXPECT_EQ(r.err,
+            "sieveline-cli: warning: p.toml:9: 'line_ends' must be \"crlf\", \"lf\" or "
+            "\"source\"; the preset is skipped\n");
   EXPECT_EQ(readFile(dir.file("d_fil.txt")), "#S \xd0\xb0\n\n\n\n\n\n");
   r = tool(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251", "--line-ends", "crlf",
                  "--output-encoding", "cp1251"});

@@ -52,29 +52,53 @@ TEST(CliPresets, PresetFilesAgainstTheMarksInEffect) {
     const char* what;
     std::string user, system;  // empty: no such file
     std::string name;
-    Args same;  // the options that give the same marks
+    Args same;            // the options that give the same marks
     std::string warning;  // on standard error; {user} is the user's file
   };
   const Case cases[] = {
-      {"a pattern", "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\noffset = 1\n",
-       "", "digest-01.txt", {"-s", "A", "-e", "B", "--offset", "1"}, ""},
+      {"a pattern",
+       "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\noffset = 1\n",
+       "",
+       "digest-01.txt",
+       {"-s", "A", "-e", "B", "--offset", "1"},
+       ""},
       {"the user's before the system's",
        "[[preset]]\nfile = \"x-*.txt\"\nstart = \"A\"\n",
-       "[[preset]]\nfile = \"x-1.txt\"\nstart = \"a\"\nend = \"B\"\n", "x-1.txt", {"-s", "A"}, ""},
-      {"the system's before the built-in one", "",
-       "[[preset]]\nfile = \"CCat_Anek.txt\"\nstart = \"A\"\n", "CCat_Anek.txt", {"-s", "A"}, ""},
-      {"absent keys, and end = \"\"", "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\n", "",
-       "a.txt", {"-s", "A"}, ""},
-      {"a file that does not parse", "[[preset]]\n[preset\n",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
+       "[[preset]]\nfile = \"x-1.txt\"\nstart = \"a\"\nend = \"B\"\n",
+       "x-1.txt",
+       {"-s", "A"},
+       ""},
+      {"the system's before the built-in one",
+       "",
+       "[[preset]]\nfile = \"CCat_Anek.txt\"\nstart = \"A\"\n",
+       "CCat_Anek.txt",
+       {"-s", "A"},
+       ""},
+      {"absent keys, and end = \"\"",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\n",
+       "",
+       "a.txt",
+       {"-s", "A"},
+       ""},
+      {"a file that does not parse",
+       "[[preset]]\n[preset\n",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\n",
+       "a.txt",
+       {"-s", "A"},
        "sieveline-cli: warning: {user}:2: "},
-      {"a bad value", "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\noffset = 8\n\n"
-                      "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "", "a.txt", {"-s", "A"},
+      {"a bad value",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\noffset = 8\n\n"
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n",
+       "",
+       "a.txt",
+       {"-s", "A"},
        "sieveline-cli: warning: {user}:4: 'offset' must be a whole number from -7 to 7; the "
        "preset is skipped\n"},
       {"a mark with no form in the file's encoding",
        "[[preset]]\nfile = \"a.txt\"\nstart = \"€\"\nencoding = \"KOI8-R\"\n",
-       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n", "a.txt", {"-s", "A"},
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n",
+       "a.txt",
+       {"-s", "A"},
        "sieveline-cli: warning: {user}:1: the start mark \"€\" has no form in KOI8-R; the preset "
        "is skipped for a.txt\n"},
       // Terminal controls in a key (ESC, BEL, the C1 CSI) come out escaped,
@@ -83,7 +107,9 @@ TEST(CliPresets, PresetFilesAgainstTheMarksInEffect) {
        "[[preset]]\nfile = \"a.txt\"\nstart = \"B\"\n"
        "\"\\u001b]0;PWNED\\u0007\\u001b[2J\\u009bщ\" = 1\n\n"
        "[[preset]]\nfile = \"*.txt\"\nstart = \"A\"\n",
-       "", "a.txt", {"-s", "A"},
+       "",
+       "a.txt",
+       {"-s", "A"},
        "sieveline-cli: warning: {user}:4: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\u009bщ'"},
   };
   const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
@@ -122,8 +148,9 @@ TEST(CliPresets, PresetEncodingUnlessTheOptionNamesOne) {
   t.source(utf8, "plain.txt");
   Result r = t.run({"scan", "koi-1.txt", "plain.txt", "-s", "A"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "==> koi-1.txt <==\nsessions: 1\nlines: 3\nencoding: KOI8-R\n1\t2\n\n"
-                   "==> plain.txt <==\nsessions: 1\nlines: 3\nencoding: UTF-8\n1\t2\n");
+  EXPECT_EQ(r.out,
+            "==> koi-1.txt <==\nsessions: 1\nlines: 3\nencoding: KOI8-R\n1\t2\n\n"
+            "==> plain.txt <==\nsessions: 1\nlines: 3\nencoding: UTF-8\n1\t2\n");
   r = t.run({"scan", "koi-1.txt", "--encoding", "cp866"});
   EXPECT_EQ(r.out, "sessions: 1\nlines: 3\nencoding: IBM866\n1\t2\n");
 }
@@ -132,22 +159,22 @@ TEST(CliPresets, PresetEncodingUnlessTheOptionNamesOne) {
 // of the presets file told once for all.
 TEST(CliPresets, ManyFilesExportedWithTheirPresets) {
   testing::PresetFolders folders;
-  folders.writeUser("[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\n\n"
-                    "[[preset]]\nfile = \"special.txt\"\nstart = \"a\"\noffset = 1\n\n"
-                    "[[preset]]\nfile = \"other.txt\"\nshape = \"round\"\n");
+  folders.writeUser(
+      "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"A\"\nend = \"B\"\n\n"
+      "[[preset]]\nfile = \"special.txt\"\nstart = \"a\"\noffset = 1\n\n"
+      "[[preset]]\nfile = \"other.txt\"\nshape = \"round\"\n");
   Tool t;
   const std::string text = joinLines({"head", "A one", "a1", "B stop", "a2", "A two", "a3"});
   for (const char* name : {"digest-01.txt", "digest-02.txt", "special.txt"}) t.source(text, name);
   std::filesystem::create_directory(t.dir.path() / "out");
-  const Result r =
-      t.run({"export", "digest-01.txt", "digest-02.txt", "special.txt", "-d", "out"});
+  const Result r = t.run({"export", "digest-01.txt", "digest-02.txt", "special.txt", "-d", "out"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "sieveline-cli: warning: " + folders.userFile() +
                        ":13: unknown key 'shape' (a preset has file, start, end, offset, "
                        "encoding, regex, line_ends, output_encoding); the preset is skipped\n");
   const std::pair<const char*, Args> same[] = {{"digest-01", {"-s", "A", "-e", "B"}},
-                                              {"digest-02", {"-s", "A", "-e", "B"}},
-                                              {"special", {"-s", "a", "--offset", "1"}}};
+                                               {"digest-02", {"-s", "A", "-e", "B"}},
+                                               {"special", {"-s", "a", "--offset", "1"}}};
   std::filesystem::create_directory(t.dir.path() / "given");
   for (const auto& [base, options] : same) {
     Args args = {"export", std::string(base) + ".txt", "--no-presets", "-d", "given"};
@@ -161,20 +188,22 @@ TEST(CliPresets, ManyFilesExportedWithTheirPresets) {
 
 TEST(CliPresets, PresetsListsThemInTheOrderTheyAreTried) {
   testing::PresetFolders folders;
-  folders.writeUser("# mine\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
-                    "end = \"\"\n\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"koi8r\"\n");
+  folders.writeUser(
+      "# mine\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
+      "end = \"\"\n\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"koi8r\"\n");
   folders.writeSystem("[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n");
   Tool t;
   const Result all = t.run({"presets"});
   EXPECT_EQ(all.status, 0);
   EXPECT_EQ(all.err, "");
-  const std::string mine = "# " + folders.userFile() +
-                           ":2\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
-                           "end = \"\"\n\n# " +
-                           folders.userFile() +
-                           ":7\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"KOI8-R\"\n\n"
-                           "# " + folders.systemFile(0) +
-                           ":1\n[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n\n";
+  const std::string mine =
+      "# " + folders.userFile() +
+      ":2\n[[preset]]\nfile = \"digest-*.txt\"\nstart = \"Told \\\"by\\\"\\t\"\n"
+      "end = \"\"\n\n# " +
+      folders.userFile() +
+      ":7\n[[preset]]\nfile = \"a.txt\"\noffset = -2\nencoding = \"KOI8-R\"\n\n"
+      "# " +
+      folders.systemFile(0) + ":1\n[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n\n";
   EXPECT_EQ(all.out.substr(0, mine.size()), mine);
   const std::string builtIn = all.out.substr(std::min(mine.size(), all.out.size()));
   size_t at = 0;

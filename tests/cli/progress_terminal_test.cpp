@@ -108,8 +108,10 @@ TEST(CliProgressOnTerminal, ProgressLineMakesWayForTheResults) {
         line.clear();
         column = 0;
       } else {
-        if (column < line.size()) line[column] = ch;
-        else line += ch;
+        if (column < line.size())
+          line[column] = ch;
+        else
+          line += ch;
         ++column;
       }
     }
@@ -150,7 +152,8 @@ TEST(CliProgressOnTerminal, ProgressLineMakesWayForAFailure) {
       runOnTerminal(dir.path(), {"export", "src.txt", "-s", "#S", "-d", "out", "--progress"});
   EXPECT_EQ(r.status, 1);
   const std::string message =
-      "sieveline-cli: " + (std::filesystem::canonical(dir.path() / "out") / "src_fil.txt").string() +
+      "sieveline-cli: " +
+      (std::filesystem::canonical(dir.path() / "out") / "src_fil.txt").string() +
       ": File access denied. It is a folder, not a file.\r\n";  // the terminal turns LF into CR LF
   ASSERT_GT(r.terminal.size(), message.size());
   EXPECT_EQ(r.terminal.substr(r.terminal.size() - message.size()), message);

@@ -143,7 +143,8 @@ TEST(ProgressText, FitsTheColumns) {
   const std::string longName = std::string(60, 'a') + "/digest.txt";
   const Case cases[] = {
       {"d.txt", 79, "d.txt" + figures},
-      {longName, 40, "..." + longName.substr(longName.size() - (40 - 3 - figures.size())) + figures},
+      {longName, 40,
+       "..." + longName.substr(longName.size() - (40 - 3 - figures.size())) + figures},
       {"a\nb\tc\x1b[2J", 79, "a?b?c?[2J" + figures},
       // 13 bytes of the name would begin inside its second "о".
       {"отчёт-отчёт.txt", 3 + 13 + figures.size(), "...тчёт.txt" + figures},
@@ -176,7 +177,7 @@ TEST(ProgressText, SizesAndDurations) {
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(byteSize(bytes), text) << bytes;
   const std::pair<uint64_t, const char*> durations[] = {
-      {0, "0 s"},     {59, "59 s"},           {60, "1 min 0 s"},
+      {0, "0 s"},         {59, "59 s"},          {60, "1 min 0 s"},
       {125, "2 min 5 s"}, {3599, "59 min 59 s"}, {3720, "1 h 2 min"},
   };
   for (const auto& [seconds, text] : durations) EXPECT_EQ(duration(seconds), text) << seconds;

@@ -120,10 +120,10 @@ TEST(CliScanShow, CyrillicMarksTypedInUtf8) {
 }
 
 TEST(CliScanShow, MissingFile) {
-  for (const Args& args : {Args{"scan", "gone.txt", "--start", "#S"},
-                           Args{"show", "gone.txt", "--start", "#S", "--last"},
-                           Args{"export", "gone.txt", "--start", "#S"},
-                           Args{"clean", "gone.txt", "--empty"}}) {
+  for (const Args& args :
+       {Args{"scan", "gone.txt", "--start", "#S"},
+        Args{"show", "gone.txt", "--start", "#S", "--last"},
+        Args{"export", "gone.txt", "--start", "#S"}, Args{"clean", "gone.txt", "--empty"}}) {
     Tool t;
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 1) << args[0];

@@ -57,8 +57,8 @@ TEST(SessionsOption, ChosenSessionsOnceInTableOrder) {
   // export holds after the first three.
   const std::string fourth = full.substr(session(1).size() * 3);
   for (const auto& c : cases) {
-    const ToolRun r = tool(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf",
-                                 "--sessions", c.list});
+    const ToolRun r =
+        tool(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf", "--sessions", c.list});
     ASSERT_EQ(r.status, 0) << c.list << ": " << r.err;
     std::string want;
     for (const int k : c.sessions) want += k == 4 ? fourth : session(k);

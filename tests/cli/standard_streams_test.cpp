@@ -3,8 +3,8 @@
 // commands that read their source twice; its outputs are named after
 // "stdin". -o names the new file; -o - writes it to standard output, the
 // messages to standard error, and a closed pipe ends the run by SIGPIPE.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -78,7 +78,8 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   }
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addclose(&actions, in[1]);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
@@ -104,7 +105,8 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
   Piped r;
   if (readOut) {
     char buf[65536];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+      r.out.append(buf, static_cast<size_t>(n));
     ::close(out[0]);
   }
   int wstatus = 0;
@@ -122,18 +124,20 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
   for (const Feed feed : {Feed::kPipe, Feed::kFifo, Feed::kFile}) {
     TempDir dir;
     dir.write("d.txt", kDigest);
-    const ToolRun plain = runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"},
-                                  ToolOptions{dir.path().string()});
+    const ToolRun plain =
+        runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()});
     Piped r = runPiped(dir, {"scan", "-", "-s", "#S"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, plain.out);
     // The export reads it twice; its output is named after stdin.
     r = runPiped(dir, {"export", "-", "-s", "#S"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "File \"stdin\" was successfully filtered and saved as \"stdin_fil.txt\" !!!\n");
-    ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-                  .status,
-              0);
+    EXPECT_EQ(r.out,
+              "File \"stdin\" was successfully filtered and saved as \"stdin_fil.txt\" !!!\n");
+    ASSERT_EQ(
+        runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
+            .status,
+        0);
     EXPECT_EQ(readFile(dir.file("stdin_fil.txt")), readFile(dir.file("d_fil.txt")));
     r = runPiped(dir, {"clean", "-", "-t", "a", "-o", "kept.txt"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -144,14 +148,16 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
 TEST(StandardStreams, OutputToStandardOutput) {
   TempDir dir;
   dir.write("d.txt", kDigest);
-  ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-                .status,
-            0);
+  ASSERT_EQ(
+      runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
+          .status,
+      0);
   const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-"}, kDigest);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, readFile(dir.file("d_fil.txt")));
   EXPECT_EQ(r.err, "File \"stdin\" was successfully filtered and saved as \"-\" !!!\n");
-  const Piped c = runPiped(dir, {"clean", "-", "--empty", "-o", "-", "--line-ends", "lf"}, "x\r\n\r\ny");
+  const Piped c =
+      runPiped(dir, {"clean", "-", "--empty", "-o", "-", "--line-ends", "lf"}, "x\r\n\r\ny");
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.out, "x\ny\n");
   // No temporary file was left in the folder.
@@ -165,11 +171,13 @@ TEST(StandardStreams, AFailureOnStandardOutputNamesTheLine) {
   // "«" has no form in KOI8-R: the export stops at its line, which names no
   // file. What was still in the writer's buffer is dropped: of an export this
   // small nothing goes out.
-  const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-", "--output-encoding", "KOI8-R"},
-                           "#S one\r\nok\r\n\xab\r\n");
+  const Piped r =
+      runPiped(dir, {"export", "-", "-s", "#S", "-o", "-", "--output-encoding", "KOI8-R"},
+               "#S one\r\nok\r\n\xab\r\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sieveline-cli: Line 3: the character \"\xc2\xab\" (U+00AB) has no form in "
-                   "KOI8-R.\n");
+  EXPECT_EQ(r.err,
+            "sieveline-cli: Line 3: the character \"\xc2\xab\" (U+00AB) has no form in "
+            "KOI8-R.\n");
   EXPECT_EQ(r.out, "");
 }
 
@@ -193,7 +201,8 @@ TEST(StandardStreams, UsageErrors) {
        "sieveline-cli: --output names one file: give one FILE\n"},
       {{"clean", "a.txt", "--empty", "-o", "x", "-d", "."},
        "sieveline-cli: --output and --out-dir: give one of them\n"},
-      {{"export", "-", "-", "-s", "#S"}, "sieveline-cli: '-' and '-' would both be written to stdin_fil.txt\n"},
+      {{"export", "-", "-", "-s", "#S"},
+       "sieveline-cli: '-' and '-' would both be written to stdin_fil.txt\n"},
       {{"scan", "a.txt", "-s", "#S", "-o", "x"}, "sieveline-cli: unknown option '-o' for scan\n"},
   };
   for (const auto& c : cases) {

@@ -2,8 +2,8 @@
 // show writes the session's lines in the locale's character set on a
 // terminal (a pseudo-terminal here), the source's bytes under C and POSIX,
 // to a pipe, and with --raw; --utf8 converts wherever it writes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,7 +50,8 @@ std::string onTerminal(const TempDir& dir, const std::string& lcAll,
   ::close(slave);
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<size_t>(n));
   ::close(master);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -64,8 +65,8 @@ TEST(TerminalText, TheLocalesCharacterSetOnATerminalOnly) {
   const std::string cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2";
   const std::string utf8 = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
   dir.write("d.txt", "#S\r\n" + cp1251 + "\r\n");
-  const std::vector<std::string> show = {"show", "d.txt", "-s", "#S", "--first",
-                                         "--encoding", "cp1251"};
+  const std::vector<std::string> show = {"show",    "d.txt",      "-s",    "#S",
+                                         "--first", "--encoding", "cp1251"};
   const auto with = [&](std::vector<std::string> args, const std::string& extra) {
     if (!extra.empty()) args.push_back(extra);
     return args;
@@ -92,18 +93,20 @@ TEST(TerminalText, TheLocalesCharacterSetOnATerminalOnly) {
     if (c.terminal) {
       got = onTerminal(dir, c.lcAll, with(show, c.option));
     } else {
-      got = runTool("/usr/bin/env", with({"LC_ALL=" + c.lcAll, SIEVELINE_CLI, "show", "d.txt", "-s",
-                                          "#S", "--first", "--encoding", "cp1251"},
-                                         c.option),
+      got = runTool("/usr/bin/env",
+                    with({"LC_ALL=" + c.lcAll, SIEVELINE_CLI, "show", "d.txt", "-s", "#S",
+                          "--first", "--encoding", "cp1251"},
+                         c.option),
                     ToolOptions{dir.path().string()})
                 .out;
     }
     EXPECT_EQ(got, c.want) << c.where;
   }
-  const testing::ToolRun both = runTool(SIEVELINE_CLI, with(with(show, "--raw"), "--utf8"),
-                                        ToolOptions{dir.path().string()});
+  const testing::ToolRun both =
+      runTool(SIEVELINE_CLI, with(with(show, "--raw"), "--utf8"), ToolOptions{dir.path().string()});
   EXPECT_EQ(both.status, 2);
-  EXPECT_TRUE(both.err.starts_with("sieveline-cli: --utf8 and --raw: give one of them\n")) << both.err;
+  EXPECT_TRUE(both.err.starts_with("sieveline-cli: --utf8 and --raw: give one of them\n"))
+      << both.err;
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(CliUsage, UsageErrors) {
        "--encoding: unknown encoding 'latin1'; supported: auto, UTF-8, windows-1251, KOI8-R, "
        "KOI8-U, IBM866, ISO-8859-5, x-mac-cyrillic"},
       {{"show", "src.txt", "--start", "#S", "--first", "--encoding", ""}, "unknown encoding ''"},
-      {{"show", "src.txt", "--start", "#S"}, "show needs exactly one of --first, --last, --session"},
+      {{"show", "src.txt", "--start", "#S"},
+       "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "--first", "--last"},
        "show needs exactly one of --first, --last, --session"},
       {{"show", "src.txt", "--start", "#S", "--first", "--first"},
@@ -108,8 +109,8 @@ TEST(CliUsage, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: sieveline-cli scan   FILE... [MARKS] [PROGRESS]\n", 0), 0u)
         << r.out;
-    for (const char* each : {"  or:  sieveline-cli export ", "--first", "--text", "--out-dir",
-                             "--progress"}) {
+    for (const char* each :
+         {"  or:  sieveline-cli export ", "--first", "--text", "--out-dir", "--progress"}) {
       EXPECT_NE(r.out.find(each), std::string::npos) << each;
     }
     EXPECT_EQ(r.err, "");
@@ -125,14 +126,22 @@ TEST(CliUsage, EachCommandHasItsOwnHelp) {
     std::vector<std::string> has, hasNot;
   };
   const Case cases[] = {
-      {{"scan", "--help"}, "Usage: sieveline-cli scan FILE... [OPTIONS]\n",
-       {"--start", "--offset", "--progress"}, {"--first", "--text", "--out-dir", "  or:"}},
-      {{"show", "src.txt", "-h"}, "Usage: sieveline-cli show FILE (--first | --last | --session N)",
-       {"--first", "-n, --session N", "--end"}, {"--progress", "--text", "--out-dir"}},
-      {{"export", "--help"}, "Usage: sieveline-cli export FILE... [OPTIONS]\n",
-       {"-d, --out-dir DIR", "-s, --start TEXT", "--no-progress"}, {"--first", "--text", "--empty"}},
-      {{"clean", "--help"}, "Usage: sieveline-cli clean FILE... [OPTIONS]\n",
-       {"-t, --text TEXT", "--empty", "--spaces", "--out-dir"}, {"--start", "--session"}},
+      {{"scan", "--help"},
+       "Usage: sieveline-cli scan FILE... [OPTIONS]\n",
+       {"--start", "--offset", "--progress"},
+       {"--first", "--text", "--out-dir", "  or:"}},
+      {{"show", "src.txt", "-h"},
+       "Usage: sieveline-cli show FILE (--first | --last | --session N)",
+       {"--first", "-n, --session N", "--end"},
+       {"--progress", "--text", "--out-dir"}},
+      {{"export", "--help"},
+       "Usage: sieveline-cli export FILE... [OPTIONS]\n",
+       {"-d, --out-dir DIR", "-s, --start TEXT", "--no-progress"},
+       {"--first", "--text", "--empty"}},
+      {{"clean", "--help"},
+       "Usage: sieveline-cli clean FILE... [OPTIONS]\n",
+       {"-t, --text TEXT", "--empty", "--spaces", "--out-dir"},
+       {"--start", "--session"}},
   };
   Tool t;
   for (const Case& c : cases) {
@@ -163,8 +172,8 @@ TEST(CliUsage, FormsThatMeanTheSame) {
       {{"show", "src.txt", "--start", "#S", "--first", "--offset", "-2"},
        {"show", "src.txt", "--start", "#S", "--first", "--offset=-2"}},
       {{"show", "src.txt", "--start", "#S", "--first", "--offset", "+1"},
-       {"show", "src.txt", "--offset", "5", "--start", "x", "--first", "--start", "#S",
-        "--offset", "1"}},
+       {"show", "src.txt", "--offset", "5", "--start", "x", "--first", "--start", "#S", "--offset",
+        "1"}},
       {{"show", "src.txt", "--start", "#S", "--end", "", "--last"},
        {"show", "src.txt", "--start", "#S", "--end=", "--last"}},
       {{"scan", "src.txt", "--start", "--end"}, {"scan", "src.txt", "--start=--end"}},

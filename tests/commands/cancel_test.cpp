@@ -46,7 +46,8 @@ std::vector<std::string> digestLines(int sessions) {
 // Every file in `folder`, by name.
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -129,13 +130,18 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   EXPECT_EQ(readFile(h.st.filPath), exported);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCommand, Cancel,
-    ::testing::Values(Case{"ScanAtOnce", Command::kScan, 0, 1}, Case{"ScanMidway", Command::kScan, 40, 1},
-                      Case{"ScanShared", Command::kScan, 3, 4}, Case{"ExportMidway", Command::kExport, 40, 1},
-                      Case{"ExportShared", Command::kExport, 3, 4}, Case{"CleanMidway", Command::kClean, 40, 1},
-                      Case{"CleanShared", Command::kClean, 3, 4}, Case{"GoTo", Command::kGoTo, 0, 1}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryCommand, Cancel,
+                         ::testing::Values(Case{"ScanAtOnce", Command::kScan, 0, 1},
+                                           Case{"ScanMidway", Command::kScan, 40, 1},
+                                           Case{"ScanShared", Command::kScan, 3, 4},
+                                           Case{"ExportMidway", Command::kExport, 40, 1},
+                                           Case{"ExportShared", Command::kExport, 3, 4},
+                                           Case{"CleanMidway", Command::kClean, 40, 1},
+                                           Case{"CleanShared", Command::kClean, 3, 4},
+                                           Case{"GoTo", Command::kGoTo, 0, 1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace sieve

@@ -37,8 +37,12 @@ TEST(Deletion, WhatALineBecomes) {
   };
   const Case cases[] = {
       {"text only", {"DROP"}, {"keep", "", "   ", " ", "\t\t", " a", "drop"}},
-      {"empty lines only", {"", true}, {"keep", "DROP me", "   ", " ", "\t\t", " a", "drop", "x DROP"}},
-      {"spaces only, empty lines kept", {"", false, true}, {"keep", "", "DROP me", "\t\t", " a", "drop", "x DROP"}},
+      {"empty lines only",
+       {"", true},
+       {"keep", "DROP me", "   ", " ", "\t\t", " a", "drop", "x DROP"}},
+      {"spaces only, empty lines kept",
+       {"", false, true},
+       {"keep", "", "DROP me", "\t\t", " a", "drop", "x DROP"}},
       {"all three", {"DROP", true, true}, {"keep", "\t\t", " a", "drop"}},
   };
   for (const Case& c : cases) {
@@ -74,9 +78,9 @@ TEST(Deletion, ClosingMessageTitleAndSessionField) {
   EXPECT_EQ(h.win.messages, (Lines{"All lines from File \"log.txt\" containing \"two\" were "
                                    "successfully deleted, new file was created and saved as "
                                    "\"log_bak.txt\" !!!"}));
-  EXPECT_EQ(h.win.titles, (Lines{"Proceeding file log.txt : 50%", "Proceeding file log.txt : 75%",
-                                 "Proceeding file log.txt : 100%",
-                                 "Sieveline Version 2.4 - log.txt"}));
+  EXPECT_EQ(h.win.titles,
+            (Lines{"Proceeding file log.txt : 50%", "Proceeding file log.txt : 75%",
+                   "Proceeding file log.txt : 100%", "Sieveline Version 2.4 - log.txt"}));
   EXPECT_EQ(h.win.fields[Field::sessionNumber], "");
   EXPECT_EQ(h.win.view, (Lines{"shown before"}));
 }

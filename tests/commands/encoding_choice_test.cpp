@@ -50,14 +50,16 @@ struct Utf8Harness : Harness {
   }
 };
 
-const Lines kNews = {"вступление", "Начало 1", "первая", "Начало 2", "вторая «цитата»", "Конец",
-                     "хвост"};
+const Lines kNews = {"вступление",      "Начало 1", "первая", "Начало 2",
+                     "вторая «цитата»", "Конец",    "хвост"};
 
 TEST(EncodingChoice, AutoDetectsEveryChosenFileAndAFixedChoiceHoldsUntilChanged) {
   Utf8Harness h;
   const std::string utf8 = h.dir.write("u.txt", joinLines(kNews));
   const std::string ascii = h.dir.write("a.txt", "plain\r\n");
-  const std::string utf16 = h.dir.write("w.txt", std::string("\xFF\xFE" "a\0b\0", 6));
+  const std::string utf16 = h.dir.write("w.txt", std::string("\xFF\xFE"
+                                                             "a\0b\0",
+                                                             6));
 
   // Before any file, a fixed choice is in effect at once.
   chooseEncoding(h.st, h.win, fixed(Encoding::kIbm866));
@@ -70,9 +72,9 @@ TEST(EncodingChoice, AutoDetectsEveryChosenFileAndAFixedChoiceHoldsUntilChanged)
     Encoding encoding;
     std::string unsupported;
   };
-  for (const Step& s : {Step{utf8, Encoding::kUtf8, ""}, Step{ascii, Encoding::kWindows1251, ""},
-                        Step{utf16, Encoding::kWindows1251, "UTF-16LE"},
-                        Step{utf8, Encoding::kUtf8, ""}}) {
+  for (const Step& s :
+       {Step{utf8, Encoding::kUtf8, ""}, Step{ascii, Encoding::kWindows1251, ""},
+        Step{utf16, Encoding::kWindows1251, "UTF-16LE"}, Step{utf8, Encoding::kUtf8, ""}}) {
     h.choose(s.file);
     EXPECT_EQ(h.st.encoding, s.encoding) << s.file;
     EXPECT_EQ(h.st.unsupportedEncoding, s.unsupported) << s.file;

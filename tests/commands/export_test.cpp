@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <utility>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "commands/commands.h"
 #include "io/error.h"
@@ -33,8 +33,8 @@ TEST(Export, SevenLineExample) {
   lines[5] = "6 " + kMarta + ": date";
   h.sourceLines(lines, "digest.txt");
   h.scan("#S");
-  EXPECT_EQ(exported(h), joinLines({"L2 #S", "L3", "L4", "", "L4", "", "", "L5 #S", "",
-                                    "6 " + kMarta, "", ""}));
+  EXPECT_EQ(exported(h),
+            joinLines({"L2 #S", "L3", "L4", "", "L4", "", "", "L5 #S", "", "6 " + kMarta, "", ""}));
   EXPECT_EQ(h.st.filPath, h.dir.file("digest_fil.txt"));
   EXPECT_EQ(h.win.messages.back(),
             "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!");
@@ -54,14 +54,26 @@ TEST(Export, Windows) {
     Lines expected;
   };
   const Case cases[] = {
-      {"last session runs one line past the end", {"a", "b #S", "c"}, "", 0,
+      {"last session runs one line past the end",
+       {"a", "b #S", "c"},
+       "",
+       0,
        {"b #S", "c", "", "", "", "", ""}},
-      {"empty window with offset 1", {"#S a", "#S b", "c"}, "", 1,
+      {"empty window with offset 1",
+       {"#S a", "#S b", "c"},
+       "",
+       1,
        {"", "#S a", "", "", "c", "", "", "", "", ""}},
-      {"first window line meets the stop test", {"#S " + kMarta + ": x", "b"}, "", 0,
+      {"first window line meets the stop test",
+       {"#S " + kMarta + ": x", "b"},
+       "",
+       0,
        {"", "#S " + kMarta, "", ""}},
       {"end-mark line written empty", {"#S END", "b"}, "END", 0, {"", "", "", ""}},
-      {"offset below 1 near the start", {"a", "#S", "b", "#S c"}, "", -3,
+      {"offset below 1 near the start",
+       {"a", "#S", "b", "#S c"},
+       "",
+       -3,
        // Session 1: F = -1, L = 3, so five lines are read from line 1;
        // session 2: F = 1, L = 5, the same five lines.
        {"a", "#S", "b", "#S c", "", "", "", "", "", "a", "#S", "b", "#S c", "", "", "", "", ""}},
@@ -80,8 +92,8 @@ TEST(Export, OffsetTakenByTheLastFirstSessionDisplay) {
   h.scan("#S", "", 0);
   h.win.offset = 1;  // changed, not yet taken
   const std::string bytes = exported(h);
-  EXPECT_EQ(bytes, joinLines({"L2 #S", "L3", "", "L3", "", "", "L4 #S", "L5", "L6", "", "",
-                              "", "", ""}));
+  EXPECT_EQ(bytes,
+            joinLines({"L2 #S", "L3", "", "L3", "", "", "L4 #S", "L5", "L6", "", "", "", "", ""}));
   EXPECT_EQ(h.st.lineOffset, 1) << "the display at the end takes the new offset";
 }
 
@@ -93,10 +105,12 @@ TEST(Export, ProgressCaptions) {
   const Case cases[] = {
       {1, {"Proceeding file p.txt : 100%"}},
       {2, {"Proceeding file p.txt : 66%", "Proceeding file p.txt : 100%"}},
-      {3, {"Proceeding file p.txt : 50%", "Proceeding file p.txt : 75%",
-           "Proceeding file p.txt : 100%"}},
-      {200, {"Proceeding file p.txt : 98%", "Proceeding file p.txt : 99%",
-             "Proceeding file p.txt : 100%"}},
+      {3,
+       {"Proceeding file p.txt : 50%", "Proceeding file p.txt : 75%",
+        "Proceeding file p.txt : 100%"}},
+      {200,
+       {"Proceeding file p.txt : 98%", "Proceeding file p.txt : 99%",
+        "Proceeding file p.txt : 100%"}},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -169,7 +183,7 @@ TEST(Export, AFileChangedInPlaceAfterTheScanIsScannedAgain) {
   }
   EXPECT_EQ(exported(h), joinLines({"L2 #S", "L3", "L4", "", "L4", "", "",  //
                                     "L5 #S", "L6", "L7", "", "L7", "", "",  //
-                                    "L8 #S", "L9", "", "", "", "", ""}));
+                                    "L8 #S", "L9", "",   "", "",   "", ""}));
   EXPECT_EQ(h.st.sessTotal, 3);
 }
 
@@ -182,8 +196,8 @@ TEST(Export, AFileChangedAfterItsCheckIsReadOnceWithItsOldTable) {
   h.sourceLines(markedLines(9, {2, 5, 8}));
   h.scan("#S", "", -1);
   h.rewriteUnnoticed(joinLines(markedLines(9, {2, 5, 8})) + "added\n");
-  EXPECT_EQ(exported(h), joinLines({"L1", "L2 #S", "L3", "L4", "", "L4", "", "",  //
-                                    "L4", "L5 #S", "L6", "L7", "", "L7", "", "",  //
+  EXPECT_EQ(exported(h), joinLines({"L1", "L2 #S", "L3", "L4",    "", "L4",    "", "",  //
+                                    "L4", "L5 #S", "L6", "L7",    "", "L7",    "", "",  //
                                     "L7", "L8 #S", "L9", "added", "", "added", "", ""}));
 }
 
@@ -252,7 +266,8 @@ TEST(ExportFailures, ASourceRemovedOrChangedMidwayFailsTheExport) {
   };
   const Case cases[] = {
       {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
-      {"appended", [](const std::string& path) {
+      {"appended",
+       [](const std::string& path) {
          std::ofstream(path, std::ios::app | std::ios::binary) << "more\r\n";
        }},
       {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 3); }},

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "commands/commands.h"
-#include "presets/builtin_presets.h"
-#include "io/error.h"
 #include "commands/messages.h"
+#include "io/error.h"
+#include "presets/builtin_presets.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -20,8 +20,7 @@ using testing::Harness;
 using Lines = std::vector<std::string>;
 
 const std::string kAnekStart = "   \xd0\xe5\xea\xeb\xe0\xec\xe0     ";
-const std::string kAnekEnd =
-    "\xca\xe0\xea \xe2\xe0\xec \xfd\xf2\xee\xf2 \xe2\xfb\xef\xf3\xf1\xea";
+const std::string kAnekEnd = "\xca\xe0\xea \xe2\xe0\xec \xfd\xf2\xee\xf2 \xe2\xfb\xef\xf3\xf1\xea";
 const std::string kDayStart = "\xd0\xe0\xf1\xf1\xea\xe0\xe7\xe0\xeb\x28\xe0\x29";
 const std::string kMegaStart =
     "\x7b\xd1\xeb\xee\xe2\xe0\xf0\xfc\x20\xf3\xe4\xe0\xf0\xe5\xed\xe8\xe9\x7d";
@@ -66,12 +65,9 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
     int offset;
   };
   const Case cases[] = {
-      {"CCat_DayStory.txt", kDayStart, "", 0},
-      {"CCat_Anek.txt", kAnekStart, kAnekEnd, 1},
-      {"mega1Uni.txt", kMegaStart, kMegaEnd, 1},
-      {"ccat_anek.txt", "keep-s", "keep-e", 0},
-      {"CCat_Anek.TXT", "keep-s", "keep-e", 0},
-      {"CCat_Anek.txt.bak", "keep-s", "keep-e", 0},
+      {"CCat_DayStory.txt", kDayStart, "", 0},   {"CCat_Anek.txt", kAnekStart, kAnekEnd, 1},
+      {"mega1Uni.txt", kMegaStart, kMegaEnd, 1}, {"ccat_anek.txt", "keep-s", "keep-e", 0},
+      {"CCat_Anek.TXT", "keep-s", "keep-e", 0},  {"CCat_Anek.txt.bak", "keep-s", "keep-e", 0},
   };
   // Through the dialog, and given from outside it.
   const std::function<void(const std::string&)> ways[] = {
@@ -100,9 +96,10 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
 TEST_F(FileChoice, ConfirmedChoiceEnablesTenControlsInOrder) {
   choose(h.dir.file("a.txt"));
   EXPECT_EQ(h.st.srcPath, h.dir.file("a.txt"));
-  for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
-                    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
-                    Control::dropEmptyBox, Control::dropBlankBox}) {
+  for (Control c :
+       {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
+        Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+        Control::dropEmptyBox, Control::dropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
 }
@@ -177,9 +174,10 @@ TEST_F(FileChoice, GivenFileIsAChoiceWithItsOutputsInItsOwnFolder) {
   EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
-  for (Control c : {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
-                    Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
-                    Control::dropEmptyBox, Control::dropBlankBox}) {
+  for (Control c :
+       {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
+        Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
+        Control::dropEmptyBox, Control::dropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
   exportSessions(h.st, h.win);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "tests/harness.h"
+#include "text/text_errors.h"
 
 namespace sieve {
 namespace {

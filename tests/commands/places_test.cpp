@@ -65,12 +65,13 @@ TEST(Places, AFileThatCannotServeGivesNoPlacesAndSaysWhy) {
 
 TEST(Places, APlaceWithAWrongValueIsLeftOutAndTheOthersHold) {
   TempDir dir;
-  const std::string file = dir.write("p.toml",
-                                     "format = \"sieveline places 1\"\n"
-                                     "[[place]]\npath = \"/a\"\ndevice = 1\ninode = 2\nsession = 3\n"
-                                     "start = \"x\"\noffset = 9\nencoding = \"auto\"\n"
-                                     "[[place]]\npath = \"/b\"\ndevice = 1\ninode = 2\nsession = 3\n"
-                                     "start = \"x\"\noffset = 1\nencoding = \"auto\"\n");
+  const std::string file =
+      dir.write("p.toml",
+                "format = \"sieveline places 1\"\n"
+                "[[place]]\npath = \"/a\"\ndevice = 1\ninode = 2\nsession = 3\n"
+                "start = \"x\"\noffset = 9\nencoding = \"auto\"\n"
+                "[[place]]\npath = \"/b\"\ndevice = 1\ninode = 2\nsession = 3\n"
+                "start = \"x\"\noffset = 1\nencoding = \"auto\"\n");
   const PlacesRead read = readPlaces(file);
   EXPECT_EQ(read.problem, "");
   ASSERT_EQ(read.places.places.size(), 1u);
@@ -165,8 +166,10 @@ TEST(Places, TheFileLivesInTheUsersStateFolder) {
   if (home != nullptr && home[0] == '/') {
     EXPECT_EQ(placesFile(), std::string(home) + "/.local/state/sieveline/places.toml");
   }
-  if (saved) ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
-  else ::unsetenv("XDG_STATE_HOME");
+  if (saved)
+    ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

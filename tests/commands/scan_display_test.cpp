@@ -75,7 +75,8 @@ TEST(Scan, TableEdges) {
     h.scan(c.mark);
     EXPECT_EQ(h.st.sessTotal, c.total) << c.name;
     EXPECT_EQ(h.st.lineEnd, c.lineEnd) << c.name;
-    for (size_t i = 0; i < c.slots.size(); ++i) EXPECT_EQ(h.st.sessStart[i + 1], c.slots[i]) << c.name;
+    for (size_t i = 0; i < c.slots.size(); ++i)
+      EXPECT_EQ(h.st.sessStart[i + 1], c.slots[i]) << c.name;
   }
 }
 

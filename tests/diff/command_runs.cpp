@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "commands/commands.h"
+#include "io/error.h"
+#include "parallel/ordered_work.h"
 #include "session/runs_of_lines.h"
 #include "session/source.h"
-#include "parallel/ordered_work.h"
-#include "io/error.h"
 #include "tests/harness.h"
 
 namespace sieve::testing {
@@ -109,10 +109,12 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
   };
   run([&] { h.scan(s.startMark, s.endMark, s.offset); }, nullptr);
   for (const std::string number : {"2", "3", "5", "11"}) {
-    run([&] {
-      h.win.fields[Field::goToNumber] = number;
-      goTo(h.st, h.win);
-    }, nullptr);
+    run(
+        [&] {
+          h.win.fields[Field::goToNumber] = number;
+          goTo(h.st, h.win);
+        },
+        nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
@@ -121,16 +123,21 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
     std::string text;
     bool empty, blank;
   };
-  std::vector<Criteria> criteria = {{"END", false, false}, {"#S", false, false},
-                                    {"END", true, false}, {"", false, true}, {"w", true, true}};
+  std::vector<Criteria> criteria = {{"END", false, false},
+                                    {"#S", false, false},
+                                    {"END", true, false},
+                                    {"", false, true},
+                                    {"w", true, true}};
   if (s.startMark != "#S" && s.startMark != "w") criteria.push_back({s.startMark, false, false});
   for (const Criteria& c : criteria) {
-    run([&] {
-      h.win.fields[Field::deleteText] = c.text;
-      h.win.emptyBox = c.empty;
-      h.win.spaceBox = c.blank;
-      writeCleanedCopy(h.st, h.win);
-    }, &h.st.bakPath);
+    run(
+        [&] {
+          h.win.fields[Field::deleteText] = c.text;
+          h.win.emptyBox = c.empty;
+          h.win.spaceBox = c.blank;
+          writeCleanedCopy(h.st, h.win);
+        },
+        &h.st.bakPath);
   }
   return results;
 }

@@ -6,15 +6,15 @@
 // reading, so that UTF-8's longer characters cross every buffer edge.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <random>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "commands/commands.h"
-#include "session/source.h"
 #include "io/error.h"
+#include "session/source.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 using testing::Harness;
 using testing::kPaths;
-using testing::ReadingPath;
 using testing::readFile;
+using testing::ReadingPath;
 using testing::RunsOff;
 
 // Windows-1251 bytes in `e`, or nothing when a character has no form there.
@@ -44,9 +44,9 @@ struct Result {
 void PrintTo(const Result& r, std::ostream* os) {
   *os << "view {";
   for (const std::string& line : r.view) *os << ::testing::PrintToString(line) << ", ";
-  *os << "} numbers " << r.numbers << " curLine " << ::testing::PrintToString(r.curLine)
-      << " file " << ::testing::PrintToString(r.file) << " error '" << r.error << "' sessions "
-      << r.sessTotal << " lineEnd " << r.lineEnd << " messages " << r.messages.size();
+  *os << "} numbers " << r.numbers << " curLine " << ::testing::PrintToString(r.curLine) << " file "
+      << ::testing::PrintToString(r.file) << " error '" << r.error << "' sessions " << r.sessTotal
+      << " lineEnd " << r.lineEnd << " messages " << r.messages.size();
 }
 
 // `r`, a result on a Windows-1251 source, as it reads for the source put
@@ -94,10 +94,12 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
   };
   run([&] { h.scan(s.startMark, s.endMark, s.offset); }, nullptr);
   for (const std::string number : {"2", "3", "7", "40"}) {
-    run([&] {
-      h.win.fields[Field::goToNumber] = number;
-      goTo(h.st, h.win);
-    }, nullptr);
+    run(
+        [&] {
+          h.win.fields[Field::goToNumber] = number;
+          goTo(h.st, h.win);
+        },
+        nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
@@ -107,15 +109,17 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
     std::string text;
     bool empty, blank;
   };
-  for (const Criteria& c : {Criteria{"Конец", false, false}, Criteria{"Начало", false, false},
-                            Criteria{"ё", true, false}, Criteria{"", false, true},
-                            Criteria{"Цитата: ", true, true}}) {
-    run([&] {
-      h.win.fields[Field::deleteText] = c.text;
-      h.win.emptyBox = c.empty;
-      h.win.spaceBox = c.blank;
-      writeCleanedCopy(h.st, h.win);
-    }, &h.st.bakPath);
+  for (const Criteria& c :
+       {Criteria{"Конец", false, false}, Criteria{"Начало", false, false},
+        Criteria{"ё", true, false}, Criteria{"", false, true}, Criteria{"Цитата: ", true, true}}) {
+    run(
+        [&] {
+          h.win.fields[Field::deleteText] = c.text;
+          h.win.emptyBox = c.empty;
+          h.win.spaceBox = c.blank;
+          writeCleanedCopy(h.st, h.win);
+        },
+        &h.st.bakPath);
   }
   return results;
 }
@@ -139,8 +143,8 @@ class Encodings : public ::testing::TestWithParam<Encoding> {};
 TEST_P(Encodings, EveryCommandOnATranscodedSourceLeavesTheTranscodedResult) {
   const Encoding e = GetParam();
   const Scenario scenarios[] = {
-      {"Начало", "", 0}, {"Начало", "Конец", -7}, {"Начало", "Конец", 1}, {"ж", "", 3},
-      {"Начало", "Цитата:", 7},
+      {"Начало", "", 0}, {"Начало", "Конец", -7},  {"Начало", "Конец", 1},
+      {"ж", "", 3},      {"Начало", "Цитата:", 7},
   };
   int compared = 0;  // sources E can hold
   for (const std::string& source : sources()) {

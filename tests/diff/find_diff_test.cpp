@@ -8,8 +8,8 @@
 // many, in every way of reading. The selected export is held to the full
 // export cut down to the sessions found.
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,7 +48,7 @@ class Lines {
   }
   std::string operator[](int64_t n) const {
     return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
-                                                             : std::string();
+                                                              : std::string();
   }
 
  private:
@@ -71,7 +71,8 @@ std::string fold(const std::string& utf8) {
     }
     const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     std::string ch = utf8.substr(i, n);
-    if (const size_t at = kCapitals.find(ch); at != std::string_view::npos && n == 2 && at % 2 == 0) {
+    if (const size_t at = kCapitals.find(ch);
+        at != std::string_view::npos && n == 2 && at % 2 == 0) {
       ch = std::string(kSmalls.substr(at, 2));
     }
     if (ch == "ё") ch = "е";
@@ -183,10 +184,12 @@ struct Scenario {
 const Scenario kScenarios[] = {{"", 0}, {"Конец", 0}, {"Конец", -7}, {"", -2}, {"Конец", 3}};
 
 std::vector<Query> queries() {
-  const auto lit = [](std::vector<std::string> in, std::vector<std::string> out = {}, bool ci = false) {
+  const auto lit = [](std::vector<std::string> in, std::vector<std::string> out = {},
+                      bool ci = false) {
     return Query{std::move(in), std::move(out), ci, false};
   };
-  const auto re = [](std::vector<std::string> in, std::vector<std::string> out = {}, bool ci = false) {
+  const auto re = [](std::vector<std::string> in, std::vector<std::string> out = {},
+                     bool ci = false) {
     return Query{std::move(in), std::move(out), ci, true};
   };
   return {
@@ -205,7 +208,7 @@ std::vector<Query> queries() {
       re({"^Начало"}),
       re({"[[:alpha:]]+ка\\b"}, {"Цитата"}),
       re({"ёж\\w+"}, {}, true),
-      re({"^$"}),                // an empty line of the body or an empty trailer
+      re({"^$"}),  // an empty line of the body or an empty trailer
       re({"\\d+ (марта|мая)"}),
   };
 }
@@ -299,7 +302,8 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
     // A date line's colon and a text after 0x1A are never shown.
     const bool shownNowhere = all[i].containing == std::vector<std::string>{"мая:"} ||
                               all[i].containing == std::vector<std::string>{"текст"};
-    EXPECT_EQ(someFound[i] && someMissed[i], !shownNowhere) << ::testing::PrintToString(all[i].containing);
+    EXPECT_EQ(someFound[i] && someMissed[i], !shownNowhere)
+        << ::testing::PrintToString(all[i].containing);
   }
 }
 
@@ -328,7 +332,8 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
         EXPECT_EQ(readFile(h.st.filPath), expected) << ::testing::PrintToString(q.containing);
         EXPECT_EQ(h.win.messages.back(),
                   "File \"src.txt\": " + std::to_string(found.sessions.size()) + " of " +
-                      std::to_string(h.st.sessTotal) + " sessions were saved as \"src_fil.txt\" !!!");
+                      std::to_string(h.st.sessTotal) +
+                      " sessions were saved as \"src_fil.txt\" !!!");
       }
       // All of them is the full export, and none the empty one.
       std::vector<int64_t> every(static_cast<size_t>(h.st.sessTotal));

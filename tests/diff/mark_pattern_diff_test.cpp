@@ -89,17 +89,21 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
         }
         const StopTest months("", e);
         const auto line = [&](int64_t n) {
-          return n >= 1 && n <= static_cast<int64_t>(lines.size()) ? lines[static_cast<size_t>(n - 1)]
-                                                                  : std::string();
+          return n >= 1 && n <= static_cast<int64_t>(lines.size())
+                     ? lines[static_cast<size_t>(n - 1)]
+                     : std::string();
         };
-        const auto stops = [&](const std::string& l) { return months.in(l) || closes(decode(l, e)); };
+        const auto stops = [&](const std::string& l) {
+          return months.in(l) || closes(decode(l, e));
+        };
         std::string cur = h.st.curLine.text, expected;
         for (int64_t k = 1; k <= h.st.sessTotal; ++k) {
           const int64_t first = h.st.sessStart[k] + offset;
           const int64_t last = k == h.st.sessTotal ? h.st.lineEnd : h.st.sessStart[k + 1] - 1;
           if (first > 1) cur = line(first - 1);
           if (last >= 1 && last >= first) {
-            for (int64_t n = std::max<int64_t>(first, 1); n < std::max<int64_t>(first, 1) + (last - first + 1); ++n) {
+            for (int64_t n = std::max<int64_t>(first, 1);
+                 n < std::max<int64_t>(first, 1) + (last - first + 1); ++n) {
               cur = line(n);
               if (stops(cur)) break;
               expected += cur + "\r\n";

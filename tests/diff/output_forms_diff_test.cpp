@@ -23,8 +23,8 @@ namespace {
 
 using testing::Harness;
 using testing::kPaths;
-using testing::ReadingPath;
 using testing::readFile;
+using testing::ReadingPath;
 using testing::RunsOff;
 
 std::optional<std::string> transcode(const std::string& bytes, Encoding from, Encoding to) {
@@ -91,7 +91,8 @@ TEST(OutputForms, LfLineEndsAreTheCrLfOutputsWithLf) {
             outputs(path, source, Encoding::kWindows1251, {LineEnds::kLf, std::nullopt}, offset);
         ASSERT_EQ(lf.size(), crLf.size());
         for (size_t i = 0; i < lf.size(); ++i) {
-          EXPECT_EQ(lf[i], lfOnly(crLf[i])) << path.name << ", output " << i << ", offset " << offset;
+          EXPECT_EQ(lf[i], lfOnly(crLf[i]))
+              << path.name << ", output " << i << ", offset " << offset;
           changed += lf[i] != crLf[i];
         }
       }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "session/state.h"
 #include "io/line_reader.h"
+#include "session/state.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
 
@@ -22,8 +22,8 @@ namespace {
 
 using testing::ReadingPath;
 using testing::Result;
-using testing::Scenario;
 using testing::runAll;
+using testing::Scenario;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
@@ -61,7 +61,9 @@ std::vector<std::string> sources() {
   all.push_back(testing::generate(rng, 5000, false));  // several real buffers
   const std::string longLine(LineReader::kBlockSize + 100, 'w');
   all.push_back("#S one\r\n" + longLine + "\r\nEND\r\n#S two\r\nlast without a break");
-  all.push_back("#S\r\n\r\n   \r\n\x1A" "after the end\r\n");
+  all.push_back(
+      "#S\r\n\r\n   \r\n\x1A"
+      "after the end\r\n");
   all.push_back("");
   return all;
 }
@@ -85,10 +87,9 @@ TEST(ReadingPaths, EveryPathLeavesWhatALineAtATimeLeaves) {
           continue;
         }
         const std::vector<Result> got = runAll(path, source, s);
-        const std::string where = std::string(path.name) + ", mark " + s.startMark +
-                                  ", end mark " + s.endMark + ", offset " +
-                                  std::to_string(s.offset) + ", source of " +
-                                  std::to_string(source.size()) + " bytes";
+        const std::string where = std::string(path.name) + ", mark " + s.startMark + ", end mark " +
+                                  s.endMark + ", offset " + std::to_string(s.offset) +
+                                  ", source of " + std::to_string(source.size()) + " bytes";
         ASSERT_EQ(got.size(), reference.size());
         for (size_t i = 0; i < got.size(); ++i) {
           ASSERT_EQ(got[i], reference[i]) << where << ", command " << i;
@@ -103,8 +104,8 @@ TEST(ReadingPaths, EveryPathLeavesWhatALineAtATimeLeaves) {
             continue;
           }
           for (size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(got[i].points, theirs[i].points) << where << " against " << one->name
-                                                       << ", command " << i;
+            ASSERT_EQ(got[i].points, theirs[i].points)
+                << where << " against " << one->name << ", command " << i;
           }
         }
       }

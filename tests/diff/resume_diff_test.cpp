@@ -13,15 +13,15 @@
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"
-#include "text/session_end.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
+#include "text/session_end.h"
 
 namespace sieve {
 namespace {
 
-using testing::Harness;
 using testing::generate;
+using testing::Harness;
 using testing::modelExport;
 using testing::readFile;
 
@@ -40,8 +40,7 @@ void record(Outcome& out, Harness& h) {
 
 class Scenario {
  public:
-  Scenario(bool resume, const std::string& source, const std::string& other)
-      : resume_(resume) {
+  Scenario(bool resume, const std::string& source, const std::string& other) : resume_(resume) {
     h_.source(source, "a.txt");
     otherPath_ = h_.dir.write("b.txt", other);
     aPath_ = h_.st.srcPath;
@@ -58,7 +57,10 @@ class Scenario {
           h_.scan("#S", arg % 3 == 0 ? "" : "END", h_.win.offset);
           if (!resume_) h_.st.resume = ResumeIndex();
           break;
-        case 1: h_.win.offset = offset; showFirst(h_.st, h_.win); break;
+        case 1:
+          h_.win.offset = offset;
+          showFirst(h_.st, h_.win);
+          break;
         case 2: showLast(h_.st, h_.win); break;
         case 3: showNext(h_.st, h_.win); break;
         case 4: showPrevious(h_.st, h_.win); break;
@@ -210,7 +212,8 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
         }
       }
       for (int64_t c = 2; c <= n + 1; ++c) {
-        const std::string caption = "Proceeding file c.txt : " + std::to_string(c * 100 / (n + 1)) + "%";
+        const std::string caption =
+            "Proceeding file c.txt : " + std::to_string(c * 100 / (n + 1)) + "%";
         if (captions.empty() || captions.back() != caption) captions.push_back(caption);
       }
       captions.push_back("Sieveline Version 2.4 - c.txt");

@@ -41,7 +41,8 @@ TEST(SessionChoice, EachChosenSessionAsTheFullExportWritesIt) {
   std::mt19937 rng(41);
   int compared = 0;
   for (int round = 0; round < 16; ++round) {
-    const std::string source = testing::generate(rng, 40 + static_cast<int>(rng() % 200), round % 2);
+    const std::string source =
+        testing::generate(rng, 40 + static_cast<int>(rng() % 200), round % 2);
     const int offset = static_cast<int>(rng() % 15) - 7;
     for (const bool runs : {true, false}) {
       Exporter e(source, offset, runs);

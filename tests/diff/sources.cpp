@@ -7,8 +7,8 @@
 
 #include "io/line_reader.h"
 #include "io/line_rules.h"
-#include "text/session_end.h"
 #include "text/encoding.h"
+#include "text/session_end.h"
 
 namespace sieve::testing {
 namespace {
@@ -33,7 +33,7 @@ class CountedLines {
   }
   std::string operator[](int64_t n) const {  // line n, 1-based
     return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
-                                                             : std::string();
+                                                              : std::string();
   }
 
  private:
@@ -47,18 +47,36 @@ std::string generate(std::mt19937& rng, int lines, bool allowEndOfText) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int i = 0; i < lines; ++i) {
     switch (pick(allowEndOfText ? 14 : 12)) {
-      case 0: case 1: case 2: out += "#S start " + std::to_string(i); break;
-      case 3: out += std::to_string(pick(28) + 1) + " " + kMarta + " news " + std::to_string(i); break;
+      case 0:
+      case 1:
+      case 2: out += "#S start " + std::to_string(i); break;
+      case 3:
+        out += std::to_string(pick(28) + 1) + " " + kMarta + " news " + std::to_string(i);
+        break;
       case 4: out += "1" + kMaya + "x"; break;
       case 5: out += "END of issue"; break;
       case 6: break;  // empty line
       case 7: out += "lone\rcr #S"; break;
-      case 8: out += "mid\x1A" "text " + std::to_string(i); break;
+      case 8:
+        out +=
+            "mid\x1A"
+            "text " +
+            std::to_string(i);
+        break;
       case 9: out += std::string(static_cast<size_t>(pick(300)), 'w'); break;
       case 10: out += "#S and END"; break;
       case 11: out += "plain " + std::to_string(i); break;
-      case 12: out += "\x1A" "ends the pass"; break;
-      case 13: out += "a\x1A" "second\x1A" "ends the pass"; break;
+      case 12:
+        out +=
+            "\x1A"
+            "ends the pass";
+        break;
+      case 13:
+        out +=
+            "a\x1A"
+            "second\x1A"
+            "ends the pass";
+        break;
     }
     const int eol = pick(10);
     out += eol < 6 ? "\r\n" : eol < 9 ? "\n" : "\r";
@@ -92,8 +110,8 @@ namespace {
 
 const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                                "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
-const char* const kWords[] = {"ёжик", "Жила", "была", "щука", "в", "ЭТОЙ", "речке", "съел",
-                              "юный", "ФЁДОР", "цапля", "ъ", "ь", "Ы", "шёпот", "мая"};
+const char* const kWords[] = {"ёжик", "Жила",  "была",  "щука", "в", "ЭТОЙ", "речке", "съел",
+                              "юный", "ФЁДОР", "цапля", "ъ",    "ь", "Ы",    "шёпот", "мая"};
 
 }  // namespace
 
@@ -108,14 +126,23 @@ std::string generateRussian(std::mt19937& rng, int lines, bool withTypography) {
   for (int i = 0; i < lines; ++i) {
     const std::string n = std::to_string(i);
     switch (pick(withTypography ? 15 : 14)) {
-      case 0: case 1: case 2: out += "Начало выпуска " + n + " " + words(3); break;
-      case 3: out += std::to_string(pick(28) + 1) + " " + kMonths[pick(12)] + ": " + words(4); break;
+      case 0:
+      case 1:
+      case 2: out += "Начало выпуска " + n + " " + words(3); break;
+      case 3:
+        out += std::to_string(pick(28) + 1) + " " + kMonths[pick(12)] + ": " + words(4);
+        break;
       case 4: out += words(2) + kMonths[pick(12)] + " без двоеточия, МАЯ: " + n; break;
       case 5: out += "Конец выпуска " + n; break;
       case 6: break;  // empty line
       case 7: out += std::string(static_cast<size_t>(pick(4)), ' '); break;
       case 8: out += "строка\rс возвратом Начало " + n; break;
-      case 9: out += "середина\x1A" "текст " + n; break;
+      case 9:
+        out +=
+            "середина\x1A"
+            "текст " +
+            n;
+        break;
       case 10: out += words(120); break;  // long, and in UTF-8 twice as long
       case 11: out += "Начало и Конец " + words(2); break;
       case 12: out += "Цитата: " + words(6) + n; break;

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
+#include "io/line_reader.h"
 #include "session/runs_of_lines.h"
 #include "session/state.h"
-#include "io/line_reader.h"
 
 namespace sieve::testing {
 

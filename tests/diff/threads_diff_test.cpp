@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "session/state.h"
-#include "parallel/ordered_work.h"
 #include "io/line_reader.h"
+#include "parallel/ordered_work.h"
+#include "session/state.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
@@ -24,8 +24,8 @@ namespace {
 
 using testing::ReadingPath;
 using testing::Result;
-using testing::Scenario;
 using testing::runAll;
+using testing::Scenario;
 
 struct Fixture {
   const char* name;
@@ -55,8 +55,10 @@ std::vector<Fixture> fixtures() {
   add("inside a multi-byte character",
       kUtf8Mark + " 1\r\n" + kUtf8Word + "\r\n" + kUtf8Mark + " 2\r\n" + kUtf8Word + " END\r\n",
       {kUtf8Mark, "END", 1, Encoding::kUtf8}, "\xd0\xb4\xd0", "\xb5");
-  add("right before a 0x1A", "#S a\r\nb\r\n\x1A" "after\r\n#S c\r\nd\r\n", {"#S", "", 0}, "b\r\n",
-      "\x1A");
+  add("right before a 0x1A",
+      "#S a\r\nb\r\n\x1A"
+      "after\r\n#S c\r\nd\r\n",
+      {"#S", "", 0}, "b\r\n", "\x1A");
   add("a second 0x1A past the part's end", "#S a\r\nxx\x1Ayy\x1Azz\r\n#S b\r\nlast\r\n",
       {"#S", "", -1}, "xx\x1Ay", "y\x1A");
   add("one 0x1A inside a line", "#S a\r\nxx\x1Ayy\r\n#S b\r\nlast\r\n", {"#S", "END", 0}, "xx",
@@ -89,11 +91,10 @@ TEST(ThreadsDifferential, EveryPartSizeGivesTheOneThreadResult) {
             const std::vector<Result> got = runAll(path, f.source, f.scenario);
             ASSERT_EQ(got.size(), reference.size());
             for (size_t i = 0; i < got.size(); ++i) {
-              const std::string where = std::string(f.name) + ", " + std::to_string(workers) +
-                                        " workers, parts of " + std::to_string(part) +
-                                        ", buffer " + std::to_string(buffer) +
-                                        (runs ? ", runs" : ", a line at a time") + ", command " +
-                                        std::to_string(i);
+              const std::string where =
+                  std::string(f.name) + ", " + std::to_string(workers) + " workers, parts of " +
+                  std::to_string(part) + ", buffer " + std::to_string(buffer) +
+                  (runs ? ", runs" : ", a line at a time") + ", command " + std::to_string(i);
               ASSERT_EQ(got[i], reference[i]) << where;
               ASSERT_EQ(got[i].points, reference[i].points) << where;
             }
@@ -110,14 +111,15 @@ TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
   std::mt19937 rng(15);
   const Scenario scenarios[] = {{"#S", "END", -7}, {"#S", "news", 2}, {"w", "", 0}};
   for (int round = 0; round < 12; ++round) {
-    const std::string source = testing::generate(rng, 50 + static_cast<int>(rng() % 300), round % 2);
+    const std::string source =
+        testing::generate(rng, 50 + static_cast<int>(rng() % 300), round % 2);
     const Scenario& s = scenarios[static_cast<size_t>(round) % std::size(scenarios)];
     const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
     const std::vector<Result> reference = runAll(one, source, s);
     for (const unsigned workers : {2u, 3u, 16u}) {
       for (const uint64_t part : {uint64_t{1}, uint64_t{3}, uint64_t{17}, uint64_t{160}}) {
-        const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
-                               part};
+        const ReadingPath path{"shared",       true,    LineReader::kBlockSize,
+                               kKeptLineLimit, workers, part};
         const std::vector<Result> got = runAll(path, source, s);
         ASSERT_EQ(got.size(), reference.size());
         for (size_t i = 0; i < got.size(); ++i) {
@@ -154,8 +156,8 @@ TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
       const std::vector<Result> reference = runAll(one, source, s);
       for (const unsigned workers : {2u, 3u}) {
         for (const uint64_t part : {uint64_t{7}, uint64_t{90}}) {
-          const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
-                                 part};
+          const ReadingPath path{"shared",       true,    LineReader::kBlockSize,
+                                 kKeptLineLimit, workers, part};
           const std::vector<Result> got = runAll(path, source, s);
           ASSERT_EQ(got.size(), reference.size());
           for (size_t i = 0; i < got.size(); ++i) {
@@ -167,9 +169,9 @@ TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
               ASSERT_EQ(got[i].file, reference[i].file) << "round " << round << ", command " << i;
               continue;
             }
-            ASSERT_EQ(got[i], reference[i]) << "round " << round << ", form "
-                                            << lineEndsName(*form.lineEnds) << ", " << workers
-                                            << " workers, parts of " << part << ", command " << i;
+            ASSERT_EQ(got[i], reference[i])
+                << "round " << round << ", form " << lineEndsName(*form.lineEnds) << ", " << workers
+                << " workers, parts of " << part << ", command " << i;
           }
         }
       }

@@ -4,8 +4,8 @@
 // next run working once the fault is gone; then faults only a process meets:
 // signals, a second writer, a removed current folder, sources that are no
 // files, memory that runs out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -176,7 +176,8 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
       {"NUL and 0x1A", std::string("a\0\x1A\0\nb\0\n", 8), "b", "", "a"},
       {"marks that are whole lines", words, "go", "end", "mid"},
       {"marks longer than any line", words, "go, and more", "end of it all", "after and more"},
-      {"one line of 16 MiB", "#S " + std::string(16u << 20, 'y') + "\r\nnext\r\n", "#S", "", "next"},
+      {"one line of 16 MiB", "#S " + std::string(16u << 20, 'y') + "\r\nnext\r\n", "#S", "",
+       "next"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,8 +202,8 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
       EXPECT_EQ(shown.status, 0) << shown.err;
       EXPECT_TRUE(shown.out == view) << "the view differs";
     }
-    const ToolRun cleaned = runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir",
-                                h.dir.path().string()});
+    const ToolRun cleaned =
+        runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir", h.dir.path().string()});
     EXPECT_EQ(cleaned.status, 0) << cleaned.err;
     EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == copy) << "the copy differs";
     EXPECT_EQ(fingerprint(h.st.srcPath), source);
@@ -224,7 +225,6 @@ TEST(CliFaults, MoreThan200000Sessions) {
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_TRUE(last.out.starts_with("#S 200004\n")) << last.out.substr(0, 40);
 }
-
 
 ToolOptions timed(unsigned seconds) {
   ToolOptions o;
@@ -331,8 +331,7 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
       {"the source appended to in an export", "export", append, 0},
       {"the source truncated in a cleaned copy", "clean", truncate, 0},
       {"the source appended to in a cleaned copy", "clean", append, 0},
-      {"the start overwritten between the scan and the export", "export", overwriteStart, 0,
-       true},
+      {"the start overwritten between the scan and the export", "export", overwriteStart, 0, true},
       {"the source appended to between the scan and the export", "export", append, 0, true},
       {"the start overwritten between the scan and the view", "show", overwriteStart, 0, true},
   };
@@ -410,14 +409,15 @@ TEST(ProcessFaults, WhatTheRunWasStartedWith) {
   const std::vector<Case> cases = {
       {"nohup, then SIGHUP", "export", [](ToolOptions& o) { o.ignored = {SIGHUP}; }, SIGHUP, 0, 0,
        none, true},
-      {"a background job's SIGINT", "export", [](ToolOptions& o) { o.ignored = {SIGINT}; },
-       SIGINT, 0, 0, none, true},
+      {"a background job's SIGINT", "export", [](ToolOptions& o) { o.ignored = {SIGINT}; }, SIGINT,
+       0, 0, none, true},
       {"SIGINT and SIGTERM ignored, SIGTERM sent", "export",
-       [](ToolOptions& o) { o.ignored = {SIGINT, SIGTERM}; }, SIGTERM, 0, 0, none, true},
-      {"a file-size limit", "export", [](ToolOptions& o) { o.fileSize = 1 << 20; }, 0, 1, 0,
-       [](const std::string& output) {
-         return "sieveline-cli: " + output + ": File too large.\n";
+       [](ToolOptions& o) {
+         o.ignored = {SIGINT, SIGTERM};
        },
+       SIGTERM, 0, 0, none, true},
+      {"a file-size limit", "export", [](ToolOptions& o) { o.fileSize = 1 << 20; }, 0, 1, 0,
+       [](const std::string& output) { return "sieveline-cli: " + output + ": File too large.\n"; },
        false},
       {"a closed pipe, SIGPIPE ignored", "scan",
        [](ToolOptions& o) {
@@ -480,7 +480,9 @@ TEST(ProcessFaults, TwoWritersOfOneOutput) {
     const char* output;
   };
   const std::vector<Case> cases = {
-      {"export", {"export", "--start", "#S"}, {"export", "--start", "#S", "--offset", "1"},
+      {"export",
+       {"export", "--start", "#S"},
+       {"export", "--start", "#S", "--offset", "1"},
        "src_fil.txt"},
       {"cleaned copy", {"clean", "--text", "#S"}, {"clean", "--text", "7"}, "src_bak.txt"},
   };
@@ -544,7 +546,7 @@ TEST(ProcessFaults, ARemovedCurrentFolder) {
     ASSERT_GE(fd, 0);
     fs::remove(gone);
     const Args args = std::string(command) == "export" ? Args{command, src, "--start", "#S"}
-                                                        : Args{command, src, "--text", "L2"};
+                                                       : Args{command, src, "--text", "L2"};
     const ToolRun r = runTool(SIEVELINE_CLI, args, inFolder(fd));
     ::close(fd);
     EXPECT_EQ(r.status, 1);
@@ -575,16 +577,16 @@ TEST(ProcessFaults, SourcesRefused) {
   };
   std::vector<Case> cases;
   for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-    for (Args a : {Args{"scan", path, "--start", "#S"},
-                   Args{"show", path, "--start", "#S", "--first"},
-                   Args{"export", path, "--start", "#S", "--out-dir", outDir},
-                   Args{"clean", path, "--text", "x", "--out-dir", outDir}}) {
+    for (Args a :
+         {Args{"scan", path, "--start", "#S"}, Args{"show", path, "--start", "#S", "--first"},
+          Args{"export", path, "--start", "#S", "--out-dir", outDir},
+          Args{"clean", path, "--text", "x", "--out-dir", outDir}}) {
       cases.push_back({a, "sieveline-cli: " + path + notRegular});
     }
   }
   for (const char* pick : {"--first", "--last", "--session=1"}) {
-    cases.push_back({{"show", none, "--start", "NOPE", pick},
-                     "sieveline-cli: This session not exist !!!\n"});
+    cases.push_back(
+        {{"show", none, "--start", "NOPE", pick}, "sieveline-cli: This session not exist !!!\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
@@ -638,8 +640,8 @@ TEST(ProcessFaults, OutOfMemoryIsAFailure) {
   // runs out at one point after another, until they get through: each run
   // either fails so, leaving the previous output and no temporary file, or
   // writes what it writes with all the room it wants.
-  const std::string src = dir.write("src.txt", "#S " + std::string(16u << 20, 'x') + "\r\n" +
-                                                   joinLines(kLines));
+  const std::string src =
+      dir.write("src.txt", "#S " + std::string(16u << 20, 'x') + "\r\n" + joinLines(kLines));
   const std::string outDir = dir.file("out");
   fs::create_directory(outDir);
   for (const Args& command : {Args{"export", src, "--start", "#S", "--out-dir", outDir},

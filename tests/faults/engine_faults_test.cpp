@@ -38,7 +38,7 @@ struct Before {
 };
 
 Before snapshot(Harness& h) {
-  return {h.win.view, h.sNum(), h.total(), h.win.title(),
+  return {h.win.view,   h.sNum(),       h.total(),    h.win.title(),
           h.st.sessNum, h.st.sessTotal, h.st.lineEnd, h.win.messages.size()};
 }
 
@@ -77,15 +77,13 @@ void removeSource(Harness& h) {
 }
 void restoreSource(Harness& h) { h.dir.write("src.txt", saved); }
 
-
 const std::string kNotFound = "File not found.";
 const std::string kDenied = "File access denied.";
 const std::string kDiskFull = "Disk full.";
 
 std::vector<Fault> faults() {
   return {
-      {"scan, source missing", kLines,
-       [](Harness& h) { removeSource(h); }, scan, 2, kNotFound,
+      {"scan, source missing", kLines, [](Harness& h) { removeSource(h); }, scan, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.lineEnd, b.lineEnd);
@@ -121,24 +119,23 @@ std::vector<Fault> faults() {
          restoreSource(h);
          h.win.offset = 0;
        }},
-      {"next session, source removed after the scan", kLines,
-       [](Harness& h) { removeSource(h); }, showNext, 2, kNotFound,
+      {"next session, source removed after the scan", kLines, [](Harness& h) { removeSource(h); },
+       showNext, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, b.sessNum);
        },
        restoreSource},
-      {"go to, no whole number", kLines,
-       [](Harness& h) { h.win.fields[Field::goToNumber] = "2 "; }, goTo, -1,
-       "'2 ' is not a valid integer value.",
+      {"go to, no whole number", kLines, [](Harness& h) { h.win.fields[Field::goToNumber] = "2 "; },
+       goTo, -1, "'2 ' is not a valid integer value.",
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, b.sessNum);
          EXPECT_EQ(h.win.fields[Field::goToNumber], "2 ");
        },
        [](Harness& h) { h.win.fields[Field::goToNumber] = ""; }},
-      {"export, source removed after the scan", kLines,
-       [](Harness& h) { removeSource(h); }, exportSessions, 2, kNotFound,
+      {"export, source removed after the scan", kLines, [](Harness& h) { removeSource(h); },
+       exportSessions, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.win.title(), b.title);
@@ -156,8 +153,8 @@ std::vector<Fault> faults() {
          EXPECT_FALSE(fs::exists(h.dir.file("nowhere")));
        },
        [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
-      {"export, disk full on close", kLines,
-       [](Harness& h) { h.st.filFile.limitSizeForTests(0); }, exportSessions, 101, kDiskFull,
+      {"export, disk full on close", kLines, [](Harness& h) { h.st.filFile.limitSizeForTests(0); },
+       exportSessions, 101, kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.sessNum, h.st.sessTotal + 1);
@@ -177,8 +174,8 @@ std::vector<Fault> faults() {
          EXPECT_EQ(h.win.messages.size(), b.messages);
        },
        [](Harness& h) { h.st.filFile.limitSizeForTests(UINT64_MAX); }},
-      {"cleaned copy, source missing", kLines,
-       [](Harness& h) { removeSource(h); }, writeCleanedCopy, 2, kNotFound,
+      {"cleaned copy, source missing", kLines, [](Harness& h) { removeSource(h); },
+       writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.delText, "L2");

@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "commands/messages.h"
 #include "io/error.h"
 #include "text/text_errors.h"
-#include "commands/messages.h"
 
 namespace sieve::testing {
 

@@ -2,8 +2,8 @@
 // Sources a user would not mean to give the tool, and marks that fit no line
 // or a whole line: every command still does what its rules say, and leaves
 // the source as it was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +32,43 @@ const std::string kWords = "go\r\nmid\r\nend\r\nafter\r\ngo\r\nz\r\n";
 TEST(HostileInput, SourcesAndMarks) {
   const std::vector<Hostile> cases = {
       {"NUL bytes only", kNuls, "x", "", "x", 0, 2, {kNuls, "", "", "", ""}, kNuls + "\r\n"},
-      {"NUL bytes only, NUL deleted", kNuls, "x", "", std::string(1, '\0'), 0, 2,
-       {kNuls, "", "", "", ""}, ""},
+      {"NUL bytes only, NUL deleted",
+       kNuls,
+       "x",
+       "",
+       std::string(1, '\0'),
+       0,
+       2,
+       {kNuls, "", "", "", ""},
+       ""},
       {"0x1A bytes only", std::string(1000, '\x1A'), "x", "", "x", 0, 1, {"", "", "", ""}, ""},
-      {"NUL and 0x1A", std::string("\0\0\x1A\0\n\0", 6), std::string(1, '\0'), "", "y", 2, 3,
+      {"NUL and 0x1A",
+       std::string("\0\0\x1A\0\n\0", 6),
+       std::string(1, '\0'),
+       "",
+       "y",
+       2,
+       3,
        {std::string(2, '\0'), std::string(1, '\0'), "", std::string(1, '\0')},
        std::string("\0\0\r\n\0\r\n", 7)},
-      {"marks that are whole lines", kWords, "go", "end", "mid", 2, 7, {"go", "mid", "", ""},
+      {"marks that are whole lines",
+       kWords,
+       "go",
+       "end",
+       "mid",
+       2,
+       7,
+       {"go", "mid", "", ""},
        "go\r\nend\r\nafter\r\ngo\r\nz\r\n"},
-      {"marks longer than any line", kWords, "go, and more", "end of it all", "after and more", 0,
-       7, {"go", "mid", "end", "after", "go", "z", "", "", "", ""}, kWords},
+      {"marks longer than any line",
+       kWords,
+       "go, and more",
+       "end of it all",
+       "after and more",
+       0,
+       7,
+       {"go", "mid", "end", "after", "go", "z", "", "", "", ""},
+       kWords},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,14 +2,14 @@
 // A source of more than 2^31 bytes: line numbers still fit 32 bits, byte
 // offsets do not. Made here in a temporary folder (about 2.2 GB) and removed
 // afterwards; the CTest label "large" leaves it out where the disk is short.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,7 +80,7 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   h.win.fields[Field::goToNumber] = "2";
   goTo(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(kBeyond - 1), lineText(kBeyond),
-                                                   lineText(kBeyond + 1), "", ""}));
+                                                  lineText(kBeyond + 1), "", ""}));
   const std::vector<std::string> second = h.win.view;
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), lineText(kLines - 3));
@@ -108,8 +108,8 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   const ToolRun scan = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S session"});
   EXPECT_EQ(scan.status, 0) << scan.err;
   EXPECT_EQ(scan.out, "sessions: 3\nlines: " + std::to_string(kLines) +
-                          "\nencoding: windows-1251\n1\t1\n2\t" +
-                          std::to_string(kBeyond) + "\n3\t" + std::to_string(kLines - 2) + "\n");
+                          "\nencoding: windows-1251\n1\t1\n2\t" + std::to_string(kBeyond) +
+                          "\n3\t" + std::to_string(kLines - 2) + "\n");
   const ToolRun shown = runTool(SIEVELINE_CLI, {"show", path, "--start", "#S session", "--end",
                                                 "STOP", "--offset", "-1", "--session", "2"});
   EXPECT_EQ(shown.status, 0) << shown.err;
@@ -118,7 +118,6 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
 
   EXPECT_EQ(fingerprint(path), source);
 }
-
 
 // A line of more than 2 GiB: every command gives the bytes it gives for the
 // same file with a short line in its place, and no command holds the line
@@ -220,11 +219,9 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
     toFile.outPath = dir.file("stdout");
     const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S"});
     EXPECT_EQ(scanned.status, 0) << scanned.err;
-    EXPECT_EQ(scanned.out,
-              runTool(SIEVELINE_CLI, {"scan", small.st.srcPath, "--start", "#S"}).out);
+    EXPECT_EQ(scanned.out, runTool(SIEVELINE_CLI, {"scan", small.st.srcPath, "--start", "#S"}).out);
     for (const auto& [pick, view] : {std::pair{"--first", &firstView}, {"--last", &lastView}}) {
-      const ToolRun shown =
-          runTool(SIEVELINE_CLI, {"show", path, "--start", "#S", pick}, toFile);
+      const ToolRun shown = runTool(SIEVELINE_CLI, {"show", path, "--start", "#S", pick}, toFile);
       EXPECT_EQ(shown.status, 0) << shown.err;
       EXPECT_EQ(fingerprint(toFile.outPath), lengthened(*view)) << pick;
     }

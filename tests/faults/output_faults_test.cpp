@@ -48,8 +48,8 @@ struct Scene {
   std::string bytes;  // what the source holds, as the test last made it
   Output output;
   std::unique_ptr<SmallDisk> disk;  // mounted on the output folder
-  bool sizeSeam = false;  // no disk of its own: the writer's size limit stands in
-  bool asNobody = false;  // the tool runs as the user nobody (root only)
+  bool sizeSeam = false;            // no disk of its own: the writer's size limit stands in
+  bool asNobody = false;            // the tool runs as the user nobody (root only)
 
   Scene(const std::vector<std::string>& lines, Output o) : bytes(joinLines(lines)), output(o) {
     dir.write("src.txt", bytes);
@@ -85,8 +85,8 @@ void smallDisk(Scene& s, bool fill) {
 // The previous output without a write bit.
 void readOnlyOutput(Scene& s) {
   previousOutput(s);
-  fs::permissions(s.target(), fs::perms::owner_read | fs::perms::group_read |
-                                  fs::perms::others_read);
+  fs::permissions(s.target(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 constexpr uid_t kNobody = 65534;
 // The tool run as nobody, who may read the source and make files in the
@@ -157,7 +157,7 @@ struct Row {
   std::function<void(Scene&)> make;     // before the scan
   std::function<void(Scene&)> between;  // after the scan, before the command
   std::function<void(Scene&)> during;   // at the command's first progress caption
-  int code;  // the engine's I/O code; 0 when the command works
+  int code;                             // the engine's I/O code; 0 when the command works
   Where where;
   After after;
   std::function<void(Scene&)> check;  // anything more to see afterwards
@@ -285,19 +285,18 @@ std::vector<Row> rows() {
     };
     const int kRefused = io_code::kOutputIsSource, kFull = io_code::kDiskFull,
               kChanged = io_code::kSourceChanged, kDenied = io_code::kAccessDenied;
-    add("a symbolic link to the source at the output's name", Via::kBoth, &kSmall,
-        symlinkToSource, nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
+    add("a symbolic link to the source at the output's name", Via::kBoth, &kSmall, symlinkToSource,
+        nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
     add("a hard link to the source at the output's name", Via::kBoth, &kSmall, hardLinkToSource,
         nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
     add("the source a link to the output's name", Via::kBoth, &kSmall, sourceLinksToOutputName,
         nullptr, nullptr, kRefused, Where::kOutput, After::kAsBefore);
-    add("the output's name a link to a file elsewhere", Via::kBoth, &kSmall, linkToVictim,
+    add("the output's name a link to a file elsewhere", Via::kBoth, &kSmall, linkToVictim, nullptr,
+        nullptr, 0, Where::kOutput, After::kNewOutput, victimUntouched);
+    add("the output's name a hard link to a file elsewhere", Via::kBoth, &kSmall, hardLinkToVictim,
         nullptr, nullptr, 0, Where::kOutput, After::kNewOutput, victimUntouched);
-    add("the output's name a hard link to a file elsewhere", Via::kBoth, &kSmall,
-        hardLinkToVictim, nullptr, nullptr, 0, Where::kOutput, After::kNewOutput,
-        victimUntouched);
-    add("the output's name a dangling link", Via::kBoth, &kSmall, danglingLink, nullptr, nullptr,
-        0, Where::kOutput, After::kNewOutput, noFileAtTheDanglingEnd);
+    add("the output's name a dangling link", Via::kBoth, &kSmall, danglingLink, nullptr, nullptr, 0,
+        Where::kOutput, After::kNewOutput, noFileAtTheDanglingEnd);
     // Root may write any file: one without a write bit is refused all the
     // same. As another user, neither nobody's read-only file nor root's.
     add("a read-only output", Via::kBoth, &kSmall, readOnlyOutput, nullptr, nullptr, kDenied,
@@ -306,29 +305,29 @@ std::vector<Row> rows() {
         nullptr, kDenied, Where::kOutput, After::kAsBefore, previousStands);
     add("another user's output, run as nobody", Via::kTool, &kSmall, anotherUsersOutput, nullptr,
         nullptr, kDenied, Where::kOutput, After::kAsBefore, previousStands);
-    add("disk full while written, a previous output present", Via::kBoth, &kBig,
+    add(
+        "disk full while written, a previous output present", Via::kBoth, &kBig,
         [](Scene& s) { smallDisk(s, false); }, nullptr, nullptr, kFull, Where::kOutput,
         After::kAsBefore, previousStands);
-    add("disk full at the close, a previous output present", Via::kBoth, &kSmall,
+    add(
+        "disk full at the close, a previous output present", Via::kBoth, &kSmall,
         [](Scene& s) { smallDisk(s, true); }, nullptr, nullptr, kFull, Where::kOutput,
         After::kAsBefore, previousStands);
     // Through the tool, a change while a command runs is made by stopping
     // the process (see ProcessFaults in cli_faults_test.cpp).
     add("the source truncated during the command", Via::kEngine, &kBig, previousOutput, nullptr,
         truncateSource, kChanged, Where::kSource, After::kAsBefore, previousStands);
-    add("the source appended to during the command", Via::kEngine, &kBig, previousOutput,
-        nullptr, appendToSource, kChanged, Where::kSource, After::kAsBefore, previousStands);
-    add("another file at the source's path during the command", Via::kEngine, &kBig,
-        previousOutput, nullptr, anotherFileAtThePath, kChanged, Where::kSource,
-        After::kAsBefore, previousStands);
+    add("the source appended to during the command", Via::kEngine, &kBig, previousOutput, nullptr,
+        appendToSource, kChanged, Where::kSource, After::kAsBefore, previousStands);
+    add("another file at the source's path during the command", Via::kEngine, &kBig, previousOutput,
+        nullptr, anotherFileAtThePath, kChanged, Where::kSource, After::kAsBefore, previousStands);
   }
   // Between the scan and the command. The cleaned copy needs no table; the
   // export scans the file changed in place again.
   for (Output o : {Output::kExport, Output::kCopy}) {
     const After after = After::kNewOutput;
-    rows.push_back({"the source truncated between the scan and the command", Via::kBoth, o,
-                    &kSmall, previousOutput, truncateSource, nullptr, 0, Where::kSource, after,
-                    nullptr});
+    rows.push_back({"the source truncated between the scan and the command", Via::kBoth, o, &kSmall,
+                    previousOutput, truncateSource, nullptr, 0, Where::kSource, after, nullptr});
     rows.push_back({"the source appended to between the scan and the command", Via::kBoth, o,
                     &kSmall, previousOutput, appendToSource, nullptr, 0, Where::kSource, after,
                     nullptr});
@@ -462,9 +461,10 @@ TEST(OutputFaults, TheLongestOutputNames) {
           EXPECT_EQ(out.code, fits ? 0 : io_code::kInvalidFilename);
           EXPECT_EQ(out.box, fits ? "" : "Invalid filename.");
         } else {
-          const ToolRun r = runTool(SIEVELINE_CLI, o == Output::kExport
-              ? Args{"export", src, "--start", "#S", "--out-dir", dir.path()}
-              : Args{"clean", src, "--text", "L2", "--out-dir", dir.path()});
+          const ToolRun r = runTool(
+              SIEVELINE_CLI, o == Output::kExport
+                                 ? Args{"export", src, "--start", "#S", "--out-dir", dir.path()}
+                                 : Args{"clean", src, "--text", "L2", "--out-dir", dir.path()});
           EXPECT_EQ(r.status, fits ? 0 : 1);
           EXPECT_EQ(r.err, fits ? "" : "sieveline-cli: " + output + ": Invalid filename.\n");
         }

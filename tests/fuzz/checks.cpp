@@ -2,8 +2,8 @@
 #include "tests/fuzz/checks.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "session/state.h"
-#include "parallel/ordered_work.h"
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "io/line_reader.h"
 #include "io/line_rules.h"
 #include "io/line_writer.h"
-#include "text/finder.h"
-#include "text/session_end.h"
-#include "text/number.h"
+#include "parallel/ordered_work.h"
+#include "session/state.h"
 #include "tests/fake_window.h"
 #include "tests/fuzz/models.h"
+#include "text/finder.h"
+#include "text/number.h"
+#include "text/session_end.h"
+#include "text/text_errors.h"
 
 namespace sieve::fuzz {
 namespace {
@@ -144,7 +144,6 @@ class Diff {
   std::string step_;
   std::string first_;
 };
-
 
 // The scan and the cleaned copy without empty lines on the file in the
 // input file, their reading shared among `workers` workers in parts of `part`
@@ -450,9 +449,9 @@ std::string checkStops(std::string_view input) {
       start = lf + 1;
     }
     const size_t hit = stops.firstIn(run.data(), run.size());
-    const bool right = expected == std::string::npos
-                           ? hit == LineTest::npos
-                           : hit != LineTest::npos && hit >= expected && hit <= run.find('\n', expected);
+    const bool right = expected == std::string::npos ? hit == LineTest::npos
+                                                     : hit != LineTest::npos && hit >= expected &&
+                                                           hit <= run.find('\n', expected);
     if (!right) {
       return what + ": first stop in the run at " +
              (hit == LineTest::npos ? std::string("none") : std::to_string(hit)) +
@@ -464,7 +463,8 @@ std::string checkStops(std::string_view input) {
   std::string trailer = line;
   StopTest(endMark).trim(trailer);
   const std::string expected = model::trailerLine(line, endMark);
-  if (trailer != expected) return what + ": trailer " + shown(trailer) + ", model " + shown(expected);
+  if (trailer != expected)
+    return what + ": trailer " + shown(trailer) + ", model " + shown(expected);
 
   // The same line in pieces, as a line longer than the buffer comes: the
   // stop test and the trailer must not depend on where the pieces end.

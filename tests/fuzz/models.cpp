@@ -123,8 +123,8 @@ std::string cp1251(std::string_view utf8) {
 const std::vector<std::string>& monthTokens() {
   static const std::vector<std::string> tokens = [] {
     std::vector<std::string> t;
-    for (const char* m : {"января", "февраля", "марта", "апреля", "мая", "июня", "июля",
-                          "августа", "сентября", "октября", "ноября", "декабря"}) {
+    for (const char* m : {"января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа",
+                          "сентября", "октября", "ноября", "декабря"}) {
       t.push_back(cp1251(m) + ":");
     }
     return t;

@@ -18,7 +18,8 @@ struct Model {
   }
   static long runBreak(const std::string& s, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-      if (s[i] == 0x1A || (s[i] == '\r' && (i + 1 == to || s[i + 1] != '\n'))) return static_cast<long>(i);
+      if (s[i] == 0x1A || (s[i] == '\r' && (i + 1 == to || s[i + 1] != '\n')))
+        return static_cast<long>(i);
     }
     return -1;
   }
@@ -47,11 +48,14 @@ struct Model {
     return -1;
   }
   static long lineByte(const std::string& s, size_t from, size_t to) {
-    return std::min<unsigned long>(either(s, from, to, '\n', '\r'), either(s, from, to, 0x1A, 0x1A));
+    return std::min<unsigned long>(either(s, from, to, '\n', '\r'),
+                                   either(s, from, to, 0x1A, 0x1A));
   }
 };
 
-long at(const char* hit, const std::string& s) { return hit ? static_cast<long>(hit - s.data()) : -1; }
+long at(const char* hit, const std::string& s) {
+  return hit ? static_cast<long>(hit - s.data()) : -1;
+}
 
 // Every search, with the widest vectors and with the baseline ones, on
 // random ranges of bytes dense in the bytes they look for, against the
@@ -79,7 +83,8 @@ TEST(ByteScan, VectorSearchesAgreeWithPlainLoops) {
       size_t lineFeeds = 99;
       const long colon = at(findByteCounting(p, n, ':', lineFeeds), s);
       ASSERT_EQ(colon, Model::either(s, from, to, ':', ':')) << round;
-      ASSERT_EQ(lineFeeds, Model::count(s, from, colon < 0 ? to : static_cast<size_t>(colon))) << round;
+      ASSERT_EQ(lineFeeds, Model::count(s, from, colon < 0 ? to : static_cast<size_t>(colon)))
+          << round;
     }
   }
   useBaselineVectorsOnly(false);

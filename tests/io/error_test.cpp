@@ -4,8 +4,8 @@
 // access and too many open files; the error box's text.
 #include "io/error.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -47,9 +47,12 @@ TEST(LineEnds, EveryReadAnswersTheLinesEndingAtEveryBufferSize) {
     std::vector<ReadLine> lines;
   } cases[] = {
       {"LF, CR LF, none", "a\nbb\r\nc", {{"a", E::kLf}, {"bb", E::kCrLf}, {"c", E::kNone}}},
-      {"a lone CR is dropped, the LF after text is LF", "a\rb\n\r\r\n", {{"ab", E::kLf}, {"", E::kCrLf}}},
+      {"a lone CR is dropped, the LF after text is LF",
+       "a\rb\n\r\r\n",
+       {{"ab", E::kLf}, {"", E::kCrLf}}},
       {"a CR at the file's end", "a\r", {{"a", E::kNone}}},
-      {"0x1A inside a line: the ending after its rest", "a\x1Ax\r\nb\x1Ay\nc\x1A\x1A",
+      {"0x1A inside a line: the ending after its rest",
+       "a\x1Ax\r\nb\x1Ay\nc\x1A\x1A",
        {{"a", E::kCrLf}, {"b", E::kLf}, {"c", E::kNone}}},
       {"0x1A right before CR LF", "a\x1A\r\nz", {{"a", E::kCrLf}, {"z", E::kNone}}},
       {"empty lines", "\n\r\n\n", {{"", E::kLf}, {"", E::kCrLf}, {"", E::kLf}}},
@@ -148,19 +151,37 @@ TEST(LineEnds, TheFormChoosesEachLinesEnding) {
 }
 
 TEST(LineEnds, AFailedConversionNamesTheOutputsLineAndReplacesNothing) {
-  const OutputForm form{LineEnds::kSource, LineEnd::kCrLf, [] { return std::make_unique<Shout>(); }};
+  const OutputForm form{LineEnds::kSource, LineEnd::kCrLf,
+                        [] { return std::make_unique<Shout>(); }};
   const struct {
     const char* name;
     std::function<void(LineWriter&)> write;
     uint64_t line;
     std::string message;
   } cases[] = {
-      {"in a line", [](LineWriter& w) { w.writeLine("ok"); w.writeLine("no!"); }, 2, "Line 2: no bang"},
-      {"inside a run", [](LineWriter& w) { w.writeLine("ok"); w.writeRun("a\nb\r\nc!\n"); }, 4,
-       "Line 4: no bang"},
-      {"a piece held at the line's end", [](LineWriter& w) { w.writeText("a%"); w.endLine(); }, 1,
-       "Line 1: cut"},
-      {"a block counts its lines", [](LineWriter& w) { w.writeBlock("x\r\ny\r\n"); w.writeLine("!"); },
+      {"in a line",
+       [](LineWriter& w) {
+         w.writeLine("ok");
+         w.writeLine("no!");
+       },
+       2, "Line 2: no bang"},
+      {"inside a run",
+       [](LineWriter& w) {
+         w.writeLine("ok");
+         w.writeRun("a\nb\r\nc!\n");
+       },
+       4, "Line 4: no bang"},
+      {"a piece held at the line's end",
+       [](LineWriter& w) {
+         w.writeText("a%");
+         w.endLine();
+       },
+       1, "Line 1: cut"},
+      {"a block counts its lines",
+       [](LineWriter& w) {
+         w.writeBlock("x\r\ny\r\n");
+         w.writeLine("!");
+       },
        3, "Line 3: no bang"},
   };
   for (const auto& c : cases) {

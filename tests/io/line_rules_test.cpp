@@ -50,9 +50,19 @@ TEST(LineRules, PassDrivenByEndTest) {
       {"lone cr at end", "a\r", {"a"}},
       {"cr cr lf", "a\r\r\nb", {"a", "b"}},
       {"nul is text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-      {"0x1A at line start ends the pass", "a\n\x1A" "b\nc\n", {"a"}},
-      {"0x1A mid line", "ab\x1A" "cd\r\nef\n", {"ab", "ef"}},
-      {"0x1A mid line then 0x1A", "ab\x1A" "cd\x1A" "ef\ngh\n", {"ab"}},
+      {"0x1A at line start ends the pass",
+       "a\n\x1A"
+       "b\nc\n",
+       {"a"}},
+      {"0x1A mid line",
+       "ab\x1A"
+       "cd\r\nef\n",
+       {"ab", "ef"}},
+      {"0x1A mid line then 0x1A",
+       "ab\x1A"
+       "cd\x1A"
+       "ef\ngh\n",
+       {"ab"}},
       {"0x1A as last byte", "ab\x1A", {"ab"}},
       {"1000-byte line", big + "\r\nz", {big, "z"}},
   };
@@ -65,7 +75,9 @@ TEST(LineRules, PassDrivenByEndTest) {
 TEST(LineRules, CountedReadsGoPastEndOfTextAndEnd) {
   TempDir dir;
   LineReader ch;
-  ch.open(dir.write("in.txt", "a\n\x1A" "junk\r\nb\n"));
+  ch.open(dir.write("in.txt",
+                    "a\n\x1A"
+                    "junk\r\nb\n"));
   std::string line = "stale";
   std::vector<std::string> got;
   for (int i = 0; i < 5; ++i) {
@@ -91,8 +103,18 @@ TEST(LineRules, CrLfSplitAcrossBuffers) {
 
 TEST(LineCount, CountsLikeThePassAndKeepsTheLastLine) {
   const std::vector<std::string> sources = {
-      "", "\r\n", "a\r\nb", "a\nb\n\n", "a\n\x1A" "b\n", "ab\x1A" "c\nd\n",
-      "ab\x1A" "c\x1A" "d\n", std::string(LineReader::kBlockSize + 5, 'y') + "\nlast",
+      "",
+      "\r\n",
+      "a\r\nb",
+      "a\nb\n\n",
+      "a\n\x1A"
+      "b\n",
+      "ab\x1A"
+      "c\nd\n",
+      "ab\x1A"
+      "c\x1A"
+      "d\n",
+      std::string(LineReader::kBlockSize + 5, 'y') + "\nlast",
   };
   for (const std::string& src : sources) {
     TempDir dir;
@@ -120,7 +142,12 @@ TEST(LineCount, CountsLikeThePassAndKeepsTheLastLine) {
 // ended, whatever the buffer.
 TEST(LineParts, PartsAtEveryOffsetAddUpToTheWhole) {
   const std::vector<std::string> sources = {
-      "a\r\nbb\r\n\r\nccc\n", "x\ry\r\nz", "\n\n\n", "one line only", "a\r\nb\x1A" "c\r\nd\r\n",
+      "a\r\nbb\r\n\r\nccc\n",
+      "x\ry\r\nz",
+      "\n\n\n",
+      "one line only",
+      "a\r\nb\x1A"
+      "c\r\nd\r\n",
   };
   for (const std::string& src : sources) {
     TempDir dir;
@@ -158,8 +185,8 @@ TEST(LineParts, FirstLineStartAtOrAfter) {
   struct Case {
     uint64_t begin, start;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 7}, Case{7, 7},
-                       Case{8, 8}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 7}, Case{7, 7}, Case{8, 8}}) {
     EXPECT_TRUE(seekLineStart(ch, c.begin));
     EXPECT_EQ(ch.offset(), c.start) << c.begin;
   }

@@ -3,13 +3,13 @@
 // replaces the file at its path whole or not at all, never through a link,
 // never the source, and leaves no temporary file behind; the output in
 // blocks.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,28 +236,28 @@ TEST(ReplaceWhole, FailuresAndDropsKeepWhatThePathHeld) {
       {"dropped", UINT64_MAX, true, 0},
   };
   for (const TemporaryKind& kind : kKinds)
-  for (const Case& c : cases) {
-    SCOPED_TRACE(kind.name);
-    const KindForTest k(kind);
-    TempDir dir;
-    const std::string path = dir.write("out.txt", "before\r\n");
-    LineWriter w;
-    w.limitSizeForTests(c.limit);
-    const int code = codeOf([&] {
-      w.open(path);
-      for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
-      if (c.drop) {
-        w.discard();
-      } else {
-        w.close();
-      }
-    });
-    w.discard();  // what a front end does after a failure
-    EXPECT_EQ(code, c.code) << c.name;
-    EXPECT_EQ(readFile(path), "before\r\n") << c.name;
-    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << c.name;
-    EXPECT_FALSE(w.isOpen()) << c.name;
-  }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(kind.name);
+      const KindForTest k(kind);
+      TempDir dir;
+      const std::string path = dir.write("out.txt", "before\r\n");
+      LineWriter w;
+      w.limitSizeForTests(c.limit);
+      const int code = codeOf([&] {
+        w.open(path);
+        for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
+        if (c.drop) {
+          w.discard();
+        } else {
+          w.close();
+        }
+      });
+      w.discard();  // what a front end does after a failure
+      EXPECT_EQ(code, c.code) << c.name;
+      EXPECT_EQ(readFile(path), "before\r\n") << c.name;
+      EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << c.name;
+      EXPECT_FALSE(w.isOpen()) << c.name;
+    }
 }
 
 TEST(ReplaceWhole, NeverTheSource) {
@@ -303,50 +303,52 @@ TEST(ReplaceWhole, TheLongestNamesThatFit) {
   };
   const std::vector<Case> cases = {
       {"255 bytes", std::string(251, 'n') + ".txt", 0},
-      {"255 bytes, two-byte characters across the cut", [&] {
+      {"255 bytes, two-byte characters across the cut",
+       [&] {
          std::string n;
          while (n.size() < 250) n += cyrillic;
          return n + "a.txt";
-       }(), 0},
+       }(),
+       0},
       {"247 bytes: the temporary name just fits whole", std::string(243, 'n') + ".txt", 0},
       {"256 bytes", std::string(252, 'n') + ".txt", io_code::kInvalidFilename},
   };
   for (const TemporaryKind& kind : kKinds)
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SCOPED_TRACE(kind.name);
-    const KindForTest k(kind);
-    TempDir dir;
-    const std::string path = dir.file(c.name);
-    LineWriter w;
-    if (c.code != 0) {
-      EXPECT_EQ(codeOf([&] { w.open(path); }), c.code);
-      EXPECT_EQ(names(dir), std::vector<std::string>{});
-      continue;
-    }
-    ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
-    if (!kind.named) {
-      // Its name, made at the close from the same pattern, must fit too.
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(kind.name);
+      const KindForTest k(kind);
+      TempDir dir;
+      const std::string path = dir.file(c.name);
+      LineWriter w;
+      if (c.code != 0) {
+        EXPECT_EQ(codeOf([&] { w.open(path); }), c.code);
+        EXPECT_EQ(names(dir), std::vector<std::string>{});
+        continue;
+      }
+      ASSERT_EQ(codeOf([&] { w.open(path); }), 0);
+      if (!kind.named) {
+        // Its name, made at the close from the same pattern, must fit too.
+        w.writeLine("new");
+        ASSERT_EQ(codeOf([&] { w.close(); }), 0);
+        EXPECT_EQ(readFile(path), "new\r\n");
+        EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
+        continue;
+      }
+      const std::string temp = fs::path(w.temporaryPath()).filename().string();
+      EXPECT_LE(temp.size(), 255u);
+      EXPECT_EQ(temp[0], '.');
+      EXPECT_EQ(temp[temp.size() - 7], '.');
+      const std::string kept = temp.substr(1, temp.size() - 8);
+      EXPECT_TRUE(c.name.starts_with(kept)) << temp;
+      EXPECT_TRUE(kept.size() == c.name.size() ||
+                  (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
+          << "a character cut: " << temp;
       w.writeLine("new");
       ASSERT_EQ(codeOf([&] { w.close(); }), 0);
       EXPECT_EQ(readFile(path), "new\r\n");
       EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
-      continue;
     }
-    const std::string temp = fs::path(w.temporaryPath()).filename().string();
-    EXPECT_LE(temp.size(), 255u);
-    EXPECT_EQ(temp[0], '.');
-    EXPECT_EQ(temp[temp.size() - 7], '.');
-    const std::string kept = temp.substr(1, temp.size() - 8);
-    EXPECT_TRUE(c.name.starts_with(kept)) << temp;
-    EXPECT_TRUE(kept.size() == c.name.size() ||
-                (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
-        << "a character cut: " << temp;
-    w.writeLine("new");
-    ASSERT_EQ(codeOf([&] { w.close(); }), 0);
-    EXPECT_EQ(readFile(path), "new\r\n");
-    EXPECT_EQ(names(dir), std::vector<std::string>{c.name});
-  }
 }
 
 TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
@@ -373,29 +375,29 @@ TEST(ReplaceWhole, TwoWritersAtOnceLeaveOneWholeFile) {
 // temporary file; the path keeps what it held.
 TEST(ReplaceWhole, ASignalRemovesTheTemporaryFile) {
   for (const TemporaryKind& kind : kKinds)
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
-    SCOPED_TRACE(kind.name);
-    const KindForTest k(kind);
-    TempDir dir;
-    const std::string path = dir.write("out.txt", "before\r\n");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit noCore = {0, 0};  // SIGQUIT dumps none here
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      temp_files::removeOnSignals();
-      LineWriter w;
-      w.open(path);
-      for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
-      ::raise(sig);
-      ::_exit(0);  // not reached
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+      SCOPED_TRACE(kind.name);
+      const KindForTest k(kind);
+      TempDir dir;
+      const std::string path = dir.write("out.txt", "before\r\n");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const rlimit noCore = {0, 0};  // SIGQUIT dumps none here
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        temp_files::removeOnSignals();
+        LineWriter w;
+        w.open(path);
+        for (int i = 0; i < 100; ++i) w.writeLine(std::string(1000, 'z'));
+        ::raise(sig);
+        ::_exit(0);  // not reached
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+      EXPECT_EQ(readFile(path), "before\r\n");
+      EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
-    EXPECT_EQ(readFile(path), "before\r\n");
-    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"}) << "signal " << sig;
-  }
 }
 
 // The new file is made and registered for removal with the signals held
@@ -478,7 +480,6 @@ TEST(Blocks, AFailingSinkLeavesTheWriterUsable) {
   out.close();
   EXPECT_EQ(readFile(path), "abcde");
 }
-
 
 TEST(LineWriterOutput, LinesEndWithCrLfAndOpeningEmptiesTheFile) {
   TempDir dir;

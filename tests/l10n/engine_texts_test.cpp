@@ -11,11 +11,11 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "l10n/engine_texts.h"
 #include "l10n/translations.h"
 #include "tests/harness.h"
 #include "text/detect.h"
+#include "text/text_errors.h"
 
 namespace sieve::l10n {
 namespace {
@@ -80,11 +80,11 @@ TEST(Wording, EnglishIsTheEnginesOwnTextWhenNothingIsLoaded) {
 
 TEST_F(Russian, EveryFailureOfTheEngineHasItsMessage) {
   std::vector<std::unique_ptr<Error>> failures;
-  for (int code : {io_code::kFileNotFound, io_code::kInvalidFilename, io_code::kTooManyOpenFiles,
-                   io_code::kAccessDenied, io_code::kReadBeyondEnd, io_code::kDiskFull,
-                   io_code::kInvalidNumericInput, io_code::kOutputIsSource,
-                   io_code::kSourceChanged, io_code::kNotARegularFile, io_code::kOutOfMemory,
-                   io_code::kNoCurrentFolder, 77}) {
+  for (int code :
+       {io_code::kFileNotFound, io_code::kInvalidFilename, io_code::kTooManyOpenFiles,
+        io_code::kAccessDenied, io_code::kReadBeyondEnd, io_code::kDiskFull,
+        io_code::kInvalidNumericInput, io_code::kOutputIsSource, io_code::kSourceChanged,
+        io_code::kNotARegularFile, io_code::kOutOfMemory, io_code::kNoCurrentFolder, 77}) {
     failures.push_back(std::make_unique<IoError>(code, "/some/path"));
   }
   failures.push_back(std::make_unique<UnencodableText>("ё", "IBM866"));
@@ -158,8 +158,8 @@ TEST_F(Russian, QtsOwnTextsAreLoadedToo) {
   // The file dialog's and the standard buttons' texts are Qt's: its own
   // translation is there beside the program's.
   QTranslator qt;
-  ASSERT_TRUE(qt.load(QStringLiteral("qtbase_ru"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  ASSERT_TRUE(
+      qt.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
   EXPECT_FALSE(qt.translate("QFileDialog", "&Open").isEmpty());
 }
 

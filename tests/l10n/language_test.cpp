@@ -47,7 +47,9 @@ TEST(MessageLanguage, FollowsTheLocaleAsTheMessageCataloguesDo) {
       {nullptr, nullptr, "ru_RU.UTF-8", "::ru", "ru"},
   };
   for (const Case& c : cases) {
-    auto shown = [](const char* v) { return v == nullptr ? std::string("(unset)") : "'" + std::string(v) + "'"; };
+    auto shown = [](const char* v) {
+      return v == nullptr ? std::string("(unset)") : "'" + std::string(v) + "'";
+    };
     EXPECT_EQ(messageLanguage(c.lcAll, c.lcMessages, c.lang, c.language), c.expected)
         << "LC_ALL=" << shown(c.lcAll) << " LC_MESSAGES=" << shown(c.lcMessages)
         << " LANG=" << shown(c.lang) << " LANGUAGE=" << shown(c.language);

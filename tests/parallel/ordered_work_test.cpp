@@ -25,14 +25,17 @@ using Work = OrderedWork<std::string, int>;
 
 // A few microseconds of waiting that differ from task to task, so that the
 // workers finish out of order.
-void jitter(size_t task) { std::this_thread::sleep_for(std::chrono::microseconds((task * 37) % 200)); }
+void jitter(size_t task) {
+  std::this_thread::sleep_for(std::chrono::microseconds((task * 37) % 200));
+}
 
 TEST(OrderedWork, TakesPiecesAndSummariesInTaskOrder) {
   struct Case {
     unsigned workers;
     size_t tasks;
   };
-  for (const Case c : {Case{1, 5}, Case{2, 40}, Case{3, 7}, Case{16, 100}, Case{16, 3}, Case{0, 4}}) {
+  for (const Case c :
+       {Case{1, 5}, Case{2, 40}, Case{3, 7}, Case{16, 100}, Case{16, 3}, Case{0, 4}}) {
     std::vector<std::string> taken;
     std::vector<int> summaries;
     Work::run(
@@ -56,15 +59,25 @@ TEST(OrderedWork, TakesPiecesAndSummariesInTaskOrder) {
     std::vector<std::string> expected;
     std::vector<int> expectedSummaries;
     for (size_t t = 0; t < c.tasks; ++t) {
-      for (size_t k = 0; k < t % 5; ++k) expected.push_back(std::to_string(t) + "." + std::to_string(k));
+      for (size_t k = 0; k < t % 5; ++k)
+        expected.push_back(std::to_string(t) + "." + std::to_string(k));
       expectedSummaries.push_back(static_cast<int>(t * 10));
     }
     EXPECT_EQ(taken, expected) << c.workers << " workers";
     EXPECT_EQ(summaries, expectedSummaries) << c.workers << " workers";
   }
   // No task, no call.
-  Work::run(4, 0, {1, 1}, [](size_t, unsigned, Work::Out&) -> int { ADD_FAILURE(); return 0; },
-            [](size_t, std::string&) { ADD_FAILURE(); }, [](size_t, int) { ADD_FAILURE(); return true; });
+  Work::run(
+      4, 0, {1, 1},
+      [](size_t, unsigned, Work::Out&) -> int {
+        ADD_FAILURE();
+        return 0;
+      },
+      [](size_t, std::string&) { ADD_FAILURE(); },
+      [](size_t, int) {
+        ADD_FAILURE();
+        return true;
+      });
 }
 
 // However slow the calling thread, what the workers have put and it has not
@@ -145,30 +158,29 @@ TEST(OrderedWork, TheFirstFailureInTaskOrderIsTheOneSeen) {
 TEST(OrderedWork, AFailureOfTheCallingThreadStopsTheWorkers) {
   std::atomic<int> stopped{0};
   std::atomic<bool> waitingToPut{false};
-  EXPECT_THROW(
-      Work::run(
-          4, 100, {4, 1},
-          [&](size_t task, unsigned, Work::Out& out) {
-            try {
-              for (int k = 0; k < 5; ++k) {
-                // A later task's second piece waits for room: nothing of
-                // that task is taken before the calling thread gets there.
-                if (task >= 2 && k == 1) waitingToPut = true;
-                out.put("x", 1);
-              }
-            } catch (const WorkStopped&) {
-              ++stopped;
-              throw;
-            }
-            return 0;
-          },
-          [&](size_t task, std::string&) {
-            if (task < 1) return;
-            while (!waitingToPut) std::this_thread::yield();
-            throw std::runtime_error("the output failed");
-          },
-          [](size_t, int) { return true; }),
-      std::runtime_error);
+  EXPECT_THROW(Work::run(
+                   4, 100, {4, 1},
+                   [&](size_t task, unsigned, Work::Out& out) {
+                     try {
+                       for (int k = 0; k < 5; ++k) {
+                         // A later task's second piece waits for room: nothing of
+                         // that task is taken before the calling thread gets there.
+                         if (task >= 2 && k == 1) waitingToPut = true;
+                         out.put("x", 1);
+                       }
+                     } catch (const WorkStopped&) {
+                       ++stopped;
+                       throw;
+                     }
+                     return 0;
+                   },
+                   [&](size_t task, std::string&) {
+                     if (task < 1) return;
+                     while (!waitingToPut) std::this_thread::yield();
+                     throw std::runtime_error("the output failed");
+                   },
+                   [](size_t, int) { return true; }),
+               std::runtime_error);
   EXPECT_GE(stopped.load(), 1);
 }
 

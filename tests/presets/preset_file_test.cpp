@@ -12,11 +12,11 @@
 #include <optional>
 
 #include "commands/commands.h"
+#include "io/error.h"
 #include "presets/precedence.h"
 #include "presets/preset_edit.h"
 #include "presets/preset_reader.h"
 #include "presets/preset_text.h"
-#include "io/error.h"
 #include "tests/harness.h"
 
 namespace sieve {
@@ -29,8 +29,8 @@ using testing::readFile;
 
 // `pattern` with every "{user}" and "{system}" put as the paths of the files.
 std::string withPaths(std::string text, const PresetFolders& folders) {
-  for (const auto& [key, path] : {std::pair{"{user}", folders.userFile()},
-                                  std::pair{"{system}", folders.systemFile(0)}}) {
+  for (const auto& [key, path] :
+       {std::pair{"{user}", folders.userFile()}, std::pair{"{system}", folders.systemFile(0)}}) {
     for (size_t at; (at = text.find(key)) != std::string::npos;) {
       text.replace(at, std::string_view(key).size(), path);
     }
@@ -78,70 +78,201 @@ TEST_F(PresetChoice, FilesAgainstTheMarksInEffect) {
   const std::string anekStart = "   Реклама     ";
   const std::string anekEnd = "Как вам этот выпуск";
   const Case cases[] = {
-      {"an exact name", "[[preset]]\nfile = \"digest.txt\"\nstart = \"Told by\"\nend = \"Bye\"\n"
-                        "offset = 2\n", "", "", "digest.txt", "Told by", "Bye", 2, {}},
-      {"a pattern", "[[preset]]\nfile = \"digest-20\?\?-*.txt\"\nstart = \"P\"\n", "", "",
-       "digest-2024-01.txt", "P", "keep-e", 5, {}},
-      {"a pattern is matched case-sensitively", "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"P\"\n",
-       "", "", "Digest-01.txt", "keep-s", "keep-e", 5, {}},
-      {"a pattern must match the whole name", "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"P\"\n",
-       "", "", "digest-01.txt.bak", "keep-s", "keep-e", 5, {}},
-      {"a set of characters", "[[preset]]\nfile = \"issue[0-9].txt\"\nstart = \"I\"\n", "", "",
-       "issue7.txt", "I", "keep-e", 5, {}},
+      {"an exact name",
+       "[[preset]]\nfile = \"digest.txt\"\nstart = \"Told by\"\nend = \"Bye\"\n"
+       "offset = 2\n",
+       "",
+       "",
+       "digest.txt",
+       "Told by",
+       "Bye",
+       2,
+       {}},
+      {"a pattern",
+       "[[preset]]\nfile = \"digest-20\?\?-*.txt\"\nstart = \"P\"\n",
+       "",
+       "",
+       "digest-2024-01.txt",
+       "P",
+       "keep-e",
+       5,
+       {}},
+      {"a pattern is matched case-sensitively",
+       "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"P\"\n",
+       "",
+       "",
+       "Digest-01.txt",
+       "keep-s",
+       "keep-e",
+       5,
+       {}},
+      {"a pattern must match the whole name",
+       "[[preset]]\nfile = \"digest-*.txt\"\nstart = \"P\"\n",
+       "",
+       "",
+       "digest-01.txt.bak",
+       "keep-s",
+       "keep-e",
+       5,
+       {}},
+      {"a set of characters",
+       "[[preset]]\nfile = \"issue[0-9].txt\"\nstart = \"I\"\n",
+       "",
+       "",
+       "issue7.txt",
+       "I",
+       "keep-e",
+       5,
+       {}},
       {"the user's file before the system's",
        "[[preset]]\nfile = \"*.txt\"\nstart = \"U\"\n",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\nend = \"S\"\n", "", "a.txt", "U", "keep-e", 5, {}},
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\nend = \"S\"\n",
+       "",
+       "a.txt",
+       "U",
+       "keep-e",
+       5,
+       {}},
       {"the system's when the user's has none for the name",
        "[[preset]]\nfile = \"b.txt\"\nstart = \"U\"\n",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n", "", "a.txt", "S", "keep-e", 5, {}},
-      {"the first system folder before the second", "",
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n",
+       "",
+       "a.txt",
+       "S",
+       "keep-e",
+       5,
+       {}},
+      {"the first system folder before the second",
+       "",
        "[[preset]]\nfile = \"a.txt\"\nstart = \"S0\"\n",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"S1\"\noffset = 1\n", "a.txt", "S0", "keep-e", 5, {}},
-      {"a file's preset before the built-in one", "",
-       "[[preset]]\nfile = \"CCat_Anek.txt\"\nstart = \"S\"\n", "", "CCat_Anek.txt", "S", "keep-e",
-       5, {}},
-      {"the built-in one when no file has the name", "[[preset]]\nfile = \"x.txt\"\nstart = \"U\"\n",
-       "", "", "CCat_Anek.txt", anekStart, anekEnd, 1, {}},
-      {"absent keys leave their settings", "[[preset]]\nfile = \"a.txt\"\noffset = -3\n", "", "",
-       "a.txt", "keep-s", "keep-e", -3, {}},
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"S1\"\noffset = 1\n",
+       "a.txt",
+       "S0",
+       "keep-e",
+       5,
+       {}},
+      {"a file's preset before the built-in one",
+       "",
+       "[[preset]]\nfile = \"CCat_Anek.txt\"\nstart = \"S\"\n",
+       "",
+       "CCat_Anek.txt",
+       "S",
+       "keep-e",
+       5,
+       {}},
+      {"the built-in one when no file has the name",
+       "[[preset]]\nfile = \"x.txt\"\nstart = \"U\"\n",
+       "",
+       "",
+       "CCat_Anek.txt",
+       anekStart,
+       anekEnd,
+       1,
+       {}},
+      {"absent keys leave their settings",
+       "[[preset]]\nfile = \"a.txt\"\noffset = -3\n",
+       "",
+       "",
+       "a.txt",
+       "keep-s",
+       "keep-e",
+       -3,
+       {}},
       {"an empty end clears the end mark",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\n", "", "", "a.txt", "A", "", 5, {}},
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\n",
+       "",
+       "",
+       "a.txt",
+       "A",
+       "",
+       5,
+       {}},
       {"a file that does not parse is left out, the others apply",
        "[[preset]]\nfile = \"a.txt\"\n[[preset]\nstart = \"U\"\n",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n", "", "a.txt", "S", "keep-e", 5,
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"S\"\n",
+       "",
+       "a.txt",
+       "S",
+       "keep-e",
+       5,
        {"{user}:3: ", "; the file is not read"}},
       {"a bad value skips its preset, the next that matches applies",
        "[[preset]]\nfile = \"a.txt\"\noffset = 9\nstart = \"first\"\n\n"
-       "[[preset]]\nfile = \"*.txt\"\nstart = \"second\"\n", "", "", "a.txt", "second", "keep-e", 5,
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"second\"\n",
+       "",
+       "",
+       "a.txt",
+       "second",
+       "keep-e",
+       5,
        {"{user}:3: 'offset' must be a whole number from -7 to 7; the preset is skipped"}},
       {"a value of the wrong type",
-       "[[preset]]\nfile = \"a.txt\"\nstart = 5\n", "", "", "a.txt", "keep-s", "keep-e", 5,
+       "[[preset]]\nfile = \"a.txt\"\nstart = 5\n",
+       "",
+       "",
+       "a.txt",
+       "keep-s",
+       "keep-e",
+       5,
        {"{user}:3: 'start' must be a text, not a whole number; the preset is skipped"}},
       {"an unknown key",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\ncolour = \"red\"\n", "", "", "a.txt", "keep-s",
-       "keep-e", 5, {"{user}:4: unknown key 'colour'"}},
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\ncolour = \"red\"\n",
+       "",
+       "",
+       "a.txt",
+       "keep-s",
+       "keep-e",
+       5,
+       {"{user}:4: unknown key 'colour'"}},
       {"an unknown encoding",
-       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nencoding = \"latin1\"\n", "", "", "a.txt",
-       "keep-s", "keep-e", 5, {"{user}:4: unknown encoding 'latin1'; supported: auto, UTF-8"}},
-      {"a preset without a file", "[[preset]]\nstart = \"A\"\n", "", "", "a.txt", "keep-s",
-       "keep-e", 5, {"{user}:1: a preset needs 'file'"}},
-      {"anything but presets at the top", "colour = 1\n[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\n",
-       "", "", "a.txt", "A", "keep-e", 5, {"{user}:1: unknown key 'colour'"}},
+       "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nencoding = \"latin1\"\n",
+       "",
+       "",
+       "a.txt",
+       "keep-s",
+       "keep-e",
+       5,
+       {"{user}:4: unknown encoding 'latin1'; supported: auto, UTF-8"}},
+      {"a preset without a file",
+       "[[preset]]\nstart = \"A\"\n",
+       "",
+       "",
+       "a.txt",
+       "keep-s",
+       "keep-e",
+       5,
+       {"{user}:1: a preset needs 'file'"}},
+      {"anything but presets at the top",
+       "colour = 1\n[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\n",
+       "",
+       "",
+       "a.txt",
+       "A",
+       "keep-e",
+       5,
+       {"{user}:1: unknown key 'colour'"}},
       {"a mark with no form in the source's encoding skips the preset for the file",
        "[[preset]]\nfile = \"a.txt\"\nstart = \"λ\"\n",
-       "[[preset]]\nfile = \"*.txt\"\nstart = \"S\"\n", "", "a.txt", "S", "keep-e", 5,
+       "[[preset]]\nfile = \"*.txt\"\nstart = \"S\"\n",
+       "",
+       "a.txt",
+       "S",
+       "keep-e",
+       5,
        {"{user}:1: the start mark \"λ\" has no form in windows-1251; the preset is skipped for "
         "a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [text, path] : {std::pair{&c.user, folders.userFile()},
-                                     std::pair{&c.system0, folders.systemFile(0)},
-                                     std::pair{&c.system1, folders.systemFile(1)}}) {
+    for (const auto& [text, path] :
+         {std::pair{&c.user, folders.userFile()}, std::pair{&c.system0, folders.systemFile(0)},
+          std::pair{&c.system1, folders.systemFile(1)}}) {
       fs::remove(path);
       if (!text->empty()) {
-        if (text == &c.user) folders.writeUser(*text);
-        else folders.writeSystem(*text, text == &c.system0 ? 0 : 1);
+        if (text == &c.user)
+          folders.writeUser(*text);
+        else
+          folders.writeSystem(*text, text == &c.system0 ? 0 : 1);
       }
     }
     h.st.presets.reset();  // read afresh, as in a new window
@@ -170,8 +301,9 @@ TEST_F(PresetChoice, FilesAgainstTheMarksInEffect) {
 }
 
 TEST_F(PresetChoice, ProblemsAreToldOnceInOneNoticeWhenTheFilesAreFirstRead) {
-  folders.writeUser("[[preset]]\nfile = \"a.txt\"\noffset = 8\n\n[[preset]]\nfile = \"b.txt\"\n"
-                    "colour = 1\n");
+  folders.writeUser(
+      "[[preset]]\nfile = \"a.txt\"\noffset = 8\n\n[[preset]]\nfile = \"b.txt\"\n"
+      "colour = 1\n");
   folders.writeSystem("[[preset\n");
   choose("a.txt");
   ASSERT_EQ(h.win.messages.size(), 1u);
@@ -198,8 +330,9 @@ TEST_F(PresetChoice, ManyProblemsAreCutShortInTheNotice) {
 // A preset's encoding stands for detection, below a fixed choice, and for
 // its own file only.
 TEST_F(PresetChoice, PresetEncodingReplacesDetectionForItsFileOnly) {
-  folders.writeUser("[[preset]]\nfile = \"koi.txt\"\nencoding = \"KOI8-R\"\n\n"
-                    "[[preset]]\nfile = \"auto.txt\"\nencoding = \"auto\"\nstart = \"A\"\n");
+  folders.writeUser(
+      "[[preset]]\nfile = \"koi.txt\"\nencoding = \"KOI8-R\"\n\n"
+      "[[preset]]\nfile = \"auto.txt\"\nencoding = \"auto\"\nstart = \"A\"\n");
   const std::string utf8Text = "Привет, мир: это UTF-8\n";
   choose("koi.txt", utf8Text);
   EXPECT_EQ(h.st.encoding, Encoding::kKoi8R);
@@ -216,8 +349,9 @@ TEST_F(PresetChoice, PresetEncodingReplacesDetectionForItsFileOnly) {
 // The marks must have a form in the encoding the preset itself names; when
 // they have none there, the file is detected as if no preset had applied.
 TEST_F(PresetChoice, MarksAreCheckedInThePresetsOwnEncoding) {
-  folders.writeUser("[[preset]]\nfile = \"euro.txt\"\nstart = \"€\"\nencoding = \"KOI8-R\"\n\n"
-                    "[[preset]]\nfile = \"euro1251.txt\"\nstart = \"€\"\n");
+  folders.writeUser(
+      "[[preset]]\nfile = \"euro.txt\"\nstart = \"€\"\nencoding = \"KOI8-R\"\n\n"
+      "[[preset]]\nfile = \"euro1251.txt\"\nstart = \"€\"\n");
   presetState();
   choose("euro.txt");
   EXPECT_EQ(h.st.startMark, "keep-s");
@@ -255,19 +389,25 @@ TEST_F(PresetChoice, FilesThatAreNoPresetsFilesAreReportedNotRead) {
        ": not a regular file; not read"},
       {"a folder", [](const std::string& p) { fs::create_directories(p); },
        ": not a regular file; not read"},
-      {"too large", [&](const std::string&) {
+      {"too large",
+       [&](const std::string&) {
          folders.writeUser("# " + std::string(kMaxPresetFileBytes, 'x') + "\n");
-       }, ": larger than 1 MiB; not read"},
-      {"not UTF-8", [&](const std::string&) {
+       },
+       ": larger than 1 MiB; not read"},
+      {"not UTF-8",
+       [&](const std::string&) {
          folders.writeUser("[[preset]]\nfile = \"a.txt\"\nstart = \"\xC0\xAF\"\n");
-       }, ":3: "},
-      {"nested too deeply", [&](const std::string&) {
-         folders.writeUser("x = " + std::string(100000, '[') + "\n");
-       }, ":1: "},
-      {"unreadable", [&](const std::string& p) {
+       },
+       ":3: "},
+      {"nested too deeply",
+       [&](const std::string&) { folders.writeUser("x = " + std::string(100000, '[') + "\n"); },
+       ":1: "},
+      {"unreadable",
+       [&](const std::string& p) {
          folders.writeUser("[[preset]]\nfile = \"a.txt\"\n");
          ::chmod(p.c_str(), 0);
-       }, ""},
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,8 +467,7 @@ TEST(PresetFiles, AFileNamedByTheFrontEndMustExistAndStandsForTheOthers) {
   PresetFolders folders;
   folders.writeUser("[[preset]]\nfile = \"a.txt\"\nstart = \"U\"\n");
   testing::TempDir dir;
-  const std::string mine =
-      dir.write("mine.toml", "[[preset]]\nfile = \"a.txt\"\nstart = \"M\"\n");
+  const std::string mine = dir.write("mine.toml", "[[preset]]\nfile = \"a.txt\"\nstart = \"M\"\n");
   PresetBook book = loadPresets({PresetSources::Kind::kFile, mine});
   ASSERT_NE(book.firstMatch("a.txt"), nullptr);
   EXPECT_EQ(book.firstMatch("a.txt")->startMark, "M");
@@ -354,18 +493,31 @@ TEST(PresetFiles, FoldersFromTheEnvironment) {
     std::vector<std::string> system;
   };
   const Case cases[] = {
-      {"/h", "/c", "/s1:/s2", "/c/sieveline/presets.toml",
+      {"/h",
+       "/c",
+       "/s1:/s2",
+       "/c/sieveline/presets.toml",
        {"/s1/sieveline/presets.toml", "/s2/sieveline/presets.toml"}},
-      {"/h", nullptr, nullptr, "/h/.config/sieveline/presets.toml", {"/etc/xdg/sieveline/presets.toml"}},
-      {"/h", "relative", "", "/h/.config/sieveline/presets.toml", {"/etc/xdg/sieveline/presets.toml"}},
+      {"/h",
+       nullptr,
+       nullptr,
+       "/h/.config/sieveline/presets.toml",
+       {"/etc/xdg/sieveline/presets.toml"}},
+      {"/h",
+       "relative",
+       "",
+       "/h/.config/sieveline/presets.toml",
+       {"/etc/xdg/sieveline/presets.toml"}},
       {nullptr, nullptr, "rel:/s::", "", {"/s/sieveline/presets.toml"}},
   };
   const char* savedHome = std::getenv("HOME");
   const std::string home = savedHome ? savedHome : "";
   for (const Case& c : cases) {
     const auto set = [](const char* name, const char* value) {
-      if (value) ::setenv(name, value, 1);
-      else ::unsetenv(name);
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
     };
     set("HOME", c.home);
     set("XDG_CONFIG_HOME", c.configHome);
@@ -446,12 +598,15 @@ TEST(RememberPreset, EditsTheTextAroundTheEntry) {
        "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n\n"
        "[[preset]]\nfile = \"*\"\n"},
       {"a byte order mark before the first entry",
-       "\xEF\xBB\xBF[[preset]]\nfile = \"a.txt\"\nstart = \"old\"\n", remembered("a.txt", "A", "", 0),
+       "\xEF\xBB\xBF[[preset]]\nfile = \"a.txt\"\nstart = \"old\"\n",
+       remembered("a.txt", "A", "", 0),
        "\xEF\xBB\xBF[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
       {"a byte order mark, an entry added", "\xEF\xBB\xBF# mine\n", remembered("a.txt", "A", "", 0),
-       "\xEF\xBB\xBF# mine\n\n[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
+       "\xEF\xBB\xBF# mine\n\n[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = "
+       "0\n"},
       {"a comment on the header line",
-       "[[preset]]   # first one\nfile = \"a.txt\"\nstart = \"old\"\n", remembered("a.txt", "A", "", 0),
+       "[[preset]]   # first one\nfile = \"a.txt\"\nstart = \"old\"\n",
+       remembered("a.txt", "A", "", 0),
        "[[preset]]   # first one\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n"},
       {"added after a last line without its end", "# only a comment",
        remembered("a?.txt", "A", "", 0, Encoding::kKoi8R),
@@ -521,7 +676,8 @@ TEST(RememberPreset, WritesThroughALinkAndMakesTheFolders) {
   testing::TempDir dir;
   const std::string made = (dir.path() / "new/folders/presets.toml").string();
   rememberPreset(made, remembered("a.txt", "A", "", 0));
-  EXPECT_EQ(readFile(made), "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n");
+  EXPECT_EQ(readFile(made),
+            "[[preset]]\nfile = \"a.txt\"\nstart = \"A\"\nend = \"\"\noffset = 0\n");
 
   const std::string target = dir.write("dotfiles.toml", "# kept\n");
   ::chmod(target.c_str(), 0640);

@@ -69,8 +69,9 @@ TEST_F(PresetRegex, RememberMarksKeepsRegexAndTheListingShowsIt) {
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->regex);
   rememberMarks(h.st, *p);
-  EXPECT_EQ(readFile(folders.userFile()),
-            "[[preset]]\nfile = \"digest.txt\"\nstart = \"^#S\"\nend = \"\"\noffset = 0\nregex = true\n");
+  EXPECT_EQ(
+      readFile(folders.userFile()),
+      "[[preset]]\nfile = \"digest.txt\"\nstart = \"^#S\"\nend = \"\"\noffset = 0\nregex = true\n");
   const PresetBook book = loadPresets({});
   ASSERT_FALSE(book.entries.empty());
   EXPECT_EQ(book.entries[0].regex, true);

@@ -68,9 +68,11 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
     size_t bufferSize;
   };
   const Case cases[] = {
-      {1, 0, "", LineReader::kBlockSize}, {2, 1, "END", LineReader::kBlockSize},
-      {3, -2, "END", LineReader::kBlockSize}, {4, 3, "", LineReader::kBlockSize},
-      {5, -7, "", 64},  // lines longer than the buffers
+      {1, 0, "", LineReader::kBlockSize},
+      {2, 1, "END", LineReader::kBlockSize},
+      {3, -2, "END", LineReader::kBlockSize},
+      {4, 3, "", LineReader::kBlockSize},
+      {5, -7, "", 64},                          // lines longer than the buffers
       {6, 2, "E\rND", LineReader::kBlockSize},  // an end mark that runs of lines cannot hold
   };
   for (const Case& c : cases) {
@@ -90,8 +92,10 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
       ASSERT_EQ(h.st.lineOffset, c.offset);
       EXPECT_EQ(row.firstLine, std::max<int64_t>(1, h.st.sessStart[k] + c.offset));
       EXPECT_EQ(row.text, shown.body.empty() ? "" : cut(shown.body.front()));
-      if (row.stopped) EXPECT_EQ(row.trailer, cut(shown.trailer));
-      else EXPECT_EQ(row.trailer, "");
+      if (row.stopped)
+        EXPECT_EQ(row.trailer, cut(shown.trailer));
+      else
+        EXPECT_EQ(row.trailer, "");
       if (k < h.st.sessTotal) {
         EXPECT_EQ(row.lines, static_cast<int64_t>(shown.body.size()));
       } else {
@@ -107,7 +111,8 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
 
 TEST(SessionRows, ADateLineOrEndMarkGivesTheTrailerAndEndsTheLength) {
   Harness h;
-  h.sourceLines({"#S a", "one", kDateLine, "hidden", "#S b", "two", "so it ends here", "#S c", "three"});
+  h.sourceLines(
+      {"#S a", "one", kDateLine, "hidden", "#S b", "two", "so it ends here", "#S c", "three"});
   h.scan("#S", "ends");
   LineReader in;
   const SessionRow a = readSessionRow(h.st, 1);
@@ -157,7 +162,8 @@ TEST(SessionRows, WithoutResumePointsTheRowsAreReadFromTheStart) {
   LineReader in;
   in.open(h.st.srcPath);
   ASSERT_FALSE(h.st.resume.describes(h.st.srcPath, in));
-  for (int64_t k = 1; k < 30; ++k) EXPECT_EQ(readSessionRow(h.st, k), before[static_cast<size_t>(k - 1)]) << k;
+  for (int64_t k = 1; k < 30; ++k)
+    EXPECT_EQ(readSessionRow(h.st, k), before[static_cast<size_t>(k - 1)]) << k;
 }
 
 TEST(SessionRows, TheCacheIsBoundedAndFollowsTheTable) {

@@ -121,11 +121,13 @@ TEST(Detect, CharactersAtTheEndOfTheSampleAndOfTheFile) {
   const std::vector<Case> cases = {
       {"a letter cut at 64 KiB, whole with the bytes after", ascii + "ж" + "\xFF\xFF", "UTF-8"},
       {"a four-byte character cut at 64 KiB", ascii.substr(1) + "😀", "UTF-8"},
-      {"UTF-8 text whose letter 64 KiB cuts", [&] {
+      {"UTF-8 text whose letter 64 KiB cuts",
+       [&] {
          std::string t;
          while (t.size() < kDetectionSampleBytes + 8) t += text;
          return t;
-       }(), "UTF-8"},
+       }(),
+       "UTF-8"},
       {"a lone lead byte at a file's end", "Total: 5 \xD0", "windows-1251"},
       {"a character cut by a file's end", "abc \xF0\x9F\x98", "windows-1251"},
       {"ASCII to 64 KiB less one, then Windows-1251", ascii + letters + letters, "windows-1251"},
@@ -242,7 +244,8 @@ TEST(Detect, Utf16AndUtf32WithByteOrderMarkAreUnsupported) {
       {"UTF-32LE", std::string("\xFF\xFE\0\0", 4) + utf32(text32, true), "unsupported UTF-32LE"},
       {"UTF-32BE", std::string("\0\0\xFE\xFF", 4) + utf32(text32, false), "unsupported UTF-32BE"},
       {"UTF-16LE, Latin only", "\xFF\xFE" + utf16(u"Hello", true), "unsupported UTF-16LE"},
-      {"NUL at the last byte of the first KiB", lateNul + std::string(1, '\0'), "unsupported UTF-16LE"},
+      {"NUL at the last byte of the first KiB", lateNul + std::string(1, '\0'),
+       "unsupported UTF-16LE"},
       {"NUL just past the first KiB", lateNul + "a" + std::string(1, '\0'), "windows-1251"},
       {"FE FF, no NUL: «юя» in Windows-1251", "\xFE\xFF" + w, "windows-1251"},
       {"UTF-16LE without a mark", utf16(text16 + text16 + text16, true), "windows-1251"},
@@ -259,9 +262,11 @@ TEST(Detect, UnsupportedMessageNamesTheEncoding) {
 // --- Windows-1251 is never read as another encoding -----------------------
 
 TEST(DetectWindows1251, ProjectFilesAndFixtures) {
-  std::vector<std::filesystem::path> files = {std::filesystem::path(SIEVELINE_EXAMPLES) / "CCat_Anek.txt"};
+  std::vector<std::filesystem::path> files = {std::filesystem::path(SIEVELINE_EXAMPLES) /
+                                              "CCat_Anek.txt"};
   for (const auto& entry : std::filesystem::directory_iterator(SIEVELINE_TEXT_FIXTURES)) {
-    if (entry.path().filename().string().ends_with(".windows-1251.txt")) files.push_back(entry.path());
+    if (entry.path().filename().string().ends_with(".windows-1251.txt"))
+      files.push_back(entry.path());
   }
   ASSERT_GE(files.size(), 6u);
   for (const auto& f : files) {
@@ -293,7 +298,8 @@ TEST(DetectWindows1251, SmallSources) {
   std::string asciiWithWords;
   for (int i = 0; i < 200; ++i) {
     mostlyAscii += "log line " + std::to_string(i) + (i % 70 == 0 ? ": ошибка\r\n" : ": ok\r\n");
-    asciiWithWords += "entry " + std::to_string(i) + (i % 10 == 0 ? ": Привет из Москвы\r\n" : "\r\n");
+    asciiWithWords +=
+        "entry " + std::to_string(i) + (i % 10 == 0 ? ": Привет из Москвы\r\n" : "\r\n");
   }
   const std::vector<std::string> sources = {
       "Реклама",
@@ -301,7 +307,8 @@ TEST(DetectWindows1251, SmallSources) {
       "Как вам этот выпуск",
       "{Словарь ударений}\r\n{Пользовательское соглашение}\r\n",
       "Рассказал(а) Ольга:\r\n",
-      "января: февраля: марта: апреля: мая: июня: июля: августа: сентября: октября: ноября: декабря:",
+      "января: февраля: марта: апреля: мая: июня: июля: августа: сентября: октября: ноября: "
+      "декабря:",
       "intro\r\n   Реклама     \r\njoke 1\r\n12 марта: Ann\r\n   Реклама     #S\r\njoke 2\r\n"
       "Как вам этот выпуск?\r\n#S\r\njoke 3\r\n",
       "Курсы вождения «Тормоз» - учим останавливаться.\r\nВстречаются два программиста:\r\n"
@@ -309,9 +316,11 @@ TEST(DetectWindows1251, SmallSources) {
       "«Спартак» — чемпион! № 1… „Ура“ — кричали фанаты на трибунах, а потом пошли домой.\r\n",
       "ПРОДАЮ ГАРАЖ НА УЛИЦЕ ЛЕНИНА. ЗВОНИТЬ ВЕЧЕРОМ ПОСЛЕ ШЕСТИ, СПРОСИТЬ НИКОЛАЯ ПЕТРОВИЧА.\r\n",
       "ВНИМАНИЕ\r\nСОБРАНИЕ ЖИЛЬЦОВ СОСТОИТСЯ В СУББОТУ В ДВЕНАДЦАТЬ ЧАСОВ ВО ДВОРЕ ДОМА\r\n",
-      "а вот и мы, пришли домой с работы и сели ужинать, потом смотрели кино и спать легли рано\r\n",
+      "а вот и мы, пришли домой с работы и сели ужинать, потом смотрели кино и спать легли "
+      "рано\r\n",
       "яю — так начинается этот текст\r\n",
-      "яюшки, сказала бабушка, и пошла ставить самовар: гости приедут к обеду, а пирогов ещё нет.\r\n",
+      "яюшки, сказала бабушка, и пошла ставить самовар: гости приедут к обеду, а пирогов ещё "
+      "нет.\r\n",
       mostlyAscii,
       asciiWithWords,
   };
@@ -327,7 +336,8 @@ TEST(DetectWindows1251, GeneratedDigests) {
     int seed;
     int sessionBytes;  // 0: the generator's default
   };
-  const std::vector<Case> cases = {{"4K", 1, 0}, {"64K", 2, 0}, {"1M", 3, 0}, {"256K", 4, 150}, {"1M", 5, 4000}};
+  const std::vector<Case> cases = {
+      {"4K", 1, 0}, {"64K", 2, 0}, {"1M", 3, 0}, {"256K", 4, 150}, {"1M", 5, 4000}};
   sieve::testing::TempDir dir;
   for (const Case& c : cases) {
     const std::string out = dir.file("digest.txt");
@@ -371,7 +381,8 @@ TEST(LetterCase, ReadsBetterThanWindows1251) {
     const std::optional<std::string> bytes = encode(c.text, c.written);
     ASSERT_TRUE(bytes.has_value()) << c.text;
     EXPECT_EQ(readsBetterThanWindows1251(*bytes, c.asked), c.better)
-        << c.text << " written in " << encodingName(c.written) << ", asked about " << encodingName(c.asked);
+        << c.text << " written in " << encodingName(c.written) << ", asked about "
+        << encodingName(c.asked);
   }
 }
 

@@ -21,7 +21,8 @@ TEST(EncodingNames, CanonicalNamesInSelectorOrder) {
   for (Encoding e : kEncodings) names.emplace_back(encodingName(e));
   EXPECT_EQ(names, (std::vector<std::string>{"UTF-8", "windows-1251", "KOI8-R", "KOI8-U", "IBM866",
                                              "ISO-8859-5", "x-mac-cyrillic"}));
-  EXPECT_EQ(supportedNames(), "UTF-8, windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5, x-mac-cyrillic");
+  EXPECT_EQ(supportedNames(),
+            "UTF-8, windows-1251, KOI8-R, KOI8-U, IBM866, ISO-8859-5, x-mac-cyrillic");
   for (Encoding e : kEncodings) EXPECT_EQ(findEncoding(encodingName(e)), e) << encodingName(e);
 }
 
@@ -98,14 +99,16 @@ TEST(EncodingBytes, AsciiIsTheSameEverywhereAndNothingElseUsesIt) {
   std::set<std::string> nonAscii;
   for (Encoding e : kEncodings) {
     if (!isSingleByte(e)) continue;
-    for (int b = 0x80; b < 0x100; ++b) nonAscii.insert(decode(std::string(1, static_cast<char>(b)), e));
+    for (int b = 0x80; b < 0x100; ++b)
+      nonAscii.insert(decode(std::string(1, static_cast<char>(b)), e));
   }
   for (const std::string& c : nonAscii) {
     for (Encoding e : kEncodings) {
       const std::optional<std::string> bytes = encode(c, e);
       if (!bytes) continue;
       EXPECT_EQ(bytes->size(), isSingleByte(e) ? 1u : c.size()) << c << " in " << encodingName(e);
-      for (char b : *bytes) EXPECT_GE(static_cast<unsigned char>(b), 0x80) << c << " in " << encodingName(e);
+      for (char b : *bytes)
+        EXPECT_GE(static_cast<unsigned char>(b), 0x80) << c << " in " << encodingName(e);
     }
   }
 }
@@ -120,9 +123,12 @@ TEST(EncodingConvert, KnownBytesOfAWord) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {Encoding::kUtf8, "\xD0\x96\xD1\x83\xD0\xBA"}, {Encoding::kWindows1251, "\xC6\xF3\xEA"},
-      {Encoding::kKoi8R, "\xF6\xD5\xCB"},            {Encoding::kKoi8U, "\xF6\xD5\xCB"},
-      {Encoding::kIbm866, "\x86\xE3\xAA"},           {Encoding::kIso8859_5, "\xB6\xE3\xDA"},
+      {Encoding::kUtf8, "\xD0\x96\xD1\x83\xD0\xBA"},
+      {Encoding::kWindows1251, "\xC6\xF3\xEA"},
+      {Encoding::kKoi8R, "\xF6\xD5\xCB"},
+      {Encoding::kKoi8U, "\xF6\xD5\xCB"},
+      {Encoding::kIbm866, "\x86\xE3\xAA"},
+      {Encoding::kIso8859_5, "\xB6\xE3\xDA"},
       {Encoding::kMacCyrillic, "\x86\xF3\xEA"},
   };
   for (const Case& c : cases) {
@@ -133,8 +139,7 @@ TEST(EncodingConvert, KnownBytesOfAWord) {
 
 TEST(EncodingConvert, CyrillicTextRoundTripsInEveryEncoding) {
   const std::vector<std::string> texts = {
-      "Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЖИК, Ёлка: 12 марта!",
-      "",
+      "Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЖИК, Ёлка: 12 марта!", "",
       std::string("a\0b\r\n", 5),  // a NUL survives, as in every engine text
   };
   for (Encoding e : kEncodings) {
@@ -167,15 +172,24 @@ TEST(EncodingConvert, CharacterWithNoFormIsRefused) {
       {"\xEF\xBB\xBFtext", Encoding::kWindows1251},  // a byte order mark
       // iconv drops the tag characters without a word; the text would come
       // back short, so it has no form.
-      {"a\xF3\xA0\x81\x81" "b", Encoding::kWindows1251},
-      {"a\xF3\xA0\x81\x81" "b", Encoding::kKoi8R},
+      {"a\xF3\xA0\x81\x81"
+       "b",
+       Encoding::kWindows1251},
+      {"a\xF3\xA0\x81\x81"
+       "b",
+       Encoding::kKoi8R},
   };
-  for (const Case& c : cases) EXPECT_EQ(encode(c.text, c.e), std::nullopt) << c.text << " in " << encodingName(c.e);
+  for (const Case& c : cases)
+    EXPECT_EQ(encode(c.text, c.e), std::nullopt) << c.text << " in " << encodingName(c.e);
   // The same characters where they do have a form.
   EXPECT_EQ(encode("Європа", Encoding::kKoi8U), "\xB4\xD7\xD2\xCF\xD0\xC1");
   EXPECT_EQ(encode("«»", Encoding::kWindows1251), "\xAB\xBB");
   EXPECT_EQ(encode("ёЁ", Encoding::kIbm866), "\xF1\xF0");
-  EXPECT_EQ(encode("a\xF3\xA0\x81\x81" "b", Encoding::kUtf8), "a\xF3\xA0\x81\x81" "b");
+  EXPECT_EQ(encode("a\xF3\xA0\x81\x81"
+                   "b",
+                   Encoding::kUtf8),
+            "a\xF3\xA0\x81\x81"
+            "b");
 }
 
 TEST(EncodingConvert, InvalidUtf8IsRefusedInEveryEncoding) {
@@ -210,7 +224,8 @@ TEST(EncodingDecode, EveryByteIsOneCharacterAndOnlyTheUndefinedOneIsReplaced) {
       if (c == "\xEF\xBF\xBD") replaced.push_back(b);
     }
     // Windows-1251 leaves 0x98 undefined; the others define all 256 bytes.
-    EXPECT_EQ(replaced, e == Encoding::kWindows1251 ? std::vector<int>{0x98} : std::vector<int>{}) << encodingName(e);
+    EXPECT_EQ(replaced, e == Encoding::kWindows1251 ? std::vector<int>{0x98} : std::vector<int>{})
+        << encodingName(e);
   }
   EXPECT_EQ(decode("\x97\x98\x99", Encoding::kWindows1251), "—\xEF\xBF\xBD™");
 }
@@ -223,16 +238,25 @@ TEST(EncodingDecode, IllFormedUtf8BecomesReplacementCharacters) {
   };
   const std::vector<Case> cases = {
       {"\xFF", R},
-      {"a\x80" "b", "a" + R + "b"},
-      {"\xD0", R},                     // cut by the end
-      {"\xE2\x82" "x", R + "x"},       // a cut sequence is one ill-formed part
-      {"\xF0\x9F\x98" "A", R + "A"},
-      {"\xE0\x80\x80", R + R + R},     // E0 cannot take 80: three parts
-      {"\xED\xA0\x80", R + R + R},     // surrogate
-      {"\xC0\xAF", R + R},             // overlong
+      {"a\x80"
+       "b",
+       "a" + R + "b"},
+      {"\xD0", R},  // cut by the end
+      {"\xE2\x82"
+       "x",
+       R + "x"},  // a cut sequence is one ill-formed part
+      {"\xF0\x9F\x98"
+       "A",
+       R + "A"},
+      {"\xE0\x80\x80", R + R + R},  // E0 cannot take 80: three parts
+      {"\xED\xA0\x80", R + R + R},  // surrogate
+      {"\xC0\xAF", R + R},          // overlong
       {"\xF4\x90\x80\x80", R + R + R + R},
-      {"\xD0\xD0\x96", R + "Ж"},       // the byte that breaks a sequence starts the next
-      {"\xEF\xBB\xBF" "abc", "\xEF\xBB\xBF" "abc"},  // a byte order mark stays
+      {"\xD0\xD0\x96", R + "Ж"},  // the byte that breaks a sequence starts the next
+      {"\xEF\xBB\xBF"
+       "abc",
+       "\xEF\xBB\xBF"
+       "abc"},  // a byte order mark stays
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"", ""},
   };
@@ -244,7 +268,8 @@ TEST(EncodingDecode, IllFormedUtf8BecomesReplacementCharacters) {
 // fed in pieces cut at every place.
 TEST(EncodingDecode, PiecesDecodeAsTheWhole) {
   std::string text = "The quick brown fox jumps over the lazy dog; Жук € \xF0\x9F\x98\x80 ";
-  text += "\xE2\x82 \xFF\xD0\xD0\x96 \xED\xA0\x80 \xF0\x9F\x98 tail of ASCII bytes, long enough\xD1";
+  text +=
+      "\xE2\x82 \xFF\xD0\xD0\x96 \xED\xA0\x80 \xF0\x9F\x98 tail of ASCII bytes, long enough\xD1";
   const std::string whole = decode(text, Encoding::kUtf8);
   ASSERT_NE(whole.find("Жук € \xF0\x9F\x98\x80"), std::string::npos);
   for (size_t a = 0; a <= text.size(); ++a) {
@@ -272,13 +297,15 @@ TEST(EncodingDecode, PiecesDecodeAsTheWhole) {
 // Long enough to be decoded in several blocks and several pieces.
 TEST(EncodingDecode, LongTextInEveryEncoding) {
   std::string text;
-  while (text.size() < 200 * 1024) text += "Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n";
+  while (text.size() < 200 * 1024)
+    text += "Съешь же ещё этих мягких французских булок, да выпей чаю. 0123456789\r\n";
   for (Encoding e : kEncodings) {
     const std::string bytes = *encode(text, e);
     EXPECT_EQ(decode(bytes, e), text) << encodingName(e);
     Decoder d(e);
     std::string out;
-    for (size_t at = 0; at < bytes.size(); at += 65536) d.feed(std::string_view(bytes).substr(at, 65536), out);
+    for (size_t at = 0; at < bytes.size(); at += 65536)
+      d.feed(std::string_view(bytes).substr(at, 65536), out);
     d.finish(out);
     EXPECT_EQ(out, text) << encodingName(e);
   }
@@ -292,9 +319,14 @@ TEST(EncodingDecode, FinishEndsTheTextAndTheNextStartsAfresh) {
   d.finish(out);
   EXPECT_EQ(out, "ab\xEF\xBF\xBD");
   out.clear();
-  d.feed("\x96" "c", out);  // not the rest of the letter held before
+  d.feed(
+      "\x96"
+      "c",
+      out);  // not the rest of the letter held before
   d.finish(out);
-  EXPECT_EQ(out, "\xEF\xBF\xBD" "c");
+  EXPECT_EQ(out,
+            "\xEF\xBF\xBD"
+            "c");
 
   Decoder single(Encoding::kKoi8R);
   out.clear();

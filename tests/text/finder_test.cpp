@@ -37,8 +37,11 @@ TEST(Finder, FinderAgreesWithPosition) {
     const size_t counted = finder.findCounting(lined.data(), lined.size(), lineFeeds);
     const size_t plain = finder.find(lined.data(), lined.size());
     ASSERT_EQ(counted, plain) << needle << "|" << lined;
-    ASSERT_EQ(lineFeeds, static_cast<size_t>(std::count(lined.begin(),
-                                                        plain == Finder::npos ? lined.end() : lined.begin() + static_cast<long>(plain), '\n')));
+    ASSERT_EQ(
+        lineFeeds,
+        static_cast<size_t>(std::count(
+            lined.begin(),
+            plain == Finder::npos ? lined.end() : lined.begin() + static_cast<long>(plain), '\n')));
   }
 }
 

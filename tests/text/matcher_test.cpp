@@ -2,8 +2,8 @@
 // The letters' two cases in every single-byte encoding, and the terms of a
 // find: literal, in any case, and patterns, in every encoding.
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
 #include <cstring>
 #include <string>
@@ -105,7 +105,7 @@ TEST(TermTest, LiteralsAndPatternsInEveryEncoding) {
       {"Жена", "Моя ЖЕНА", true, false, true},
       {"ёжик", "ЕЖИК в тумане", true, false, true},  // ё is е ignoring case
       {"ежик", "Ёжик", true, false, true},
-      {"ёжик", "ежик", false, false, false},  // but not in its case
+      {"ёжик", "ежик", false, false, false},                // but not in its case
       {"Цитата: (1)", "цитата: (1) x", true, false, true},  // marks stand for themselves
       {"a.b", "axb", true, false, false},
       {"\\bжен[аеуы]\\b", "Его ЖЕНА пришла", true, true, true},

@@ -11,7 +11,7 @@ namespace sieve {
 namespace {
 
 // Windows-1251 bytes of the texts used below.
-const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";       // марта
+const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";         // марта
 const std::string kYanvarya = "\xff\xed\xe2\xe0\xf0\xff";  // января
 const std::string kMaya = "\xec\xe0\xff";                  // мая
 

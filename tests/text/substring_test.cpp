@@ -28,8 +28,9 @@ TEST(Substring, Cut) {
     std::string expected;
   };
   const Case cases[] = {
-      {"abcdef", 3, 2, "abef"}, {"abcdef", 4, 100, "abc"}, {"abcdef", 1, 6, ""},
-      {"abcdef", 0, 2, "abcdef"}, {"abcdef", 7, 1, "abcdef"}, {"abcdef", 2, 0, "abcdef"},
+      {"abcdef", 3, 2, "abef"},    {"abcdef", 4, 100, "abc"},
+      {"abcdef", 1, 6, ""},        {"abcdef", 0, 2, "abcdef"},
+      {"abcdef", 7, 1, "abcdef"},  {"abcdef", 2, 0, "abcdef"},
       {"abcdef", 2, -1, "abcdef"}, {"", 1, 1, ""},
   };
   for (const Case& c : cases) {

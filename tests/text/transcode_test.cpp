@@ -58,8 +58,9 @@ TEST(Transcode, EveryCharacterGoesIntoEveryEncodingThatHasIt) {
           continue;
         }
         if (utf8 == "\xEF\xBF\xBD") {  // the byte is no character of `from`
-          EXPECT_NE(got.failure.find("stands for no character in " + std::string(encodingName(from))),
-                    std::string::npos)
+          EXPECT_NE(
+              got.failure.find("stands for no character in " + std::string(encodingName(from))),
+              std::string::npos)
               << where << " byte " << b;
           continue;
         }
@@ -78,7 +79,8 @@ TEST(Transcode, EveryCharacterGoesIntoEveryEncodingThatHasIt) {
           if (want) {
             EXPECT_EQ(fromUtf8.bytes, *want) << "UTF-8 to " << encodingName(to) << " of byte " << b;
           } else {
-            EXPECT_FALSE(fromUtf8.failure.empty()) << "UTF-8 to " << encodingName(to) << " byte " << b;
+            EXPECT_FALSE(fromUtf8.failure.empty())
+                << "UTF-8 to " << encodingName(to) << " byte " << b;
           }
         }
       }
@@ -94,20 +96,48 @@ TEST(Transcode, TheFailuresSayWhatAndWhere) {
     std::string failure;
     size_t at;
   } cases[] = {
-      {"a character KOI8-R lacks", Encoding::kUtf8, Encoding::kKoi8R, {"ab\xE2\x82\xAC"},
-       "Line N: the character \"\xE2\x82\xAC\" (U+20AC) has no form in KOI8-R", 2},
-      {"the same from windows-1251", Encoding::kWindows1251, Encoding::kKoi8R, {"x\n\x88"},
-       "Line N: the character \"\xE2\x82\xAC\" (U+20AC) has no form in KOI8-R", 2},
-      {"an ill-formed sequence", Encoding::kUtf8, Encoding::kWindows1251, {"ok\xC3("},
-       "Line N: invalid UTF-8 (bytes 0xC3)", 2},
-      {"a stray continuation byte", Encoding::kUtf8, Encoding::kIbm866, {"\x80"},
-       "Line N: invalid UTF-8 (bytes 0x80)", 0},
-      {"a surrogate", Encoding::kUtf8, Encoding::kIbm866, {"\xED\xA0\x80"},
-       "Line N: invalid UTF-8 (bytes 0xED)", 0},
-      {"a character cut at the line's end", Encoding::kUtf8, Encoding::kKoi8U, {"a", "\xD0"},
-       "Line N: invalid UTF-8 (bytes 0xD0)", 0},
-      {"a byte windows-1251 leaves undefined", Encoding::kWindows1251, Encoding::kUtf8, {"ab\x98"},
-       "Line N: the byte 0x98 stands for no character in windows-1251", 2},
+      {"a character KOI8-R lacks",
+       Encoding::kUtf8,
+       Encoding::kKoi8R,
+       {"ab\xE2\x82\xAC"},
+       "Line N: the character \"\xE2\x82\xAC\" (U+20AC) has no form in KOI8-R",
+       2},
+      {"the same from windows-1251",
+       Encoding::kWindows1251,
+       Encoding::kKoi8R,
+       {"x\n\x88"},
+       "Line N: the character \"\xE2\x82\xAC\" (U+20AC) has no form in KOI8-R",
+       2},
+      {"an ill-formed sequence",
+       Encoding::kUtf8,
+       Encoding::kWindows1251,
+       {"ok\xC3("},
+       "Line N: invalid UTF-8 (bytes 0xC3)",
+       2},
+      {"a stray continuation byte",
+       Encoding::kUtf8,
+       Encoding::kIbm866,
+       {"\x80"},
+       "Line N: invalid UTF-8 (bytes 0x80)",
+       0},
+      {"a surrogate",
+       Encoding::kUtf8,
+       Encoding::kIbm866,
+       {"\xED\xA0\x80"},
+       "Line N: invalid UTF-8 (bytes 0xED)",
+       0},
+      {"a character cut at the line's end",
+       Encoding::kUtf8,
+       Encoding::kKoi8U,
+       {"a", "\xD0"},
+       "Line N: invalid UTF-8 (bytes 0xD0)",
+       0},
+      {"a byte windows-1251 leaves undefined",
+       Encoding::kWindows1251,
+       Encoding::kUtf8,
+       {"ab\x98"},
+       "Line N: the byte 0x98 stands for no character in windows-1251",
+       2},
   };
   for (const auto& c : cases) {
     const Converted got = convertPieces(c.from, c.to, c.pieces);
@@ -121,9 +151,9 @@ TEST(Transcode, AUtf8CharacterCutBetweenPiecesIsWhole) {
   const std::string want = *encode(word, Encoding::kWindows1251);
   for (size_t cut1 = 0; cut1 <= word.size(); ++cut1) {
     for (size_t cut2 = cut1; cut2 <= word.size(); ++cut2) {
-      const Converted got = convertPieces(
-          Encoding::kUtf8, Encoding::kWindows1251,
-          {word.substr(0, cut1), word.substr(cut1, cut2 - cut1), word.substr(cut2)});
+      const Converted got =
+          convertPieces(Encoding::kUtf8, Encoding::kWindows1251,
+                        {word.substr(0, cut1), word.substr(cut1, cut2 - cut1), word.substr(cut2)});
       EXPECT_EQ(got.bytes, want) << cut1 << " " << cut2;
       EXPECT_EQ(got.failure, "") << cut1 << " " << cut2;
     }
@@ -137,9 +167,9 @@ TEST(Transcode, AByteOrderMarkStartingALineStaysOutOfASingleByteOutput) {
     std::string want;  // in windows-1251; empty: fails
   } cases[] = {
       {{bom + "a\r\n"}, "a\r\n"},
-      {{"x\n" + bom + "y\n"}, "x\ny\n"},                 // a file joined on
-      {{bom.substr(0, 1), bom.substr(1) + "a"}, "a"},    // cut between pieces
-      {{"a" + bom}, ""},                                 // inside a line: no form
+      {{"x\n" + bom + "y\n"}, "x\ny\n"},               // a file joined on
+      {{bom.substr(0, 1), bom.substr(1) + "a"}, "a"},  // cut between pieces
+      {{"a" + bom}, ""},                               // inside a line: no form
   };
   for (const auto& c : cases) {
     const Converted got = convertPieces(Encoding::kUtf8, Encoding::kWindows1251, c.pieces);

@@ -35,7 +35,9 @@ class Seam : public Window {
   void redrawView() override { inner_.redrawView(); }
   void setTitle(const ShownText& t) override { inner_.setTitle(t); }
   void showMessage(const ShownText& m) override { inner_.showMessage(m); }
-  std::optional<std::string> askForFile(const std::string& d) override { return inner_.askForFile(d); }
+  std::optional<std::string> askForFile(const std::string& d) override {
+    return inner_.askForFile(d);
+  }
   void showReadProgress(uint64_t done, uint64_t total) override {
     inner_.showReadProgress(done, total);
     if (--left_ == 0) QMetaObject::invokeMethod(form_, atPoint_, Qt::BlockingQueuedConnection);
@@ -78,7 +80,10 @@ class CancelWindow : public FormTest {
         },
         how);
   }
-  void escape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape); }
+  void escape() {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
+                    Qt::Key_Escape);
+  }
   NoticeStrip* strip(const char* name) { return w<NoticeStrip>(name); }
   // Nothing changed: the table, the numbers, the view, the title, the
   // controls; the word says so and no box was shown.
@@ -129,7 +134,8 @@ TEST_F(CancelWindow, ACancelledExportReplacesNothingAndLeavesNothing) {
     expectAsBefore();
     EXPECT_EQ(readFile(dir.file("digest_fil.txt")), exported);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"digest.txt", "digest_fil.txt"}));
   }
@@ -169,7 +175,8 @@ TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
     shownWhileRunning = !strip("ProgressStrip")->isHidden();
     progressText = strip("ProgressStrip")->text();
     closable = !strip("ProgressStrip")->findChild<QWidget*>("noticeClose")->isHidden();
-    heldWhileRunning = !w("btnProceed")->isEnabled() && !w("chsBtn")->isEnabled() && !w("Memo1")->isEnabled();
+    heldWhileRunning =
+        !w("btnProceed")->isEnabled() && !w("chsBtn")->isEnabled() && !w("Memo1")->isEnabled();
     const int dialogsBefore = static_cast<int>(dialogs.size());
     click("chsBtn");
     clickIgnored = static_cast<int>(dialogs.size()) == dialogsBefore;

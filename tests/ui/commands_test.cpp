@@ -6,8 +6,8 @@
 #include <QScrollBar>
 
 #include "io/error.h"
-#include "text/text_errors.h"
 #include "tests/ui/form_fixture.h"
+#include "text/text_errors.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
 
@@ -123,7 +123,9 @@ TEST(ApplicationTitle, FromTheExecutablesName) {
 class WindowFileChoice : public FormTest {
  protected:
   // A field's text as the Windows-1251 bytes the presets are given in.
-  std::string bytesOf(const char* name) { return inWindows1251(toUtf8(w<QLineEdit>(name)->text())); }
+  std::string bytesOf(const char* name) {
+    return inWindows1251(toUtf8(w<QLineEdit>(name)->text()));
+  }
   // A mark in effect, or a text the engine got, likewise.
   static std::string inWindows1251(const std::string& text) {
     return encode(text, Encoding::kWindows1251).value_or("(no form)");
@@ -131,8 +133,8 @@ class WindowFileChoice : public FormTest {
 };
 
 const char* const kControlsEnabledByChoice[] = {
-    "saveBtn", "btnProceed", "DelBtn", "firstBtn", "LastSessBtn",
-    "MinusBtn", "PlusBtn", "EditDel", "delEmptyBox", "delSpaceBox",
+    "saveBtn",  "btnProceed", "DelBtn",  "firstBtn",    "LastSessBtn",
+    "MinusBtn", "PlusBtn",    "EditDel", "delEmptyBox", "delSpaceBox",
 };
 
 TEST_F(WindowFileChoice, ConfirmedChoiceEnablesTheCommandsAndNamesTheFile) {
@@ -316,8 +318,9 @@ TEST_F(Failures, ControlCharactersAreEscapedInBoxes) {
   click("btnProceed");
   click("saveBtn");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "File \"a\\x1b[2J\\x07.txt\" was successfully filtered and saved as "
-                           "\"a\\x1b[2J\\x07_fil.txt\" !!!");
+  EXPECT_EQ(boxes[0].text,
+            "File \"a\\x1b[2J\\x07.txt\" was successfully filtered and saved as "
+            "\"a\\x1b[2J\\x07_fil.txt\" !!!");
   form->runCommand([](WorkingState&, Window&) { throw ConversionError("1\x1b]0;x\x07"); });
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].text, "'1\\x1b]0;x\\x07' is not a valid integer value.");
@@ -326,8 +329,8 @@ TEST_F(Failures, ControlCharactersAreEscapedInBoxes) {
 TEST_F(Failures, TheWaitCursorLastsAsLongAsTheCommand) {
   Qt::CursorShape during = Qt::ArrowCursor;
   form->runCommand([&](WorkingState&, Window&) {
-    during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
-                                            : Qt::ArrowCursor;
+    during =
+        QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
   });
   EXPECT_EQ(during, Qt::WaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

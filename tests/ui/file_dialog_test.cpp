@@ -28,8 +28,10 @@ QWidget* keyTarget() {
 void mouseAt(QWidget* w, QPoint pos, bool twice = false) {
   QWindow* window = w->window()->windowHandle();
   const QPoint at = w->mapTo(w->window(), pos);
-  if (twice) QTest::mouseDClick(window, Qt::LeftButton, {}, at);
-  else QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  if (twice)
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+  else
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
 }
 
 void clickButton(QFileDialog& d, QDialogButtonBox::StandardButton which) {
@@ -51,7 +53,8 @@ void doubleClickEntry(QFileDialog& d, const QString& path) {
   ASSERT_NE(view, nullptr);
   auto* model = qobject_cast<QFileSystemModel*>(view->model());
   ASSERT_NE(model, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->visualRect(model->index(path)).isValid(); }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return view->visualRect(model->index(path)).isValid(); }, 5000));
   mouseAt(view->viewport(), view->visualRect(model->index(path)).center(), true);
 }
 
@@ -64,18 +67,22 @@ struct Closing {
 
 const Closing kClosings[] = {
     {"Enter on a typed path", "sub/far.txt",
-     [](QFileDialog&, const std::string&) { QTest::keyClick(keyTarget(), Qt::Key_Return); }, "sub/far.txt"},
+     [](QFileDialog&, const std::string&) { QTest::keyClick(keyTarget(), Qt::Key_Return); },
+     "sub/far.txt"},
     {"Open", "sub/far.txt",
-     [](QFileDialog& d, const std::string&) { clickButton(d, QDialogButtonBox::Open); }, "sub/far.txt"},
+     [](QFileDialog& d, const std::string&) { clickButton(d, QDialogButtonBox::Open); },
+     "sub/far.txt"},
     {"a double click", "ne",
      [](QFileDialog& d, const std::string& dir) {
        doubleClickEntry(d, QString::fromStdString(dir + "/near.txt"));
      },
      "near.txt"},
     {"Cancel", "sub/far.txt",
-     [](QFileDialog& d, const std::string&) { clickButton(d, QDialogButtonBox::Cancel); }, "first.txt"},
+     [](QFileDialog& d, const std::string&) { clickButton(d, QDialogButtonBox::Cancel); },
+     "first.txt"},
     {"Esc", "sub/far.txt",
-     [](QFileDialog&, const std::string&) { QTest::keyClick(keyTarget(), Qt::Key_Escape); }, "first.txt"},
+     [](QFileDialog&, const std::string&) { QTest::keyClick(keyTarget(), Qt::Key_Escape); },
+     "first.txt"},
 };
 
 // Types `c.typed` into the dialog's name field and closes the dialog the
@@ -98,7 +105,8 @@ const char* drive(QFileDialog& d, const Closing& c, const std::string& root, boo
     name->setFocus();
     name->clear();
     for (QChar ch : typed) QTest::keyClick(keyTarget(), ch.toLatin1());
-    QTest::qWaitFor([&] { return QApplication::activePopupWidget() || name->text() != typed; }, 5000);
+    QTest::qWaitFor([&] { return QApplication::activePopupWidget() || name->text() != typed; },
+                    5000);
     listShown = QApplication::activePopupWidget() && name->text() == typed;
   }
   // A click or an Esc while the list is open closes the list only; the

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QTextCursor>
 
-#include "tests/ui/form_fixture.h"
 #include "parallel/ordered_work.h"
+#include "tests/ui/form_fixture.h"
 #include "ui/find_bar.h"
 
 namespace sieve::ui::testing {
@@ -51,7 +51,8 @@ class FindBarTest : public FormTest {
   void firstSearchShowsTheCaption(uint64_t part);
   QStringList marked() {
     QStringList texts;
-    for (const auto& s : w<QPlainTextEdit>("Memo1")->extraSelections()) texts << s.cursor.selectedText();
+    for (const auto& s : w<QPlainTextEdit>("Memo1")->extraSelections())
+      texts << s.cursor.selectedText();
     return texts;
   }
 };
@@ -145,7 +146,8 @@ void FindBarTest::firstSearchShowsTheCaption(uint64_t part) {
   usePartsOfForTests(part);
   QStringList titles;
   open();
-  QObject::connect(form.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+  QObject::connect(form.get(), &QWidget::windowTitleChanged,
+                   [&](const QString& t) { titles << t; });
   press(Qt::Key_F, Qt::ControlModifier);
   search(QStringLiteral("жена"));
   usePartsOfForTests(0);
@@ -168,9 +170,9 @@ TEST_F(FindBarTest, TheFirstSearchWithTheScanInOnePassShowsTheCaptionToo) {
 TEST_F(FindBarTest, F1ListsTheFindKeys) {
   press(Qt::Key_F1);
   ASSERT_EQ(boxes.size(), 1u);
-  for (const char* line : {"Ctrl+F: Find sessions holding a text", "F3: Find next",
-                           "Shift+F3: Find previous", "Esc: Close the find bar",
-                           "Enter in the find field: Find next"}) {
+  for (const char* line :
+       {"Ctrl+F: Find sessions holding a text", "F3: Find next", "Shift+F3: Find previous",
+        "Esc: Close the find bar", "Enter in the find field: Find next"}) {
     EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(line))) << line;
   }
 }

@@ -34,11 +34,10 @@ std::vector<std::string> misfits(QWidget& form) {
                         const QRect& need) {
     if (!room.contains(need)) {
       found.push_back(w->objectName().toStdString() + ": '" + text.toStdString() + "' needs " +
-                      std::to_string(need.width()) + "x" + std::to_string(need.height()) +
-                      " at " + std::to_string(need.x()) + "," + std::to_string(need.y()) +
-                      ", has " + std::to_string(room.width()) + "x" +
-                      std::to_string(room.height()) + " at " + std::to_string(room.x()) + "," +
-                      std::to_string(room.y()));
+                      std::to_string(need.width()) + "x" + std::to_string(need.height()) + " at " +
+                      std::to_string(need.x()) + "," + std::to_string(need.y()) + ", has " +
+                      std::to_string(room.width()) + "x" + std::to_string(room.height()) + " at " +
+                      std::to_string(room.x()) + "," + std::to_string(room.y()));
     }
   };
   for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
@@ -51,17 +50,16 @@ std::vector<std::string> misfits(QWidget& form) {
         box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
     // A wrapping button breaks its caption at spaces; any other control
     // draws it on one line.
-    const int flags = dynamic_cast<WrappingButton*>(b) != nullptr
-                          ? Qt::AlignCenter | Qt::TextWordWrap
-                          : (box ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter) |
-                                Qt::TextSingleLine;
+    const int flags =
+        dynamic_cast<WrappingButton*>(b) != nullptr
+            ? Qt::AlignCenter | Qt::TextWordWrap
+            : (box ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter) | Qt::TextSingleLine;
     check(b, b->text(), room, b->fontMetrics().boundingRect(room, flags, b->text()));
   }
   for (QLabel* l : form.findChildren<QLabel*>()) {
     if (l->window() != &form || l->text().isEmpty()) continue;
     const QRect room = l->contentsRect();
-    const int flags =
-        int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
     check(l, l->text(), room, l->fontMetrics().boundingRect(room, flags, l->text()));
   }
   for (QGroupBox* g : form.findChildren<QGroupBox*>()) {
@@ -73,8 +71,8 @@ std::vector<std::string> misfits(QWidget& form) {
     opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     const QRect label =
         g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-    const QRect need = g->fontMetrics().boundingRect(label, Qt::AlignLeft | Qt::TextSingleLine,
-                                                     g->title());
+    const QRect need =
+        g->fontMetrics().boundingRect(label, Qt::AlignLeft | Qt::TextSingleLine, g->title());
     check(g, g->title(), g->rect(), need);
   }
   return found;

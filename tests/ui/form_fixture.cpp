@@ -73,8 +73,10 @@ void FormTest::type(const char* name, const QString& text) {
   auto* edit = w<QLineEdit>(name);
   edit->setFocus();
   edit->selectAll();
-  if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-  else QTest::keyClicks(edit, text);
+  if (text.isEmpty())
+    QTest::keyClick(edit, Qt::Key_Delete);
+  else
+    QTest::keyClicks(edit, text);
 }
 
 }  // namespace sieve::ui::testing

@@ -23,8 +23,10 @@ class Keys : public FormTest {
   // Enter in a field: the main key or the keypad's.
   void enterIn(const char* name, bool keypad = false) {
     w(name)->setFocus();
-    if (keypad) press(Qt::Key_Enter, Qt::KeypadModifier);
-    else press(Qt::Key_Return);
+    if (keypad)
+      press(Qt::Key_Enter, Qt::KeypadModifier);
+    else
+      press(Qt::Key_Return);
   }
   QString sessionShown() { return w<QLineEdit>("sNumEdit")->text(); }
 };
@@ -124,17 +126,15 @@ TEST_F(Keys, F1ListsTheKeysInThePlainBox) {
   EXPECT_EQ(boxes[0].buttons, 1);
   EXPECT_TRUE(boxes[0].okIsDefaultAndEscape);
   const QString text = boxes[0].text;
-  for (const char* line : {"Ctrl+O: Choose file", "Ctrl+Q: Exit", "Alt+Home: First Session",
-                           "Alt+End: Last Session", "Alt+Left: the previous session (-)",
-                           "Alt+Right: the next session (+)", "Ctrl+Shift+S: Remember marks",
-                           "F9: the session list, shown or hidden",
-                           "Ctrl++: a larger font in the session view",
-                           "Ctrl+-: a smaller font in the session view",
-                           "Ctrl+0: the session view's font as at first",
-                           "F8: back to the session offered after a scan",
-                           "start mark field: Start mark",
-                           "end mark field: End mark", "\"Go to session No. :\": Let's go !",
-                           "text to delete: Save to file *_bak.txt", "F1: these keys"}) {
+  for (const char* line :
+       {"Ctrl+O: Choose file", "Ctrl+Q: Exit", "Alt+Home: First Session", "Alt+End: Last Session",
+        "Alt+Left: the previous session (-)", "Alt+Right: the next session (+)",
+        "Ctrl+Shift+S: Remember marks", "F9: the session list, shown or hidden",
+        "Ctrl++: a larger font in the session view", "Ctrl+-: a smaller font in the session view",
+        "Ctrl+0: the session view's font as at first",
+        "F8: back to the session offered after a scan", "start mark field: Start mark",
+        "end mark field: End mark", "\"Go to session No. :\": Let's go !",
+        "text to delete: Save to file *_bak.txt", "F1: these keys"}) {
     EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
   }
   EXPECT_TRUE(st().srcPath.empty());

@@ -75,8 +75,8 @@ TEST_F(RussianWindow, TheKeysBoxIsRussian) {
   ASSERT_EQ(boxes.size(), 1u);
   for (const char* line : {"Ctrl+O: Открыть…", "Alt+End: Последняя",
                            "Enter в поле метки начала: Метка начала", "F1: этот список клавиш"}) {
-    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(line)))
-        << line << "\n" << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(line))) << line << "\n"
+                                                                 << boxes[0].text.toStdString();
   }
 }
 

@@ -22,7 +22,8 @@ const NumberField kNumberFields[] = {
 // positions at its left and right inner edges.
 std::pair<int, int> shownDigits(QLineEdit* e) {
   const int middle = e->height() / 2;
-  return {e->cursorPositionAt(QPoint(3, middle)), e->cursorPositionAt(QPoint(e->width() - 3, middle))};
+  return {e->cursorPositionAt(QPoint(3, middle)),
+          e->cursorPositionAt(QPoint(e->width() - 3, middle))};
 }
 
 using Numbers = FormTest;

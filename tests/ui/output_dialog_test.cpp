@@ -47,7 +47,7 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
   open([](OutputDialog& d) {
     EXPECT_EQ(d.lineEndsBox()->currentIndex(), 0);  // CR LF, as always
     EXPECT_EQ(d.encodingBox()->currentIndex(), 0);  // the source's own
-    d.lineEndsBox()->setCurrentIndex(1);             // LF
+    d.lineEndsBox()->setCurrentIndex(1);            // LF
     d.encodingBox()->setCurrentText(QStringLiteral("UTF-8"));
   });
   EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
@@ -65,11 +65,13 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
   // A new window reads them; a cancel changes nothing.
   form = std::make_unique<MainWindow>();
   EXPECT_EQ(loadOutputSettings().lineEnds, LineEnds::kLf);
-  open([](OutputDialog& d) {
-    EXPECT_EQ(d.lineEndsBox()->currentIndex(), 1);
-    EXPECT_EQ(d.encodingBox()->currentText(), QStringLiteral("UTF-8"));
-    d.lineEndsBox()->setCurrentIndex(2);
-  }, false);
+  open(
+      [](OutputDialog& d) {
+        EXPECT_EQ(d.lineEndsBox()->currentIndex(), 1);
+        EXPECT_EQ(d.encodingBox()->currentText(), QStringLiteral("UTF-8"));
+        d.lineEndsBox()->setCurrentIndex(2);
+      },
+      false);
   EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
 }
 

@@ -26,8 +26,8 @@ const std::string kThreeSessions = joinLines({"head", "#S a", "x1", "#S b", "x2"
 const std::string kAnekStart = "   \xd0\xe5\xea\xeb\xe0\xec\xe0     ";
 
 const char* const kControlsEnabledByChoice[] = {
-    "saveBtn", "btnProceed", "DelBtn", "firstBtn", "LastSessBtn",
-    "MinusBtn", "PlusBtn", "EditDel", "delEmptyBox", "delSpaceBox",
+    "saveBtn",  "btnProceed", "DelBtn",  "firstBtn",    "LastSessBtn",
+    "MinusBtn", "PlusBtn",    "EditDel", "delEmptyBox", "delSpaceBox",
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -72,11 +72,14 @@ struct ProgramRun {
 // or the platform of a run that needs one.
 ProgramRun runWithoutDisplay(const QStringList& args, const QStringList& locale = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+    env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("DISPLAY"), QString());
   for (const QString& v : locale) {
-    if (v.contains(u'=')) env.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
-    else env.remove(v);
+    if (v.contains(u'='))
+      env.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
+    else
+      env.remove(v);
   }
   QProcess p;
   p.setProcessEnvironment(env);
@@ -96,8 +99,9 @@ TEST(CommandLineOfTheWindow, HelpAndVersionNeedNoDisplay) {
   const ProgramRun help = runWithoutDisplay({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_TRUE(help.out.startsWith("Usage: sieveline [options] [FILE]\n"
-                                  "Cuts text files into sessions and writes cleaned copies.\n"))
+  EXPECT_TRUE(
+      help.out.startsWith("Usage: sieveline [options] [FILE]\n"
+                          "Cuts text files into sessions and writes cleaned copies.\n"))
       << help.out.toStdString();
   for (const char* part : {"-h, --help", "--version", "\n  FILE "}) {
     EXPECT_TRUE(help.out.contains(QString::fromLatin1(part))) << part;
@@ -108,9 +112,10 @@ TEST(CommandLineOfTheWindow, HelpAndMistakesInTheLocalesLanguage) {
   const QStringList russian = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG=ru_RU.UTF-8"};
   const ProgramRun help = runWithoutDisplay({"--help"}, russian);
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.startsWith("Использование: sieveline [параметры] [FILE]\n"
-                                  "Делит текстовые файлы на сессии и записывает очищенные "
-                                  "копии.\n"))
+  EXPECT_TRUE(
+      help.out.startsWith("Использование: sieveline [параметры] [FILE]\n"
+                          "Делит текстовые файлы на сессии и записывает очищенные "
+                          "копии.\n"))
       << help.out.toStdString();
   // Qt's own words in the help come from Qt's translation.
   EXPECT_FALSE(help.out.contains("Options:")) << help.out.toStdString();
@@ -123,7 +128,8 @@ TEST(CommandLineOfTheWindow, HelpAndMistakesInTheLocalesLanguage) {
       "По команде «sieveline --help» можно получить дополнительную информацию.\n"))
       << wrong.err.toStdString();
   // The C locale is today's English, whatever else is set.
-  const ProgramRun c = runWithoutDisplay({"--help"}, {"LC_ALL=C", "LANG=ru_RU.UTF-8", "LANGUAGE=ru"});
+  const ProgramRun c =
+      runWithoutDisplay({"--help"}, {"LC_ALL=C", "LANG=ru_RU.UTF-8", "LANGUAGE=ru"});
   EXPECT_EQ(c.out, runWithoutDisplay({"--help"}, {"LC_ALL=C"}).out);
   EXPECT_TRUE(c.out.startsWith("Usage: sieveline [options] [FILE]\n"));
 }
@@ -140,7 +146,8 @@ TEST_F(GivenFile, OpensAsIfConfirmedWithTheOutputsInItsFolder) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(st().srcPath, src);
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - CCat_Anek.txt");
-  EXPECT_EQ(encode(toUtf8(w<QLineEdit>("Edit1")->text()), Encoding::kWindows1251).value_or(""), kAnekStart);
+  EXPECT_EQ(encode(toUtf8(w<QLineEdit>("Edit1")->text()), Encoding::kWindows1251).value_or(""),
+            kAnekStart);
   EXPECT_EQ(spin()->text(), "1");
   for (const char* name : kControlsEnabledByChoice) EXPECT_TRUE(w(name)->isEnabled()) << name;
   EXPECT_EQ(fs::current_path(), dir.file("two"));
@@ -208,7 +215,8 @@ class Drop : public FormTest {
     return data;
   }
   // Whether `target` takes a drag of `data` as it enters.
-  bool enters(QWidget* target, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+  bool enters(QWidget* target, const QMimeData& data,
+              Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
     QDragEnterEvent e(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &e);
     if (e.isAccepted()) {
@@ -219,7 +227,8 @@ class Drop : public FormTest {
   // Drops `data` on `target`, then lets the window answer the drop.
   void drop(QWidget* target, const QMimeData& data) {
     ASSERT_TRUE(enters(target, data));
-    QDropEvent e(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent e(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                 Qt::NoModifier);
     QApplication::sendEvent(target, &e);
     EXPECT_TRUE(e.isAccepted());
     EXPECT_EQ(e.dropAction(), Qt::CopyAction);  // never a move: the source keeps its file

@@ -159,7 +159,8 @@ TEST_F(PlacesWindow, AStateFileThatCannotBeReadIsToldInALineAndReplaced) {
   std::fclose(f);
   restart();
   ASSERT_FALSE(strip()->isHidden());
-  EXPECT_TRUE(strip()->text().contains("not a places file of this program")) << strip()->text().toStdString();
+  EXPECT_TRUE(strip()->text().contains("not a places file of this program"))
+      << strip()->text().toStdString();
   EXPECT_TRUE(strip()->actionButton()->isHidden());
   EXPECT_TRUE(boxes.empty());
   choose(digest);

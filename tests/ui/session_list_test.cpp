@@ -2,8 +2,8 @@
 // The session list beside the view, and the window's layout with it, at
 // the design size and larger.
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -35,7 +35,8 @@ class SessionListTest : public FormTest {
     std::vector<std::string> lines = {"head"};
     for (int s = 1; s <= sessions; ++s) {
       lines.push_back("#S " + std::to_string(s));
-      for (int i = 0; i < s % 3; ++i) lines.push_back("s" + std::to_string(s) + " line " + std::to_string(i));
+      for (int i = 0; i < s % 3; ++i)
+        lines.push_back("s" + std::to_string(s) + " line " + std::to_string(i));
     }
     const std::string path = dir.write("d.txt", joinLines(lines));
     choose(path);
@@ -56,7 +57,8 @@ class SessionListTest : public FormTest {
       EXPECT_TRUE(form->rect().contains(a->geometry())) << a->objectName().toStdString();
       for (QWidget* b : shown) {
         if (a < b && a->geometry().intersects(b->geometry())) {
-          ADD_FAILURE() << a->objectName().toStdString() << " covers " << b->objectName().toStdString();
+          ADD_FAILURE() << a->objectName().toStdString() << " covers "
+                        << b->objectName().toStdString();
         }
       }
     }

@@ -54,12 +54,52 @@ const Expected kControls[] = {
     {"Edit3", Edit, "Form1", {848, 128, 49, 24}, "", 13, true, true, 0},
     {"goSessBtn", Button, "Form1", {688, 160, 209, 25}, "Let's go !", 16, true, true, 0},
     {"btnExit", Button, "Form1", {688, 200, 209, 49}, "Exit", 19, true, true, 0},
-    {"btnProceed", Button, "Form1", {16, 160, 233, 57}, "Proceed filtering !!!", 19, true, false, kBlack},
-    {"GroupBox1", Group, "Form1", {264, 136, 409, 105}, "Delete lines, containing text...", 13, true, true, 0},
+    {"btnProceed",
+     Button,
+     "Form1",
+     {16, 160, 233, 57},
+     "Proceed filtering !!!",
+     19,
+     true,
+     false,
+     kBlack},
+    {"GroupBox1",
+     Group,
+     "Form1",
+     {264, 136, 409, 105},
+     "Delete lines, containing text...",
+     13,
+     true,
+     true,
+     0},
     {"EditDel", Edit, "GroupBox1", {16, 24, 209, 24}, "", 13, true, false, kPurple},
-    {"DelBtn", Button, "GroupBox1", {272, 24, 121, 65}, "Save to file *_bak.txt", 16, true, false, 0},
-    {"delEmptyBox", Check, "GroupBox1", {16, 56, 161, 17}, "Delete empty lines", 13, true, false, 0},
-    {"delSpaceBox", Check, "GroupBox1", {16, 80, 233, 17}, "Delete lines with spaces only", 13, true, false, 0},
+    {"DelBtn",
+     Button,
+     "GroupBox1",
+     {272, 24, 121, 65},
+     "Save to file *_bak.txt",
+     16,
+     true,
+     false,
+     0},
+    {"delEmptyBox",
+     Check,
+     "GroupBox1",
+     {16, 56, 161, 17},
+     "Delete empty lines",
+     13,
+     true,
+     false,
+     0},
+    {"delSpaceBox",
+     Check,
+     "GroupBox1",
+     {16, 80, 233, 17},
+     "Delete lines with spaces only",
+     13,
+     true,
+     false,
+     0},
     {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
     {"SessListBtn", Button, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
 };
@@ -79,7 +119,7 @@ QString caption(QWidget* w, Kind kind) {
 }
 
 QColor textColour(QWidget* w, Kind kind) {
-  const QPalette::ColorRole role = kind == Button ? QPalette::ButtonText
+  const QPalette::ColorRole role = kind == Button                   ? QPalette::ButtonText
                                    : kind == Label || kind == Group ? QPalette::WindowText
                                                                     : QPalette::Text;
   return w->palette().color(QPalette::Active, role);
@@ -142,7 +182,7 @@ TEST_F(StartState, ArrowsSitInsideTheOffsetFieldsRightEdge) {
   EXPECT_EQ(down->width(), 15);
   EXPECT_EQ(up->x(), down->x());
   EXPECT_LE(up->geometry().right(), f->width() - 1);
-  EXPECT_GE(up->x(), f->width() - 15 - 3);  // inside the frame, at the edge
+  EXPECT_GE(up->x(), f->width() - 15 - 3);            // inside the frame, at the edge
   EXPECT_EQ(up->geometry().bottom() + 1, down->y());  // up above down
   EXPECT_GE(up->height() + down->height(), f->height() - 6);
 }
@@ -165,7 +205,8 @@ TEST_F(StartState, EveryCaptionFitsItsControl) {
     const int margin = e.kind == Button ? 8 : 0;
     const int room = c->width() - margin - (e.kind == Check ? indicator : 0);
     if (wraps) {
-      const QRect r = fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap | Qt::AlignCenter, text);
+      const QRect r =
+          fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap | Qt::AlignCenter, text);
       EXPECT_LE(r.width(), room);
       EXPECT_LE(r.height(), c->height() - (e.kind == Button ? 4 : 0));
     } else {
@@ -185,8 +226,8 @@ TEST_F(StartState, EncodingSelectorListsTheEncodingsAndFits) {
   auto* box = w<QComboBox>("EncodingBox");
   EXPECT_EQ(box->accessibleName(), "Encoding");
   QStringList expected{"Auto"};
-  for (const char* name : {"UTF-8", "windows-1251", "KOI8-R", "KOI8-U", "IBM866", "ISO-8859-5",
-                           "x-mac-cyrillic"}) {
+  for (const char* name :
+       {"UTF-8", "windows-1251", "KOI8-R", "KOI8-U", "IBM866", "ISO-8859-5", "x-mac-cyrillic"}) {
     expected << name;
   }
   QStringList items;
@@ -198,10 +239,12 @@ TEST_F(StartState, EncodingSelectorListsTheEncodingsAndFits) {
   QStyleOptionComboBox opt;
   opt.initFrom(box);
   opt.editable = false;
-  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                                   QStyle::SC_ComboBoxEditField, box);
+  const QRect field =
+      box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
   const QFontMetrics fm(box->font());
-  expected << "Auto (x-mac-cyrillic)" << "Auto (windows-1251)" << "Auto (UTF-16LE)";
+  expected << "Auto (x-mac-cyrillic)"
+           << "Auto (windows-1251)"
+           << "Auto (UTF-16LE)";
   for (const QString& text : expected) {
     EXPECT_LE(fm.horizontalAdvance(text), field.width()) << text.toStdString();
   }
@@ -219,14 +262,16 @@ TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
     }
     return seen;
   };
-  EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
-                                                  "Memo1", "SessListBtn", "btnExit", "Edit3", "goSessBtn"}));
+  EXPECT_EQ(tabRound(),
+            (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
+                                      "Memo1", "SessListBtn", "btnExit", "Edit3", "goSessBtn"}));
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(tabRound(),
-            (std::vector<std::string>{"chsBtn", "EncodingBox", "saveBtn", "Edit1", "begBtn", "Edit2", "endBtn",
-                                      "firstBtn", "PlusBtn", "MinusBtn", "LastSessBtn", "Memo1",
-                                      "btnProceed", "SessListBtn", "btnExit", "EditDel", "DelBtn", "delEmptyBox",
-                                      "delSpaceBox", "Edit3", "goSessBtn"}));
+            (std::vector<std::string>{
+                "chsBtn",      "EncodingBox", "saveBtn",  "Edit1",    "begBtn",      "Edit2",
+                "endBtn",      "firstBtn",    "PlusBtn",  "MinusBtn", "LastSessBtn", "Memo1",
+                "btnProceed",  "SessListBtn", "btnExit",  "EditDel",  "DelBtn",      "delEmptyBox",
+                "delSpaceBox", "Edit3",       "goSessBtn"}));
 }
 
 TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
@@ -237,7 +282,8 @@ TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
       {"begBtn", "Looks for a LAST session with choosed string"},
       {"Edit2", "Choose the end mark and press button END MARK"},
       {"SpinEdit1",
-       "Input offset value for strings to be filtered (to keep first line intact input 0, to delete "
+       "Input offset value for strings to be filtered (to keep first line intact input 0, to "
+       "delete "
        "first line input 1 etc...)"},
       {"MinusBtn", "Press to scroll down"},
       {"PlusBtn", "Press to scroll up"},
@@ -247,7 +293,8 @@ TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {
   };
   int withHint = 0;
   for (QWidget* c : form->findChildren<QWidget*>()) {
-    if (!c->toolTip().isEmpty() && c->window() == form.get()) ++withHint;  // the dialog's are its own
+    if (!c->toolTip().isEmpty() && c->window() == form.get())
+      ++withHint;  // the dialog's are its own
   }
   EXPECT_EQ(withHint, 11);
   EXPECT_TRUE(form->toolTip().isEmpty());

@@ -35,7 +35,8 @@ using FieldText = FormTest;
 TEST_F(FieldText, TypedCyrillicIsTakenAsText) {
   QLineEdit* edit1 = w<QLineEdit>("Edit1");
   edit1->setFocus();
-  for (const char* ch : {"\xd0\x96", "\xd1\x83", "\xe2\x82\xac"}) typeChar(edit1, QString::fromUtf8(ch));
+  for (const char* ch : {"\xd0\x96", "\xd1\x83", "\xe2\x82\xac"})
+    typeChar(edit1, QString::fromUtf8(ch));
   click("begBtn");
   EXPECT_EQ(st().startMark, "Жу€");
   EXPECT_EQ(encode(st().startMark, Encoding::kWindows1251), "\xc6\xf3\x88");
@@ -188,14 +189,17 @@ TEST_F(EncodingSelector, TheExampleInOtherEncodingsReadsAsTheOriginal) {
     EXPECT_EQ(seen.item, QString::fromStdString("Auto (" + name + ")"));
     EXPECT_EQ(seen.sessions, 3) << name;
     QStringList expected = reference.views;
-    if (e != Encoding::kUtf8) expected.replaceInStrings(QRegularExpression(QString::fromUtf8("[«»]")), "\"");
+    if (e != Encoding::kUtf8)
+      expected.replaceInStrings(QRegularExpression(QString::fromUtf8("[«»]")), "\"");
     EXPECT_EQ(seen.views, expected) << name;
   }
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(EncodingSelector, AUtf16FileIsNamedAndRefused) {
-  choose(dir.write("w.txt", std::string("\xFF\xFE" "a\0\r\0\n\0", 8)));
+  choose(dir.write("w.txt", std::string("\xFF\xFE"
+                                        "a\0\r\0\n\0",
+                                        8)));
   EXPECT_EQ(box()->itemText(0), "Auto (UTF-16LE)");
   click("btnProceed");  // the preset-free start mark field is empty: a notice
   type("Edit1", "a");
