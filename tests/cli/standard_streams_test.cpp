@@ -50,7 +50,9 @@ Piped runPiped(const TempDir& dir, const std::vector<std::string>& args, const s
   const TempDir own;  // the errors and the FIFO, apart from the tool's folder
   const std::string errPath = own.file("err");
   const std::string fifo = own.file("fifo");
-  if (feed == Feed::kFifo) EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  if (feed == Feed::kFifo) {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
   const std::string file = own.write("input", input);
   // The input is written by a thread of its own, started first: a FIFO's
   // opens wait for each other, and neither pipe may block the other. A

@@ -118,7 +118,9 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   for (int64_t k = 0; k < static_cast<int64_t>(table.size()); ++k) {
     ASSERT_EQ(h.st.sessStart[k], table[static_cast<size_t>(k)]) << k;
   }
-  if (c.command == Command::kScan) EXPECT_TRUE(win.view.empty());  // the view was not touched
+  if (c.command == Command::kScan) {
+    EXPECT_TRUE(win.view.empty());  // the view was not touched
+  }
   EXPECT_FALSE(h.st.srcFile.isOpen());
 
   // With the flag down again everything runs as before the cancel.

@@ -123,7 +123,9 @@ TEST(Places, AFileIsFoundByItsPathDeviceAndInode) {
   dir.write("other.txt", "x");  // may take the freed inode
   dir.write("digest.txt", "#S 1\n");
   const FileIdentity fresh = identityOf(path);
-  if (fresh.inode != id.inode) EXPECT_FALSE(found(path));
+  if (fresh.inode != id.inode) {
+    EXPECT_FALSE(found(path));
+  }
 }
 
 TEST(Places, TheFileIsReplacedWholeOrNotAtAll) {

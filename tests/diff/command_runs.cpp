@@ -103,7 +103,9 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
     // the whole it is told of.
     for (size_t i = 0; i < h.win.progress.size(); ++i) {
       EXPECT_LE(h.win.progress[i].done, h.win.progress[i].total) << path.name;
-      if (i > 0) EXPECT_GT(h.win.progress[i].done, h.win.progress[i - 1].done) << path.name;
+      if (i > 0) {
+        EXPECT_GT(h.win.progress[i].done, h.win.progress[i - 1].done) << path.name;
+      }
     }
     results.push_back(r);
   };

@@ -148,7 +148,9 @@ TEST(ReplaceWhole, AReadOnlyFileIsRefused) {
     ::chmod(dir.path().c_str(), 0777);  // nobody may make files in it
     const std::string path = dir.write("out.txt", "before\r\n");
     ::chmod(path.c_str(), c.mode);
-    if (c.nobodyOwns) ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    if (c.nobodyOwns) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
     if (c.immutable) {
       const int fd = ::open(path.c_str(), O_RDONLY);
       int flags = 0;

@@ -97,7 +97,9 @@ TEST_F(SessionListTest, LargerTheViewAndTheListGrowAndNothingCoversAnything) {
       QRect area = w("Memo1")->geometry();
       if (listShown) area = area.united(list()->geometry());
       EXPECT_EQ(area, QRect(kViewArea.topLeft(), kViewArea.size() + grown));
-      if (listShown) EXPECT_EQ(list()->geometry().bottom(), area.bottom());
+      if (listShown) {
+        EXPECT_EQ(list()->geometry().bottom(), area.bottom());
+      }
     }
   }
 }
