@@ -96,4 +96,14 @@ class ToolProcess {
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options = {});
 
+#ifdef SIEVELINE_CLI
+// The command-line tool (SIEVELINE_CLI, which the test program defines)
+// run in the folder `dir`.
+inline ToolRun runCliIn(const TempDir& dir, const std::vector<std::string>& args) {
+  ToolOptions options;
+  options.folder = dir.path().string();
+  return runTool(SIEVELINE_CLI, args, options);
+}
+#endif
+
 }  // namespace sieve::testing

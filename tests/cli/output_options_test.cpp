@@ -20,8 +20,8 @@ using testing::TempDir;
 using testing::ToolOptions;
 using testing::ToolRun;
 
-ToolRun tool(const TempDir& dir, std::vector<std::string> args) {
-  return runTool(SIEVELINE_CLI, args, ToolOptions{dir.path().string()});
+ToolRun tool(const TempDir& dir, const std::vector<std::string>& args) {
+  return testing::runCliIn(dir, args);
 }
 
 TEST(OutputOptions, LineEndsAsAsked) {
