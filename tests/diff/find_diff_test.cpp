@@ -29,31 +29,11 @@
 namespace sieve {
 namespace {
 
+using testing::CountedLines;
 using testing::Harness;
+using testing::modelExportBlocks;
 using testing::readFile;
 using testing::RunsOff;
-
-// Every line a read gives from the first, and empty ones past the end.
-class Lines {
- public:
-  explicit Lines(const std::string& path) {
-    LineReader in;
-    in.open(path);
-    const uint64_t size = std::filesystem::file_size(path);
-    std::string line;
-    while (in.offset() < size) {
-      readLine(in, line);
-      lines_.push_back(line);
-    }
-  }
-  std::string operator[](int64_t n) const {
-    return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
-                                                              : std::string();
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // The letters in both cases, one pair per position: the model folds by
 // this table, not by the engine's code.
@@ -117,7 +97,7 @@ bool termIn(const std::string& utf8Line, const std::string& term, const Query& q
 }
 
 // The lines the export writes for session k, in UTF-8.
-std::vector<std::string> shownLines(const WorkingState& st, const Lines& line, int64_t k) {
+std::vector<std::string> shownLines(const WorkingState& st, const CountedLines& line, int64_t k) {
   const int64_t first = st.sessStart[k] + st.lineOffset;
   const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
   const int64_t theNext = k < st.sessTotal ? st.sessStart[k + 1] : 0;
@@ -136,7 +116,7 @@ std::vector<std::string> shownLines(const WorkingState& st, const Lines& line, i
 }
 
 std::vector<int64_t> modelFind(const WorkingState& st, const Query& q) {
-  const Lines line(st.srcPath);
+  const CountedLines line(st.srcPath);
   std::vector<int64_t> found;
   for (int64_t k = 1; k <= st.sessTotal; ++k) {
     const std::vector<std::string> shown = shownLines(st, line, k);
@@ -150,30 +130,6 @@ std::vector<int64_t> modelFind(const WorkingState& st, const Query& q) {
     }
   }
   return found;
-}
-
-// The full export's text of each session, from its rules; `cur` is the
-// line the command before left.
-std::vector<std::string> modelBlocks(const WorkingState& st, std::string cur) {
-  const Lines line(st.srcPath);
-  std::vector<std::string> blocks;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    std::string out;
-    const int64_t first = st.sessStart[k] + st.lineOffset;
-    const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
-    if (first > 1) cur = line[first - 1];
-    if (last >= 1 && last >= first) {
-      const int64_t from = std::max<int64_t>(first, 1);
-      for (int64_t n = from; n < from + (last - first + 1); ++n) {
-        cur = line[n];
-        if (StopTest(encode(st.endMark, st.encoding).value())(cur)) break;
-        out += cur + "\r\n";
-      }
-    }
-    StopTest(encode(st.endMark, st.encoding).value()).trim(cur);
-    blocks.push_back(out + "\r\n" + cur + "\r\n\r\n\r\n");
-  }
-  return blocks;
 }
 
 struct Scenario {
@@ -325,7 +281,8 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
       for (const Query& q : queries()) {
         const FindResult found = findSessions(h.st, h.win, q);
         const std::string cur = h.st.curLine.text;
-        const std::vector<std::string> model = modelBlocks(h.st, cur);
+        const std::vector<std::string> model =
+            modelExportBlocks(h.st, cur, encode(h.st.endMark, h.st.encoding).value());
         exportSelected(h.st, h.win, found.sessions);
         std::string expected;
         for (int64_t k : found.sessions) expected += model[static_cast<size_t>(k - 1)];

@@ -16,30 +16,6 @@ namespace {
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0:";  // марта:
 const std::string kMaya = "\xec\xe0\xff:";           // мая:
 
-// The lines counted reads give from the first line: past the end of the file
-// every read gives an empty line.
-class CountedLines {
- public:
-  explicit CountedLines(const std::string& path) {
-    LineReader ch;
-    ch.open(path);
-    const uint64_t size = std::filesystem::file_size(path);
-    std::string line;
-    while (ch.offset() < size) {
-      readLine(ch, line);
-      lines_.push_back(line);
-    }
-    ch.close();
-  }
-  std::string operator[](int64_t n) const {  // line n, 1-based
-    return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
-                                                              : std::string();
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
-
 }  // namespace
 
 std::string generate(std::mt19937& rng, int lines, bool allowEndOfText) {
@@ -84,11 +60,31 @@ std::string generate(std::mt19937& rng, int lines, bool allowEndOfText) {
   return out;
 }
 
+CountedLines::CountedLines(const std::string& path) {
+  LineReader ch;
+  ch.open(path);
+  const uint64_t size = std::filesystem::file_size(path);
+  std::string line;
+  while (ch.offset() < size) {
+    readLine(ch, line);
+    lines_.push_back(line);
+  }
+  ch.close();
+}
+
+std::string CountedLines::operator[](int64_t n) const {
+  return n >= 1 && n <= static_cast<int64_t>(lines_.size()) ? lines_[static_cast<size_t>(n - 1)]
+                                                            : std::string();
+}
+
 // The export written straight from its rules, a line at a time.
-std::string modelExport(const WorkingState& st, std::string cur) {
+std::vector<std::string> modelExportBlocks(const WorkingState& st, std::string cur,
+                                           std::string_view endMark) {
   const CountedLines line(st.srcPath);
-  std::string out;
+  const StopTest stops{std::string(endMark)};
+  std::vector<std::string> blocks;
   for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    std::string out;
     const int64_t first = st.sessStart[k] + st.lineOffset;
     const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
     if (first > 1) cur = line[first - 1];
@@ -96,13 +92,19 @@ std::string modelExport(const WorkingState& st, std::string cur) {
       const int64_t from = std::max<int64_t>(first, 1);
       for (int64_t n = from; n < from + (last - first + 1); ++n) {
         cur = line[n];
-        if (StopTest(st.endMark)(cur)) break;
+        if (stops(cur)) break;
         out += cur + "\r\n";
       }
     }
-    StopTest(st.endMark).trim(cur);
-    out += "\r\n" + cur + "\r\n\r\n\r\n";
+    stops.trim(cur);
+    blocks.push_back(out + "\r\n" + cur + "\r\n\r\n\r\n");
   }
+  return blocks;
+}
+
+std::string modelExport(const WorkingState& st, std::string cur) {
+  std::string out;
+  for (const std::string& block : modelExportBlocks(st, std::move(cur), st.endMark)) out += block;
   return out;
 }
 

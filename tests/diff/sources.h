@@ -5,6 +5,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "io/line_reader.h"
 #include "session/runs_of_lines.h"
@@ -59,10 +61,25 @@ class RunsOff {
 // CR LF, LF or a lone CR.
 std::string generate(std::mt19937& rng, int lines, bool allowEndOfText);
 
+// The lines counted reads give from the first line: past the end of the file
+// every read gives an empty line.
+class CountedLines {
+ public:
+  explicit CountedLines(const std::string& path);
+  std::string operator[](int64_t n) const;  // line n, 1-based
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // The export of the file at st.srcPath by st's session table, offset and
 // end mark, written straight from its rules a line at a time, every session
 // read from the first line; `cur` is the line the command before left.
 std::string modelExport(const WorkingState& st, std::string cur);
+// The same, a block a session, with the end mark given in the source's
+// bytes (modelExport takes st.endMark as it stands).
+std::vector<std::string> modelExportBlocks(const WorkingState& st, std::string cur,
+                                           std::string_view endMark);
 // A random Windows-1251 source of Russian text: start-mark lines
 // ("Начало"), date lines of every month, month names without their colon,
 // end-mark lines ("Конец"), empty lines and lines of spaces, long lines of
