@@ -18,14 +18,11 @@ namespace sieve {
 namespace {
 
 using testing::readFile;
+using testing::runCliIn;
 using testing::runTool;
 using testing::TempDir;
 using testing::ToolOptions;
 using testing::ToolRun;
-
-ToolRun tool(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing::runCliIn(dir, args);
-}
 
 // `files` (name, bytes) written by libarchive in `format` through `filter`.
 std::string packed(int (*format)(archive*), int (*filter)(archive*),
@@ -80,25 +77,25 @@ TEST(CompressedSources, EachFormatReadsAsItsText) {
   const std::string text = digest();
   TempDir dir;
   dir.write("plain.txt", text);
-  const ToolRun plain = tool(dir, {"scan", "plain.txt", "-s", "#S"});
-  ASSERT_EQ(tool(dir, {"export", "plain.txt", "-s", "#S"}).status, 0);
+  const ToolRun plain = runCliIn(dir, {"scan", "plain.txt", "-s", "#S"});
+  ASSERT_EQ(runCliIn(dir, {"export", "plain.txt", "-s", "#S"}).status, 0);
   const std::string exported = readFile(dir.file("plain_fil.txt"));
   for (const Format& f : kFormats) {
     const std::string name = std::string("d.txt") + f.suffix;
     dir.write(name, packed(archive_write_set_format_raw, f.filter, {{"d.txt", text}}));
-    const ToolRun scan = tool(dir, {"scan", name, "-s", "#S"});
+    const ToolRun scan = runCliIn(dir, {"scan", name, "-s", "#S"});
     EXPECT_EQ(scan.status, 0) << f.name << ": " << scan.err;
     EXPECT_EQ(scan.out, plain.out) << f.name;
-    const ToolRun e = tool(dir, {"export", name, "-s", "#S"});
+    const ToolRun e = runCliIn(dir, {"export", name, "-s", "#S"});
     EXPECT_EQ(e.status, 0) << f.name << ": " << e.err;
     EXPECT_EQ(e.out, "File \"d.txt\" was successfully filtered and saved as \"d_fil.txt\" !!!\n");
     EXPECT_EQ(readFile(dir.file("d_fil.txt")), exported) << f.name;
     // Recognised by its bytes, not its name.
     dir.write("renamed.log", readFile(dir.file(name)));
-    EXPECT_EQ(tool(dir, {"scan", "renamed.log", "-s", "#S"}).out, plain.out) << f.name;
+    EXPECT_EQ(runCliIn(dir, {"scan", "renamed.log", "-s", "#S"}).out, plain.out) << f.name;
   }
   // A file and its compressed copy would share their outputs.
-  const ToolRun both = tool(dir, {"export", "d.txt.gz", "d.txt.xz", "-s", "#S"});
+  const ToolRun both = runCliIn(dir, {"export", "d.txt.gz", "d.txt.xz", "-s", "#S"});
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
             "sieveline-cli: 'd.txt.gz' and 'd.txt.xz' would both be written to d_fil.txt");
@@ -118,7 +115,7 @@ TEST(CompressedSources, ATruncatedOrDamagedStreamIsRefused) {
       const std::string name = std::string("d.txt") + f.suffix;
       dir.write(name, bytes);
       dir.write("d_fil.txt", "kept");
-      const ToolRun r = tool(dir, {"export", name, "-s", "#S"});
+      const ToolRun r = runCliIn(dir, {"export", name, "-s", "#S"});
       EXPECT_EQ(r.status, 1) << f.name;
       EXPECT_TRUE(r.err.starts_with("sieveline-cli: " + name + ": ")) << f.name << ": " << r.err;
       EXPECT_NE(r.err.find("damaged"), std::string::npos) << f.name << ": " << r.err;
@@ -131,14 +128,14 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   const std::string text = digest();
   TempDir dir;
   dir.write("plain.txt", text);
-  const ToolRun plain = tool(dir, {"scan", "plain.txt", "-s", "#S"});
+  const ToolRun plain = runCliIn(dir, {"scan", "plain.txt", "-s", "#S"});
   dir.write("one.zip", packed(archive_write_set_format_zip, nullptr, {{"inner.txt", text}}));
-  const ToolRun one = tool(dir, {"scan", "one.zip", "-s", "#S"});
+  const ToolRun one = runCliIn(dir, {"scan", "one.zip", "-s", "#S"});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, plain.out);
   dir.write("two.zip",
             packed(archive_write_set_format_zip, nullptr, {{"a.txt", text}, {"b/c.txt", "x"}}));
-  const ToolRun two = tool(dir, {"scan", "two.zip", "-s", "#S"});
+  const ToolRun two = runCliIn(dir, {"scan", "two.zip", "-s", "#S"});
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.err,
             "sieveline-cli: two.zip: The archive holds more than one file; give one of "
@@ -147,9 +144,9 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   // archive holds no file.
   dir.write("folder.zip",
             packed(archive_write_set_format_zip, nullptr, {{"f/", ""}, {"f/t.txt", text}}));
-  EXPECT_EQ(tool(dir, {"scan", "folder.zip", "-s", "#S"}).out, plain.out);
+  EXPECT_EQ(runCliIn(dir, {"scan", "folder.zip", "-s", "#S"}).out, plain.out);
   dir.write("empty.zip", packed(archive_write_set_format_zip, nullptr, {{"f/", ""}}));
-  const ToolRun none = tool(dir, {"scan", "empty.zip", "-s", "#S"});
+  const ToolRun none = runCliIn(dir, {"scan", "empty.zip", "-s", "#S"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
 }

@@ -16,14 +16,9 @@ namespace sieve {
 namespace {
 
 using testing::readFile;
-using testing::runTool;
+using testing::runCliIn;
 using testing::TempDir;
-using testing::ToolOptions;
 using testing::ToolRun;
-
-ToolRun tool(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing::runCliIn(dir, args);
-}
 
 std::string digest(int sessions) {
   std::string text = "intro\r\n";
@@ -34,10 +29,10 @@ std::string digest(int sessions) {
 TEST(EachSession, TheFilesJoinedAreTheFullExport) {
   TempDir dir;
   dir.write("d.txt", digest(12));
-  ASSERT_EQ(tool(dir, {"export", "d.txt", "-s", "#S", "--offset", "-1"}).status, 0);
+  ASSERT_EQ(runCliIn(dir, {"export", "d.txt", "-s", "#S", "--offset", "-1"}).status, 0);
   const std::string full = readFile(dir.file("d_fil.txt"));
   dir.write("d_05.txt", "an older file of that name");
-  const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--offset", "-1", "--each"});
+  const ToolRun r = runCliIn(dir, {"export", "d.txt", "-s", "#S", "--offset", "-1", "--each"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "File \"d.txt\" was split into 12 files, one a session: \"d_01.txt\" to "
@@ -49,8 +44,8 @@ TEST(EachSession, TheFilesJoinedAreTheFullExport) {
   }
   EXPECT_EQ(joined, full);
   // A template, and a choice of sessions, numbered as in the table.
-  const ToolRun t = tool(dir, {"export", "d.txt", "-s", "#S", "--each", "--name", "{n}-of-{base}",
-                               "--sessions", "3,11"});
+  const ToolRun t = runCliIn(dir, {"export", "d.txt", "-s", "#S", "--each", "--name",
+                                   "{n}-of-{base}", "--sessions", "3,11"});
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("03-of-d")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("11-of-d")));
@@ -60,7 +55,7 @@ TEST(EachSession, TheFilesJoinedAreTheFullExport) {
 TEST(EachSession, AFileWithoutSessionsWritesNone) {
   TempDir dir;
   dir.write("d.txt", "no marks\r\n");
-  const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--each"});
+  const ToolRun r = runCliIn(dir, {"export", "d.txt", "-s", "#S", "--each"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "File \"d.txt\" holds no session: no file was written !!!\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -72,7 +67,7 @@ TEST(EachSession, AFailureHalfWayKeepsTheFilesWritten) {
   TempDir dir;
   dir.write("d.txt", digest(3));
   std::filesystem::create_directory(dir.path() / "d_2.txt");  // no file can be made there
-  const ToolRun r = tool(dir, {"export", "d.txt", "-s", "#S", "--each"});
+  const ToolRun r = runCliIn(dir, {"export", "d.txt", "-s", "#S", "--each"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "sieveline-cli: warning: 1 of the files were written before the failure\n"
@@ -98,7 +93,7 @@ TEST(EachSession, UsageErrors) {
   for (const auto& c : cases) {
     std::vector<std::string> args = {"export", "d.txt", "-s", "#S"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const ToolRun r = tool(dir, args);
+    const ToolRun r = runCliIn(dir, args);
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
   }

@@ -15,14 +15,9 @@ namespace sieve {
 namespace {
 
 using testing::readFile;
-using testing::runTool;
+using testing::runCliIn;
 using testing::TempDir;
-using testing::ToolOptions;
 using testing::ToolRun;
-
-ToolRun tool(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing::runCliIn(dir, args);
-}
 
 TEST(OutputOptions, LineEndsAsAsked) {
   const struct {
@@ -49,10 +44,10 @@ TEST(OutputOptions, LineEndsAsAsked) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("s.txt", c.source);
-    const ToolRun e = tool(dir, {"export", "s.txt", "-s", "#S", "--line-ends", c.ends});
+    const ToolRun e = runCliIn(dir, {"export", "s.txt", "-s", "#S", "--line-ends", c.ends});
     ASSERT_EQ(e.status, 0) << c.name << ": " << e.err;
     EXPECT_EQ(readFile(dir.file("s_fil.txt")), c.exported) << c.name;
-    const ToolRun k = tool(dir, {"clean", "s.txt", "-t", "x", "--line-ends=" + c.ends});
+    const ToolRun k = runCliIn(dir, {"clean", "s.txt", "-t", "x", "--line-ends=" + c.ends});
     ASSERT_EQ(k.status, 0) << c.name << ": " << k.err;
     EXPECT_EQ(readFile(dir.file("s_bak.txt")), c.cleaned) << c.name;
   }
@@ -62,17 +57,18 @@ TEST(OutputOptions, AnotherEncodingIsTheSameTextTranscoded) {
   TempDir dir;
   const std::string example = readFile(std::string(SIEVELINE_EXAMPLES) + "/CCat_Anek.txt");
   dir.write("CCat_Anek.txt", example);
-  ASSERT_EQ(tool(dir, {"export", "CCat_Anek.txt"}).status, 0);
-  ASSERT_EQ(tool(dir, {"clean", "CCat_Anek.txt", "--empty"}).status, 0);
+  ASSERT_EQ(runCliIn(dir, {"export", "CCat_Anek.txt"}).status, 0);
+  ASSERT_EQ(runCliIn(dir, {"clean", "CCat_Anek.txt", "--empty"}).status, 0);
   const std::string own[] = {readFile(dir.file("CCat_Anek_fil.txt")),
                              readFile(dir.file("CCat_Anek_bak.txt"))};
   // The guillemets of its first line are in x-mac-cyrillic too, not in
   // IBM866, KOI8-R, KOI8-U or ISO-8859-5.
   for (const std::string name : {"UTF-8", "utf8", "x-mac-cyrillic"}) {
     const Encoding to = *findEncoding(name);
-    const ToolRun e = tool(dir, {"export", "CCat_Anek.txt", "--output-encoding", name});
+    const ToolRun e = runCliIn(dir, {"export", "CCat_Anek.txt", "--output-encoding", name});
     ASSERT_EQ(e.status, 0) << name << ": " << e.err;
-    const ToolRun k = tool(dir, {"clean", "CCat_Anek.txt", "--empty", "--output-encoding", name});
+    const ToolRun k =
+        runCliIn(dir, {"clean", "CCat_Anek.txt", "--empty", "--output-encoding", name});
     ASSERT_EQ(k.status, 0) << name << ": " << k.err;
     EXPECT_EQ(readFile(dir.file("CCat_Anek_fil.txt")),
               encode(decode(own[0], Encoding::kWindows1251), to).value())
@@ -83,7 +79,8 @@ TEST(OutputOptions, AnotherEncodingIsTheSameTextTranscoded) {
   }
   // Back from UTF-8, which the source is then detected as.
   dir.write("utf8.txt", readFile(dir.file("CCat_Anek_bak.txt")));
-  ASSERT_EQ(tool(dir, {"clean", "utf8.txt", "--empty", "--output-encoding", "cp1251"}).status, 0);
+  ASSERT_EQ(runCliIn(dir, {"clean", "utf8.txt", "--empty", "--output-encoding", "cp1251"}).status,
+            0);
   EXPECT_EQ(readFile(dir.file("utf8_bak.txt")), own[1]);
 }
 
@@ -95,21 +92,21 @@ TEST(OutputOptions, ACharacterWithoutAFormFailsAndReplacesNothing) {
             "quoted\xbb\r\n");
   dir.write("q_fil.txt", "kept");
   dir.write("q_bak.txt", "kept");
-  const ToolRun e = tool(dir, {"export", "q.txt", "-s", "#S", "--output-encoding", "KOI8-R"});
+  const ToolRun e = runCliIn(dir, {"export", "q.txt", "-s", "#S", "--output-encoding", "KOI8-R"});
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err, "sieveline-cli: " + dir.file("q_fil.txt") +
                        ": Line 3: the character \"\xc2\xab\" (U+00AB) has no form in KOI8-R.\n");
   EXPECT_EQ(readFile(dir.file("q_fil.txt")), "kept");
   // The cleaned copy names its own line: the second, once "plain" is out.
-  const ToolRun k = tool(dir, {"clean", "q.txt", "-t", "plain", "--output-encoding", "koi8r"});
+  const ToolRun k = runCliIn(dir, {"clean", "q.txt", "-t", "plain", "--output-encoding", "koi8r"});
   EXPECT_EQ(k.status, 1);
   EXPECT_EQ(k.err, "sieveline-cli: " + dir.file("q_bak.txt") +
                        ": Line 2: the character \"\xc2\xab\" (U+00AB) has no form in KOI8-R.\n");
   EXPECT_EQ(readFile(dir.file("q_bak.txt")), "kept");
   // Invalid UTF-8 in a UTF-8 source.
   dir.write("u.txt", "#S \xd0\x90\n\xd0\n");
-  const ToolRun u = tool(dir, {"clean", "u.txt", "--empty", "--encoding", "utf8",
-                               "--output-encoding", "windows-1251"});
+  const ToolRun u = runCliIn(dir, {"clean", "u.txt", "--empty", "--encoding", "utf8",
+                                   "--output-encoding", "windows-1251"});
   EXPECT_EQ(u.status, 1);
   EXPECT_EQ(u.err,
             "sieveline-cli: " + dir.file("u_bak.txt") + ": Line 2: invalid UTF-8 (bytes 0xD0)\n");
@@ -135,7 +132,7 @@ TEST(OutputOptions, UsageErrors) {
        "Try 'sieveline-cli scan --help' for more information.\n"},
   };
   for (const auto& c : cases) {
-    const ToolRun r = tool(dir, c.args);
+    const ToolRun r = runCliIn(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.args[0];
     EXPECT_EQ(r.err, c.err);
   }
@@ -148,18 +145,18 @@ TEST(OutputOptions, PresetKeysAndTheOptionsOverThem) {
             "[[preset]]\nfile = \"d.txt\"\nstart = \"#S\"\nline_ends = \"source\"\n"
             "output_encoding = \"UTF-8\"\n\n"
             "[[preset]]\nfile = \"bad.txt\"\nline_ends = \"cr\"\n");
-  ToolRun r = tool(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251"});
+  ToolRun r = runCliIn(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "sieveline-cli: warning: p.toml:9: 'line_ends' must be \"crlf\", \"lf\" or "
             "\"source\"; the preset is skipped\n");
   EXPECT_EQ(readFile(dir.file("d_fil.txt")), "#S \xd0\xb0\n\n\n\n\n\n");
-  r = tool(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251", "--line-ends", "crlf",
-                 "--output-encoding", "cp1251"});
+  r = runCliIn(dir, {"export", "d.txt", "-p", "p.toml", "--encoding", "cp1251", "--line-ends",
+                     "crlf", "--output-encoding", "cp1251"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(dir.file("d_fil.txt")), "#S \xe0\r\n\r\n\r\n\r\n\r\n\r\n");
   // The listing shows the keys, as a presets file itself.
-  r = tool(dir, {"presets", "d.txt", "-p", "p.toml"});
+  r = runCliIn(dir, {"presets", "d.txt", "-p", "p.toml"});
   EXPECT_NE(r.out.find("line_ends = \"source\"\noutput_encoding = \"UTF-8\"\n"), std::string::npos)
       << r.out;
 }

@@ -14,21 +14,16 @@ namespace sieve {
 namespace {
 
 using testing::readFile;
-using testing::runTool;
+using testing::runCliIn;
 using testing::TempDir;
-using testing::ToolOptions;
 using testing::ToolRun;
-
-ToolRun tool(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing::runCliIn(dir, args);
-}
 
 TEST(SessionsOption, AMalformedListIsAUsageErrorBeforeAnyFileIsRead) {
   TempDir dir;
   for (const std::string list : {"", "a", "1,,2", "1-", "-3", "0", "2-0", "3-1", "1-2-3", "+1",
                                  " 1", "1 ", "99999999999999999999"}) {
     // The file does not exist: a usage error comes first.
-    const ToolRun r = tool(dir, {"export", "missing.txt", "-s", "#S", "--sessions=" + list});
+    const ToolRun r = runCliIn(dir, {"export", "missing.txt", "-s", "#S", "--sessions=" + list});
     EXPECT_EQ(r.status, 2) << "'" << list << "'";
     EXPECT_EQ(r.err, "sieveline-cli: --sessions: '" + list +
                          "' is no list of session numbers and ranges such as 5-100,200\n"
@@ -40,7 +35,7 @@ TEST(SessionsOption, AMalformedListIsAUsageErrorBeforeAnyFileIsRead) {
 TEST(SessionsOption, ChosenSessionsOnceInTableOrder) {
   TempDir dir;
   dir.write("s.txt", "#S 1\nA\n#S 2\nB\n#S 3\nC\n#S 4\nD\n");
-  ASSERT_EQ(tool(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf"}).status, 0);
+  ASSERT_EQ(runCliIn(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf"}).status, 0);
   const std::string full = readFile(dir.file("s_fil.txt"));
   // Sessions 1 to 3: the mark line, the body, an empty line, the trailer
   // (the body's line) and two empty lines.
@@ -58,7 +53,7 @@ TEST(SessionsOption, ChosenSessionsOnceInTableOrder) {
   const std::string fourth = full.substr(session(1).size() * 3);
   for (const auto& c : cases) {
     const ToolRun r =
-        tool(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf", "--sessions", c.list});
+        runCliIn(dir, {"export", "s.txt", "-s", "#S", "--line-ends", "lf", "--sessions", c.list});
     ASSERT_EQ(r.status, 0) << c.list << ": " << r.err;
     std::string want;
     for (const int k : c.sessions) want += k == 4 ? fourth : session(k);
@@ -71,7 +66,7 @@ TEST(SessionsOption, ANumberPastTheTableFailsThatFileAndWritesNothing) {
   dir.write("a.txt", "#S 1\n#S 2\n#S 3\n");
   dir.write("b.txt", "#S 1\n");
   dir.write("b_fil.txt", "kept");
-  const ToolRun r = tool(dir, {"export", "a.txt", "b.txt", "-s", "#S", "--sessions", "2-3"});
+  const ToolRun r = runCliIn(dir, {"export", "a.txt", "b.txt", "-s", "#S", "--sessions", "2-3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "File \"a.txt\" was successfully filtered and saved as \"a_fil.txt\" !!!\n");
   EXPECT_EQ(r.err,
