@@ -137,6 +137,26 @@ TEST_F(FindCli, ExportWritesJustTheSessionsFound) {
   EXPECT_FALSE(std::filesystem::exists(out + "/src_fil.txt"));
 }
 
+// A query with a choice by number writes the sessions of both; with one
+// file a session, the files of the sessions found only.
+TEST_F(FindCli, TheQueryWithSessionsByNumberOrAFileEach) {
+  const std::string out = (dir.path() / "out").string();
+  std::filesystem::create_directory(out);
+  const std::string two = cp1251("#S two\r\nсосед\r\nЖЕНА и сосед\r\n\r\nЖЕНА и сосед\r\n\r\n\r\n");
+  ToolRun r = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-d", out, src,
+                                      "--containing", "жена", "-i", "--sessions", "2-3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File \"src.txt\": 1 of 3 sessions were saved as \"src_fil.txt\" !!!\n");
+  EXPECT_EQ(readFile(out + "/src_fil.txt"), two);
+
+  r = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-d", out, src, "--containing",
+                              "жена", "-i", "--each"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(out + "/src_1.txt"), cp1251("#S one\r\nМоя жена\r\n\r\nМоя жена\r\n\r\n\r\n"));
+  EXPECT_EQ(readFile(out + "/src_2.txt"), two);
+  EXPECT_FALSE(std::filesystem::exists(out + "/src_3.txt"));
+}
+
 TEST_F(FindCli, MarksThatArePatterns) {
   // "^#S t" starts sessions two and three only; as a text it starts none.
   ToolRun r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "^#S t", src});

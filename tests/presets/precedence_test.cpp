@@ -135,6 +135,30 @@ TEST(Precedence, ChoosePreset) {
   }
 }
 
+// Whether the marks are patterns: as the preset says; texts when it gives a
+// mark and says nothing; as they were when it gives none; --mark-regex over
+// all.
+TEST(Precedence, MarksArePatternsAsThePresetOrTheCommandLineSays) {
+  PresetBook book;
+  book.entries = {entry("p.txt", "^#"), entry("t.txt", "#"),
+                  entry("o.txt", std::nullopt, std::nullopt, 2)};
+  book.entries[0].regex = true;
+  const auto encoding = [](const PresetEntry*) { return Encoding::kUtf8; };
+  const std::optional<bool> kUnset;
+  const struct {
+    const char* name;
+    std::optional<bool> override, want;
+  } cases[] = {
+      {"p.txt", kUnset, true},      {"t.txt", kUnset, false}, {"o.txt", kUnset, kUnset},
+      {"none.txt", kUnset, kUnset}, {"t.txt", true, true},    {"none.txt", true, true},
+  };
+  for (const auto& c : cases) {
+    PresetOverrides overrides;
+    overrides.marksAreRegex = c.override;
+    EXPECT_EQ(choosePreset(book, c.name, encoding, overrides).marksAreRegex, c.want) << c.name;
+  }
+}
+
 TEST(Precedence, FixedEncodingBeatsThePresetsWhichBeatsDetection) {
   const PresetEntry withKoi = entry("*", "x", std::nullopt, std::nullopt, fixed(Encoding::kKoi8R));
   const PresetEntry withAuto = entry("*", "x", std::nullopt, std::nullopt, kAuto);

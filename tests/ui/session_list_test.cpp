@@ -210,6 +210,17 @@ TEST_F(SessionListTest, OnlyTheSessionsFound) {
   const QRect second = table()->visualRect(table()->model()->index(1, 2));
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, second.center());
   EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "5");
+  // Another end mark, the same table: the search was not of it, so every
+  // session shows, the switch on.
+  type("Edit2", "nothing like it");
+  click("endBtn");
+  click("btnProceed");
+  ASSERT_TRUE(form->listsFoundOnly());
+  EXPECT_EQ(cell(1, 0), "2");
+  EXPECT_GT(table()->model()->rowCount(), 4);
+  // Searched again, the switch applies; switched off, every session.
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(table()->model()->rowCount(), 4);
   form->switchListedSessions();
   EXPECT_EQ(cell(1, 0), "2");
   EXPECT_GT(table()->model()->rowCount(), 4);
