@@ -3,15 +3,13 @@
 
 #include <unistd.h>
 
-#include "presets/precedence.h"
-
 #include <algorithm>
 #include <optional>
 
 #include "io/error.h"
 #include "io/line_rules.h"
+#include "presets/precedence.h"
 #include "text/detect.h"
-#include "text/matcher.h"
 #include "text/paths.h"
 #include "text/text_errors.h"
 
