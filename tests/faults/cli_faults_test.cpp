@@ -289,6 +289,23 @@ bool stopInTheScan(ToolProcess& p, const std::string& src, const std::string& fo
   return false;
 }
 
+// Stops the process while it writes an output in `folder` and still has `src`
+// open: the source's last check and the output's renaming are both still to
+// come. False when the stop came too late (the process is then let go on).
+bool stopWhileWriting(ToolProcess& p, const std::string& src, const std::string& folder) {
+  const std::string real = fs::canonical(src).string();
+  const auto writing = [&] {
+    const std::vector<std::string> open = openFiles(p.pid());
+    return openOutputsIn(p.pid(), folder, true) >= 1 &&
+           std::find(open.begin(), open.end(), real) != open.end();
+  };
+  if (!waitForWriting(p, folder)) return false;
+  if (!p.pause()) return false;
+  if (writing()) return true;
+  p.resume();
+  return false;
+}
+
 // A run stopped while it writes its output (or, inScan, while the scan
 // that comes first reads the source), something done to it, and the run let
 // go on: the previous output stands, no temporary file stays, and the source
@@ -337,54 +354,51 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string src = dir.file("src.txt"), outDir = dir.file("out");
-    fs::copy_file(bigSource(), src);
-    fs::create_directory(outDir);
-    const bool showing = std::string(c.command) == "show";
-    const bool exporting = showing || std::string(c.command) == "export";
-    const std::string output = outDir + (exporting ? "/src_fil.txt" : "/src_bak.txt");
-    dir.write(exporting ? "out/src_fil.txt" : "out/src_bak.txt", "the output before\r\n");
-    const NameState before = nameState(output);
-    Args args = {c.command, src};
-    if (!showing) args.insert(args.end(), {"--out-dir", outDir});
-    if (exporting) args.insert(args.end(), {"--start", "#S"});
-    if (!exporting) args.insert(args.end(), {"--text", "dull #S"});
-    if (showing) args.push_back("--last");
-    // On one thread the scan reads for long enough to be stopped in it.
-    if (c.inScan) args.insert(args.end(), {"--threads", "1"});
+    // A stop that came too late (the process raced past the state wanted
+    // while the test looked) is let go and the case begun again afresh.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+      TempDir dir;
+      const std::string src = dir.file("src.txt"), outDir = dir.file("out");
+      fs::copy_file(bigSource(), src);
+      fs::create_directory(outDir);
+      const bool showing = std::string(c.command) == "show";
+      const bool exporting = showing || std::string(c.command) == "export";
+      const std::string output = outDir + (exporting ? "/src_fil.txt" : "/src_bak.txt");
+      dir.write(exporting ? "out/src_fil.txt" : "out/src_bak.txt", "the output before\r\n");
+      const NameState before = nameState(output);
+      Args args = {c.command, src};
+      if (!showing) args.insert(args.end(), {"--out-dir", outDir});
+      if (exporting) args.insert(args.end(), {"--start", "#S"});
+      if (!exporting) args.insert(args.end(), {"--text", "dull #S"});
+      if (showing) args.push_back("--last");
+      // On one thread the scan reads for long enough to be stopped in it.
+      if (c.inScan) args.insert(args.end(), {"--threads", "1"});
 
-    std::unique_ptr<ToolProcess> p;
-    if (c.inScan) {
-      for (int attempt = 0; attempt < 20 && !p; ++attempt) {
-        p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
-        if (!stopInTheScan(*p, src, outDir)) p.reset();
+      ToolProcess p(SIEVELINE_CLI, args, timed(120));
+      stopped = c.inScan ? stopInTheScan(p, src, outDir) : stopWhileWriting(p, src, outDir);
+      if (!stopped) continue;  // the destructor ends the run
+      const Fingerprint atStop = fingerprint(src);
+      c.act(p.pid(), src);
+      const Fingerprint made = fingerprint(src);
+      p.resume();
+      const ToolRun r = p.wait();
+
+      if (c.signal != 0) {
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(made, atStop);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sieveline-cli: " + src + ": The source file changed while it was read.\n");
+        EXPECT_NE(made, atStop);
       }
-      ASSERT_TRUE(p) << "never stopped in the scan";
-    } else {
-      p = std::make_unique<ToolProcess>(SIEVELINE_CLI, args, timed(120));
-      ASSERT_TRUE(waitForWriting(*p, outDir)) << "the run ended before it wrote: " << p->wait().err;
-      ASSERT_TRUE(p->pause()) << "the run ended before it could be stopped";
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(fingerprint(src), made) << "the tool wrote to its source";
+      EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
+      EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
     }
-    const Fingerprint atStop = fingerprint(src);
-    c.act(p->pid(), src);
-    const Fingerprint made = fingerprint(src);
-    p->resume();
-    const ToolRun r = p->wait();
-
-    if (c.signal != 0) {
-      EXPECT_EQ(r.signal, c.signal);
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(made, atStop);
-    } else {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "sieveline-cli: " + src + ": The source file changed while it was read.\n");
-      EXPECT_NE(made, atStop);
-    }
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fingerprint(src), made) << "the tool wrote to its source";
-    EXPECT_TRUE(nameState(output) == before) << "the previous output is lost";
-    EXPECT_EQ(temporaries(outDir), std::vector<std::string>{});
+    EXPECT_TRUE(stopped) << "never stopped where the case wants it";
   }
 }
 
