@@ -18,6 +18,7 @@
 #include "bench/headless_window.h"
 #include "commands/commands.h"
 #include "commands/find.h"
+#include "commands/messages.h"
 #include "io/error.h"
 
 namespace {
