@@ -24,6 +24,7 @@
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/messages.h"
+#include "commands/scan_export.h"
 #include "commands/version.h"
 #include "io/compressed_source.h"
 #include "io/error.h"
@@ -296,7 +297,11 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
       if (o.query.empty()) {
-        scan(st, win);
+        // One pass where the scan is shared and the sessions are all
+        // exported into one file; else the export reads after the scan.
+        const bool onePass = !st.chosenSessions && !st.sessionFiles;
+        if (onePass && scanAndExport(st, win)) break;
+        if (!onePass) scan(st, win);
         if (win.notice() != Notice::none) break;
         if (progress != nullptr) progress->nextStage();
         exportSessions(st, win);

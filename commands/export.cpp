@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "commands/scan_export.h"
 #include "io/error.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
@@ -547,6 +548,8 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   showFirst(st, win);
 }
 
+void tellExported(WorkingState& st, Window& win, const std::vector<int64_t>* only);
+
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
@@ -615,6 +618,11 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }
+  tellExported(st, win, only);
+}
+
+// The export written: put in place, said, and session 1 shown.
+void tellExported(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   st.filFile.close();
   if (only != nullptr) {
     win.showMessage(ShownText("File \"")
@@ -637,7 +645,101 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
   showFirst(st, win);
 }
 
+// The export of a shared scan's parts, each by the worker that scanned it.
+// A part's sessions are exported as the pass over the whole file exports
+// them: an ExportPass from a line at or before the first window's skipped
+// line, each window cut by a table of the part's own start-mark lines, the
+// last one ending where the part's tail says. The numbers of a later part's
+// lines are its own, far above line 1, where no window reaches line 1 or
+// before; only when the lines before it reach the file's start (a part
+// within a few lines of it) are they the file's numbers. A window that
+// starts at line 1 or before is thus always one of the file's first, read as
+// the whole pass reads it; the line the session before left, which such a
+// window keeps, is never seen, since its body reads at least one line.
+class ExportInParts : public PartExport {
+ public:
+  ExportInParts(const std::optional<StopTest>& stops, int64_t offset)
+      : stops_(stops), offset_(offset) {}
+
+  void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
+              int64_t partLines, const PartTail& tail) const override {
+    constexpr int64_t kFarFromLineOne = int64_t{1} << 40;
+    ws.lineOffset = offset_;
+    ws.curLine = KeptLine();
+    // The numbers of the part's lines are `base` + their number in the part.
+    int64_t base = kFarFromLineOne, fromLine = base + 1;
+    uint64_t from = begin;
+    // The pass starts at least a line before the first window, whose skipped
+    // line it then reads.
+    const int64_t skipped = lines.front() + offset_ - 1;
+    if (skipped < 1) {
+      const int64_t back = 1 - skipped;
+      int64_t found = 0;
+      from = lineStartBack(ws.srcFile, begin, back, found);
+      if (found < back) {
+        base = found;  // the lines before the part are all there are
+        fromLine = 1;
+      } else {
+        fromLine -= back;
+      }
+    }
+    WorkingState table(1);  // its readers and writers are never used
+    const auto n = static_cast<int64_t>(lines.size());
+    for (int64_t j = 1; j <= n; ++j) table.sessStart.set(j, base + lines[static_cast<size_t>(j - 1)]);
+    table.lineOffset = offset_;
+    if (tail.nextFound) {
+      table.sessStart.set(n + 1, base + partLines + tail.lines);
+      table.sessTotal = n + 1;
+    } else {
+      table.sessTotal = n;
+      table.lineEnd = base + partLines + tail.lines + 1;
+    }
+    ws.srcFile.seek(from);
+    ExportPass pass(ws, *stops_, fromLine);
+    for (int64_t j = 1; j <= n; ++j) {
+      const LineRange w = exportWindow(table, j);
+      pass.skipTo(w.skipCount());
+      pass.copyBody(w.readCount());
+      pass.keepLastLine();
+      writeSessionEnd(ws, *stops_, ws.filFile);
+    }
+  }
+
+ private:
+  const std::optional<StopTest>& stops_;  // made once the scan has its marks
+  const int64_t offset_;
+};
+
 }  // namespace
+
+bool scanAndExport(WorkingState& st, Window& win) {
+  // The offset the scan's display takes is the export's, as when it follows.
+  st.lineOffset = win.offsetValue();
+  std::optional<StopTest> stops;
+  const ExportInParts parts(stops, st.lineOffset);
+  uint64_t linesBefore = 0;
+  bool opened = false;
+  try {
+    const bool shared = scanAndExportParts(st, win, parts, linesBefore, [&] {
+      stops.emplace(stopTestFor(st));
+      st.filPath = outputPathFor(st, kExportSuffix);
+      st.filFile.setForm(outputFormFor(st));
+      openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
+      opened = true;
+    });
+    if (!shared) {
+      if (opened) st.filFile.discard();  // nothing was written to it
+      return false;
+    }
+  } catch (const UnconvertibleOutput& e) {
+    // A worker's line counts from its part's first.
+    if (!e.path().empty()) throw;
+    throw e.within(st.filPath, linesBefore);
+  }
+  st.sessNum = st.sessTotal + 1;
+  tellExported(st, win, nullptr);
+  return true;
+}
 
 void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
 

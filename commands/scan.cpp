@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
+#include "commands/scan_export.h"
 #include "commands/scan_find.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
@@ -278,9 +280,43 @@ struct FindInScan {
   std::vector<int64_t>& open;
 };
 
+// An export in the same pass (scan_export.h), when given, runs on each
+// part's lines after its scan, and the calling thread writes its blocks to
+// st.filFile after the part's start-mark lines are stitched.
+struct ExportInScan {
+  const PartExport& part;
+  uint64_t& linesBefore;  // of the export, before the part being taken
+  const std::function<void()>& open;  // the output, before the workers are made
+};
+
+// What a part puts out: its start-mark lines, a piece at a time, and then,
+// with an export, its blocks of output. A piece holds one or the other; the
+// spares keep both their capacities as they go round.
+struct ScanPiece {
+  PartMarks marks;
+  OutputBlock bytes;
+};
+
+// Reads on past a part, from where its scan ended, to the next start-mark
+// line or the end of the text: where the window of the part's last session
+// ends. A run at a time of at most kStep bytes, so a next start close by
+// costs little more than its own lines.
+template <typename Mark>
+PartTail tailAfter(WorkingState& ws, const Mark& mark) {
+  constexpr uint64_t kStep = 16 << 10;
+  int64_t next = 0;
+  RunScan forward(ws, mark, [&next](int64_t line, uint64_t) {
+    if (next == 0) next = line;
+  });
+  LineReader& in = ws.srcFile;
+  while (next == 0 && !atEnd(in)) forward.run(in.offset() + kStep);
+  return next != 0 ? PartTail{next, true} : PartTail{forward.lines(), false};
+}
+
 template <typename Mark>
 void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
-                unsigned workers, const FindInScan* find = nullptr) {
+                unsigned workers, const FindInScan* find = nullptr,
+                ExportInScan* exporting = nullptr) {
   // The parts' ends are told instead of each read.
   st.srcFile.watchReads(nullptr);
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
@@ -289,42 +325,67 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
 
   constexpr size_t kMarksPerPiece = 4096;
-  using Work = OrderedWork<PartMarks, PartEnd>;
+  using Work = OrderedWork<ScanPiece, PartEnd>;
+  // With an export the weights are bytes, the output's and the marks'.
+  const typename Work::Limits limits =
+      exporting != nullptr ? outputLimits<Work>(workers, part)
+                           : typename Work::Limits{2 * size_t{workers}, 16 * kMarksPerPiece};
+  const auto weightOf = [exporting](const PartMarks& marks) {
+    return exporting != nullptr ? marks.size() * sizeof(PartMark) : marks.size();
+  };
   ScanBuffer buffer(st, size);
   Point previous;
   int64_t linesBefore = 0;
   uint64_t lastStart = 0;
   Work::run(
-      workers, parts, {2 * size_t{workers}, 16 * kMarksPerPiece},
+      workers, parts, limits,
       [&](size_t task, unsigned worker, Work::Out& out) {
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
         if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}};
         const uint64_t first = ws.srcFile.offset();
-        PartMarks marks = out.spare();
-        marks.clear();
-        std::vector<int64_t> lines;  // the marks' lines, for the find
+        const auto spare = [&out] {
+          ScanPiece piece = out.spare();
+          piece.marks.clear();
+          piece.bytes.clear();
+          return piece;
+        };
+        ScanPiece piece = spare();
+        std::vector<int64_t> lines;  // the marks' lines, for the find or the export
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
-          if (find != nullptr) lines.push_back(line);
-          marks.push_back({lineStart, line});
-          if (marks.size() == kMarksPerPiece) {
-            out.put(std::move(marks), kMarksPerPiece);
-            marks = out.spare();
-            marks.clear();
+          if (find != nullptr || exporting != nullptr) lines.push_back(line);
+          piece.marks.push_back({lineStart, line});
+          if (piece.marks.size() == kMarksPerPiece) {
+            out.put(std::move(piece), weightOf(piece.marks));
+            piece = spare();
           }
         });
         scan.run(limit);
-        if (!marks.empty()) out.put(std::move(marks), marks.size());
+        if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
         PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
         }
+        if (exporting != nullptr && !lines.empty()) {
+          const PartTail tail = tailAfter(ws, mark);
+          ws.filFile.openBlocks([&](OutputBlock& block) {
+            ScanPiece full = spare();
+            full.bytes.swap(block);
+            const size_t n = full.bytes.size();
+            out.put(std::move(full), n);
+          });
+          exporting->part.inPart(ws, first, lines, scan.lines(), tail);
+          ws.filFile.close();
+        }
         return end;
       },
-      [&](size_t, PartMarks& marks) {
-        for (const PartMark& m : marks) {
+      [&](size_t, ScanPiece& piece) {
+        if (!piece.bytes.empty()) {
+          st.filFile.writeBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
+        }
+        for (const PartMark& m : piece.marks) {
           const int64_t line = linesBefore + m.line;
           st.lineNo = line;
           const Point resume = resumePointFor(st, line, m.lineStart, previous,
@@ -347,6 +408,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           linesBefore += end.lines;
           lastStart = end.lastStart;
         }
+        if (exporting != nullptr) exporting->linesBefore = st.filFile.linesWritten();
         win.showReadProgress(std::min<uint64_t>(size, (task + 1) * part), size);
         return !end.ended;
       });
@@ -362,11 +424,13 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
 namespace {
 
 template <typename Mark>
-bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find);
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
+            ExportInScan* exporting);
 
-// The scan, with a find in the same pass when `find` is given; whether it
-// was shared among workers.
-bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
+// The scan, with a find or an export in the same pass when `find` or
+// `exporting` is given; whether it was shared among workers.
+bool scanWith(WorkingState& st, Window& win, const FindInScan* find,
+              ExportInScan* exporting = nullptr) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
@@ -379,11 +443,11 @@ bool scanWith(WorkingState& st, Window& win, const FindInScan* find) {
   if (st.marksAreRegex) {
     const TermTest pattern(st.startMark, st.encoding, false, true);
     (void)stopTestFor(st);
-    return scanBy(st, win, pattern, find);
+    return scanBy(st, win, pattern, find, exporting);
   }
   const Finder mark(encoded(st, st.startMark), st.encoding);
   (void)stopTestFor(st);
-  return scanBy(st, win, mark, find);
+  return scanBy(st, win, mark, find, exporting);
 }
 
 // What a mark is to the scan: a text holding a line-break byte is read a
@@ -392,7 +456,8 @@ bool inRuns(const Finder& mark) { return mark.plainInRuns(); }
 bool inRuns(const TermTest&) { return true; }
 
 template <typename Mark>
-bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find) {
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
+            ExportInScan* exporting) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
@@ -406,9 +471,14 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;
-  if (const uint64_t part = runs ? partBytes(size, workers) : 0) {
+  // Parts that make output are smaller: see kOutputPartMost.
+  const uint64_t part = !runs                ? 0
+                        : exporting != nullptr ? partBytes(size, workers, kOutputPartMost)
+                                               : partBytes(size, workers);
+  if (part > 0) {
+    if (exporting != nullptr) exporting->open();
     try {
-      scanShared(st, win, mark, size, part, workers, find);
+      scanShared(st, win, mark, size, part, workers, find, exporting);
       shared = true;
     } catch (const NoWorkers&) {
       reportReads(st, win);  // the reading is told again, read on this thread
@@ -421,6 +491,8 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   }
   st.resume.complete();
   st.lineEnd = st.lineNo;
+  // What was exported is of the file as it was when opened.
+  if (shared && exporting != nullptr) requireSourceUnchanged(st, identity);
   st.srcFile.close();
   showFirst(st, win);
   return shared;
@@ -429,6 +501,12 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
 }  // namespace
 
 void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+
+bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
+                        uint64_t& linesBefore, const std::function<void()>& open) {
+  ExportInScan with{part, linesBefore, open};
+  return scanWith(st, win, nullptr, &with);
+}
 
 bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
                  std::vector<int64_t>& open) {

@@ -222,3 +222,34 @@ bool lineStartBefore(const LineReader& in, uint64_t lineStart, int64_t back, uin
 }
 
 }  // namespace sieve
+
+namespace sieve {
+
+uint64_t lineStartBack(LineReader& in, uint64_t lineStart, int64_t back, int64_t& found) {
+  SIEVE_INVARIANT(back >= 1);
+  // A line starts just past each LF. The one at lineStart - 1 ends the line
+  // before; the LFs before it start the lines further back.
+  found = 0;
+  if (lineStart == 0) return 0;
+  const uint64_t step = std::min<uint64_t>(in.capacity(), 64 << 10);
+  uint64_t end = lineStart - 1;  // [0, end) is still to be looked at
+  while (end > 0) {
+    const uint64_t from = end - std::min(end, step);
+    in.seek(from);
+    while (in.buffered().size() < end - from && in.fill() > 0) {
+    }
+    std::string_view b = in.buffered().substr(0, static_cast<size_t>(end - from));
+    if (b.size() < end - from) break;  // the file is shorter than it was: no more lines
+    while (const void* lf = ::memrchr(b.data(), kLf, b.size())) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - b.data());
+      if (++found == back) return from + at + 1;
+      b = b.substr(0, at);
+    }
+    end = from;
+  }
+  // The first line is the last one back.
+  ++found;
+  return 0;
+}
+
+}  // namespace sieve

@@ -151,4 +151,11 @@ size_t lastLineStart(std::string_view run);
 // among them was cut short by 0x1A. False otherwise.
 bool lineStartBefore(const LineReader& in, uint64_t lineStart, int64_t back, uint64_t& out);
 
+// The start offset of the line `back` (at least 1) lines before the line
+// that starts at `lineStart`, reading the file backwards from there as far
+// as it takes; the text must not have ended before `lineStart`. `found` gets
+// `back`, or, when the file holds fewer lines before `lineStart`, how many it
+// holds (and the answer is 0, the first line's start). Moves `in`.
+uint64_t lineStartBack(LineReader& in, uint64_t lineStart, int64_t back, int64_t& found);
+
 }  // namespace sieve

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "commands/commands.h"
+#include "commands/scan_export.h"
 #include "io/error.h"
 #include "parallel/ordered_work.h"
 #include "session/runs_of_lines.h"
@@ -142,6 +143,44 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
         &h.st.bakPath);
   }
   return results;
+}
+
+Result scanThenExport(const ReadingPath& path, const std::string& source, const Scenario& s,
+                      bool& onePass) {
+  PathSwitches switches(path);
+  Harness h(path.bufferSize);
+  h.st.keptLineLimit = path.keptLineLimit;
+  h.st.workers = path.workers;
+  h.st.encoding = s.encoding;
+  h.st.outputGiven = s.output;
+  h.st.oneSource = true;
+  h.win.textEncoding = s.encoding;
+  h.source(source);
+  h.win.fields[Field::startMark] = s.startMark;
+  h.win.fields[Field::endMark] = s.endMark;
+  takeStartMark(h.st, h.win);
+  takeEndMark(h.st, h.win);
+  h.win.offset = s.offset;
+  Result r;
+  onePass = false;
+  try {
+    onePass = scanAndExport(h.st, h.win);
+    if (!onePass) exportSessions(h.st, h.win);
+    r.file = readFile(h.st.filPath);
+  } catch (const Error& e) {
+    r.error = e.message();
+  }
+  r.view = h.win.view;
+  r.numbers = h.sNum() + "/" + h.total();
+  keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
+  r.sessTotal = h.st.sessTotal;
+  r.lineEnd = h.st.lineEnd;
+  r.sessNum = h.st.sessNum;
+  if (!h.win.titles.empty()) r.titles = {h.win.titles.back()};
+  r.messages = h.win.messages;
+  r.table = tableOf(h.st);
+  r.points = pointsOf(h.st);
+  return r;
 }
 
 }  // namespace sieve::testing

@@ -42,4 +42,12 @@ struct Scenario {
 // previous, the export and the cleaned copies.
 std::vector<Result> runAll(const ReadingPath& path, const std::string& source, const Scenario& s);
 
+// The tool's export of a source without a table: the scan and the export in
+// one pass where that is shared (scanAndExport), else the export after the
+// scan. What both commands left, in one Result, with the titles but the last
+// left out (the one pass shows no progress caption). `onePass` tells which
+// was done.
+Result scanThenExport(const ReadingPath& path, const std::string& source, const Scenario& s,
+                      bool& onePass);
+
 }  // namespace sieve::testing

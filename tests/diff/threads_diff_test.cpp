@@ -105,6 +105,59 @@ TEST(ThreadsDifferential, EveryPartSizeGivesTheOneThreadResult) {
   }
 }
 
+// The tool's export in one pass against the scan and then the export on one
+// thread: every fixture at every part size and at offsets that carry the
+// windows across the parts' edges both ways, and generated sources of a few
+// hundred lines. The one pass must be taken wherever the scan is shared.
+TEST(ThreadsDifferential, TheScanAndTheExportInOnePassGiveTheTwoCommandsResult) {
+  std::vector<std::pair<std::string, std::string>> sources;  // name, bytes
+  std::vector<Scenario> scenarios;
+  for (const Fixture& f : fixtures()) {
+    for (const int offset : {-7, -1, 0, 1, 7}) {
+      Scenario s = f.scenario;
+      s.offset = offset;
+      sources.emplace_back(std::string(f.name) + ", offset " + std::to_string(offset), f.source);
+      scenarios.push_back(s);
+    }
+  }
+  std::mt19937 rng(25);
+  for (int round = 0; round < 6; ++round) {
+    const int offset = round % 3 == 0 ? -7 : round % 3 == 1 ? 7 : 0;
+    sources.emplace_back("generated " + std::to_string(round),
+                         testing::generate(rng, 50 + static_cast<int>(rng() % 300), round % 2));
+    scenarios.push_back({"#S", round % 2 ? "END" : "", offset});
+  }
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string& source = sources[i].second;
+    const Scenario& s = scenarios[i];
+    bool onePass = true;
+    const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+    const Result reference = testing::scanThenExport(one, source, s, onePass);
+    EXPECT_FALSE(onePass) << sources[i].first;
+    std::vector<uint64_t> parts;
+    if (source.size() <= 200) {
+      for (uint64_t part = 1; part <= source.size(); ++part) parts.push_back(part);
+    } else {
+      parts = {1, 3, 17, 160, source.size() / 2};
+    }
+    for (const unsigned workers : {2u, 3u, 16u}) {
+      for (const uint64_t part : parts) {
+        const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
+                               part};
+        const Result got = testing::scanThenExport(path, source, s, onePass);
+        const std::string where = sources[i].first + ", " + std::to_string(workers) +
+                                  " workers, parts of " + std::to_string(part);
+        ASSERT_EQ(got, reference) << where;
+        ASSERT_EQ(got.points, reference.points) << where;
+        // Marks with a line-break byte are read on one thread.
+        if (s.startMark.find_first_of("\r\n") == std::string::npos) {
+          EXPECT_TRUE(onePass) << where;
+        }
+      }
+    }
+  }
+}
+
 // Generated sources of a few hundred lines, with 0x1A where it ends the
 // text, in parts of a few bytes to a few hundred.
 TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {

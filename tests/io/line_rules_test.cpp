@@ -209,6 +209,43 @@ TEST(LineParts, FirstLineStartAtOrAfter) {
   ch.close();
 }
 
+// Walking back from a line start: over CR LF and empty lines, further back
+// than one read holds (a buffer of 2 bytes and of the usual size), and to
+// the file's start when it holds fewer lines than asked for.
+TEST(LineParts, TheLineStartSomeLinesBack) {
+  TempDir dir;
+  const std::string bytes = "ab\r\ncd\n\n" + std::string(70000, 'x') + "\nlast\n";
+  const uint64_t longLine = 8, lastLine = longLine + 70001;
+  struct Case {
+    uint64_t lineStart;
+    int64_t back;
+    uint64_t start;
+    int64_t found;
+  };
+  const Case cases[] = {
+      {4, 1, 0, 1},                   // the first line
+      {7, 1, 4, 1},                   // over a LF alone
+      {8, 1, 7, 1},                   // an empty line
+      {8, 3, 0, 3},                   // back to the start exactly
+      {8, 5, 0, 3},                   // more than the file holds: all it holds
+      {lastLine, 1, longLine, 1},     // over a line longer than one read
+      {lastLine, 2, 7, 2},
+      {lastLine, 9, 0, 4},
+      {0, 2, 0, 0},                   // the first line has none before it
+  };
+  for (const size_t buffer : {size_t{2}, LineReader::kBlockSize}) {
+    LineReader in(buffer);
+    in.open(dir.write("in.txt", bytes));
+    for (const Case& c : cases) {
+      int64_t found = -1;
+      EXPECT_EQ(lineStartBack(in, c.lineStart, c.back, found), c.start)
+          << c.lineStart << " back " << c.back << ", buffer " << buffer;
+      EXPECT_EQ(found, c.found) << c.lineStart << " back " << c.back << ", buffer " << buffer;
+    }
+    in.close();
+  }
+}
+
 TEST(LineParts, LinesBeforeALimit) {
   const std::string lines = "ab\r\ncd\n\nef\n";  // at offset 100
   struct Case {
