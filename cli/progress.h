@@ -3,6 +3,7 @@
 // it has been read, how fast, and how long the rest will take.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,9 @@ class ProgressLine {
                  Clock::time_point now = Clock::now());
   // The next of those commands begins (the first needs no call).
   void nextStage();
+  // The file's commands read it `stages` times after all (once where they
+  // share one pass), from the stage under way on.
+  void setStages(int stages) { stages_ = std::max(stages, stage_ + 1); }
 
   // The engine has read `done` of `total` bytes. What it costs when no line
   // is due is one read of the clock.

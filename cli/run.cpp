@@ -300,9 +300,13 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         // One pass where the scan is shared and the sessions are all
         // exported into one file; else the export reads after the scan.
         const bool onePass = !st.chosenSessions && !st.sessionFiles;
-        if (onePass && scanAndExport(st, win)) break;
+        const auto stages = [progress](int n) {
+          if (progress != nullptr) progress->setStages(n);
+        };
+        if (onePass && scanAndExport(st, win, [&] { stages(1); })) break;
         if (!onePass) scan(st, win);
         if (win.notice() != Notice::none) break;
+        stages(readingStages(o));  // the one pass, if begun, was let go
         if (progress != nullptr) progress->nextStage();
         exportSessions(st, win);
       } else {

@@ -712,7 +712,7 @@ class ExportInParts : public PartExport {
 
 }  // namespace
 
-bool scanAndExport(WorkingState& st, Window& win) {
+bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
   st.lineOffset = win.offsetValue();
   std::optional<StopTest> stops;
@@ -726,6 +726,7 @@ bool scanAndExport(WorkingState& st, Window& win) {
       st.filFile.setForm(outputFormFor(st));
       openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
       opened = true;
+      if (onePass) onePass();
     });
     if (!shared) {
       if (opened) st.filFile.discard();  // nothing was written to it

@@ -345,20 +345,27 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
         if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}};
         const uint64_t first = ws.srcFile.offset();
-        const auto spare = [&out] {
+        // A spare keeps the room of the kind it is taken for, and gives back
+        // the other's: the spares' memory stays that of one kind each.
+        const auto spare = [&out](bool forBytes) {
           ScanPiece piece = out.spare();
-          piece.marks.clear();
-          piece.bytes.clear();
+          if (forBytes) {
+            piece.marks = PartMarks();
+            piece.bytes.clear();
+          } else {
+            piece.marks.clear();
+            piece.bytes = OutputBlock();
+          }
           return piece;
         };
-        ScanPiece piece = spare();
+        ScanPiece piece = spare(false);
         std::vector<int64_t> lines;  // the marks' lines, for the find or the export
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
           if (find != nullptr || exporting != nullptr) lines.push_back(line);
           piece.marks.push_back({lineStart, line});
           if (piece.marks.size() == kMarksPerPiece) {
             out.put(std::move(piece), weightOf(piece.marks));
-            piece = spare();
+            piece = spare(false);
           }
         });
         scan.run(limit);
@@ -371,7 +378,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         if (exporting != nullptr && !lines.empty()) {
           const PartTail tail = tailAfter(ws, mark);
           ws.filFile.openBlocks([&](OutputBlock& block) {
-            ScanPiece full = spare();
+            ScanPiece full = spare(true);
             full.bytes.swap(block);
             const size_t n = full.bytes.size();
             out.put(std::move(full), n);

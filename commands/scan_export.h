@@ -50,9 +50,10 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
 // "Proceed filtering !!!" and "Save to file *_fil.txt" in one pass, when the
 // scan is shared among workers: the table and the export are those the two
 // commands make one after the other, and the window is told what both tell
-// it but the progress caption of the export. Returns false, having done the
-// scan alone, when it was not shared (or was refused); the caller then
-// exports as after a scan.
-bool scanAndExport(WorkingState& st, Window& win);
+// it but the progress caption of the export. `onePass` is called when the
+// one pass begins, before it reads. Returns false, having done the scan
+// alone, when it was not shared (or was refused); the caller then exports
+// as after a scan.
+bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass = {});
 
 }  // namespace sieve

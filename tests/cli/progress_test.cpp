@@ -96,6 +96,32 @@ TEST(ProgressLine, StagesOfOneFileAddUpAndNeverGoBack) {
   EXPECT_EQ(c.take(), "\r[2/2] e.txt: 256.0 KiB of 2.0 MiB, 12%, 512.0 KiB/s, 4 s left");
 }
 
+// An export whose scan and export share one pass reads the file once: the
+// line reaches the whole file at its end. A pass let go before it read gives
+// the two readings back.
+TEST(ProgressLine, StagesToldOnceTheWorkKnowsThem) {
+  constexpr uint64_t kMiB = 1 << 20;
+  Capture c;
+  ProgressLine p(c.file(), true, t0);
+  p.beginFile(1, 1, "d.txt", 2, t0);
+  p.setStages(1);
+  p.reportAt(kMiB / 2, kMiB, t0 + milliseconds(500));
+  EXPECT_EQ(c.take(), "\rd.txt: 512.0 KiB of 1.0 MiB, 50%, 1.0 MiB/s, 1 s left");
+  p.reportAt(kMiB, kMiB, t0 + milliseconds(1000));
+  EXPECT_EQ(c.take(), "\rd.txt: 1.0 MiB of 1.0 MiB, 100%, 1.0 MiB/s, 0 s left ");
+
+  p.erase();
+  c.take();
+  p.beginFile(1, 1, "e.txt", 2, t0 + milliseconds(2000));
+  p.setStages(1);
+  p.setStages(2);
+  p.reportAt(kMiB, kMiB, t0 + milliseconds(2500));
+  EXPECT_EQ(c.take(), "\re.txt: 1.0 MiB of 2.0 MiB, 50%, 2.0 MiB/s, 1 s left");
+  p.nextStage();
+  p.reportAt(kMiB, kMiB, t0 + milliseconds(3000));
+  EXPECT_EQ(c.take(), "\re.txt: 2.0 MiB of 2.0 MiB, 100%, 2.0 MiB/s, 0 s left");
+}
+
 // A size that is not known (a /proc file): bytes and rate, and what the
 // first stage read, though the line never showed it, counts in the second.
 TEST(ProgressLine, UnknownSize) {
