@@ -270,14 +270,15 @@ bool waitForWriting(ToolProcess& p, const std::string& folder, size_t temporarie
 }
 
 // Stops the process while its first reading of `src` goes on: the source is
-// open and no output in `folder` yet. False when the stop came too late (the
-// process is then let go on).
+// open, more of it read than the look at its first bytes for the encoding
+// reads, and no output in `folder` yet. False when the stop came too late
+// (the process is then let go on).
 bool stopInTheScan(ToolProcess& p, const std::string& src, const std::string& folder) {
   const std::string real = fs::canonical(src).string();  // as /proc shows it
   const auto scanning = [&] {
     const std::vector<std::string> open = openFiles(p.pid());
     return std::find(open.begin(), open.end(), real) != open.end() &&
-           openOutputsIn(p.pid(), folder, false) == 0;
+           bytesRead(p.pid()) > (uint64_t{1} << 20) && openOutputsIn(p.pid(), folder, false) == 0;
   };
   while (!scanning()) {
     if (p.ended()) return false;

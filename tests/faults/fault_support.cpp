@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -148,6 +149,16 @@ std::vector<std::string> openFiles(pid_t pid) {
   }
   ::closedir(d);
   return found;
+}
+
+uint64_t bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
 }
 
 size_t openOutputsIn(pid_t pid, const std::string& folder, bool withBytesOnly) {

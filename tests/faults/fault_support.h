@@ -73,6 +73,9 @@ std::vector<std::string> temporaries(const std::string& folder);
 // What the process `pid` has open: the targets of its descriptors, as
 // /proc shows them (an unnamed file as "FOLDER/#INODE (deleted)").
 std::vector<std::string> openFiles(pid_t pid);
+// The bytes the process `pid` has read so far, by /proc's count of its
+// reads (0 once it is gone).
+uint64_t bytesRead(pid_t pid);
 // Whether one of them lies in `folder` (an output being written there, named
 // or not), and how many of those hold bytes.
 size_t openOutputsIn(pid_t pid, const std::string& folder, bool withBytesOnly);
