@@ -280,6 +280,36 @@ int readingStages(const Options& o) {
   return o.command == Command::kExport ? 2 : 1;
 }
 
+// The export of one file. Where the scan is shared and the sessions go into
+// one file, the scan, the find of a query and the export are one pass over
+// the file; else the export (after the find) reads it after the scan.
+void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress) {
+  const auto stages = [progress](int n) {
+    if (progress != nullptr) progress->setStages(n);
+  };
+  const auto readsOnce = [&] { stages(1); };
+  const bool onePass = !st.chosenSessions && !st.sessionFiles;
+  if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
+                                  : scanAndExportContaining(st, win, o.query, readsOnce))) {
+    return;
+  }
+  // The one pass, if begun, was let go: the file is read again.
+  std::vector<int64_t> found;
+  if (o.query.empty()) {
+    if (!onePass) scan(st, win);
+  } else {
+    found = findSessions(st, win, o.query).sessions;
+  }
+  if (win.notice() != Notice::none) return;
+  stages(readingStages(o));
+  if (progress != nullptr) progress->nextStage();
+  if (o.query.empty()) {
+    exportSessions(st, win);
+  } else {
+    exportSelected(st, win, found);
+  }
+}
+
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
@@ -295,27 +325,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kScan:
     case Command::kList: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
-    case Command::kExport:
-      if (o.query.empty()) {
-        // One pass where the scan is shared and the sessions are all
-        // exported into one file; else the export reads after the scan.
-        const bool onePass = !st.chosenSessions && !st.sessionFiles;
-        const auto stages = [progress](int n) {
-          if (progress != nullptr) progress->setStages(n);
-        };
-        if (onePass && scanAndExport(st, win, [&] { stages(1); })) break;
-        if (!onePass) scan(st, win);
-        if (win.notice() != Notice::none) break;
-        stages(readingStages(o));  // the one pass, if begun, was let go
-        if (progress != nullptr) progress->nextStage();
-        exportSessions(st, win);
-      } else {
-        const FindResult found = findSessions(st, win, o.query);
-        if (win.notice() != Notice::none) break;
-        if (progress != nullptr) progress->nextStage();
-        exportSelected(st, win, found.sessions);
-      }
-      break;
+    case Command::kExport: exportFile(o, st, win, progress); break;
     case Command::kFind: {
       const FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;

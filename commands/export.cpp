@@ -548,7 +548,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   showFirst(st, win);
 }
 
-void tellExported(WorkingState& st, Window& win, const std::vector<int64_t>* only);
+void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
@@ -618,17 +618,20 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }
-  tellExported(st, win, only);
+  tellExported(st, win,
+               only != nullptr ? std::optional<int64_t>(static_cast<int64_t>(only->size()))
+                               : std::nullopt);
 }
 
 // The export written: put in place, said, and session 1 shown.
-void tellExported(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
+// `saved`: how many sessions of a list were written, when a list was given.
+void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   st.filFile.close();
-  if (only != nullptr) {
+  if (saved) {
     win.showMessage(ShownText("File \"")
                         .addFileName(fileNamePart(sourceName(st)))
                         .add("\": ")
-                        .addValue(std::to_string(only->size()))
+                        .addValue(std::to_string(*saved))
                         .add(" of ")
                         .addValue(std::to_string(st.sessTotal))
                         .add(" sessions were saved as \"")
@@ -656,13 +659,16 @@ void tellExported(WorkingState& st, Window& win, const std::vector<int64_t>* onl
 // starts at line 1 or before is thus always one of the file's first, read as
 // the whole pass reads it; the line the session before left, which such a
 // window keeps, is never seen, since its body reads at least one line.
+// With a choice, the sessions it takes, as the export of a list writes them
+// (Selection: the others are not read, since what they leave is never seen).
 class ExportInParts : public PartExport {
  public:
-  ExportInParts(const std::optional<StopTest>& stops, int64_t offset)
-      : stops_(stops), offset_(offset) {}
+  ExportInParts(const std::optional<StopTest>& stops, int64_t offset,
+                const PartChoice* choice = nullptr)
+      : stops_(stops), offset_(offset), choice_(choice) {}
 
-  void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
-              int64_t partLines, const PartTail& tail) const override {
+  int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
+                 int64_t partLines, const PartTail& tail) const override {
     constexpr int64_t kFarFromLineOne = int64_t{1} << 40;
     ws.lineOffset = offset_;
     ws.curLine = KeptLine();
@@ -694,33 +700,44 @@ class ExportInParts : public PartExport {
       table.sessTotal = n;
       table.lineEnd = base + partLines + tail.lines + 1;
     }
+    std::vector<int64_t> chosen;
+    if (choice_ != nullptr) {
+      ws.srcFile.seek(from);
+      choice_->choose(ws, from, fromLine, table, n, chosen);
+      if (chosen.empty()) return 0;
+    }
     ws.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
-    for (int64_t j = 1; j <= n; ++j) {
+    const auto exportOne = [&](int64_t j) {
       const LineRange w = exportWindow(table, j);
       pass.skipTo(w.skipCount());
       pass.copyBody(w.readCount());
       pass.keepLastLine();
       writeSessionEnd(ws, *stops_, ws.filFile);
+    };
+    if (choice_ == nullptr) {
+      for (int64_t j = 1; j <= n; ++j) exportOne(j);
+      return n;
     }
+    for (const int64_t j : chosen) exportOne(j);
+    return static_cast<int64_t>(chosen.size());
   }
 
  private:
   const std::optional<StopTest>& stops_;  // made once the scan has its marks
   const int64_t offset_;
+  const PartChoice* choice_;
 };
 
-}  // namespace
-
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
-  // The offset the scan's display takes is the export's, as when it follows.
-  st.lineOffset = win.offsetValue();
-  std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset);
+// The one pass, by `parts`; false when the scan was not shared.
+// `stops` is made once the scan has taken the marks, for `parts`.
+bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& stops,
+                     const ExportInParts& parts, int64_t& written,
+                     const std::function<void()>& onePass) {
   uint64_t linesBefore = 0;
   bool opened = false;
   try {
-    const bool shared = scanAndExportParts(st, win, parts, linesBefore, [&] {
+    const bool shared = scanAndExportParts(st, win, parts, linesBefore, written, [&] {
       stops.emplace(stopTestFor(st));
       st.filPath = outputPathFor(st, kExportSuffix);
       st.filFile.setForm(outputFormFor(st));
@@ -738,7 +755,30 @@ bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& o
     throw e.within(st.filPath, linesBefore);
   }
   st.sessNum = st.sessTotal + 1;
-  tellExported(st, win, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
+  // The offset the scan's display takes is the export's, as when it follows.
+  st.lineOffset = win.offsetValue();
+  std::optional<StopTest> stops;
+  const ExportInParts parts(stops, st.lineOffset);
+  int64_t written = 0;
+  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
+  tellExported(st, win, std::nullopt);
+  return true;
+}
+
+bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
+                         const std::function<void()>& onePass) {
+  st.lineOffset = win.offsetValue();
+  std::optional<StopTest> stops;
+  const ExportInParts parts(stops, st.lineOffset, &choice);
+  int64_t written = 0;
+  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
+  tellExported(st, win, written);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "commands/scan_export.h"
 #include "commands/scan_find.h"
 #include "io/byte_scan.h"
 #include "io/line_rules.h"
@@ -392,7 +393,10 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
 // are read as the find pass reads them, by a table of the part's own lines;
 // the part's last session, which ends in a later part, and a window that
 // starts above the part are left open.
-class FindInParts : public PartFind {
+//
+// As the export's choice, it decides for every session of a part, the table
+// then holding the part's tail and the lines before it.
+class FindInParts : public PartFind, public PartChoice {
  public:
   FindInParts(const StopTest& stops, const QueryTest& q, int64_t offset)
       : stops_(stops), q_(q), offset_(offset) {}
@@ -412,6 +416,15 @@ class FindInParts : public PartFind {
       } else if (pass.holds(j)) {
         found.push_back(j);
       }
+    }
+  }
+
+  void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WorkingState& table,
+              int64_t n, std::vector<int64_t>& chosen) const override {
+    ws.srcFile.seek(from);
+    FindPass pass(ws, table, stops_, q_, fromLine);
+    for (int64_t j = 1; j <= n; ++j) {
+      if (pass.holds(j)) chosen.push_back(j);
     }
   }
 
@@ -526,6 +539,16 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   st.srcFile.close();
   win.setTitle(fileTitle(st.srcPath));
   return result;
+}
+
+bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
+                             const std::function<void()>& onePass) {
+  // The terms and the end mark first, as the find takes them.
+  const QueryTest test(q, st.encoding);
+  const StopTest stops = stopTestFor(st);
+  const FindInParts parts(stops, test, win.offsetValue());
+  CaptionedReads captioned(win, st.srcPath);
+  return scanAndExportChosen(st, captioned, parts, onePass);
 }
 
 void showFound(WorkingState& st, Window& win, int64_t k) {

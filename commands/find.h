@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ struct FindResult {
 // PatternError, and nothing is read. Memory: the list, 8 bytes a session
 // found, and on each worker the start-mark lines of its part.
 FindResult findSessions(WorkingState& st, Window& win, const Query& q);
+
+// The tool's `export --containing` of a file without a table: the scan, the
+// find and the export in one pass where the scan is shared, each part's
+// sessions that hold `q` written by the worker that found them, as
+// findSessions and then exportSelected write them. `onePass` is called when
+// that pass begins. Returns false, having done the scan alone, when it was
+// not shared (or was refused): the caller then finds and exports by the
+// table.
+bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
+                             const std::function<void()>& onePass);
 
 // Shows session k (of the table) as "Let's go !" shows it, leaving the
 // go-to field as it is: a session a find found.

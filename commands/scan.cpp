@@ -256,6 +256,7 @@ struct PartEnd {
   // the sessions it found and left open.
   int64_t marks = 0;
   std::vector<int64_t> found, open;
+  int64_t exported = 0;  // with an export: the sessions it wrote
 };
 
 // The scan shared among workers. The file is cut into parts of `part` bytes;
@@ -286,6 +287,7 @@ struct FindInScan {
 struct ExportInScan {
   const PartExport& part;
   uint64_t& linesBefore;  // of the export, before the part being taken
+  int64_t& written;       // the sessions written
   const std::function<void()>& open;  // the output, before the workers are made
 };
 
@@ -343,7 +345,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}};
+        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}, 0};
         const uint64_t first = ws.srcFile.offset();
         // A spare keeps the room of the kind it is taken for, and gives back
         // the other's: the spares' memory stays that of one kind each.
@@ -370,7 +372,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         });
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
-        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}};
+        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
@@ -383,7 +385,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
             const size_t n = full.bytes.size();
             out.put(std::move(full), n);
           });
-          exporting->part.inPart(ws, first, lines, scan.lines(), tail);
+          end.exported = exporting->part.inPart(ws, first, lines, scan.lines(), tail);
           ws.filFile.close();
         }
         return end;
@@ -415,7 +417,10 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           linesBefore += end.lines;
           lastStart = end.lastStart;
         }
-        if (exporting != nullptr) exporting->linesBefore = st.filFile.linesWritten();
+        if (exporting != nullptr) {
+          exporting->linesBefore = st.filFile.linesWritten();
+          exporting->written += end.exported;
+        }
         win.showReadProgress(std::min<uint64_t>(size, (task + 1) * part), size);
         return !end.ended;
       });
@@ -510,8 +515,9 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
 void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
 
 bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, const std::function<void()>& open) {
-  ExportInScan with{part, linesBefore, open};
+                        uint64_t& linesBefore, int64_t& written,
+                        const std::function<void()>& open) {
+  ExportInScan with{part, linesBefore, written, open};
   return scanWith(st, win, nullptr, &with);
 }
 

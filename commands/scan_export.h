@@ -31,8 +31,22 @@ class PartExport {
   // first line starts at `begin`, `lines` are its start-mark lines numbered
   // from 1 at that line (at least one), `partLines` its lines, and `tail`
   // where its last session ends.
-  virtual void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
-                      int64_t partLines, const PartTail& tail) const = 0;
+  // Returns how many sessions it wrote.
+  virtual int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
+                         int64_t partLines, const PartTail& tail) const = 0;
+};
+
+// Which of a part's sessions its export takes, when not all of them.
+class PartChoice {
+ public:
+  virtual ~PartChoice() = default;
+  // `ws` reads the file from `from`, the start of line `fromLine`, which lies
+  // at or before the first window's skipped line; `table` holds the part's
+  // `n` sessions (and the next one, when the part's tail found it) in the
+  // numbers the windows are cut by. Appends the sessions taken, ascending,
+  // among 1 .. n.
+  virtual void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WorkingState& table,
+                      int64_t n, std::vector<int64_t>& chosen) const = 0;
 };
 
 // "Proceed filtering !!!" as scan() does it, with `part` asked of each part
@@ -41,11 +55,13 @@ class PartExport {
 // open and before the workers are made (it opens st.filFile), and the
 // blocks each part makes are written to st.filFile in order. `linesBefore`
 // follows the export's lines written before the part being taken, for a
-// failure's line number. Returns whether the scan was shared; when it was
-// not, st.filFile got nothing (though `open` may have been called). The
-// source is checked unchanged before it is closed.
+// failure's line number, and `written` adds up the sessions the parts wrote.
+// Returns whether the scan was shared; when it was not, st.filFile got
+// nothing (though `open` may have been called). The source is checked
+// unchanged before it is closed.
 bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, const std::function<void()>& open);
+                        uint64_t& linesBefore, int64_t& written,
+                        const std::function<void()>& open);
 
 // "Proceed filtering !!!" and "Save to file *_fil.txt" in one pass, when the
 // scan is shared among workers: the table and the export are those the two
@@ -55,5 +71,10 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
 // alone, when it was not shared (or was refused); the caller then exports
 // as after a scan.
 bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass = {});
+
+// The same for the sessions `choice` takes of each part, as exportSelected
+// writes them, with its closing message.
+bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
+                         const std::function<void()>& onePass);
 
 }  // namespace sieve

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "commands/scan_export.h"
 #include "io/error.h"
 #include "parallel/ordered_work.h"
@@ -146,7 +147,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
 }
 
 Result scanThenExport(const ReadingPath& path, const std::string& source, const Scenario& s,
-                      bool& onePass) {
+                      bool& onePass, const Query* query) {
   PathSwitches switches(path);
   Harness h(path.bufferSize);
   h.st.keptLineLimit = path.keptLineLimit;
@@ -164,8 +165,13 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   Result r;
   onePass = false;
   try {
-    onePass = scanAndExport(h.st, h.win);
-    if (!onePass) exportSessions(h.st, h.win);
+    if (query == nullptr) {
+      onePass = scanAndExport(h.st, h.win);
+      if (!onePass) exportSessions(h.st, h.win);
+    } else {
+      onePass = scanAndExportContaining(h.st, h.win, *query, [] {});
+      if (!onePass) exportSelected(h.st, h.win, findSessions(h.st, h.win, *query).sessions);
+    }
     r.file = readFile(h.st.filPath);
   } catch (const Error& e) {
     r.error = e.message();

@@ -12,6 +12,7 @@
 #include "session/state.h"
 #include "tests/diff/sources.h"
 #include "text/encoding.h"
+#include "text/matcher.h"
 
 namespace sieve::testing {
 
@@ -47,7 +48,9 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
 // scan. What both commands left, in one Result, with the titles but the last
 // left out (the one pass shows no progress caption). `onePass` tells which
 // was done.
+// With a query, the export of the sessions that hold it
+// (scanAndExportContaining, else the find and then the export of its list).
 Result scanThenExport(const ReadingPath& path, const std::string& source, const Scenario& s,
-                      bool& onePass);
+                      bool& onePass, const Query* query = nullptr);
 
 }  // namespace sieve::testing

@@ -8,6 +8,7 @@
 // must be the one thread's, and so must the resume points.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,31 +128,50 @@ TEST(ThreadsDifferential, TheScanAndTheExportInOnePassGiveTheTwoCommandsResult) 
                          testing::generate(rng, 50 + static_cast<int>(rng() % 300), round % 2));
     scenarios.push_back({"#S", round % 2 ? "END" : "", offset});
   }
+  // The export of all, then of the sessions that hold a word, in any case, a
+  // pattern, or not a word.
+  const std::vector<std::optional<Query>> queries = {
+      std::nullopt,
+      Query{{"b"}, {}, false, false},
+      Query{{"NEWS"}, {}, true, false},
+      Query{{"^(last|plain \\d+)$"}, {}, false, true},
+      Query{{}, {"w"}, false, false},
+  };
   for (size_t i = 0; i < sources.size(); ++i) {
     const std::string& source = sources[i].second;
     const Scenario& s = scenarios[i];
-    bool onePass = true;
-    const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
-    const Result reference = testing::scanThenExport(one, source, s, onePass);
-    EXPECT_FALSE(onePass) << sources[i].first;
     std::vector<uint64_t> parts;
     if (source.size() <= 200) {
       for (uint64_t part = 1; part <= source.size(); ++part) parts.push_back(part);
     } else {
       parts = {1, 3, 17, 160, source.size() / 2};
     }
-    for (const unsigned workers : {2u, 3u, 16u}) {
-      for (const uint64_t part : parts) {
-        const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
-                               part};
-        const Result got = testing::scanThenExport(path, source, s, onePass);
-        const std::string where = sources[i].first + ", " + std::to_string(workers) +
-                                  " workers, parts of " + std::to_string(part);
-        ASSERT_EQ(got, reference) << where;
-        ASSERT_EQ(got.points, reference.points) << where;
-        // Marks with a line-break byte are read on one thread.
-        if (s.startMark.find_first_of("\r\n") == std::string::npos) {
-          EXPECT_TRUE(onePass) << where;
+    for (const std::optional<Query>& q : queries) {
+      const Query* query = q ? &*q : nullptr;
+      const std::string what = q ? ", containing " + ::testing::PrintToString(q->containing) +
+                                       " but " + ::testing::PrintToString(q->notContaining)
+                                 : ", every session";
+      bool onePass = true;
+      const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+      const Result reference = testing::scanThenExport(one, source, s, onePass, query);
+      EXPECT_FALSE(onePass) << sources[i].first << what;
+      // The query's choice is made where the sessions are cut: on three
+      // workers for every part size.
+      const std::vector<unsigned> crews =
+          query == nullptr ? std::vector<unsigned>{2, 3, 16} : std::vector<unsigned>{3};
+      for (const unsigned workers : crews) {
+        for (const uint64_t part : parts) {
+          const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
+                                 part};
+          const Result got = testing::scanThenExport(path, source, s, onePass, query);
+          const std::string where = sources[i].first + what + ", " + std::to_string(workers) +
+                                    " workers, parts of " + std::to_string(part);
+          ASSERT_EQ(got, reference) << where;
+          ASSERT_EQ(got.points, reference.points) << where;
+          // Marks with a line-break byte are read on one thread.
+          if (s.startMark.find_first_of("\r\n") == std::string::npos) {
+            EXPECT_TRUE(onePass) << where;
+          }
         }
       }
     }
