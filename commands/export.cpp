@@ -467,7 +467,7 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
           return GroupEnd{std::move(ws.curLine)};
         },
         [&](size_t, const OutputBlock& block) {
-          st.filFile.writeBlock(std::string_view(block.data(), block.size()));
+          st.filFile.copyBlock(std::string_view(block.data(), block.size()));
         },
         [&](size_t g, GroupEnd& end) {
           const int64_t last = lastOf(g);

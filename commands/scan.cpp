@@ -392,7 +392,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
       },
       [&](size_t, ScanPiece& piece) {
         if (!piece.bytes.empty()) {
-          st.filFile.writeBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
+          st.filFile.copyBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
         }
         for (const PartMark& m : piece.marks) {
           const int64_t line = linesBefore + m.line;

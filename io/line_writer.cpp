@@ -113,6 +113,12 @@ void LineWriter::writeBlock(std::string_view bytes) {
   }
 }
 
+void LineWriter::copyBlock(std::string_view bytes) {
+  requireOpen();
+  if (conversion_) lines_ += countLineFeeds(bytes.data(), bytes.size());
+  write(bytes);
+}
+
 void LineWriter::write(std::string_view bytes) {
   requireOpen();
   const size_t cap = cap_;

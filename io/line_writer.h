@@ -80,7 +80,7 @@ class UnconvertibleOutput : public IoError {
 
 class LineWriter {
  public:
-  static constexpr size_t kBufferSize = 64 * 1024;
+  static constexpr size_t kBufferSize = 256 * 1024;
 
   // `bufferSize` (at least 1) is for tests that move the buffer's edges.
   explicit LineWriter(size_t bufferSize = kBufferSize);
@@ -138,6 +138,12 @@ class LineWriter {
   // stand (no copy through the buffer): for large blocks made elsewhere,
   // in their final form already.
   void writeBlock(std::string_view bytes);
+  // The same, copied through the buffer first. A block another thread made
+  // comes from memory, out of this thread's caches, and the system copies
+  // such a block into the file's pages at about half the speed it copies
+  // one this thread has just touched; a copy into the buffer, which stays
+  // in this thread's cache, costs less than the difference.
+  void copyBlock(std::string_view bytes);
   // The lines written since the open; counted only with a conversion (for
   // the line a failure names).
   uint64_t linesWritten() const { return lines_; }

@@ -183,6 +183,12 @@ TEST(LineEnds, AFailedConversionNamesTheOutputsLineAndReplacesNothing) {
          w.writeLine("!");
        },
        3, "Line 3: no bang"},
+      {"a block copied counts its lines",
+       [](LineWriter& w) {
+         w.copyBlock("x\r\ny\r\nz\r\n");
+         w.writeLine("!");
+       },
+       4, "Line 4: no bang"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -467,6 +467,23 @@ TEST(Blocks, AFileTakesABlockAfterWhatIsPending) {
   EXPECT_EQ(readFile(path), "ab" + std::string(100, 'z') + "c\r\n");
 }
 
+// copyBlock on a file: the same bytes, through the buffer, in the order
+// written, whether a block is smaller than the buffer, fills it exactly or
+// spans it many times.
+TEST(Blocks, ABlockCopiedIsWrittenInItsPlace) {
+  TempDir dir;
+  const std::string path = (dir.path() / "out.txt").string();
+  LineWriter out(8);
+  out.open(path);
+  out.write("ab");
+  out.copyBlock("cdefgh");
+  out.copyBlock(std::string(100, 'z'));
+  out.writeLine("c");
+  out.copyBlock("");
+  out.close();
+  EXPECT_EQ(readFile(path), "abcdefgh" + std::string(100, 'z') + "c\r\n");
+}
+
 // A sink that fails leaves the writer whole: it may be discarded and opened
 // on a file again.
 TEST(Blocks, AFailingSinkLeavesTheWriterUsable) {
