@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -188,26 +189,6 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
     if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
         to && (*to != st.encoding || o.utf8)) {
       win.writeViewIn(st.encoding, *to);
-    }
-  }
-}
-
-void printSessions(const WorkingState& st, std::FILE* out) {
-  const std::string_view encoding = encodingName(st.encoding);
-  std::fprintf(out, "sessions: %lld\nlines: %lld\nencoding: %.*s\n",
-               static_cast<long long>(st.sessTotal), static_cast<long long>(st.lineEnd - 1),
-               static_cast<int>(encoding.size()), encoding.data());
-  // Formatted by hand into one buffer: a table can have millions of rows.
-  std::string rows;
-  char number[24];
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    rows.append(number, std::to_chars(number, number + sizeof number, k).ptr);
-    rows += '\t';
-    rows.append(number, std::to_chars(number, number + sizeof number, st.sessStart[k]).ptr);
-    rows += '\n';
-    if (rows.size() >= 1 << 16 || k == st.sessTotal) {
-      std::fwrite(rows.data(), 1, rows.size(), out);
-      rows.clear();
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "parallel/ordered_work.h"
 #include "session/session_rows.h"
 #include "session/worker_state.h"
 #include "text/encoding.h"
@@ -77,6 +78,64 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
       std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
                   out);
     }
+  }
+}
+
+namespace {
+
+// The rows "K<TAB>LINE" of sessions `first` to `last`, appended to `rows`.
+void appendRows(const WorkingState& st, int64_t first, int64_t last, std::string& rows) {
+  char number[24];
+  for (int64_t k = first; k <= last; ++k) {
+    rows.append(number, std::to_chars(number, number + sizeof number, k).ptr);
+    rows += '\t';
+    rows.append(number, std::to_chars(number, number + sizeof number, st.sessStart[k]).ptr);
+    rows += '\n';
+  }
+}
+
+}  // namespace
+
+void printSessions(const WorkingState& st, std::FILE* out) {
+  const std::string_view encoding = encodingName(st.encoding);
+  std::fprintf(out, "sessions: %lld\nlines: %lld\nencoding: %.*s\n",
+               static_cast<long long>(st.sessTotal), static_cast<long long>(st.lineEnd - 1),
+               static_cast<int>(encoding.size()), encoding.data());
+  // A table can have millions of rows: formatting them costs more than the
+  // scan's own share of this thread, so the workers format them in ranges
+  // and this thread writes the ranges in order.
+  constexpr int64_t kRowsPerRange = 1 << 14;
+  const int64_t total = st.sessTotal;
+  const auto ranges = static_cast<size_t>((total + kRowsPerRange - 1) / kRowsPerRange);
+  const auto firstOf = [](size_t r) { return static_cast<int64_t>(r) * kRowsPerRange + 1; };
+  const auto lastOf = [&](size_t r) { return std::min(total, firstOf(r) + kRowsPerRange - 1); };
+  const auto write = [out](const std::string& rows) {
+    std::fwrite(rows.data(), 1, rows.size(), out);
+  };
+  const unsigned workers = workerCount(st);
+  if (workers > 1 && ranges > 1) {
+    using Work = OrderedWork<std::string, bool>;
+    try {
+      Work::run(
+          workers, ranges, {2 * size_t{workers}, 1},
+          [&](size_t r, unsigned, Work::Out& o) {
+            std::string rows = o.spare();
+            rows.clear();
+            appendRows(st, firstOf(r), lastOf(r), rows);
+            o.put(std::move(rows), 1);
+            return true;
+          },
+          [&](size_t, const std::string& rows) { write(rows); }, [](size_t, bool) { return true; });
+      return;
+    } catch (const NoWorkers&) {
+      // Formatted here instead.
+    }
+  }
+  std::string rows;
+  for (size_t r = 0; r < ranges; ++r) {
+    rows.clear();
+    appendRows(st, firstOf(r), lastOf(r), rows);
+    write(rows);
   }
 }
 

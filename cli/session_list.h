@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// `list`: the session list of the window, as lines of text.
+// `scan` and `list`: the session table and the session list of the window,
+// as lines of text.
 #pragma once
 
 #include <cstdio>
@@ -14,5 +15,10 @@ namespace sieve::cli {
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
+
+// `scan`: the table's size and encoding, then a row for each session, its
+// number and the line number of its start-mark line. Many rows are
+// formatted by st's workers in ranges and written in order.
+void printSessions(const WorkingState& st, std::FILE* out);
 
 }  // namespace sieve::cli
