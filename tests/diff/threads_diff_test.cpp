@@ -178,6 +178,30 @@ TEST(ThreadsDifferential, TheScanAndTheExportInOnePassGiveTheTwoCommandsResult) 
   }
 }
 
+// Lines long enough that the lines a resume point walks back over span more
+// than the few KiB just before a start-mark line, but less than the scan's
+// buffer: the shared scan finds the same points as the one thread.
+TEST(ThreadsDifferential, ResumePointsBehindLongLinesAreTheOneThreadPoints) {
+  std::string source;
+  for (int i = 0; i < 600; ++i) {
+    const bool mark = i % 100 == 99 || i % 100 == 3 || i == 5;
+    source += (mark ? "#S " : "") + std::to_string(i) + " " + std::string(700, 'w') + "\r\n";
+  }
+  const Scenario s{"#S", "", 0};
+  const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+  const std::vector<Result> reference = runAll(one, source, s);
+  ASSERT_NE(reference.front().points, "");
+  for (const uint64_t part : {uint64_t{4096}, uint64_t{65536}, uint64_t{100000}}) {
+    const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, 3, part};
+    const std::vector<Result> got = runAll(path, source, s);
+    ASSERT_EQ(got.size(), reference.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], reference[i]) << "parts of " << part << ", command " << i;
+      EXPECT_EQ(got[i].points, reference[i].points) << "parts of " << part << ", command " << i;
+    }
+  }
+}
+
 // Generated sources of a few hundred lines, with 0x1A where it ends the
 // text, in parts of a few bytes to a few hundred.
 TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
