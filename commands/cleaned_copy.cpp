@@ -124,12 +124,44 @@ struct PartEnd {
   KeptLine curLine;
 };
 
-// The two passes shared among workers, by parts of the file (io/line_rules.h,
-// seekLineStart): each worker reads the lines that start in its part, a line
-// crossing the part's end to its end, with the loops of the pass on one
-// thread; the calling thread takes the parts in order. The count adds up the
-// parts' lines and keeps the last line of the last part that has one; the
-// copy writes each part's blocks to the copy as they come (the workers wait
+// The parts a file of `size` bytes is cut into, of `part` bytes each (io/line_rules.h,
+// seekLineStart): each reads the lines that start in it, a line crossing its
+// end to that line's end.
+struct Parts {
+  Parts(uint64_t size, uint64_t part)
+      : size(size), part(part), count(static_cast<size_t>((size + part - 1) / part)) {}
+  uint64_t limitOf(size_t task) const { return task + 1 == count ? UINT64_MAX : (task + 1) * part; }
+  uint64_t endOf(size_t task) const { return std::min<uint64_t>(size, (task + 1) * part); }
+
+  uint64_t size, part;
+  size_t count;
+};
+
+// The count of part `task` of `parts`, read by `in`.
+PartEnd countPart(LineReader& in, const Parts& parts, size_t task) {
+  const uint64_t limit = parts.limitOf(task);
+  if (!seekLineStart(in, task * parts.part, limit)) return PartEnd{0, 0, false, KeptLine()};
+  uint64_t last = 0;
+  const int64_t n = countLinesToEnd(in, last, limit);
+  return PartEnd{n, last, atEnd(in), KeptLine()};
+}
+
+// What the counting pass leaves: lineEnd, and the last line in curLine (the
+// trailer of a display that reads nothing takes it).
+void takeCount(WorkingState& st, int64_t lines, uint64_t lastStart) {
+  st.lineEnd = lines + 1;
+  if (lines > 0) {
+    // The last line counted is the line last read.
+    st.srcFile.seek(lastStart);
+    readKept(st, st.curLine);
+  }
+}
+
+// The two passes shared among workers, by parts of the file (Parts): each
+// worker reads the lines of a part with the loops of the pass on one thread;
+// the calling thread takes the parts in order. The count adds up the parts'
+// lines and keeps the last line of the last part that has one; the copy
+// writes each part's blocks to the copy as they come (the workers wait
 // while a few blocks of theirs are waiting: OrderedWork's back-pressure),
 // moves the caption on by the part's lines, and ends curLine as the last
 // part with a line leaves it. In both the first part after which the end
@@ -139,10 +171,8 @@ class SharedPasses {
   SharedPasses(WorkingState& st, Window& win, uint64_t size, uint64_t part, unsigned workers)
       : st_(st),
         win_(win),
-        size_(size),
-        part_(part),
-        parts_(static_cast<size_t>((size + part - 1) / part)),
-        workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_))) {}
+        parts_(size, part),
+        workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_.count))) {}
 
   // The count: the lines, and the last one's start in `lastStart`.
   int64_t count(uint64_t& lastStart) {
@@ -150,14 +180,9 @@ class SharedPasses {
     int64_t lines = 0;
     using Work = OrderedWork<char, PartEnd>;
     Work::run(
-        workers_, parts_, {2 * size_t{workers_}, 1},
+        workers_, parts_.count, {2 * size_t{workers_}, 1},
         [&](size_t task, unsigned worker, Work::Out&) {
-          LineReader& in = crew_[worker]->srcFile;
-          const uint64_t limit = limitOf(task);
-          if (!seekLineStart(in, task * part_, limit)) return PartEnd{0, 0, false, KeptLine()};
-          uint64_t last = 0;
-          const int64_t n = countLinesToEnd(in, last, limit);
-          return PartEnd{n, last, atEnd(in), KeptLine()};
+          return countPart(crew_[worker]->srcFile, parts_, task);
         },
         [](size_t, char) {},
         [&](size_t task, const PartEnd& end) {
@@ -165,7 +190,7 @@ class SharedPasses {
             lines += end.lines;
             lastStart = end.lastStart;
           }
-          win_.showReadProgress(endOf(task), 2 * size_);
+          win_.showReadProgress(parts_.endOf(task), 2 * parts_.size);
           return !end.ended;
         });
     return lines;
@@ -180,13 +205,13 @@ class SharedPasses {
     uint64_t linesBefore = 0;  // of the copy, before the part being taken
     try {
       Work::run(
-          workers_, parts_, outputLimits<Work>(workers_, part_),
+          workers_, parts_.count, outputLimits<Work>(workers_, parts_.part),
           [&](size_t task, unsigned worker, Work::Out& out) {
             WorkingState& ws = *crew_[worker];
             sendBlocksTo(ws.bakFile, out);
-            const uint64_t limit = limitOf(task);
+            const uint64_t limit = parts_.limitOf(task);
             PartEnd end{};
-            if (!seekLineStart(ws.srcFile, task * part_, limit)) {
+            if (!seekLineStart(ws.srcFile, task * parts_.part, limit)) {
               ws.bakFile.close();
               return end;  // no line starts in the part
             }
@@ -214,7 +239,7 @@ class SharedPasses {
               total.lastStart = end.lastStart;
               if (!textOnly) st_.curLine = std::move(end.curLine);
             }
-            win_.showReadProgress(size_ + endOf(task), 2 * size_);
+            win_.showReadProgress(parts_.size + parts_.endOf(task), 2 * parts_.size);
             linesBefore = st_.bakFile.linesWritten();
             return !end.ended;
           });
@@ -232,15 +257,10 @@ class SharedPasses {
     crew_.clear();
     for (unsigned i = 0; i < workers_; ++i) crew_.push_back(workerState(st_));
   }
-  uint64_t limitOf(size_t task) const {
-    return task + 1 == parts_ ? UINT64_MAX : (task + 1) * part_;
-  }
-  uint64_t endOf(size_t task) const { return std::min<uint64_t>(size_, (task + 1) * part_); }
 
   WorkingState& st_;
   Window& win_;
-  const uint64_t size_, part_;
-  const size_t parts_;
+  const Parts parts_;
   const unsigned workers_;
   std::vector<std::unique_ptr<WorkingState>> crew_;
 };
@@ -249,9 +269,8 @@ class SharedPasses {
 
 namespace {
 
-// The counting pass: lineEnd, and the last line in curLine (the trailer of a
-// display that reads nothing takes it). `shared` goes when no thread can be
-// had; the source stays open.
+// The counting pass: lineEnd, and the last line in curLine. `shared` goes
+// when no thread can be had; the source stays open.
 void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared, uint64_t size) {
   uint64_t lastStart = 0;
   int64_t lines = 0;
@@ -265,30 +284,19 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
     }
   }
   if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
-  st.lineEnd = lines + 1;
-  if (lines > 0) {
-    // The last line counted is the line last read.
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
-  }
+  takeCount(st, lines, lastStart);
 }
 
-// The copying pass into bakFile, with srcFile open at the first line.
-void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
-              const Criteria& drop, uint64_t size) {
-  ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  // Only the text to find: the copy may pass over runs of whole lines.
-  const bool textOnly =
-      !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
-  if (shared) {
-    try {
-      shared->copy(drop, textOnly, progress);
-      return;
-    } catch (const NoWorkers&) {
-      reportReads(st, win, size, 2 * size);
-    }
-  }
-  if (textOnly) {
+// Whether the copy may pass over runs of whole lines: only the text to find
+// decides.
+bool copiesRuns(const Criteria& drop) {
+  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
+}
+
+// The copying pass on the calling thread, into bakFile, with srcFile open
+// at the first line.
+void copyOnThisThread(WorkingState& st, const Criteria& drop, ProgressCaption& progress) {
+  if (copiesRuns(drop)) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
@@ -299,6 +307,21 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
     copyLines(st, drop, UINT64_MAX,
               [&](int64_t lines) { progress.show((lines + 1) * 100 / st.lineEnd); });
   }
+}
+
+// The copying pass into bakFile, with srcFile open at the first line.
+void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
+              const Criteria& drop, uint64_t size) {
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  if (shared) {
+    try {
+      shared->copy(drop, copiesRuns(drop), progress);
+      return;
+    } catch (const NoWorkers&) {
+      reportReads(st, win, size, 2 * size);
+    }
+  }
+  copyOnThisThread(st, drop, progress);
 }
 
 // The closing message, the title, and the session number field cleared.
@@ -329,6 +352,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   }
 
   const Finder delText(encoded(st, st.delText), st.encoding);
+  const Criteria drop{delText, dropEmpty, dropBlank};
   // Two passes over the source: the count, then the copy.
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
@@ -351,7 +375,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   // The copy must read the file the count read.
   requireSourceUnchanged(st, start);
   if (!shared) reportReads(st, win, size, 2 * size);
-  copyPass(st, win, shared, Criteria{delText, dropEmpty, dropBlank}, size);
+  copyPass(st, win, shared, drop, size);
   requireSourceUnchanged(st, start);
   st.srcFile.close();
   st.bakFile.close();
