@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "io/error.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/output_form.h"
@@ -124,12 +130,164 @@ struct PartEnd {
   KeptLine curLine;
 };
 
-// The two passes shared among workers, by parts of the file (io/line_rules.h,
-// seekLineStart): each worker reads the lines that start in its part, a line
-// crossing the part's end to its end, with the loops of the pass on one
-// thread; the calling thread takes the parts in order. The count adds up the
-// parts' lines and keeps the last line of the last part that has one; the
-// copy writes each part's blocks to the copy as they come (the workers wait
+// The parts a file of `size` bytes is cut into, of `part` bytes each (io/line_rules.h,
+// seekLineStart): each reads the lines that start in it, a line crossing its
+// end to that line's end.
+struct Parts {
+  Parts(uint64_t size, uint64_t part)
+      : size(size), part(part), count(static_cast<size_t>((size + part - 1) / part)) {}
+  uint64_t limitOf(size_t task) const { return task + 1 == count ? UINT64_MAX : (task + 1) * part; }
+  uint64_t endOf(size_t task) const { return std::min<uint64_t>(size, (task + 1) * part); }
+
+  uint64_t size, part;
+  size_t count;
+};
+
+// The count of part `task` of `parts`, read by `in`.
+PartEnd countPart(LineReader& in, const Parts& parts, size_t task) {
+  const uint64_t limit = parts.limitOf(task);
+  if (!seekLineStart(in, task * parts.part, limit)) return PartEnd{0, 0, false, KeptLine()};
+  uint64_t last = 0;
+  const int64_t n = countLinesToEnd(in, last, limit);
+  return PartEnd{n, last, atEnd(in), KeptLine()};
+}
+
+// What the counting pass leaves: lineEnd, and the last line in curLine (the
+// trailer of a display that reads nothing takes it).
+void takeCount(WorkingState& st, int64_t lines, uint64_t lastStart) {
+  st.lineEnd = lines + 1;
+  if (lines > 0) {
+    // The last line counted is the line last read.
+    st.srcFile.seek(lastStart);
+    readKept(st, st.curLine);
+  }
+}
+
+std::atomic<size_t> countHeldForTests{0};
+std::atomic<size_t> countFailingForTests{SIZE_MAX};
+
+// The count's failure, the first in the file's order: it comes before
+// anything the copy met, as when the count ran first.
+struct CountFailed {
+  std::exception_ptr error;
+};
+
+// The count done beside the copy by the copy's own workers, so that the copy
+// need not wait for it. A worker whose copy part the writing thread will not
+// want for a while (a crew's length or more past the parts it has taken)
+// counts the next part of the count before it copies, and goes on doing so
+// while that stays true: the count takes the time the workers would spend
+// waiting for the writing thread. The calling thread takes the parts counted
+// in order, as the count's own OrderedWork would give them, after each part
+// of the copy; once the workers are gone it counts what they left itself.
+//
+// Invariant: a part is counted by the one thread that claimed it from
+// next_; its result is written before its `ready` is set, and read by the
+// calling thread only after it saw `ready` set.
+class CountBeside {
+ public:
+  CountBeside(const Parts& parts, unsigned workers)
+      : parts_(parts),
+        margin_(std::max(1u, workers)),
+        counted_(std::make_unique<Counted[]>(parts.count)) {}
+
+  // On a worker, before it copies part `task`.
+  void countAhead(LineReader& in, size_t task) {
+    while (task >= copied_.load(std::memory_order_acquire) + margin_ && countNext(in)) {
+    }
+  }
+
+  // On the calling thread: the copy's first `parts` parts are written.
+  void copied(size_t parts) { copied_.store(parts, std::memory_order_release); }
+
+  // On the calling thread: takes the parts counted, in order, telling `win`
+  // how far each read, and answers whether the count is whole. Throws
+  // CountFailed at a part that failed.
+  bool take(Window& win) {
+    while (!whole_ && counted_[taken_].ready.load(std::memory_order_acquire)) {
+      const Counted& c = counted_[taken_];
+      if (c.error) throw CountFailed{c.error};
+      if (c.end.lines > 0) {
+        lines_ += c.end.lines;
+        lastStart_ = c.end.lastStart;
+      }
+      win.showReadProgress(parts_.endOf(taken_), 2 * parts_.size);
+      ++taken_;
+      whole_ = c.end.ended || taken_ == parts_.count;
+    }
+    return whole_;
+  }
+
+  // On the calling thread once no worker is left: counts on `in` what the
+  // workers did not, taking every part as take() does.
+  void finish(LineReader& in, Window& win) {
+    while (!take(win)) count(in, taken_);
+  }
+
+  int64_t lines() const { return lines_; }
+  uint64_t lastStart() const { return lastStart_; }
+
+ private:
+  struct Counted {
+    PartEnd end{};
+    std::exception_ptr error;
+    std::atomic<bool> ready{false};
+  };
+
+  // Claims the next part and counts it; false when none is left that the
+  // count needs, or the count may not begin yet.
+  bool countNext(LineReader& in) {
+    if (copied_.load(std::memory_order_acquire) <
+        countHeldForTests.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    if (next_.load(std::memory_order_relaxed) >= parts_.count) return false;
+    const size_t part = next_.fetch_add(1, std::memory_order_relaxed);
+    // Past the part that ends the count (or fails it) nothing is needed.
+    if (part >= parts_.count || part > last_.load(std::memory_order_acquire)) return false;
+    count(in, part);
+    return true;
+  }
+
+  void count(LineReader& in, size_t part) {
+    Counted& c = counted_[part];
+    try {
+      if (part == countFailingForTests.load(std::memory_order_relaxed)) {
+        throw IoError(ioCodeFromErrno(EIO), in.path());
+      }
+      c.end = countPart(in, parts_, part);
+      if (c.end.ended) lowerLast(part);
+    } catch (...) {
+      c.error = std::current_exception();
+      lowerLast(part);
+    }
+    c.ready.store(true, std::memory_order_release);
+  }
+
+  void lowerLast(size_t part) {
+    size_t last = last_.load(std::memory_order_relaxed);
+    while (part < last && !last_.compare_exchange_weak(last, part, std::memory_order_release)) {
+    }
+  }
+
+  const Parts parts_;
+  const size_t margin_;  // how far ahead of the writing a copy part waits for counts
+  std::unique_ptr<Counted[]> counted_;
+  std::atomic<size_t> next_{0};         // the first part no thread has claimed
+  std::atomic<size_t> last_{SIZE_MAX};  // the first part found to end or fail the count
+  std::atomic<size_t> copied_{0};       // the copy's parts written
+  // The calling thread's: the parts taken, their lines, the last one's start.
+  size_t taken_ = 0;
+  bool whole_ = false;
+  int64_t lines_ = 0;
+  uint64_t lastStart_ = 0;
+};
+
+// The two passes shared among workers, by parts of the file (Parts): each
+// worker reads the lines of a part with the loops of the pass on one thread;
+// the calling thread takes the parts in order. The count adds up the parts'
+// lines and keeps the last line of the last part that has one; the copy
+// writes each part's blocks to the copy as they come (the workers wait
 // while a few blocks of theirs are waiting: OrderedWork's back-pressure),
 // moves the caption on by the part's lines, and ends curLine as the last
 // part with a line leaves it. In both the first part after which the end
@@ -139,10 +297,8 @@ class SharedPasses {
   SharedPasses(WorkingState& st, Window& win, uint64_t size, uint64_t part, unsigned workers)
       : st_(st),
         win_(win),
-        size_(size),
-        part_(part),
-        parts_(static_cast<size_t>((size + part - 1) / part)),
-        workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_))) {}
+        parts_(size, part),
+        workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_.count))) {}
 
   // The count: the lines, and the last one's start in `lastStart`.
   int64_t count(uint64_t& lastStart) {
@@ -150,14 +306,9 @@ class SharedPasses {
     int64_t lines = 0;
     using Work = OrderedWork<char, PartEnd>;
     Work::run(
-        workers_, parts_, {2 * size_t{workers_}, 1},
+        workers_, parts_.count, {2 * size_t{workers_}, 1},
         [&](size_t task, unsigned worker, Work::Out&) {
-          LineReader& in = crew_[worker]->srcFile;
-          const uint64_t limit = limitOf(task);
-          if (!seekLineStart(in, task * part_, limit)) return PartEnd{0, 0, false, KeptLine()};
-          uint64_t last = 0;
-          const int64_t n = countLinesToEnd(in, last, limit);
-          return PartEnd{n, last, atEnd(in), KeptLine()};
+          return countPart(crew_[worker]->srcFile, parts_, task);
         },
         [](size_t, char) {},
         [&](size_t task, const PartEnd& end) {
@@ -165,28 +316,70 @@ class SharedPasses {
             lines += end.lines;
             lastStart = end.lastStart;
           }
-          win_.showReadProgress(endOf(task), 2 * size_);
+          win_.showReadProgress(parts_.endOf(task), 2 * parts_.size);
           return !end.ended;
         });
     return lines;
   }
 
-  // The copy, by copyWithoutText when `textOnly`, else by copyLines.
+  // The copy, by copyWithoutText when `textOnly`, else by copyLines, once
+  // the count has set lineEnd.
   void copy(const Criteria& drop, bool textOnly, ProgressCaption& progress) {
+    copyParts(drop, textOnly, progress, nullptr, nullptr);
+  }
+
+  // The count and the copy at once (CountBeside): the copy's blocks are
+  // written as they come, and what the window is told of its parts waits
+  // until the count is whole; then lineEnd and curLine are set as the count
+  // sets them, the source is checked as between the passes against `start`,
+  // and the parts written so far are told. A failure of the count throws
+  // CountFailed, before any failure the copy met.
+  void countAndCopy(const Criteria& drop, bool textOnly, ProgressCaption& progress,
+                    const FileIdentity& start) {
+    CountBeside beside(parts_, workers_);
+    copyParts(drop, textOnly, progress, &beside, &start);
+  }
+
+ private:
+  void copyParts(const Criteria& drop, bool textOnly, ProgressCaption& progress,
+                 CountBeside* beside, const FileIdentity* start) {
     makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
     using Work = OrderedWork<OutputBlock, PartEnd>;
     uint64_t linesBefore = 0;  // of the copy, before the part being taken
+    // Until the count is whole, the parts taken (and their lines) wait to
+    // be told, and the line the last of them left waits for curLine.
+    bool counted = beside == nullptr;
+    std::vector<std::pair<size_t, int64_t>> untold;
+    std::optional<KeptLine> untoldLine;
+    const auto tell = [&](size_t task, int64_t lines) {
+      if (lines > 0) {
+        progress.advance(lineCounter, lineCounter + lines, st_.lineEnd);
+        lineCounter += lines;
+      }
+      win_.showReadProgress(parts_.size + parts_.endOf(task), 2 * parts_.size);
+    };
+    const auto countKnown = [&] {
+      counted = true;
+      takeCount(st_, beside->lines(), beside->lastStart());
+      // The copy must read the file the count read.
+      requireSourceUnchanged(st_, *start);
+      if (untoldLine) st_.curLine = std::move(*untoldLine);
+      for (const auto& [task, lines] : untold) tell(task, lines);
+      untold.clear();
+    };
+    std::exception_ptr failure;
     try {
       Work::run(
-          workers_, parts_, outputLimits<Work>(workers_, part_),
+          workers_, parts_.count, outputLimits<Work>(workers_, parts_.part),
           [&](size_t task, unsigned worker, Work::Out& out) {
             WorkingState& ws = *crew_[worker];
+            if (beside) beside->countAhead(ws.srcFile, task);
             sendBlocksTo(ws.bakFile, out);
-            const uint64_t limit = limitOf(task);
+            const uint64_t limit = parts_.limitOf(task);
             PartEnd end{};
-            if (!seekLineStart(ws.srcFile, task * part_, limit)) {
+            if (!seekLineStart(ws.srcFile, task * parts_.part, limit)) {
               ws.bakFile.close();
               return end;  // no line starts in the part
             }
@@ -208,50 +401,71 @@ class SharedPasses {
           },
           [&](size_t task, PartEnd& end) {
             if (end.lines > 0) {
-              progress.advance(lineCounter, lineCounter + end.lines, st_.lineEnd);
-              lineCounter += end.lines;
               total.lines += end.lines;
               total.lastStart = end.lastStart;
-              if (!textOnly) st_.curLine = std::move(end.curLine);
+              if (!textOnly) {
+                KeptLine& line = counted ? st_.curLine : untoldLine.emplace();
+                line = std::move(end.curLine);
+              }
             }
-            win_.showReadProgress(size_ + endOf(task), 2 * size_);
+            if (counted) {
+              tell(task, end.lines);
+            } else {
+              untold.emplace_back(task, end.lines);
+            }
             linesBefore = st_.bakFile.linesWritten();
+            if (beside) {
+              beside->copied(task + 1);
+              if (!counted && beside->take(win_)) countKnown();
+            }
             return !end.ended;
           });
-    } catch (const UnconvertibleOutput& e) {
-      // A worker's line counts from its part's first.
-      if (!e.path().empty()) throw;
-      throw e.within(st_.bakPath, linesBefore);
+    } catch (const NoWorkers&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The count's failure, or the check after it, comes first.
+    if (!counted) {
+      beside->finish(st_.srcFile, win_);
+      countKnown();
+    }
+    if (failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const UnconvertibleOutput& e) {
+        // A worker's line counts from its part's first.
+        if (!e.path().empty()) throw;
+        throw e.within(st_.bakPath, linesBefore);
+      }
     }
     if (textOnly) lastLineWithoutText(st_, drop.delText, total);
   }
 
- private:
   // One working state per worker, reading the file open on st.srcFile now.
   void makeCrew() {
     crew_.clear();
     for (unsigned i = 0; i < workers_; ++i) crew_.push_back(workerState(st_));
   }
-  uint64_t limitOf(size_t task) const {
-    return task + 1 == parts_ ? UINT64_MAX : (task + 1) * part_;
-  }
-  uint64_t endOf(size_t task) const { return std::min<uint64_t>(size_, (task + 1) * part_); }
 
   WorkingState& st_;
   Window& win_;
-  const uint64_t size_, part_;
-  const size_t parts_;
+  const Parts parts_;
   const unsigned workers_;
   std::vector<std::unique_ptr<WorkingState>> crew_;
 };
 
 }  // namespace
 
+void holdCleanedCopyCountForTests(size_t copiedParts, size_t failingPart) {
+  countHeldForTests.store(copiedParts, std::memory_order_relaxed);
+  countFailingForTests.store(failingPart, std::memory_order_relaxed);
+}
+
 namespace {
 
-// The counting pass: lineEnd, and the last line in curLine (the trailer of a
-// display that reads nothing takes it). `shared` goes when no thread can be
-// had; the source stays open.
+// The counting pass: lineEnd, and the last line in curLine. `shared` goes
+// when no thread can be had; the source stays open.
 void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared, uint64_t size) {
   uint64_t lastStart = 0;
   int64_t lines = 0;
@@ -265,30 +479,19 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
     }
   }
   if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
-  st.lineEnd = lines + 1;
-  if (lines > 0) {
-    // The last line counted is the line last read.
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
-  }
+  takeCount(st, lines, lastStart);
 }
 
-// The copying pass into bakFile, with srcFile open at the first line.
-void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
-              const Criteria& drop, uint64_t size) {
-  ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  // Only the text to find: the copy may pass over runs of whole lines.
-  const bool textOnly =
-      !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
-  if (shared) {
-    try {
-      shared->copy(drop, textOnly, progress);
-      return;
-    } catch (const NoWorkers&) {
-      reportReads(st, win, size, 2 * size);
-    }
-  }
-  if (textOnly) {
+// Whether the copy may pass over runs of whole lines: only the text to find
+// decides.
+bool copiesRuns(const Criteria& drop) {
+  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
+}
+
+// The copying pass on the calling thread, into bakFile, with srcFile open
+// at the first line.
+void copyOnThisThread(WorkingState& st, const Criteria& drop, ProgressCaption& progress) {
+  if (copiesRuns(drop)) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
@@ -299,6 +502,79 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
     copyLines(st, drop, UINT64_MAX,
               [&](int64_t lines) { progress.show((lines + 1) * 100 / st.lineEnd); });
   }
+}
+
+// The copying pass into bakFile, with srcFile open at the first line.
+void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared,
+              const Criteria& drop, uint64_t size) {
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  if (shared) {
+    try {
+      shared->copy(drop, copiesRuns(drop), progress);
+      return;
+    } catch (const NoWorkers&) {
+      reportReads(st, win, size, 2 * size);
+    }
+  }
+  copyOnThisThread(st, drop, progress);
+}
+
+// Both passes shared among workers at once (SharedPasses::countAndCopy),
+// when the output is a file of its own: what was written before the count
+// is whole can still be dropped when the count fails, which then leaves the
+// copy as it was, as a count run first leaves it. False, with nothing read,
+// when the output is standard output (what is written there stays written)
+// or cannot be opened now: the count then runs first, and the open fails
+// after it, as the passes one after the other fail.
+bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
+                      const FileIdentity& start, uint64_t part, unsigned workers) {
+  const uint64_t size = static_cast<uint64_t>(start.size);
+  const std::string pathBefore = st.bakPath;
+  const OutputForm formBefore = st.bakFile.form();
+  const auto putBack = [&] {
+    st.bakPath = pathBefore;
+    st.bakFile.setForm(formBefore);
+  };
+  try {
+    std::string path = outputPathFor(st, kCleanedSuffix);
+    if (path.empty()) return false;
+    st.bakPath = std::move(path);
+    st.bakFile.setForm(outputFormFor(st));
+    openOutput(st, st.bakFile, st.bakPath, start);
+  } catch (const Error&) {
+    putBack();
+    return false;
+  }
+  st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  try {
+    try {
+      SharedPasses(st, win, size, part, workers)
+          .countAndCopy(drop, copiesRuns(drop), progress, start);
+    } catch (const NoWorkers&) {
+      // No thread to share with: both passes on this one, one after the
+      // other.
+      reportReads(st, win, 0, 2 * size);
+      uint64_t lastStart = 0;
+      int64_t lines;
+      try {
+        lines = countLinesToEnd(st.srcFile, lastStart);
+      } catch (...) {
+        throw CountFailed{std::current_exception()};
+      }
+      takeCount(st, lines, lastStart);
+      st.srcFile.close();
+      openSource(st);
+      requireSourceUnchanged(st, start);
+      reportReads(st, win, size, 2 * size);
+      copyOnThisThread(st, drop, progress);
+    }
+  } catch (const CountFailed& f) {
+    st.bakFile.discard();
+    putBack();
+    std::rethrow_exception(f.error);
+  }
+  return true;
 }
 
 // The closing message, the title, and the session number field cleared.
@@ -329,6 +605,7 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   }
 
   const Finder delText(encoded(st, st.delText), st.encoding);
+  const Criteria drop{delText, dropEmpty, dropBlank};
   // Two passes over the source: the count, then the copy.
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
@@ -336,22 +613,24 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   reportReads(st, win, 0, 2 * size);
   const unsigned workers = workerCount(st);
   const uint64_t part = partBytes(size, workers, kOutputPartMost);
-  std::optional<SharedPasses> shared;
-  if (part > 0) {
-    st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
-    shared.emplace(st, win, size, part, workers);
-  }
-  countPass(st, win, shared, size);
-  st.srcFile.close();
+  if (part == 0 || !bothPassesAtOnce(st, win, drop, start, part, workers)) {
+    std::optional<SharedPasses> shared;
+    if (part > 0) {
+      st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
+      shared.emplace(st, win, size, part, workers);
+    }
+    countPass(st, win, shared, size);
+    st.srcFile.close();
 
-  st.bakPath = outputPathFor(st, kCleanedSuffix);
-  st.bakFile.setForm(outputFormFor(st));
-  openOutput(st, st.bakFile, st.bakPath, start);
-  openSource(st);
-  // The copy must read the file the count read.
-  requireSourceUnchanged(st, start);
-  if (!shared) reportReads(st, win, size, 2 * size);
-  copyPass(st, win, shared, Criteria{delText, dropEmpty, dropBlank}, size);
+    st.bakPath = outputPathFor(st, kCleanedSuffix);
+    st.bakFile.setForm(outputFormFor(st));
+    openOutput(st, st.bakFile, st.bakPath, start);
+    openSource(st);
+    // The copy must read the file the count read.
+    requireSourceUnchanged(st, start);
+    if (!shared) reportReads(st, win, size, 2 * size);
+    copyPass(st, win, shared, drop, size);
+  }
   requireSourceUnchanged(st, start);
   st.srcFile.close();
   st.bakFile.close();
