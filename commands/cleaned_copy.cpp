@@ -397,7 +397,7 @@ class SharedPasses {
             return end;
           },
           [&](size_t, const OutputBlock& block) {
-            st_.bakFile.writeBlock(std::string_view(block.data(), block.size()));
+            st_.bakFile.copyBlock(std::string_view(block.data(), block.size()));
           },
           [&](size_t task, PartEnd& end) {
             if (end.lines > 0) {

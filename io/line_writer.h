@@ -165,6 +165,8 @@ class LineWriter {
   // The named temporary file while one is open (empty while the file has
   // no name); for tests.
   const std::string& temporaryPath() const { return file_.temporaryPath(); }
+  // The bytes taken that still wait in the buffer; for tests.
+  size_t pendingBytes() const { return pending_; }
   // For tests: from the next open on, every writer makes a named temporary
   // file, as where the file system makes no unnamed one (true), or tries an
   // unnamed one first again (false).

@@ -87,11 +87,12 @@ class CountWatchingWindow : public FakeWindow {
   std::function<uint64_t()> written_;
 };
 
-// The bytes in the output's named temporary file, 0 when there is none.
+// The bytes the copy has written: those in the output's named temporary
+// file (0 when there is none) and those waiting in its buffer.
 uint64_t temporaryBytes(const WorkingState& st) {
   std::error_code ec;
   const uint64_t n = std::filesystem::file_size(st.bakFile.temporaryPath(), ec);
-  return ec ? 0 : n;
+  return (ec ? 0 : n) + st.bakFile.pendingBytes();
 }
 
 // What a run of the cleaned copy left.
