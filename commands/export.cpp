@@ -618,9 +618,9 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }
-  tellExported(st, win,
-               only != nullptr ? std::optional<int64_t>(static_cast<int64_t>(only->size()))
-                               : std::nullopt);
+  tellExported(
+      st, win,
+      only != nullptr ? std::optional<int64_t>(static_cast<int64_t>(only->size())) : std::nullopt);
 }
 
 // The export written: put in place, said, and session 1 shown.
@@ -691,7 +691,8 @@ class ExportInParts : public PartExport {
     }
     WorkingState table(1);  // its readers and writers are never used
     const auto n = static_cast<int64_t>(lines.size());
-    for (int64_t j = 1; j <= n; ++j) table.sessStart.set(j, base + lines[static_cast<size_t>(j - 1)]);
+    for (int64_t j = 1; j <= n; ++j)
+      table.sessStart.set(j, base + lines[static_cast<size_t>(j - 1)]);
     table.lineOffset = offset_;
     if (tail.nextFound) {
       table.sessStart.set(n + 1, base + partLines + tail.lines);

@@ -302,8 +302,8 @@ struct FindInScan {
 // st.filFile after the part's start-mark lines are stitched.
 struct ExportInScan {
   const PartExport& part;
-  uint64_t& linesBefore;  // of the export, before the part being taken
-  int64_t& written;       // the sessions written
+  uint64_t& linesBefore;              // of the export, before the part being taken
+  int64_t& written;                   // the sessions written
   const std::function<void()>& open;  // the output, before the workers are made
 };
 
@@ -500,7 +500,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;
   // Parts that make output are smaller: see kOutputPartMost.
-  const uint64_t part = !runs                ? 0
+  const uint64_t part = !runs                  ? 0
                         : exporting != nullptr ? partBytes(size, workers, kOutputPartMost)
                                                : partBytes(size, workers);
   if (part > 0) {

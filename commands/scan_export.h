@@ -60,8 +60,7 @@ class PartChoice {
 // nothing (though `open` may have been called). The source is checked
 // unchanged before it is closed.
 bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, int64_t& written,
-                        const std::function<void()>& open);
+                        uint64_t& linesBefore, int64_t& written, const std::function<void()>& open);
 
 // "Proceed filtering !!!" and "Save to file *_fil.txt" in one pass, when the
 // scan is shared among workers: the table and the export are those the two

@@ -49,6 +49,32 @@ std::string pointsOf(const WorkingState& st) {
   return t;
 }
 
+// The harness set for `path` and `s`, the source written.
+void setUp(Harness& h, const ReadingPath& path, const std::string& source, const Scenario& s) {
+  h.st.keptLineLimit = path.keptLineLimit;
+  h.st.workers = path.workers;
+  h.st.encoding = s.encoding;
+  h.st.outputGiven = s.output;
+  h.win.textEncoding = s.encoding;
+  h.source(source);
+}
+
+// What the commands run since `r` was begun left in the state and window
+// (r.file and r.error are the caller's).
+void take(Harness& h, Result& r) {
+  r.view = h.win.view;
+  r.numbers = h.sNum() + "/" + h.total();
+  // A line not kept is compared by its text, read again.
+  keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
+  r.sessTotal = h.st.sessTotal;
+  r.lineEnd = h.st.lineEnd;
+  r.sessNum = h.st.sessNum;
+  r.titles = h.win.titles;
+  r.messages = h.win.messages;
+  r.table = tableOf(h.st);
+  r.points = pointsOf(h.st);
+}
+
 }  // namespace
 
 bool Result::operator==(const Result& o) const {
@@ -72,12 +98,7 @@ void PrintTo(const Result& r, std::ostream* os) {
 std::vector<Result> runAll(const ReadingPath& path, const std::string& source, const Scenario& s) {
   PathSwitches switches(path);
   Harness h(path.bufferSize);
-  h.st.keptLineLimit = path.keptLineLimit;
-  h.st.workers = path.workers;
-  h.st.encoding = s.encoding;
-  h.st.outputGiven = s.output;
-  h.win.textEncoding = s.encoding;
-  h.source(source);
+  setUp(h, path, source, s);
   std::vector<Result> results;
   const auto run = [&](auto command, const std::string* file) {
     Result r;
@@ -90,17 +111,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
     } catch (const Error& e) {
       r.error = e.message();
     }
-    r.view = h.win.view;
-    r.numbers = h.sNum() + "/" + h.total();
-    // A line not kept is compared by its text, read again.
-    keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
-    r.sessTotal = h.st.sessTotal;
-    r.lineEnd = h.st.lineEnd;
-    r.sessNum = h.st.sessNum;
-    r.titles = h.win.titles;
-    r.messages = h.win.messages;
-    r.table = tableOf(h.st);
-    r.points = pointsOf(h.st);
+    take(h, r);
     // What the window is told of the reading only rises, and never past
     // the whole it is told of.
     for (size_t i = 0; i < h.win.progress.size(); ++i) {
@@ -150,13 +161,8 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
                       bool& onePass, const Query* query) {
   PathSwitches switches(path);
   Harness h(path.bufferSize);
-  h.st.keptLineLimit = path.keptLineLimit;
-  h.st.workers = path.workers;
-  h.st.encoding = s.encoding;
-  h.st.outputGiven = s.output;
+  setUp(h, path, source, s);
   h.st.oneSource = true;
-  h.win.textEncoding = s.encoding;
-  h.source(source);
   h.win.fields[Field::startMark] = s.startMark;
   h.win.fields[Field::endMark] = s.endMark;
   takeStartMark(h.st, h.win);
@@ -176,16 +182,8 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   } catch (const Error& e) {
     r.error = e.message();
   }
-  r.view = h.win.view;
-  r.numbers = h.sNum() + "/" + h.total();
-  keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
-  r.sessTotal = h.st.sessTotal;
-  r.lineEnd = h.st.lineEnd;
-  r.sessNum = h.st.sessNum;
-  if (!h.win.titles.empty()) r.titles = {h.win.titles.back()};
-  r.messages = h.win.messages;
-  r.table = tableOf(h.st);
-  r.points = pointsOf(h.st);
+  take(h, r);
+  if (!r.titles.empty()) r.titles = {r.titles.back()};
   return r;
 }
 

@@ -161,8 +161,8 @@ TEST(ThreadsDifferential, TheScanAndTheExportInOnePassGiveTheTwoCommandsResult) 
           query == nullptr ? std::vector<unsigned>{2, 3, 16} : std::vector<unsigned>{3};
       for (const unsigned workers : crews) {
         for (const uint64_t part : parts) {
-          const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, workers,
-                                 part};
+          const ReadingPath path{"shared",       true,    LineReader::kBlockSize,
+                                 kKeptLineLimit, workers, part};
           const Result got = testing::scanThenExport(path, source, s, onePass, query);
           const std::string where = sources[i].first + what + ", " + std::to_string(workers) +
                                     " workers, parts of " + std::to_string(part);

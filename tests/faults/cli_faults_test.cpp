@@ -391,7 +391,8 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
         EXPECT_EQ(made, atStop);
       } else {
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "sieveline-cli: " + src + ": The source file changed while it was read.\n");
+        EXPECT_EQ(r.err,
+                  "sieveline-cli: " + src + ": The source file changed while it was read.\n");
         EXPECT_NE(made, atStop);
       }
       EXPECT_EQ(r.out, "");

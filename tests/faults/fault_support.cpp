@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 

@@ -223,15 +223,15 @@ TEST(LineParts, TheLineStartSomeLinesBack) {
     int64_t found;
   };
   const Case cases[] = {
-      {4, 1, 0, 1},                   // the first line
-      {7, 1, 4, 1},                   // over a LF alone
-      {8, 1, 7, 1},                   // an empty line
-      {8, 3, 0, 3},                   // back to the start exactly
-      {8, 5, 0, 3},                   // more than the file holds: all it holds
-      {lastLine, 1, longLine, 1},     // over a line longer than one read
+      {4, 1, 0, 1},                // the first line
+      {7, 1, 4, 1},                // over a LF alone
+      {8, 1, 7, 1},                // an empty line
+      {8, 3, 0, 3},                // back to the start exactly
+      {8, 5, 0, 3},                // more than the file holds: all it holds
+      {lastLine, 1, longLine, 1},  // over a line longer than one read
       {lastLine, 2, 7, 2},
       {lastLine, 9, 0, 4},
-      {0, 2, 0, 0},                   // the first line has none before it
+      {0, 2, 0, 0},  // the first line has none before it
   };
   for (const size_t buffer : {size_t{2}, LineReader::kBlockSize}) {
     LineReader in(buffer);
