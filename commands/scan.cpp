@@ -308,8 +308,8 @@ struct ExportInScan {
 };
 
 // What a part puts out: its start-mark lines, a piece at a time, and then,
-// with an export, its blocks of output. A piece holds one or the other; the
-// spares keep both their capacities as they go round.
+// with an export, its blocks of output. A piece holds one or the other, and
+// a spare keeps only the room of the kind it is taken for next.
 struct ScanPiece {
   PartMarks marks;
   OutputBlock bytes;
