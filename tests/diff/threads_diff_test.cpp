@@ -326,15 +326,28 @@ TEST(ThreadsDifferential, ThreadsTheSystemRefuses) {
   const Scenario s{"#S", "END", -3};
   const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
   const std::vector<Result> reference = runAll(one, source, s);
+  // The tool's one pass, let go for the two commands when no thread is made.
+  const Query query{{"plain"}, {}, false, false};
+  bool onePass = false;
+  const Result exportReference = testing::scanThenExport(one, source, s, onePass);
+  const Result chosenReference = testing::scanThenExport(one, source, s, onePass, &query);
   for (int left = 0; left <= 16; ++left) {
     limitThreadsForTests(left);
     const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, 3, 11};
     const std::vector<Result> got = runAll(path, source, s);
+    limitThreadsForTests(left);
+    const Result exported = testing::scanThenExport(path, source, s, onePass);
+    EXPECT_EQ(onePass, left > 0) << left << " threads left";
+    limitThreadsForTests(left);
+    const Result chosen = testing::scanThenExport(path, source, s, onePass, &query);
+    EXPECT_EQ(onePass, left > 0) << left << " threads left, a query";
     limitThreadsForTests(-1);
     ASSERT_EQ(got.size(), reference.size());
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_EQ(got[i], reference[i]) << left << " threads left, command " << i;
     }
+    ASSERT_EQ(exported, exportReference) << left << " threads left, the one pass";
+    ASSERT_EQ(chosen, chosenReference) << left << " threads left, the one pass with a query";
   }
 }
 
