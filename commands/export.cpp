@@ -550,6 +550,13 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
 
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
+// BASE_fil.txt opened in the output's form, refusing the source.
+void openExportFile(WorkingState& st) {
+  st.filPath = outputPathFor(st, kExportSuffix);
+  st.filFile.setForm(outputFormFor(st));
+  openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
+}
+
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
@@ -572,10 +579,7 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
     exportEach(st, win, stops);
     return;
   }
-  st.filPath = outputPathFor(st, kExportSuffix);
-  st.filFile.setForm(outputFormFor(st));
-  const FileIdentity source = identityOf(st.srcPath);
-  openOutput(st, st.filFile, st.filPath, source);
+  openExportFile(st);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   FileIdentity start;
@@ -740,9 +744,7 @@ bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& sto
   try {
     const bool shared = scanAndExportParts(st, win, parts, linesBefore, written, [&] {
       stops.emplace(stopTestFor(st));
-      st.filPath = outputPathFor(st, kExportSuffix);
-      st.filFile.setForm(outputFormFor(st));
-      openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
+      openExportFile(st);
       opened = true;
       if (onePass) onePass();
     });

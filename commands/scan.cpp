@@ -187,13 +187,8 @@ void scanRuns(WorkingState& st, const Mark& mark) {
 class ScanBuffer {
  public:
   ScanBuffer(const WorkingState& st, uint64_t fileSize)
-      : size_(st.srcFile.capacity()),
-        fileSize_(fileSize),
-        held_(size_),
-        near_(kTail),
-        tail_(kTail) {
+      : size_(st.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
     held_.attach(st.srcFile);
-    near_.attach(st.srcFile);
     tail_.attach(st.srcFile);
   }
 
@@ -205,9 +200,9 @@ class ScanBuffer {
     // the same: the line found among the last bytes is the one found among
     // all of them, and one not found there is looked for again.
     const uint64_t near = lineStart - std::min<uint64_t>(lineStart - from, kTail);
-    near_.seek(near);
-    near_.fill();
-    if (sieve::lineStartBefore(near_, lineStart, back, out)) return true;
+    tail_.seek(near);
+    tail_.fill();
+    if (sieve::lineStartBefore(tail_, lineStart, back, out)) return true;
     if (near == from) return false;  // those bytes were all there were
     held_.seek(from);
     held_.fill();
@@ -245,8 +240,8 @@ class ScanBuffer {
   const size_t size_;  // the buffer's size, S
   const uint64_t fileSize_;
   LineReader held_;    // the buffer at a fill
-  LineReader near_;    // the last bytes before a line start
-  LineReader tail_;    // looks for the last LF of a buffer's bytes
+  LineReader tail_;    // looks for the last LF of a buffer's bytes, and at
+                       // the last bytes before a line start
   uint64_t at_ = 0;    // a fill offset
   uint64_t next_ = 0;  // the fill after it (before the first step: 0)
 };
