@@ -169,17 +169,21 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   takeEndMark(h.st, h.win);
   h.win.offset = s.offset;
   Result r;
+  // A pass that fails was the one pass when it had begun.
+  bool begun = false;
+  const auto begins = [&begun] { begun = true; };
   onePass = false;
   try {
     if (query == nullptr) {
-      onePass = scanAndExport(h.st, h.win);
+      onePass = scanAndExport(h.st, h.win, begins);
       if (!onePass) exportSessions(h.st, h.win);
     } else {
-      onePass = scanAndExportContaining(h.st, h.win, *query, [] {});
+      onePass = scanAndExportContaining(h.st, h.win, *query, begins);
       if (!onePass) exportSelected(h.st, h.win, findSessions(h.st, h.win, *query).sessions);
     }
     r.file = readFile(h.st.filPath);
   } catch (const Error& e) {
+    onePass = begun;
     r.error = e.message();
   }
   take(h, r);

@@ -251,10 +251,18 @@ TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
       const Scenario s{mark, "Êîíåö", -2, Encoding::kWindows1251, form};
       const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
       const std::vector<Result> reference = runAll(one, source, s);
+      bool onePass = false;
+      const Result exportReference = testing::scanThenExport(one, source, s, onePass);
       for (const unsigned workers : {2u, 3u}) {
         for (const uint64_t part : {uint64_t{7}, uint64_t{90}}) {
           const ReadingPath path{"shared",       true,    LineReader::kBlockSize,
                                  kKeptLineLimit, workers, part};
+          // The tool's one pass: the same bytes, or the same failure, naming
+          // the same line of the output, and nothing written.
+          const Result exported = testing::scanThenExport(path, source, s, onePass);
+          ASSERT_TRUE(onePass);
+          ASSERT_EQ(exported.error, exportReference.error) << "round " << round << ", the one pass";
+          ASSERT_EQ(exported.file, exportReference.file) << "round " << round << ", the one pass";
           const std::vector<Result> got = runAll(path, source, s);
           ASSERT_EQ(got.size(), reference.size());
           for (size_t i = 0; i < got.size(); ++i) {
@@ -274,6 +282,25 @@ TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
       }
     }
   }
+  // Only the last session holds what KOI8-R lacks: the failure comes in a
+  // late part, and its line counts on from the lines the parts before wrote.
+  std::string late;
+  for (int i = 0; i < 60; ++i)
+    late += "\xcd\xe0\xf7\xe0\xeb\xee " + std::to_string(i) + "\r\nx\r\n";
+  late += "\xcd\xe0\xf7\xe0\xeb\xee end\r\na \x97 b\r\n";
+  const Scenario s{"\xcd\xe0\xf7\xe0\xeb\xee",
+                   "",
+                   0,
+                   Encoding::kWindows1251,
+                   {LineEnds::kCrLf, Encoding::kKoi8R}};
+  bool onePass = false;
+  const ReadingPath one{"one thread", true, LineReader::kBlockSize, kKeptLineLimit, 1, 0};
+  const Result reference = testing::scanThenExport(one, late, s, onePass);
+  ASSERT_NE(reference.error, "");
+  const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, 3, 64};
+  const Result got = testing::scanThenExport(path, late, s, onePass);
+  EXPECT_TRUE(onePass);
+  EXPECT_EQ(got.error, reference.error);
 }
 
 // A source rewritten in place after the scan: its resume points describe
