@@ -707,7 +707,6 @@ class ExportInParts : public PartExport {
     }
     std::vector<int64_t> chosen;
     if (choice_ != nullptr) {
-      ws.srcFile.seek(from);
       choice_->choose(ws, from, fromLine, table, n, chosen);
       if (chosen.empty()) return 0;
     }
@@ -761,28 +760,29 @@ bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& sto
   return true;
 }
 
-}  // namespace
-
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
+// The one pass of every session, or of those `choice` takes, and the
+// closing message of the export or of the export of a list.
+bool scanAndExportWith(WorkingState& st, Window& win, const PartChoice* choice,
+                       const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
   st.lineOffset = win.offsetValue();
   std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset);
+  const ExportInParts parts(stops, st.lineOffset, choice);
   int64_t written = 0;
   if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
-  tellExported(st, win, std::nullopt);
+  tellExported(st, win, choice != nullptr ? std::optional<int64_t>(written) : std::nullopt);
   return true;
+}
+
+}  // namespace
+
+bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, nullptr, onePass);
 }
 
 bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
                          const std::function<void()>& onePass) {
-  st.lineOffset = win.offsetValue();
-  std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset, &choice);
-  int64_t written = 0;
-  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
-  tellExported(st, win, written);
-  return true;
+  return scanAndExportWith(st, win, &choice, onePass);
 }
 
 void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
