@@ -121,6 +121,9 @@ within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "Enter chose no
 within gone '^Open$' || fail "the dialog stayed"
 within no_popup || fail "the completion list stayed on screen"
 proceed
+# The close box reaches the window while a command runs (keys wait for its
+# end) and cancels it: the scan, slow under the sanitizers, is let finish.
+sleep 1
 focus
 xdotool key alt+F4
 ends_showing "session 1 of 3"
