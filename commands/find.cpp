@@ -10,14 +10,16 @@
 #include "commands/scan_export.h"
 #include "commands/scan_find.h"
 #include "io/byte_scan.h"
+#include "io/error.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/display.h"
-#include "session/runs_of_lines.h"
+#include "session/session_pass.h"
 #include "session/session_window.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"
+#include "text/query_decision.h"
 #include "text/session_end.h"
 
 namespace sieve {
@@ -26,276 +28,107 @@ namespace {
 // The longest line a pattern is matched against whole, read into memory.
 constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
 
-// The lines of the sessions one after another, as the export reads them
-// (commands/export.cpp), each tested instead of written. The windows start
-// after the one before or a few lines back (an offset down to -7), so the
-// start offsets of the last lines read are kept and such a window is
-// reached by a seek.
+// The find's sink: a session's lines tested against the query, the next
+// session's start-mark line left out (a window that starts above line 1
+// reads on from line 1 and so may reach it).
+class QuerySink final : public SessionSink {
+ public:
+  QuerySink(WorkingState& ws, const QueryTest& q) : ws_(ws), decision_(q) {}
+
+  QueryDecision& decision() { return decision_; }
+  // The line that is not the session's, 0 for none.
+  void leaveOut(int64_t line) { notOurs_ = line; }
+
+  ReadOn run(std::string_view lines) override {
+    decision_.lines(lines);
+    return onward();
+  }
+  ReadOn line(const BodyLine& line) override {
+    if (line.number == notOurs_) return ReadOn::kYes;
+    if (line.kept != nullptr) {
+      testKept(*line.kept);
+    } else {
+      decision_.line(line.text);
+    }
+    return onward();
+  }
+  ReadOn pastEnd(int64_t) override {
+    decision_.line({});
+    return onward();
+  }
+
+  // A line too long to keep is read again for each term: a literal is
+  // looked for in its pieces and across their edges; a pattern is matched
+  // against the whole line, which is gathered for it when it is not too
+  // long even for that, else in pieces that overlap by TermTest::longest.
+  void testKept(const KeptLine& line) {
+    if (!line.cut) {
+      decision_.line(line.text);
+      return;
+    }
+    decision_.eachTerm([&](const TermTest& term) {
+      if (term.isPattern() && line.length <= kWholeLineMost) {
+        std::string whole;
+        keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });
+        return term.in(whole);
+      }
+      PieceScan scan(term);
+      keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
+      return scan.found();
+    });
+  }
+
+ private:
+  ReadOn onward() const { return decision_.decided() ? ReadOn::kStop : ReadOn::kYes; }
+
+  WorkingState& ws_;
+  QueryDecision decision_;
+  int64_t notOurs_ = 0;
+};
+
+// The sessions one after another, each tested instead of written: a
+// session holds the query when the lines the export writes for it, its body
+// and its trailer line, do.
 class FindPass {
  public:
   // The reader of `ws` stands at the start of line `firstLine`; `table` is
-  // the state whose session table is searched.
+  // the table whose sessions are searched.
   FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
            int64_t firstLine = 1)
       : ws_(ws),
         table_(table),
         stops_(stops),
-        q_(q),
-        found_(q.terms().size()),
-        runs_(stops.plainInRuns() && runsOfLinesAllowed()),
-        keep_(std::min<int64_t>(kRing, table.lineOffset < 0 ? 1 - table.lineOffset : 0)),
-        next_(firstLine),
-        heldFrom_(firstLine) {}
+        cursor_(ws, stops, SessionCursor::linesBackFor(table.lineOffset), firstLine),
+        sink_(ws, q) {}
 
   bool holds(int64_t k) {
     const LineRange w = exportWindow(table_, k);
     const int64_t count = w.readCount();
     if (count == 0) return false;
     const int64_t skip = w.skipCount();
-    goTo(skip <= 0 ? 1 : skip + 1);
-    // A window that starts before line 1 reads on from line 1 and so may
-    // reach the next session's start-mark line, which is that session's.
+    cursor_.goTo(skip <= 0 ? 1 : skip + 1);
     const int64_t notOurs = k < table_.sessTotal ? table_.sessStart[k + 1] : 0;
-    std::fill(found_.begin(), found_.end(), char{0});
-    required_ = 0;
-    excluded_ = false;
-    // Runs of whole lines are searched at once, the stop test first: the
-    // body is what stands before the first line it holds. Not where the
-    // window reaches the line that is not ours, which is read a line at a
-    // time.
-    const bool runs = runs_ && !(notOurs != 0 && notOurs < next_ + count);
-    for (int64_t left = count; left > 0;) {
-      if (runs) {
-        const size_t run = plainRuns_.next(ws_.srcFile, nextPlainRun);
-        if (run > 0) {
-          std::string_view lines = ws_.srcFile.buffered().substr(0, run);
-          int64_t known = -1;  // the lines in `lines`, when known
-          if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(left))) {
-            lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
-            known = left;
-          }
-          const size_t hit = stops_.firstIn(lines.data(), lines.size());
-          if (hit == LineTest::npos) {
-            testRun(lines);
-            left -= passRun(lines, known);
-          } else {
-            const LineSpan stop = lineAround(lines, hit);
-            testRun(lines.substr(0, stop.begin));
-            std::string trailer(lines.substr(stop.begin, stop.end - stop.begin - 1));
-            if (!trailer.empty() && trailer.back() == kCr) trailer.pop_back();
-            stops_.trim(trailer);
-            test(trailer);
-            passRun(lines.substr(0, stop.end));
-            break;
-          }
-          if (excluded_) return false;
-          if (required_ == q_.required() && q_.required() == q_.terms().size()) return true;
-          continue;
-        }
-      }
-      --left;
-      const int64_t line = next_;
-      std::string_view view;
-      bool stop = false;
-      const bool inBuffer = read(view, stop);
-      if (line == notOurs) {
-        if (stop) break;
-        continue;
-      }
-      if (stop) {
-        // The line that ends the body gives the trailer.
-        if (inBuffer) {
-          std::string trailer(view);
-          stops_.trim(trailer);
-          test(trailer);
-        } else {
-          makeKeptTrailer(ws_, kept_, stops_);
-          testKept(kept_);
-        }
-        break;
-      }
-      if (inBuffer) {
-        test(view);
-      } else {
-        testKept(kept_);
-      }
-      if (excluded_) return false;
-      if (required_ == q_.required() && q_.required() == q_.terms().size()) return true;
+    sink_.leaveOut(notOurs);
+    sink_.decision().restart();
+    // Runs of whole lines are searched at once, but not where the window
+    // reaches the line that is not ours, which is read a line at a time.
+    const bool runs = !(notOurs != 0 && notOurs < cursor_.nextLine() + count);
+    const BodyEnd end = cursor_.readBody(count, sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone);
+    if (end == BodyEnd::kStopLine && cursor_.nextLine() - 1 != notOurs) {
+      // The line that ends the body gives the trailer.
+      KeptLine trailer = cursor_.lastLine();
+      makeKeptTrailer(ws_, trailer, stops_);
+      sink_.testKept(trailer);
     }
-    return !excluded_ && required_ == q_.required();
+    return sink_.decision().holds();
   }
 
  private:
-  static constexpr int64_t kRing = 16;
-
-  // Whole lines: literals are looked for across them, patterns line by line.
-  void testRun(std::string_view lines) {
-    if (lines.empty()) return;
-    const auto& terms = q_.terms();
-    for (size_t t = 0; t < terms.size(); ++t) {
-      if (found_[t] || terms[t].firstIn(lines.data(), lines.size()) == LineTest::npos) continue;
-      found_[t] = 1;
-      if (t < q_.required()) {
-        ++required_;
-      } else {
-        excluded_ = true;
-      }
-    }
-  }
-
-  // Consumes `lines`, whole lines at the front of the buffer, as lines read,
-  // keeping the starts of the last keep_ of them. Returns how many there
-  // were (`known`, when the caller counted them).
-  int64_t passRun(std::string_view lines, int64_t known = -1) {
-    LineReader& in = ws_.srcFile;
-    const int64_t n =
-        known >= 0 ? known : static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-    const uint64_t base = in.offset();
-    std::array<uint64_t, kRing> starts{};
-    int64_t kept = 0;
-    const char* end = lines.data() + lines.size() - 1;  // the last LF
-    for (; kept < n && kept < keep_; ++kept) {
-      const char* lf = beforeLineFeeds(lines.data(), end, 1);
-      const char* start = lf ? lf + 1 : lines.data();
-      starts[static_cast<size_t>(kept)] = base + static_cast<uint64_t>(start - lines.data());
-      end = lf;
-    }
-    if (n > kept) {
-      next_ += n - kept;
-      heldFrom_ = next_;
-    }
-    for (int64_t i = kept - 1; i >= 0; --i) record(starts[static_cast<size_t>(i)]);
-    in.consume(lines.size());
-    return n;
-  }
-
-  void test(std::string_view line) {
-    const auto& terms = q_.terms();
-    for (size_t t = 0; t < terms.size(); ++t) {
-      if (found_[t] || !terms[t].in(line)) continue;
-      found_[t] = 1;
-      if (t < q_.required()) {
-        ++required_;
-      } else {
-        excluded_ = true;
-      }
-    }
-  }
-
-  void testKept(const KeptLine& line) {
-    if (!line.cut) {
-      test(line.text);
-      return;
-    }
-    // A line too long to keep is read again for each term: a literal is
-    // looked for in its pieces and across their edges; a pattern is matched
-    // against the whole line, which is gathered for it when it is not too
-    // long even for that, else in pieces that overlap by TermTest::longest.
-    const auto& terms = q_.terms();
-    for (size_t t = 0; t < terms.size(); ++t) {
-      if (found_[t]) continue;
-      bool holds = false;
-      if (terms[t].isPattern() && line.length <= kWholeLineMost) {
-        std::string whole;
-        keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });
-        holds = terms[t].in(whole);
-      } else {
-        PieceScan scan(terms[t]);
-        keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
-        holds = scan.found();
-      }
-      if (!holds) continue;
-      found_[t] = 1;
-      if (t < q_.required()) {
-        ++required_;
-      } else {
-        excluded_ = true;
-      }
-    }
-  }
-
-  void record(uint64_t offset) {
-    ring_[static_cast<size_t>(next_ % kRing)] = offset;
-    ++next_;
-    heldFrom_ = std::max(heldFrom_, next_ - kRing);
-  }
-
-  // Reads line next_: into `view` when it stands whole in the buffer (and
-  // is no longer than a kept line), else into kept_; `stop` gets whether
-  // the stop test holds in it. Returns whether it went into `view`.
-  bool read(std::string_view& view, bool& stop) {
-    LineReader& in = ws_.srcFile;
-    record(in.offset());
-    for (;;) {
-      const std::string_view b = in.buffered();
-      const char* p = b.empty() ? nullptr : findLineByte(b.data(), b.size());
-      if (p != nullptr) {
-        const size_t length = static_cast<size_t>(p - b.data());
-        size_t after = 0;
-        if (*p == kLf) {
-          after = length + 1;
-        } else if (*p == kCr && length + 1 < b.size() && p[1] == kLf) {
-          after = length + 2;
-        }
-        if (after == 0 || length > ws_.keptLineLimit) break;  // read by the line rules
-        view = b.substr(0, length);
-        in.consume(after);
-        stop = stops_.in(view);
-        return true;
-      }
-      if (in.atFileEnd() || in.full() || in.fill() == 0) break;
-    }
-    stop = readKept(ws_, kept_, &stops_);
-    return false;
-  }
-
-  // Makes the next read give line `line`.
-  void goTo(int64_t line) {
-    LineReader& in = ws_.srcFile;
-    if (line < next_) {
-      if (line >= heldFrom_) {
-        in.seek(ring_[static_cast<size_t>(line % kRing)]);
-        next_ = line;
-      } else {
-        // Further back than the ring reaches (a window before line 1):
-        // from the first line again.
-        in.seek(0);
-        next_ = 1;
-        heldFrom_ = 1;
-      }
-    }
-    int64_t n = line - next_;
-    if (n > kRing) {
-      discardLines(in, n - kRing);
-      next_ += n - kRing;
-      heldFrom_ = next_;
-      n = kRing;
-    }
-    for (; n > 0; --n) {
-      record(in.offset());
-      discardLine(in);
-    }
-  }
-
   WorkingState& ws_;
   const WorkingState& table_;
   const StopTest& stops_;
-  const QueryTest& q_;
-  std::vector<char> found_;  // per term: found in the session so far
-  size_t required_ = 0;      // required terms found
-  bool excluded_ = false;    // a term that must not occur was found
-  KeptLine kept_;
-  const bool runs_;  // whether runs of lines may be searched at once
-  // How many of the last lines' starts a window can go back to: a window
-  // starts at most -offset lines above its start-mark line, and the session
-  // before read no further than the line before that mark (a window above
-  // line 1 reads from the first line again).
-  const int64_t keep_;
-  RunMemo plainRuns_;
-  int64_t next_;  // the number of the line the next read gives
-  // ring_[n % kRing] is the start of line n, for n from heldFrom_ to next_ - 1.
-  std::array<uint64_t, kRing> ring_{};
-  int64_t heldFrom_;
+  SessionCursor cursor_;
+  QuerySink sink_;
 };
 
 // Groups of consecutive sessions for the workers: each after the first
@@ -497,10 +330,13 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
     const FindInParts parts(stops, test, win.offsetValue());
     std::vector<int64_t> open;
     CaptionedReads captioned(win, st.srcPath);
-    const bool together = scanAndFind(st, captioned, parts, result.sessions, open);
-    if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) return result;  // refused
+    const ScanRun run = scanAndFind(st, captioned, parts, result.sessions, open);
+    if (run == ScanRun::kRefused) return result;
+    // A table of the file as it no longer is would be searched by the wrong
+    // line numbers: a file that changed while it was scanned fails the find.
+    if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.srcPath);
     win.setTitle(fileTitle(st.srcPath));
-    if (together && st.lineOffset == win.offsetValue()) {
+    if (run == ScanRun::kShared && st.lineOffset == win.offsetValue()) {
       result.total = st.sessTotal;
       result.stamp = findStamp(st, q);
       if (open.empty()) return result;

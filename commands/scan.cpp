@@ -451,14 +451,14 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
             ExportInScan* exporting);
 
 // The scan, with a find or an export in the same pass when `find` or
-// `exporting` is given; whether it was shared among workers.
-bool scanWith(WorkingState& st, Window& win, const FindInScan* find,
-              ExportInScan* exporting = nullptr) {
+// `exporting` is given: refused, or how it was read.
+ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
+                 ExportInScan* exporting = nullptr) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
     win.showMessage(noticeText(Notice::noStartMark));
-    return false;
+    return ScanRun::kRefused;
   }
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
@@ -466,11 +466,11 @@ bool scanWith(WorkingState& st, Window& win, const FindInScan* find,
   if (st.marksAreRegex) {
     const TermTest pattern(st.startMark, st.encoding, false, true);
     (void)stopTestFor(st);
-    return scanBy(st, win, pattern, find, exporting);
+    return scanBy(st, win, pattern, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
   }
   const Finder mark(encoded(st, st.startMark), st.encoding);
   (void)stopTestFor(st);
-  return scanBy(st, win, mark, find, exporting);
+  return scanBy(st, win, mark, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
 }
 
 // What a mark is to the scan: a text holding a line-break byte is read a
@@ -529,18 +529,20 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
                         uint64_t& linesBefore, int64_t& written,
                         const std::function<void()>& open) {
   ExportInScan with{part, linesBefore, written, open};
-  return scanWith(st, win, nullptr, &with);
+  return scanWith(st, win, nullptr, &with) == ScanRun::kShared;
 }
 
-bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
-                 std::vector<int64_t>& open) {
+ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
+                    std::vector<int64_t>& found, std::vector<int64_t>& open) {
   found.clear();
   open.clear();
   const FindInScan with{find, found, open};
-  if (scanWith(st, win, &with)) return true;
-  found.clear();
-  open.clear();
-  return false;
+  const ScanRun run = scanWith(st, win, &with);
+  if (run != ScanRun::kShared) {
+    found.clear();
+    open.clear();
+  }
+  return run;
 }
 
 }  // namespace sieve
