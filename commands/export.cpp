@@ -14,6 +14,7 @@
 #include "session/output_form.h"
 #include "session/session_pass.h"
 #include "session/session_window.h"
+#include "session/shared_sessions.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"
@@ -210,99 +211,32 @@ class Selection {
 // on as the pass does after each session (ProgressCaption::advance gives the
 // same captions), and tells the window how far the source is read. curLine
 // ends as the last group leaves it.
-struct GroupStart {
-  int64_t session;
-  ResumeIndex::Point from;
-};
 struct GroupEnd {
   KeptLine curLine;
 };
-
-// The groups, or none when the export is better not shared (one group).
-std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
-  std::vector<GroupStart> groups{{1, ResumeIndex::Point{}}};
-  const auto offsetOf = [&](int64_t k) {
-    ResumeIndex::Point p;
-    st.resume.pointFor(k, p);
-    return p.offset;
-  };
-  // The points rise with the sessions: each lies before its start-mark line
-  // and no earlier than the point before.
-  uint64_t cut = part;
-  for (int64_t from = 2; from <= st.sessTotal;) {
-    int64_t lo = from, hi = st.sessTotal + 1;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      if (offsetOf(mid) < cut) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo > st.sessTotal) break;
-    ResumeIndex::Point p;
-    st.resume.pointFor(lo, p);
-    if (p.line <= exportWindow(st, lo).skipCount()) groups.push_back({lo, p});
-    cut = p.offset + part;
-    from = lo + 1;
-  }
-  if (groups.size() < 2) groups.clear();
-  return groups;
-}
-
-// The groups done by the workers, written by the calling thread. Throws
-// NoWorkers, having written nothing, when no worker thread can be made.
-void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
-               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part, const std::vector<int64_t>* only);
 
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<int64_t>* only) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
-  unsigned workers = workerCount(st);
+  const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<GroupStart> groups =
-      part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
+  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
   if (groups.empty()) return false;
-
-  st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
-  try {
-    runGroups(st, win, stops, progress, groups, workers, size, part, only);
-  } catch (const NoWorkers&) {
-    reportReads(st, win);  // the pass on this thread reads from the start
-    return false;
-  }
-  return true;
-}
-
-void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
-               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part, const std::vector<int64_t>* only) {
-  workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
-  std::vector<std::unique_ptr<WorkingState>> crew;
-  for (unsigned i = 0; i < workers; ++i) {
-    crew.push_back(workerState(st));
-    crew.back()->lineOffset = st.lineOffset;
-  }
   const KeptLine firstCurLine = st.curLine;
   const int64_t total = st.sessTotal;
-  const auto lastOf = [&](size_t g) {
-    return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
-  };
   using Work = OrderedWork<OutputBlock, GroupEnd>;
   uint64_t linesBefore = 0;  // of the export, before the group being taken
   try {
-    Work::run(
-        workers, groups.size(), outputLimits<Work>(workers, part),
-        [&](size_t g, unsigned worker, Work::Out& out) {
-          WorkingState& ws = *crew[worker];
+    return shareSessions<OutputBlock, GroupEnd>(
+        st, win, groups, workers, outputLimits<Work>(workers, part),
+        [&](WorkingState& ws) { ws.lineOffset = st.lineOffset; },
+        [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
           sendBlocksTo(ws.filFile, out);
-          ws.curLine = g == 0 ? firstCurLine : KeptLine();
-          ws.srcFile.seek(groups[g].from.offset);
-          ExportPass pass(ws, stops, groups[g].from.line);
+          ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          ExportPass pass(ws, stops, group.from.line);
           Selection selection(only);
-          for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
+          for (int64_t k = group.first; k <= group.last; ++k) {
             selection.session(st, k, ws.filFile, [&](LineWriter& to) {
               pass.writeTo(to);
               pass.session(st, k);
@@ -314,14 +248,11 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         [&](size_t, const OutputBlock& block) {
           st.filFile.copyBlock(std::string_view(block.data(), block.size()));
         },
-        [&](size_t g, GroupEnd& end) {
-          const int64_t last = lastOf(g);
-          st.sessNum = last + 1;
-          progress.advance(groups[g].session, last + 1, total + 1);
-          win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
-          if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+        [&](const SessionGroup& group, GroupEnd& end) {
+          st.sessNum = group.last + 1;
+          progress.advance(group.first, group.last + 1, total + 1);
+          if (group.last == total) st.curLine = std::move(end.curLine);
           linesBefore = st.filFile.linesWritten();
-          return true;
         });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.

@@ -16,6 +16,7 @@
 #include "session/display.h"
 #include "session/session_pass.h"
 #include "session/session_window.h"
+#include "session/shared_sessions.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"
@@ -131,40 +132,6 @@ class FindPass {
   QuerySink sink_;
 };
 
-// Groups of consecutive sessions for the workers: each after the first
-// begins at a session whose resume point lies a part's bytes past the
-// group before's and at or before the line before its window.
-struct Group {
-  int64_t first;
-  ResumeIndex::Point from;
-};
-
-std::vector<Group> groupsOf(const WorkingState& st, uint64_t part) {
-  std::vector<Group> groups{{1, ResumeIndex::Point{}}};
-  ResumeIndex::Point p;
-  uint64_t cut = part;
-  int64_t lo = 2;
-  while (lo <= st.sessTotal) {
-    // The points rise with the sessions: the first at or past the cut.
-    int64_t hi = st.sessTotal + 1;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      st.resume.pointFor(mid, p);
-      if (p.offset < cut) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo > st.sessTotal) break;
-    st.resume.pointFor(lo, p);
-    if (p.line <= exportWindow(st, lo).skipCount()) groups.push_back({lo, p});
-    cut = p.offset + part;
-    ++lo;
-  }
-  return groups;
-}
-
 using Numbers = std::vector<int64_t>;
 struct GroupDone {};
 
@@ -172,53 +139,34 @@ struct GroupDone {};
 bool findShared(WorkingState& st, Window& win, const StopTest& stops, const QueryTest& q,
                 ProgressCaption& progress, Numbers& found) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
-  unsigned workers = workerCount(st);
-  const uint64_t part = canResume(st) ? partBytes(size, workers) : 0;
-  if (part == 0) return false;
-  const std::vector<Group> groups = groupsOf(st, part);
-  if (groups.size() < 2) return false;
-  workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
-  std::vector<std::unique_ptr<WorkingState>> crew;
-  for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
+  const unsigned workers = workerCount(st);
+  const std::vector<SessionGroup> groups =
+      sessionGroups(st, canResume(st) ? partBytes(size, workers) : 0, size);
+  if (groups.empty()) return false;
   constexpr size_t kPiece = 4096;
   using Work = OrderedWork<Numbers, GroupDone>;
-  st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
-  try {
-    Work::run(
-        workers, groups.size(), {2 * size_t{workers}, 4 * kPiece},
-        [&](size_t g, unsigned worker, Work::Out& out) {
-          WorkingState& ws = *crew[worker];
-          ws.srcFile.seek(groups[g].from.offset);
-          FindPass pass(ws, st, stops, q, groups[g].from.line);
-          const int64_t last = g + 1 < groups.size() ? groups[g + 1].first - 1 : st.sessTotal;
-          Numbers piece = out.spare();
-          piece.clear();
-          for (int64_t k = groups[g].first; k <= last; ++k) {
-            if (!pass.holds(k)) continue;
-            piece.push_back(k);
-            if (piece.size() == kPiece) {
-              out.put(std::move(piece), kPiece);
-              piece = out.spare();
-              piece.clear();
-            }
+  return shareSessions<Numbers, GroupDone>(
+      st, win, groups, workers, {2 * size_t{workers}, 4 * kPiece}, [](WorkingState&) {},
+      [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
+        FindPass pass(ws, st, stops, q, group.from.line);
+        Numbers piece = out.spare();
+        piece.clear();
+        for (int64_t k = group.first; k <= group.last; ++k) {
+          if (!pass.holds(k)) continue;
+          piece.push_back(k);
+          if (piece.size() == kPiece) {
+            out.put(std::move(piece), kPiece);
+            piece = out.spare();
+            piece.clear();
           }
-          if (!piece.empty()) out.put(std::move(piece), piece.size());
-          return GroupDone{};
-        },
-        [&](size_t, const Numbers& piece) {
-          found.insert(found.end(), piece.begin(), piece.end());
-        },
-        [&](size_t g, GroupDone&) {
-          const int64_t last = g + 1 < groups.size() ? groups[g + 1].first - 1 : st.sessTotal;
-          progress.show(last * 100 / st.sessTotal);
-          win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
-          return true;
-        });
-  } catch (const NoWorkers&) {
-    reportReads(st, win);
-    return false;
-  }
-  return true;
+        }
+        if (!piece.empty()) out.put(std::move(piece), piece.size());
+        return GroupDone{};
+      },
+      [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },
+      [&](const SessionGroup& group, GroupDone&) {
+        progress.show(group.last * 100 / st.sessTotal);
+      });
 }
 
 // The find within a shared scan's parts: the sessions between two start-mark
