@@ -123,7 +123,7 @@ int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progre
 // whether the end test answers true where it stopped (a line that crosses
 // the limit can end the text past it), and (a line at a time) curLine as it
 // left it.
-struct PartEnd {
+struct CopiedPart {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
@@ -144,12 +144,12 @@ struct Parts {
 };
 
 // The count of part `task` of `parts`, read by `in`.
-PartEnd countPart(LineReader& in, const Parts& parts, size_t task) {
+CopiedPart countPart(LineReader& in, const Parts& parts, size_t task) {
   const uint64_t limit = parts.limitOf(task);
-  if (!seekLineStart(in, task * parts.part, limit)) return PartEnd{0, 0, false, KeptLine()};
+  if (!seekLineStart(in, task * parts.part, limit)) return CopiedPart{0, 0, false, KeptLine()};
   uint64_t last = 0;
   const int64_t n = countLinesToEnd(in, last, limit);
-  return PartEnd{n, last, atEnd(in), KeptLine()};
+  return CopiedPart{n, last, atEnd(in), KeptLine()};
 }
 
 // What the counting pass leaves: lineEnd, and the last line in curLine (the
@@ -229,7 +229,7 @@ class CountBeside {
 
  private:
   struct Counted {
-    PartEnd end{};
+    CopiedPart end{};
     std::exception_ptr error;
     std::atomic<bool> ready{false};
   };
@@ -304,14 +304,14 @@ class SharedPasses {
   int64_t count(uint64_t& lastStart) {
     makeCrew();
     int64_t lines = 0;
-    using Work = OrderedWork<char, PartEnd>;
+    using Work = OrderedWork<char, CopiedPart>;
     Work::run(
         workers_, parts_.count, {2 * size_t{workers_}, 1},
         [&](size_t task, unsigned worker, Work::Out&) {
           return countPart(crew_[worker]->srcFile, parts_, task);
         },
         [](size_t, char) {},
-        [&](size_t task, const PartEnd& end) {
+        [&](size_t task, const CopiedPart& end) {
           if (end.lines > 0) {
             lines += end.lines;
             lastStart = end.lastStart;
@@ -346,7 +346,7 @@ class SharedPasses {
     makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
-    using Work = OrderedWork<OutputBlock, PartEnd>;
+    using Work = OrderedWork<OutputBlock, CopiedPart>;
     uint64_t linesBefore = 0;  // of the copy, before the part being taken
     // Until the count is whole, the parts taken (and their lines) wait to
     // be told, and the line the last of them left waits for curLine.
@@ -378,7 +378,7 @@ class SharedPasses {
             if (beside) beside->countAhead(ws.srcFile, task);
             sendBlocksTo(ws.bakFile, out);
             const uint64_t limit = parts_.limitOf(task);
-            PartEnd end{};
+            CopiedPart end{};
             if (!seekLineStart(ws.srcFile, task * parts_.part, limit)) {
               ws.bakFile.close();
               return end;  // no line starts in the part
@@ -399,7 +399,7 @@ class SharedPasses {
           [&](size_t, const OutputBlock& block) {
             st_.bakFile.copyBlock(std::string_view(block.data(), block.size()));
           },
-          [&](size_t task, PartEnd& end) {
+          [&](size_t task, CopiedPart& end) {
             if (end.lines > 0) {
               total.lines += end.lines;
               total.lastStart = end.lastStart;

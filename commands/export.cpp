@@ -113,8 +113,11 @@ class ExportPass {
   BodyWriter body_;
 };
 
-// One session by the pass, its end written after it.
-void exportOne(WorkingState& st, ExportPass& pass, int64_t k) { pass.session(st, k); }
+// Where session k goes, and what follows once it is written.
+struct SessionOutputs {
+  std::function<LineWriter&(int64_t k)> open;
+  std::function<void(int64_t k)> done;
+};
 
 // The chosen sessions, on this thread, in table order. A session is read as
 // the pass over all of them reads it: from the first line, or from a resume
@@ -122,12 +125,6 @@ void exportOne(WorkingState& st, ExportPass& pass, int64_t k) { pass.session(st,
 // window starts at line 1 or before (the first few) takes a line from the
 // session before, the curLine it leaves, so those before a chosen one are
 // read too, into no file.
-// Where session k goes, and what follows once it is written.
-struct SessionOutputs {
-  std::function<LineWriter&(int64_t k)> open;
-  std::function<void(int64_t k)> done;
-};
-
 void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<SessionRange>& chosen, const SessionOutputs& outputs) {
   ExportPass pass(st, stops);
@@ -151,10 +148,10 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
       for (; next < k; ++next) {
         if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
-        exportOne(st, *current, next);
+        current->session(st, next);
       }
       current->writeTo(outputs.open(k));
-      exportOne(st, *current, k);
+      current->session(st, k);
       outputs.done(k);
       next = k + 1;
       st.sessNum = k + 1;
@@ -388,7 +385,7 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
       }
       selection.session(st, k, st.filFile, [&](LineWriter& to) {
         pass.writeTo(to);
-        exportOne(st, pass, k);
+        pass.session(st, k);
       });
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));

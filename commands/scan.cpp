@@ -75,12 +75,6 @@ void scanLines(WorkingState& st, const LineTest& mark) {
   }
 }
 
-// The same pass over runs of whole lines at once: the mark is searched
-// across a run's bytes, and the lines before each hit counted in the same
-// pass; a line that breaks a run is read on its own. It reads the lines of
-// st.srcFile from where it stands that start before a limit, to the end
-// test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
-// counting from 1 at the first line it reads.
 // The first place in [hay, hay + n) that `mark` finds, and the LFs before
 // it (or in all when it finds none): the text's search counts them in the
 // same pass, a pattern's lines are counted after.
@@ -93,6 +87,12 @@ inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size
   return hit;
 }
 
+// The same pass over runs of whole lines at once: the mark is searched
+// across a run's bytes, and the lines before each hit counted in the same
+// pass; a line that breaks a run is read on its own. It reads the lines of
+// st.srcFile from where it stands that start before a limit, to the end
+// test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
+// counting from 1 at the first line it reads.
 template <typename Mark, typename OnMark>
 class RunScan {
  public:
@@ -259,7 +259,7 @@ using PartMarks = std::vector<PartMark>;
 // A line that crosses the limit can end the text past it: its second 0x1A
 // lies beyond the limit, and the next part, which begins past that line's
 // LF, must not be taken.
-struct PartEnd {
+struct ScannedPart {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
@@ -270,22 +270,8 @@ struct PartEnd {
   int64_t exported = 0;  // with an export: the sessions it wrote
 };
 
-// The scan shared among workers. The file is cut into parts of `part` bytes;
-// a worker scans the lines that start in its part (io/line_rules.h,
-// seekLineStart) with RunScan, reading a line that crosses the part's end to
-// its end; the calling thread stitches the parts in order:
-// - line numbers: a part's n-th line is line n of the file plus the lines of
-//   all the parts before it;
-// - sessions and their resume points: each part's start-mark lines in order,
-//   the point chosen by resumePointFor as scanRuns chooses it, with the
-//   scan's buffer as ScanBuffer tells it;
-// - the end: the first part after which the end test answers true ends the
-//   text, and the parts after it are not taken;
-// - curLine: the last line of the last part that has one, read again.
-// What the file holds is read as scanRuns reads it, so the table, the line
-// count, curLine and the resume points are the ones it makes.
-// A find in the same pass (scan_find.h), when given, runs on each part's
-// lines after its scan and adds its numbers to `found` and `open`.
+// A find in the same pass (scan_find.h): it runs on each part's lines after
+// its scan and adds its numbers to `found` and `open`.
 struct FindInScan {
   const PartFind& find;
   std::vector<int64_t>& found;
@@ -326,6 +312,20 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
   return next != 0 ? PartTail{next, true} : PartTail{forward.lines(), false};
 }
 
+// The scan shared among workers. The file is cut into parts of `part` bytes;
+// a worker scans the lines that start in its part (io/line_rules.h,
+// seekLineStart) with RunScan, reading a line that crosses the part's end to
+// its end; the calling thread stitches the parts in order:
+// - line numbers: a part's n-th line is line n of the file plus the lines of
+//   all the parts before it;
+// - sessions and their resume points: each part's start-mark lines in order,
+//   the point chosen by resumePointFor as scanRuns chooses it, with the
+//   scan's buffer as ScanBuffer tells it;
+// - the end: the first part after which the end test answers true ends the
+//   text, and the parts after it are not taken;
+// - curLine: the last line of the last part that has one, read again.
+// What the file holds is read as scanRuns reads it, so the table, the line
+// count, curLine and the resume points are the ones it makes.
 template <typename Mark>
 void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
                 unsigned workers, const FindInScan* find = nullptr,
@@ -338,7 +338,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
 
   constexpr size_t kMarksPerPiece = 4096;
-  using Work = OrderedWork<ScanPiece, PartEnd>;
+  using Work = OrderedWork<ScanPiece, ScannedPart>;
   // With an export the weights are bytes, the output's and the marks'.
   const typename Work::Limits limits =
       exporting != nullptr ? outputLimits<Work>(workers, part)
@@ -356,7 +356,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         WorkingState& ws = *crew[worker];
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}, 0};
+        if (!seekLineStart(ws.srcFile, begin, limit)) return ScannedPart{0, 0, false, 0, {}, {}, 0};
         const uint64_t first = ws.srcFile.offset();
         // A spare keeps the room of the kind it is taken for, and gives back
         // the other's: the spares' memory stays that of one kind each.
@@ -383,7 +383,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         });
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
-        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
+        ScannedPart end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
@@ -417,7 +417,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           previous = {m.lineStart, line};
         }
       },
-      [&](size_t task, const PartEnd& end) {
+      [&](size_t task, const ScannedPart& end) {
         if (find != nullptr) {
           // The part's sessions are the last end.marks recorded.
           const int64_t before = st.sessTotal - end.marks;
