@@ -91,7 +91,7 @@ class ExportPass {
   LineWriter& output() { return body_.output(); }
 
   // Session k of `table`, its end written after it.
-  void session(const WorkingState& table, int64_t k) {
+  void session(const WindowTable& table, int64_t k) {
     const LineRange lines = exportWindow(table, k);
     const int64_t skip = lines.skipCount();
     if (skip <= 0) {
@@ -148,10 +148,10 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
       for (; next < k; ++next) {
         if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
-        current->session(st, next);
+        current->session(windowTableOf(st), next);
       }
       current->writeTo(outputs.open(k));
-      current->session(st, k);
+      current->session(windowTableOf(st), k);
       outputs.done(k);
       next = k + 1;
       st.sessNum = k + 1;
@@ -236,7 +236,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
           for (int64_t k = group.first; k <= group.last; ++k) {
             selection.session(st, k, ws.filFile, [&](LineWriter& to) {
               pass.writeTo(to);
-              pass.session(st, k);
+              pass.session(windowTableOf(st), k);
             });
           }
           ws.filFile.close();
@@ -385,7 +385,7 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
       }
       selection.session(st, k, st.filFile, [&](LineWriter& to) {
         pass.writeTo(to);
-        pass.session(st, k);
+        pass.session(windowTableOf(st), k);
       });
       st.sessNum = k + 1;
       progress.show((k + 1) * 100 / (st.sessTotal + 1));
@@ -466,26 +466,26 @@ class ExportInParts : public PartExport {
         fromLine -= back;
       }
     }
-    WorkingState table(1);  // its readers and writers are never used
+    TableOfPart table;
     const auto n = static_cast<int64_t>(lines.size());
-    for (int64_t j = 1; j <= n; ++j)
-      table.sessStart.set(j, base + lines[static_cast<size_t>(j - 1)]);
+    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, base + lines[static_cast<size_t>(j - 1)]);
     table.lineOffset = offset_;
     if (tail.nextFound) {
-      table.sessStart.set(n + 1, base + partLines + tail.lines);
-      table.sessTotal = n + 1;
+      table.starts.set(n + 1, base + partLines + tail.lines);
+      table.sessions = n + 1;
     } else {
-      table.sessTotal = n;
+      table.sessions = n;
       table.lineEnd = base + partLines + tail.lines + 1;
     }
     std::vector<int64_t> chosen;
     if (choice_ != nullptr) {
-      choice_->choose(ws, from, fromLine, table, n, chosen);
+      choice_->choose(ws, from, fromLine, table.windows(), n, chosen);
       if (chosen.empty()) return 0;
     }
     ws.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
-    const auto exportOne = [&](int64_t j) { pass.session(table, j); };
+    const WindowTable windows = table.windows();
+    const auto exportOne = [&](int64_t j) { pass.session(windows, j); };
     if (choice_ == nullptr) {
       for (int64_t j = 1; j <= n; ++j) exportOne(j);
       return n;

@@ -94,7 +94,7 @@ class FindPass {
  public:
   // The reader of `ws` stands at the start of line `firstLine`; `table` is
   // the table whose sessions are searched.
-  FindPass(WorkingState& ws, const WorkingState& table, const StopTest& stops, const QueryTest& q,
+  FindPass(WorkingState& ws, const WindowTable& table, const StopTest& stops, const QueryTest& q,
            int64_t firstLine = 1)
       : ws_(ws),
         table_(table),
@@ -108,7 +108,7 @@ class FindPass {
     if (count == 0) return false;
     const int64_t skip = w.skipCount();
     cursor_.goTo(skip <= 0 ? 1 : skip + 1);
-    const int64_t notOurs = k < table_.sessTotal ? table_.sessStart[k + 1] : 0;
+    const int64_t notOurs = k < table_.sessions ? table_.starts[k + 1] : 0;
     sink_.leaveOut(notOurs);
     sink_.decision().restart();
     // Runs of whole lines are searched at once, but not where the window
@@ -126,7 +126,7 @@ class FindPass {
 
  private:
   WorkingState& ws_;
-  const WorkingState& table_;
+  const WindowTable table_;
   const StopTest& stops_;
   SessionCursor cursor_;
   QuerySink sink_;
@@ -148,7 +148,7 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
   return shareSessions<Numbers, GroupDone>(
       st, win, groups, workers, {2 * size_t{workers}, 4 * kPiece}, [](WorkingState&) {},
       [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
-        FindPass pass(ws, st, stops, q, group.from.line);
+        FindPass pass(ws, windowTableOf(st), stops, q, group.from.line);
         Numbers piece = out.spare();
         piece.clear();
         for (int64_t k = group.first; k <= group.last; ++k) {
@@ -184,15 +184,15 @@ class FindInParts : public PartFind, public PartChoice {
 
   void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
               std::vector<int64_t>& found, std::vector<int64_t>& open) const override {
-    WorkingState table(1);  // its readers and writers are never used
+    TableOfPart table;
     const auto n = static_cast<int64_t>(lines.size());
-    for (int64_t j = 1; j <= n; ++j) table.sessStart.set(j, lines[static_cast<size_t>(j - 1)]);
-    table.sessTotal = n;
+    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, lines[static_cast<size_t>(j - 1)]);
+    table.sessions = n;
     table.lineOffset = offset_;
     ws.srcFile.seek(begin);
-    FindPass pass(ws, table, stops_, q_);
+    FindPass pass(ws, table.windows(), stops_, q_);
     for (int64_t j = 1; j <= n; ++j) {
-      if (j == n || table.sessStart[j] + offset_ < 1) {
+      if (j == n || table.starts[j] + offset_ < 1) {
         open.push_back(j);
       } else if (pass.holds(j)) {
         found.push_back(j);
@@ -200,7 +200,7 @@ class FindInParts : public PartFind, public PartChoice {
     }
   }
 
-  void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WorkingState& table,
+  void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WindowTable& table,
               int64_t n, std::vector<int64_t>& chosen) const override {
     ws.srcFile.seek(from);
     FindPass pass(ws, table, stops_, q_, fromLine);
@@ -255,7 +255,7 @@ bool holdsAlone(WorkingState& st, const StopTest& stops, const QueryTest& q, int
   ResumeIndex::Point p;
   if (!st.resume.pointFor(k, p) || p.line > exportWindow(st, k).skipCount()) p = {};
   st.srcFile.seek(p.offset);
-  FindPass pass(st, st, stops, q, p.line);
+  FindPass pass(st, windowTableOf(st), stops, q, p.line);
   return pass.holds(k);
 }
 
@@ -313,7 +313,7 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   // The caption of long work, as the export shows it, then the file's title.
   ProgressCaption progress(win, fileNamePart(st.srcPath));
   if (workerCount(st) <= 1 || !findShared(st, win, stops, test, progress, result.sessions)) {
-    FindPass pass(st, st, stops, test);
+    FindPass pass(st, windowTableOf(st), stops, test);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
       if (pass.holds(k)) result.sessions.push_back(k);
       progress.show(k * 100 / st.sessTotal);
