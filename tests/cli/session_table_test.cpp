@@ -23,7 +23,7 @@ std::string printed(const WorkingState& st) {
   return all;
 }
 
-TEST(SessionTable, TheRowsAreTheSameHoweverTheyAreFormatted) {
+TEST(CliSessionTable, TheRowsAreTheSameHoweverTheyAreFormatted) {
   WorkingState st;
   st.encoding = Encoding::kUtf8;
   const int64_t sessions = 100'003;  // ranges of rows, the last one short
