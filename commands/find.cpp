@@ -217,36 +217,18 @@ class FindInParts : public PartFind, public PartChoice {
 
 // The window as the one-pass scan and find tells it how far the reading has
 // got: also as the caption of long work, which the scan alone does not show.
-class CaptionedReads : public Window {
+class CaptionedReads final : public WindowWrapper {
  public:
   CaptionedReads(Window& win, const std::string& srcPath)
-      : win_(win), progress_(win, fileNamePart(srcPath)) {}
+      : WindowWrapper(win), progress_(win, fileNamePart(srcPath)) {}
 
-  std::string fieldText(Field f) override { return win_.fieldText(f); }
-  void setFieldText(Field f, const std::string& text) override { win_.setFieldText(f, text); }
-  int offsetValue() override { return win_.offsetValue(); }
-  void setOffsetValue(int value) override { win_.setOffsetValue(value); }
-  bool isChecked(Box box) override { return win_.isChecked(box); }
-  void setEnabled(Control c, bool enabled) override { win_.setEnabled(c, enabled); }
-  void clearView() override { win_.clearView(); }
-  void appendViewLine(std::string_view line) override { win_.appendViewLine(line); }
-  void appendViewPiece(std::string_view piece) override { win_.appendViewPiece(piece); }
-  void refreshView() override { win_.refreshView(); }
-  void redrawView() override { win_.redrawView(); }
-  void setTitle(const ShownText& title) override { win_.setTitle(title); }
   void showReadProgress(uint64_t done, uint64_t total) override {
-    win_.showReadProgress(done, total);
+    WindowWrapper::showReadProgress(done, total);
     if (total > 0)
       progress_.show(static_cast<int64_t>(std::min<uint64_t>(done, total) * 100 / total));
   }
-  void showMessage(const ShownText& message) override { win_.showMessage(message); }
-  void showWarning(const ShownText& warning) override { win_.showWarning(warning); }
-  std::optional<std::string> askForFile(const std::string& dir) override {
-    return win_.askForFile(dir);
-  }
 
  private:
-  Window& win_;
   ProgressCaption progress_;
 };
 
