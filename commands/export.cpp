@@ -14,7 +14,7 @@
 #include "session/output_form.h"
 #include "session/session_pass.h"
 #include "session/session_window.h"
-#include "session/shared_sessions.h"
+#include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"

@@ -16,7 +16,7 @@
 #include "session/display.h"
 #include "session/session_pass.h"
 #include "session/session_window.h"
-#include "session/shared_sessions.h"
+#include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"

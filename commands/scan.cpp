@@ -12,6 +12,7 @@
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/runs_of_lines.h"
+#include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/finder.h"
@@ -326,16 +327,13 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
 // - curLine: the last line of the last part that has one, read again.
 // What the file holds is read as scanRuns reads it, so the table, the line
 // count, curLine and the resume points are the ones it makes.
+// Returns false, having begun nothing, when no worker thread can be made.
 template <typename Mark>
-void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
+bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
                 unsigned workers, const FindInScan* find = nullptr,
                 ExportInScan* exporting = nullptr) {
-  // The parts' ends are told instead of each read.
-  st.srcFile.watchReads(nullptr);
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
   workers = static_cast<unsigned>(std::min<size_t>(workers, parts));
-  std::vector<std::unique_ptr<WorkingState>> crew;
-  for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
 
   constexpr size_t kMarksPerPiece = 4096;
   using Work = OrderedWork<ScanPiece, ScannedPart>;
@@ -350,10 +348,9 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   Point previous;
   int64_t linesBefore = 0;
   uint64_t lastStart = 0;
-  Work::run(
-      workers, parts, limits,
-      [&](size_t task, unsigned worker, Work::Out& out) {
-        WorkingState& ws = *crew[worker];
+  const bool shared = shareWork<ScanPiece, ScannedPart>(
+      st, win, parts, workers, limits, [](WorkingState&) {},
+      [&](size_t task, WorkingState& ws, typename Work::Out& out) {
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
         if (!seekLineStart(ws.srcFile, begin, limit)) return ScannedPart{0, 0, false, 0, {}, {}, 0};
@@ -432,14 +429,16 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           exporting->linesBefore = st.filFile.linesWritten();
           exporting->written += end.exported;
         }
-        win.showReadProgress(std::min<uint64_t>(size, (task + 1) * part), size);
         return !end.ended;
-      });
+      },
+      [&](size_t task) { return std::min<uint64_t>(size, (task + 1) * part); });
+  if (!shared) return false;
   st.lineNo = linesBefore + 1;
   if (linesBefore > 0) {
     st.srcFile.seek(lastStart);
     readKept(st, st.curLine);
   }
+  return true;
 }
 
 }  // namespace
@@ -500,12 +499,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
                                                : partBytes(size, workers);
   if (part > 0) {
     if (exporting != nullptr) exporting->open();
-    try {
-      scanShared(st, win, mark, size, part, workers, find, exporting);
-      shared = true;
-    } catch (const NoWorkers&) {
-      reportReads(st, win);  // the reading is told again, read on this thread
-    }
+    shared = scanShared(st, win, mark, size, part, workers, find, exporting);
   }
   if (!shared && runs) {
     scanRuns(st, mark);

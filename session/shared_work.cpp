@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session/shared_sessions.h"
+#include "session/shared_work.h"
 
 #include "session/session_window.h"
 
