@@ -24,6 +24,7 @@ extern char** environ;
 namespace sieve {
 namespace {
 
+using testing::inFolder;
 using testing::readFile;
 using testing::runTool;
 using testing::TempDir;
@@ -127,7 +128,7 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
     TempDir dir;
     dir.write("d.txt", kDigest);
     const ToolRun plain =
-        runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()});
+        runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"}, inFolder(dir.path().string()));
     Piped r = runPiped(dir, {"scan", "-", "-s", "#S"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, plain.out);
@@ -136,10 +137,9 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "File \"stdin\" was successfully filtered and saved as \"stdin_fil.txt\" !!!\n");
-    ASSERT_EQ(
-        runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-            .status,
-        0);
+    ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, inFolder(dir.path().string()))
+                  .status,
+              0);
     EXPECT_EQ(readFile(dir.file("stdin_fil.txt")), readFile(dir.file("d_fil.txt")));
     r = runPiped(dir, {"clean", "-", "-t", "a", "-o", "kept.txt"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -151,8 +151,7 @@ TEST(StandardStreams, OutputToStandardOutput) {
   TempDir dir;
   dir.write("d.txt", kDigest);
   ASSERT_EQ(
-      runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-          .status,
+      runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, inFolder(dir.path().string())).status,
       0);
   const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-"}, kDigest);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -208,7 +207,7 @@ TEST(StandardStreams, UsageErrors) {
       {{"scan", "a.txt", "-s", "#S", "-o", "x"}, "sieveline-cli: unknown option '-o' for scan\n"},
   };
   for (const auto& c : cases) {
-    const ToolRun r = runTool(SIEVELINE_CLI, c.args, ToolOptions{dir.path().string()});
+    const ToolRun r = runTool(SIEVELINE_CLI, c.args, inFolder(dir.path().string()));
     EXPECT_EQ(r.status, 2) << c.args[1];
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
   }
