@@ -35,11 +35,11 @@ TEST(CliLanguage, ARussianDesktopGetsRussianTextsAndTheSameData) {
   }
   auto [english, russian] = both({"export", "src.txt", "-s", "#S"});
   EXPECT_EQ(russian.status, 0);
-  EXPECT_EQ(russian.out, "Файл «src.txt» отфильтрован и сохранён как «src_fil.txt».\n");
+  EXPECT_EQ(russian.out, "Файл «src.txt» отфильтрован и сохранён как «src_fil.txt» !!!\n");
 
   std::tie(english, russian) = both({"show", "src.txt", "-s", "#S", "-n", "9"});
   EXPECT_EQ(russian.status, english.status);
-  EXPECT_EQ(russian.err, "sieveline-cli: Такой сессии нет.\n");
+  EXPECT_EQ(russian.err, "sieveline-cli: Такой сессии нет !!! (в src.txt сессий: 4)\n");
   std::tie(english, russian) = both({"scan", "gone.txt", "-s", "#S"});
   EXPECT_EQ(russian.status, 1);
   EXPECT_EQ(russian.err, "sieveline-cli: gone.txt: Файл не найден.\n");

@@ -156,11 +156,16 @@ TEST(StandardStreams, OutputToStandardOutput) {
   const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-"}, kDigest);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, readFile(dir.file("d_fil.txt")));
-  EXPECT_EQ(r.err, "File \"stdin\" was successfully filtered and saved as \"-\" !!!\n");
+  EXPECT_EQ(r.err, "File \"stdin\" was successfully filtered and written to standard output !!!\n");
+  const Piped some =
+      runPiped(dir, {"export", "-", "-s", "#S", "-o", "-", "--not-containing", "zzz"}, kDigest);
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(some.err, "File \"stdin\": 2 of 2 sessions were written to standard output !!!\n");
   const Piped c =
       runPiped(dir, {"clean", "-", "--empty", "-o", "-", "--line-ends", "lf"}, "x\r\n\r\ny");
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.out, "x\ny\n");
+  EXPECT_EQ(c.err, "Left out of the copy of \"stdin\" on standard output: the empty lines.\n");
   // No temporary file was left in the folder.
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
