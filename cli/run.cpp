@@ -33,6 +33,7 @@
 #include "presets/precedence.h"
 #include "presets/preset_text.h"
 #include "session/state.h"
+#include "text/escaped.h"
 #include "text/paths.h"
 #include "text/text_errors.h"
 
@@ -251,7 +252,7 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   chooseFile(st, win);
   start.enter();
   if (!st.appliedPreset) {
-    std::fprintf(out, "no preset applies to %s\n", s.given.c_str());
+    std::fprintf(out, "no preset applies to %s\n", withControlsEscaped(s.given).c_str());
     return 1;
   }
   print(*st.appliedPreset);

@@ -154,6 +154,7 @@ TEST(CliExportClean, ControlsInNamesAreEscapedInTheMessages) {
   struct Case {
     Args args;
     std::string out;
+    int status = 0;
   };
   const Case cases[] = {
       {{"export", name, "--start", "#S"},
@@ -168,12 +169,13 @@ TEST(CliExportClean, ControlsInNamesAreEscapedInTheMessages) {
        "File \"" + shown +
            ".txt\" was split into 1 files, one a session: \"\\x1b[2J1\\x0ax\" to "
            "\"\\x1b[2J1\\x0ax\" !!!\n"},
+      {{"presets", name, "--no-presets"}, "no preset applies to " + shown + ".txt\n", 1},
   };
   for (const Case& c : cases) {
     Tool t;
     t.source("a #S\r\n\r\n", name);
     const Result r = t.run(c.args);
-    EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[0];
   }
 }

@@ -53,6 +53,22 @@ TEST(CliLanguage, ARussianDesktopGetsRussianTextsAndTheSameData) {
   EXPECT_TRUE(russian.err.starts_with("sieveline-cli: --offset: «x» — не целое число от -7 до 7\n"))
       << russian.err;
 
+  // The refusals of the command line, each in Russian as the English says it.
+  const std::pair<Args, std::string> refusals[] = {
+      {{"find", "src.txt", "-s", "#S"}, "для find нужен хотя бы один --containing TERM"},
+      {{"export", "src.txt", "-s", "#S", "-i"},
+       "для -i и --regex нужен --containing или --not-containing TERM"},
+      {{"scan", "src.txt", "-s", "#S", "--presets="}, "для --presets нужен файл"},
+  };
+  for (const auto& [args, line] : refusals) {
+    std::tie(english, russian) = both(args);
+    EXPECT_EQ(russian.status, 2) << line;
+    EXPECT_TRUE(russian.err.starts_with("sieveline-cli: " + line + "\n")) << russian.err;
+  }
+  std::tie(english, russian) = both({"export", "src.txt", "-s", "#S", "-o", "-"});
+  EXPECT_EQ(russian.status, 0);
+  EXPECT_EQ(russian.err, "Файл «src.txt» отфильтрован и выведен на стандартный вывод !!!\n");
+
   std::tie(english, russian) = both({"--help"});
   EXPECT_EQ(russian.status, 0);
   EXPECT_TRUE(russian.out.starts_with("Использование: sieveline-cli scan   FILE..."))
