@@ -187,6 +187,24 @@ TEST(StandardStreams, AFailureOnStandardOutputNamesTheLine) {
   EXPECT_EQ(r.out, "");
 }
 
+// Started without a standard output (">&-"), the run writes its export
+// whole and only its message fails: no file it opens takes the closed
+// output's place to receive what is printed.
+TEST(StandardStreams, AClosedStandardOutputTakesNothingIn) {
+  TempDir dir;
+  dir.write("d.txt", kDigest);
+  ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S", "-o", "want.txt"},
+                    inFolder(dir.path().string()))
+                .status,
+            0);
+  ToolOptions closed = inFolder(dir.path().string());
+  closed.outClosed = true;
+  const ToolRun r = runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: Standard output is closed.\n");
+  EXPECT_EQ(readFile(dir.file("d_fil.txt")), readFile(dir.file("want.txt")));
+}
+
 TEST(StandardStreams, AClosedPipeEndsTheRunBySigpipe) {
   TempDir dir;
   std::string big;
