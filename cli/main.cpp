@@ -13,7 +13,7 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/said.h"
-#include "commands/messages.h"
+#include "cli/terminal_text.h"
 #include "io/error.h"
 #include "io/temp_files.h"
 #include "l10n/translations.h"
@@ -65,8 +65,8 @@ bool reserveIfClosed(int fd, int flags) {
 int main(int argc, char** argv) {
   using namespace sieve;
   // Standard output opened for reading only: a write to it fails, and is
-  // said as the closed output it is.
-  const bool outClosed = reserveIfClosed(STDOUT_FILENO, O_RDONLY);
+  // said as the closed output it is (standardOutputWritable).
+  reserveIfClosed(STDOUT_FILENO, O_RDONLY);
   reserveIfClosed(STDERR_FILENO, O_WRONLY);
   temp_files::removeOnSignals();
   l10n::loadForLocale();
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     const int err = out != stdout && sink.error != 0 ? sink.error
                     : flushError != 0                ? flushError
                                                      : EIO;
-    cli::sayError(stderr, outClosed
-                              ? cli::said(QT_TRANSLATE_NOOP("Cli", "Standard output is closed."))
+    cli::sayError(stderr, !cli::standardOutputWritable()
+                              ? cli::closedOutputText()
                               : cli::failureText(IoError(ioCodeFromErrno(err))));
     status = failed;
   }

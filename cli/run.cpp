@@ -476,8 +476,14 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     }
   }
   // The messages of a run whose new file goes to standard output go with
-  // the errors.
-  if (o.output && *o.output == "-") out = err;
+  // the errors; without a standard output nothing is read.
+  if (o.output && *o.output == "-") {
+    if (!standardOutputWritable()) {
+      sayError(err, closedOutputText());
+      return 1;
+    }
+    out = err;
+  }
   refuseSharedOutputs(o.command, sources, o.outDir);
 
   // Read once for all the files, and their problems told once.

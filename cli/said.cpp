@@ -26,6 +26,10 @@ void sayError(std::FILE* err, std::string_view text, std::string_view where) {
 
 void sayWarning(std::FILE* err, std::string_view text) { sayError(err, text, "warning"); }
 
+std::string closedOutputText() {
+  return said(QT_TRANSLATE_NOOP("Cli", "Standard output is closed."));
+}
+
 std::string failureText(const Error& e) { return errorBoxText(l10n::errorMessage(e)); }
 
 }  // namespace sieve::cli

@@ -30,6 +30,9 @@ void sayError(std::FILE* err, std::string_view text, std::string_view where = {}
 // "sieveline-cli: warning: TEXT", as sayError writes it.
 void sayWarning(std::FILE* err, std::string_view text);
 
+// "Standard output is closed.", in the user's language.
+std::string closedOutputText();
+
 // The engine's failure `e` in the user's language, as its box says it.
 std::string failureText(const Error& e);
 

@@ -203,6 +203,14 @@ TEST(StandardStreams, AClosedStandardOutputTakesNothingIn) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sieveline-cli: Standard output is closed.\n");
   EXPECT_EQ(readFile(dir.file("d_fil.txt")), readFile(dir.file("want.txt")));
+  // A new file that would go there is refused before anything is read.
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"export", "d.txt", "-s", "#S", "-o", "-"},
+                           Args{"clean", "d.txt", "--empty", "-o", "-"}}) {
+    const ToolRun o = runTool(SIEVELINE_CLI, args, closed);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.err, "sieveline-cli: Standard output is closed.\n") << args[0];
+  }
 }
 
 TEST(StandardStreams, AClosedPipeEndsTheRunBySigpipe) {
