@@ -919,7 +919,7 @@ output_encoding) не задают иного. С --line-ends source кажда�
     </message>
     <message>
         <source>Proceed filtering !!!</source>
-        <translation>Разбить на сессии</translation>
+        <translation>Разбить на сессии !!!</translation>
     </message>
     <message>
         <source>Delete lines, containing text...</source>

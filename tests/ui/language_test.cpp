@@ -30,7 +30,7 @@ class RussianWindow : public FormTest {
 TEST_F(RussianWindow, CaptionsAndHintsAreRussianTheTitleIsNot) {
   EXPECT_EQ(text("chsBtn"), "Открыть…");
   EXPECT_EQ(w("chsBtn")->toolTip(), "Выбрать файл для работы…");
-  EXPECT_EQ(text("btnProceed"), "Разбить на сессии");
+  EXPECT_EQ(text("btnProceed"), "Разбить на сессии !!!");
   EXPECT_EQ(text("delEmptyBox"), "Без пустых строк");
   EXPECT_EQ(w<QLabel>("Label2")->text(), "Сдвиг начала");
   EXPECT_EQ(w<QGroupBox>("GroupBox1")->title(), "Удалить строки, содержащие текст…");
