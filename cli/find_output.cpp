@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "io/line_rules.h"
+#include "session/session_rows.h"
 #include "session/source.h"
 
 namespace sieve::cli {
@@ -77,6 +78,21 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
   std::fwrite(rows.data(), 1, rows.size(), out);
   requireSourceUnchanged(st, start);
   st.srcFile.close();
+}
+
+void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
+                    const RowOutput& rows, const std::string& file, std::FILE* out) {
+  if (found.sessions.empty()) return;
+  SessionRowReader reader(st);
+  std::string lines;
+  firstMatches(st, q, found.sessions, [&](int64_t k, const std::vector<int64_t>& at) {
+    rows.appendSession(lines, file, reader.read(k), st.encoding, &q.containing, &at);
+    if (lines.size() >= 1 << 16) {
+      std::fwrite(lines.data(), 1, lines.size(), out);
+      lines.clear();
+    }
+  });
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 }  // namespace sieve::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/row_output.h"
 #include "commands/find.h"
 #include "session/state.h"
 
@@ -20,5 +21,11 @@ struct FindPrinting {
 // number of its first shown line, a tab and that line; or "PREFIXCOUNT".
 // The lines are read again from the source, forward, one after another.
 void printFound(WorkingState& st, const FindResult& found, const FindPrinting& how, std::FILE* out);
+
+// find --format: a row for each session of `found`, as the list reads it,
+// with the terms of `q` it must contain and the line of each one's first
+// match, of FILE `file`.
+void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
+                    const RowOutput& rows, const std::string& file, std::FILE* out);
 
 }  // namespace sieve::cli

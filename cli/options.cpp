@@ -143,6 +143,7 @@ enum class Opt {
   kRegex,
   kCount,
   kMarkRegex,
+  kFormat,
 };
 
 struct OptionRule {
@@ -177,6 +178,12 @@ constexpr OptionRule kOptions[] = {
                        "write the session's lines as the source's bytes, also on\n"
                        "                      a terminal (the default to a pipe or a file)"),
      kShowBit},
+    {Opt::kFormat, "", "--format", "FORMAT",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the rows as text (the default), or for programs as\n"
+                       "                      tsv, csv or jsonl (UTF-8, a header row or a\n"
+                       "                      begin and an end object)"),
+     kScanBit | kListBit | kFindBit},
     {Opt::kContaining, "", "--containing", "TERM",
      QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
      kQueryCommands},
@@ -320,6 +327,16 @@ std::vector<SessionRange> sessionsValue(std::string_view text) {
     from = comma + 1;
   }
   return mergedRanges(std::move(ranges));
+}
+
+// A --format value: text, tsv, csv or jsonl.
+RowFormat formatValue(std::string_view text) {
+  if (text == "text") return RowFormat::kText;
+  if (text == "tsv") return RowFormat::kTsv;
+  if (text == "csv") return RowFormat::kCsv;
+  if (text == "jsonl") return RowFormat::kJsonl;
+  throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--format: '%1' is none of text, tsv, csv, jsonl"),
+                        {std::string(text)}));
 }
 
 // A --line-ends value: crlf, lf or source.
@@ -704,6 +721,10 @@ void readValues(const Registered& c, Options& o) {
   o.query.regex = c.count(Opt::kRegex) > 0;
   o.count = c.count(Opt::kCount) > 0;
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
+  if (auto v = c.value(Opt::kFormat)) o.format = formatValue(*v);
+  if (o.count && o.format != RowFormat::kText) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--count and --format: give one of them")));
+  }
   for (const auto& terms : {o.query.containing, o.query.notContaining}) {
     for (const std::string& t : terms) {
       if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));

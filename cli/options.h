@@ -22,6 +22,10 @@ enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kFind, kHel
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
 
+// How scan, list and find write their rows: as text for people (the
+// default), or for programs (cli/row_output.h).
+enum class RowFormat : std::uint8_t { kText, kTsv, kCsv, kJsonl };
+
 // Whether the progress line is drawn on a terminal.
 enum class ProgressChoice {
   kAuto,    // once the run has taken about a second
@@ -80,8 +84,9 @@ struct Options {
 
   // find, export: the sessions that hold it (export: all when empty).
   Query query;
-  bool count = false;      // find: the number of sessions only
-  bool markRegex = false;  // the marks are patterns (a preset may say so too)
+  bool count = false;                   // find: the number of sessions only
+  RowFormat format = RowFormat::kText;  // scan, list, find: --format
+  bool markRegex = false;               // the marks are patterns (a preset may say so too)
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -18,6 +18,7 @@
 #include "cli/batch_window.h"
 #include "cli/find_output.h"
 #include "cli/progress.h"
+#include "cli/row_output.h"
 #include "cli/said.h"
 #include "cli/session_list.h"
 #include "cli/standard_input.h"
@@ -299,8 +300,8 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
-               ProgressLine* progress, const FindPrinting* printing, bool& matched,
-               std::FILE* out) {
+               ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
+               RowOutput* rows) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -318,7 +319,14 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       if (win.notice() != Notice::none) break;
       win.endProgress();
       matched = matched || !found.sessions.empty();
-      printFound(st, found, *printing, out);
+      if (rows != nullptr) {
+        rows->begin(s.given, st.encoding, {});
+        printFoundData(st, found, o.query, *rows, s.given, out);
+        rows->end(s.given,
+                  {st.sessTotal, st.lineEnd - 1, static_cast<int64_t>(found.sessions.size())}, {});
+      } else {
+        printFound(st, found, *printing, out);
+      }
       break;
     }
     case Command::kClean: clean(o, st, win); break;
@@ -343,7 +351,16 @@ class FileRun {
         many_(total > 1),
         book_(std::move(book)),
         total_(total),
-        standardInput_(standardInput) {}
+        standardInput_(standardInput) {
+    if (o.format != RowFormat::kText) {
+      rows_.emplace(o.format,
+                    o.command == Command::kScan   ? RowKind::kScan
+                    : o.command == Command::kFind ? RowKind::kFind
+                                                  : RowKind::kList,
+                    out);
+      rows_->header();
+    }
+  }
 
   // find: whether a session matched in some file.
   bool matched() const { return matched_; }
@@ -366,7 +383,8 @@ class FileRun {
       if (s.given == "-" && s.full.empty()) {
         s.full = standardInput_.path();  // read once, for every "-"
       }
-      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_);
+      const Notice notice =
+          runFile(o_, s, st, win, progress_, &printing, matched_, out_, rows_ ? &*rows_ : nullptr);
       win.endProgress();
       if (notice == Notice::none) {
         printResult(s, st);
@@ -399,6 +417,16 @@ class FileRun {
  private:
   void printResult(const Source& s, WorkingState& st) {
     if (o_.command != Command::kScan && o_.command != Command::kList) return;
+    if (rows_) {
+      rows_->begin(s.given, st.encoding, {});
+      if (o_.command == Command::kScan) {
+        printScanData(st, out_, *rows_, s.given);
+      } else {
+        printSessionData(st, out_, *rows_, s.given);
+      }
+      rows_->end(s.given, {st.sessTotal, st.lineEnd - 1, 0}, {});
+      return;
+    }
     // As head(1) heads each file's lines.
     if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
     headed_ = true;
@@ -424,6 +452,7 @@ class FileRun {
     // among many files, its want is that file's failure.
     if (kind == NoticeKind::kUsage) throw UsageError(text, o_.command);
     if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
+    if (rows_) rows_->error(s.given, text);
     std::fflush(out_);
     sayError(err_, text, kind == NoticeKind::kNoMark ? s.given : std::string());
   }
@@ -433,6 +462,7 @@ class FileRun {
   void fail(WorkingState& st, BatchWindow& win, const Error& e, const Source& s) {
     st.discardOutputs();
     win.endProgress();
+    if (rows_) rows_->error(s.given, failureText(e));
     std::fflush(out_);
     reportFailure(err_, e, &s);
   }
@@ -445,7 +475,8 @@ class FileRun {
   std::shared_ptr<const PresetBook> book_;
   size_t total_;
   StandardInput& standardInput_;
-  bool headed_ = false;  // a "==> FILE <==" line has been printed
+  bool headed_ = false;            // a "==> FILE <==" line has been printed
+  std::optional<RowOutput> rows_;  // with --format, the rows for programs
   bool matched_ = false;
 };
 

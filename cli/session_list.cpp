@@ -21,39 +21,20 @@ namespace {
 // written stay small.
 constexpr int64_t kChunkSessions = 8192;
 
-// The lines of sessions [first, last], formatted.
-std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool utf8) {
+// The lines of sessions [first, last], each formatted by format(row, lines).
+template <typename Format>
+std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, Format&& format) {
   SessionRowReader reader(st);
   std::string lines;
-  char number[24];
-  const auto addNumber = [&](int64_t n) {
-    lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
-  };
-  const auto addText = [&](const std::string& text) {
-    lines += utf8 ? decode(text, st.encoding) : text;
-  };
-  for (int64_t k = first; k <= last; ++k) {
-    const SessionRow row = reader.read(k);
-    addNumber(row.number);
-    lines += '\t';
-    addNumber(row.firstLine);
-    lines += '\t';
-    addText(row.text);
-    lines += '\t';
-    addText(row.trailer);
-    lines += '\t';
-    addNumber(row.lines);
-    lines += '\n';
-  }
+  for (int64_t k = first; k <= last; ++k) format(reader.read(k), lines);
   return lines;
 }
 
-}  // namespace
-
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
-  // The rows are read by as many workers as the commands use, each a chunk
-  // of sessions with a reader of its own, and written in order: a batch of
-  // chunks at a time.
+// The rows of every session, read by as many workers as the commands use,
+// each a chunk of sessions with a reader of its own, and written in order:
+// a batch of chunks at a time.
+template <typename Format>
+void printRows(const WorkingState& st, std::FILE* out, Format&& format) {
   const int64_t chunks = (st.sessTotal + kChunkSessions - 1) / kChunkSessions;
   const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
   for (int64_t batch = 0; batch < chunks; batch += workers) {
@@ -64,7 +45,7 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
       const int64_t first = (batch + i) * kChunkSessions + 1;
       try {
         texts[static_cast<size_t>(i)] =
-            chunkLines(st, first, std::min(st.sessTotal, first + kChunkSessions - 1), utf8);
+            chunkLines(st, first, std::min(st.sessTotal, first + kChunkSessions - 1), format);
       } catch (...) {
         errors[static_cast<size_t>(i)] = std::current_exception();
       }
@@ -79,6 +60,50 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
                   out);
     }
   }
+}
+
+}  // namespace
+
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
+  printRows(st, out, [&](const SessionRow& row, std::string& lines) {
+    char number[24];
+    const auto addNumber = [&](int64_t n) {
+      lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+    };
+    const auto addText = [&](const std::string& text) {
+      lines += utf8 ? decode(text, st.encoding) : text;
+    };
+    addNumber(row.number);
+    lines += '\t';
+    addNumber(row.firstLine);
+    lines += '\t';
+    addText(row.text);
+    lines += '\t';
+    addText(row.trailer);
+    lines += '\t';
+    addNumber(row.lines);
+    lines += '\n';
+  });
+}
+
+void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                      const std::string& file) {
+  printRows(st, out, [&](const SessionRow& row, std::string& lines) {
+    rows.appendSession(lines, file, row, st.encoding);
+  });
+}
+
+void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                   const std::string& file) {
+  std::string lines;
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    rows.appendScanRow(lines, file, k, st.sessStart[k]);
+    if (lines.size() >= 1 << 16) {
+      std::fwrite(lines.data(), 1, lines.size(), out);
+      lines.clear();
+    }
+  }
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 namespace {

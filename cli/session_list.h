@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include <string>
+
+#include "cli/row_output.h"
 #include "session/state.h"
 
 namespace sieve::cli {
@@ -20,5 +23,14 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
 // number and the line number of its start-mark line. Many rows are
 // formatted by st's workers in ranges and written in order.
 void printSessions(const WorkingState& st, std::FILE* out);
+
+// list --format: a row for each session of the table, as printSessionList
+// reads them, of FILE `file`.
+void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                      const std::string& file);
+
+// scan --format: a row for each session, its start-mark line's number.
+void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                   const std::string& file);
 
 }  // namespace sieve::cli

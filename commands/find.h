@@ -62,6 +62,14 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q);
 bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
                              const std::function<void()>& onePass);
 
+// For each session of `sessions` (numbers of the table in order, each one
+// that holds `q`), calls take(k, lines): lines[i] is the line number of the
+// first line that holds q.containing[i] among those the find tests for k
+// (its body, then its trailer line). Reads only as far into each session as
+// its last term's first line. Throws IoError; a source that changed fails.
+void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take);
+
 // Shows session k (of the table) as "Let's go !" shows it, leaving the
 // go-to field as it is: a session a find found.
 void showFound(WorkingState& st, Window& win, int64_t k);

@@ -142,6 +142,8 @@ SessionRow SessionRowReader::read(int64_t k) {
   }
   in.seek(from.offset);
   if (skip - from.line + 1 > 0) passOver(in, skip - from.line + 1);
+  row.offset = in.offset();
+  uint64_t counted = row.offset;  // where the lines counted so far end
 
   const bool runs = stops.plainInRuns();
   for (int64_t i = 0; i < w.readCount() && !atEnd(in);) {
@@ -166,6 +168,7 @@ SessionRow SessionRowReader::read(int64_t k) {
         in.consume(lines.size());
         i += n;
         row.lines += n;
+        counted = in.offset();
         if (hit == LineTest::npos || n == 0) {
           if (hit == LineTest::npos) continue;
         } else {
@@ -191,7 +194,9 @@ SessionRow SessionRowReader::read(int64_t k) {
     }
     ++row.lines;
     ++i;
+    counted = in.offset();
   }
+  row.bytes = counted - row.offset;
   endAtCharacter(row.text, st.encoding);
   endAtCharacter(row.trailer, st.encoding);
   return row;

@@ -625,6 +625,22 @@ output_encoding) не задают иного. С --line-ends source кажда�
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>write the rows as text (the default), or for programs as
+                      tsv, csv or jsonl (UTF-8, a header row or a
+                      begin and an end object)</source>
+        <translation>строки текстом (по умолчанию) или для программ:
+                      tsv, csv или jsonl (UTF-8, со строкой заголовка
+                      или объектами begin и end)</translation>
+    </message>
+    <message>
+        <source>--format: &apos;%1&apos; is none of text, tsv, csv, jsonl</source>
+        <translation>--format: «%1» — не text, tsv, csv и не jsonl</translation>
+    </message>
+    <message>
+        <source>--count and --format: give one of them</source>
+        <translation>--count и --format: укажите что-то одно</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>

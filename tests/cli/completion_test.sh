@@ -78,6 +78,8 @@ expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
+expect $'text\ntsv' sieveline-cli list --format t
+expect $'--format' sieveline-cli find --fo
 expect '' sieveline-cli export --sessions ''
 expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a
