@@ -45,9 +45,9 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
     readKept(st, st.curLine);
     next = line + 1;
     rows += how.prefix;
-    append(rows, k);
+    append(rows, k - how.span.sessionsBefore);
     rows += '\t';
-    append(rows, line);
+    append(rows, line - how.span.linesBefore);
     rows += '\t';
     // A UTF-8 source's byte order mark is no text of its first line.
     size_t mark =
@@ -81,12 +81,20 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
 }
 
 void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
-                    const RowOutput& rows, const std::string& file, std::FILE* out) {
+                    const RowOutput& rows, const std::string& file, const RowSpan& span,
+                    std::FILE* out) {
   if (found.sessions.empty()) return;
   SessionRowReader reader(st);
   std::string lines;
+  std::vector<int64_t> shifted;
   firstMatches(st, q, found.sessions, [&](int64_t k, const std::vector<int64_t>& at) {
-    rows.appendSession(lines, file, reader.read(k), st.encoding, &q.containing, &at);
+    SessionRow row = reader.read(k);
+    row.number -= span.sessionsBefore;
+    row.firstLine -= span.linesBefore;
+    row.offset += span.base;
+    shifted.assign(at.begin(), at.end());
+    for (int64_t& line : shifted) line -= span.linesBefore;
+    rows.appendSession(lines, file, row, st.encoding, &q.containing, &shifted);
     if (lines.size() >= 1 << 16) {
       std::fwrite(lines.data(), 1, lines.size(), out);
       lines.clear();

@@ -15,6 +15,7 @@ struct FindPrinting {
   std::string prefix;  // "FILE:" with several files, else empty
   bool count = false;  // the number of sessions only
   bool utf8 = false;   // the lines converted to UTF-8
+  RowSpan span;        // how the sessions and lines are numbered (first, last unused)
 };
 
 // Prints "PREFIX" and, per session of `found`, its number, a tab, the line
@@ -26,6 +27,7 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
 // with the terms of `q` it must contain and the line of each one's first
 // match, of FILE `file`.
 void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
-                    const RowOutput& rows, const std::string& file, std::FILE* out);
+                    const RowOutput& rows, const std::string& file, const RowSpan& span,
+                    std::FILE* out);
 
 }  // namespace sieve::cli

@@ -144,6 +144,7 @@ enum class Opt {
   kCount,
   kMarkRegex,
   kFormat,
+  kRange,
 };
 
 struct OptionRule {
@@ -184,6 +185,12 @@ constexpr OptionRule kOptions[] = {
                        "                      tsv, csv or jsonl (UTF-8, a header row or a\n"
                        "                      begin and an end object)"),
      kScanBit | kListBit | kFindBit},
+    {Opt::kRange, "", "--range", "START:END",
+     QT_TRANSLATE_NOOP("Cli",
+                       "only the sessions whose start-mark line begins in bytes\n"
+                       "                      START to END - 1 of FILE (END empty: to its end),\n"
+                       "                      numbered from the range's first"),
+     kListBit | kFindBit | kExportBit},
     {Opt::kContaining, "", "--containing", "TERM",
      QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
      kQueryCommands},
@@ -337,6 +344,33 @@ RowFormat formatValue(std::string_view text) {
   if (text == "jsonl") return RowFormat::kJsonl;
   throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--format: '%1' is none of text, tsv, csv, jsonl"),
                         {std::string(text)}));
+}
+
+// A --range value: START:END or START: in decimal digits, START <= END.
+ByteRange rangeValue(std::string_view text) {
+  const auto refuse = [&] {
+    return UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--range: '%1' is no range of bytes such as 0:1048576"),
+             {std::string(text)}));
+  };
+  const auto number = [&](std::string_view digits) {
+    uint64_t value = 0;
+    const bool digitsOnly =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || !digitsOnly || ec != std::errc() ||
+        end != digits.data() + digits.size()) {
+      throw refuse();
+    }
+    return value;
+  };
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) throw refuse();
+  ByteRange r;
+  r.start = number(text.substr(0, colon));
+  if (colon + 1 < text.size()) r.end = number(text.substr(colon + 1));
+  if (r.end < r.start) throw refuse();
+  return r;
 }
 
 // A --line-ends value: crlf, lf or source.
@@ -722,6 +756,15 @@ void readValues(const Registered& c, Options& o) {
   o.count = c.count(Opt::kCount) > 0;
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
   if (auto v = c.value(Opt::kFormat)) o.format = formatValue(*v);
+  if (auto v = c.value(Opt::kRange)) {
+    o.range = rangeValue(*v);
+    if (o.sessions) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--range and --sessions: give one of them")));
+    }
+    if (o.eachName) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--range and --each: give one of them")));
+    }
+  }
   if (o.count && o.format != RowFormat::kText) {
     throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--count and --format: give one of them")));
   }

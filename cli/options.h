@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/byte_range.h"
 #include "io/line_ends.h"
 #include "presets/precedence.h"
 #include "session/session_choice.h"
@@ -86,7 +87,10 @@ struct Options {
   Query query;
   bool count = false;                   // find: the number of sessions only
   RowFormat format = RowFormat::kText;  // scan, list, find: --format
-  bool markRegex = false;               // the marks are patterns (a preset may say so too)
+  // list, find, export: only the sessions whose start-mark line begins in
+  // these bytes (--range START:END).
+  std::optional<ByteRange> range;
+  bool markRegex = false;  // the marks are patterns (a preset may say so too)
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

@@ -30,6 +30,16 @@ struct RowRange {
   uint64_t start = 0, end = 0;
 };
 
+// The sessions whose rows are written, and how they are numbered: all of
+// the table's as they stand, or a range's (--range), from its first
+// session and its first line, with offsets of the source's bytes.
+struct RowSpan {
+  int64_t first = 1, last = 0;
+  int64_t sessionsBefore = 0;  // subtracted from a session's number
+  int64_t linesBefore = 0;     // subtracted from a line number
+  uint64_t base = 0;           // added to a byte offset
+};
+
 // The counts a file's rows end with: its table's sessions and the lines of
 // the source (of the range, with a range), and find's sessions found.
 struct RowCounts {

@@ -23,6 +23,7 @@
 #include "cli/session_list.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
+#include "commands/byte_range.h"
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/messages.h"
@@ -269,10 +270,28 @@ int readingStages(const Options& o) {
 // The export of one file. Where the scan is shared and the sessions go into
 // one file, the scan, the find of a query and the export are one pass over
 // the file; else the export (after the find) reads it after the scan.
-void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress) {
+void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress,
+                const std::optional<RangeTable>& range) {
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
+  if (range) {
+    // The range's sessions, or those of them that hold the query, each as
+    // the full export writes it.
+    std::vector<int64_t> only;
+    if (o.query.empty()) {
+      for (int64_t k = range->first; k <= range->last; ++k) only.push_back(k);
+    } else {
+      for (const int64_t k : findSessions(st, win, o.query).sessions) {
+        if (k >= range->first && k <= range->last) only.push_back(k);
+      }
+    }
+    if (win.notice() != Notice::none) return;
+    stages(readingStages(o));
+    if (progress != nullptr) progress->nextStage();
+    exportSelected(st, win, only);
+    return;
+  }
   const auto readsOnce = [&] { stages(1); };
   const bool onePass = !st.chosenSessions && !st.sessionFiles;
   if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
@@ -299,9 +318,26 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
 
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
+// The rows of `range`'s sessions, numbered from its first; all the table's
+// without one.
+RowSpan spanOf(const WorkingState& st, const std::optional<RangeTable>& range) {
+  if (!range) return {1, st.sessTotal, 0, 0, 0};
+  return {range->first, range->last, range->first - 1, range->linesBefore, range->base};
+}
+
+// What a file's rows end with: the table's counts, or the range's.
+RowCounts countsOf(const WorkingState& st, const std::optional<RangeTable>& range) {
+  return range ? RowCounts{range->sessions(), range->lines, 0}
+               : RowCounts{st.sessTotal, st.lineEnd - 1, 0};
+}
+
+RowRange shownRange(const Options& o) {
+  return o.range ? RowRange{true, o.range->start, o.range->end} : RowRange{};
+}
+
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
-               RowOutput* rows) {
+               RowOutput* rows, std::optional<RangeTable>& range) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -309,23 +345,37 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   // The terms in the file's encoding, before anything is read.
   if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
+  if (o.range) {
+    range = scanRange(st, win, *o.range);
+    if (win.notice() != Notice::none) return win.notice();
+  }
   switch (o.command) {
     case Command::kScan:
-    case Command::kList: scan(st, win); break;
+    case Command::kList:
+      if (!range) scan(st, win);
+      break;
     case Command::kShow: show(o, st, win); break;
-    case Command::kExport: exportFile(o, st, win, progress); break;
+    case Command::kExport: exportFile(o, st, win, progress, range); break;
     case Command::kFind: {
-      const FindResult found = findSessions(st, win, o.query);
+      FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;
       win.endProgress();
+      const RowSpan span = spanOf(st, range);
+      if (range) {
+        std::erase_if(found.sessions,
+                      [&](int64_t k) { return k < range->first || k > range->last; });
+      }
       matched = matched || !found.sessions.empty();
       if (rows != nullptr) {
-        rows->begin(s.given, st.encoding, {});
-        printFoundData(st, found, o.query, *rows, s.given, out);
-        rows->end(s.given,
-                  {st.sessTotal, st.lineEnd - 1, static_cast<int64_t>(found.sessions.size())}, {});
+        rows->begin(s.given, st.encoding, shownRange(o));
+        printFoundData(st, found, o.query, *rows, s.given, span, out);
+        RowCounts counts = countsOf(st, range);
+        counts.found = static_cast<int64_t>(found.sessions.size());
+        rows->end(s.given, counts, shownRange(o));
       } else {
-        printFound(st, found, *printing, out);
+        FindPrinting how = *printing;
+        how.span = span;
+        printFound(st, found, how, out);
       }
       break;
     }
@@ -377,17 +427,19 @@ class FileRun {
       progress_->beginFile(static_cast<int>(index + 1), static_cast<int>(total_), s.given,
                            readingStages(o_));
     }
-    const FindPrinting printing{many_ ? s.given + ":" : std::string(), o_.count,
-                                o_.utf8 || writesToTerminal(out_)};
+    const FindPrinting printing{
+        many_ ? s.given + ":" : std::string(), o_.count, o_.utf8 || writesToTerminal(out_), {}};
     try {
       if (s.given == "-" && s.full.empty()) {
         s.full = standardInput_.path();  // read once, for every "-"
       }
-      const Notice notice =
-          runFile(o_, s, st, win, progress_, &printing, matched_, out_, rows_ ? &*rows_ : nullptr);
+      std::optional<RangeTable> range;
+      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
+                                    rows_ ? &*rows_ : nullptr, range);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st);
+        printResult(s, st, range);
+        if (range && !rows_) tellRange(*range);
         return true;
       }
       refuse(s, notice, st.sessTotal);
@@ -415,16 +467,30 @@ class FileRun {
   }
 
  private:
-  void printResult(const Source& s, WorkingState& st) {
+  // The closing line of a range in the text formats, on standard error: its
+  // sessions and lines, which a gatherer adds up to renumber the next
+  // range's rows. Scripts read it, as they read scan's "sessions:" line, so
+  // it is the same in every language.
+  void tellRange(const RangeTable& range) {
+    std::fflush(out_);
+    const std::string end =
+        o_.range->end == UINT64_MAX ? std::string() : std::to_string(o_.range->end);
+    std::fprintf(err_, "range %llu:%s: %lld sessions, %lld lines\n",
+                 static_cast<unsigned long long>(o_.range->start), end.c_str(),
+                 static_cast<long long>(range.sessions()), static_cast<long long>(range.lines));
+  }
+
+  void printResult(const Source& s, WorkingState& st, const std::optional<RangeTable>& range) {
     if (o_.command != Command::kScan && o_.command != Command::kList) return;
+    const RowSpan span = spanOf(st, range);
     if (rows_) {
-      rows_->begin(s.given, st.encoding, {});
+      rows_->begin(s.given, st.encoding, shownRange(o_));
       if (o_.command == Command::kScan) {
         printScanData(st, out_, *rows_, s.given);
       } else {
-        printSessionData(st, out_, *rows_, s.given);
+        printSessionData(st, out_, *rows_, s.given, span);
       }
-      rows_->end(s.given, {st.sessTotal, st.lineEnd - 1, 0}, {});
+      rows_->end(s.given, countsOf(st, range), shownRange(o_));
       return;
     }
     // As head(1) heads each file's lines.
@@ -433,7 +499,7 @@ class FileRun {
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
     } else {
-      printSessionList(st, out_, o_.utf8);
+      printSessionList(st, out_, o_.utf8, span);
     }
   }
 
@@ -516,6 +582,19 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     out = err;
   }
   refuseSharedOutputs(o.command, sources, o.outDir);
+  // A range is of the bytes of the file as it stands: a compressed one's are
+  // not its text's.
+  if (o.range) {
+    for (const Source& s : sources) {
+      if (s.given != "-" && compressionOf(s.full) != Compression::kNone) {
+        throw UsageError(said(QT_TRANSLATE_NOOP("Cli",
+                                                "--range: '%1' is compressed, and a range "
+                                                "counts the bytes of a file as it stands"),
+                              {s.given}),
+                         o.command);
+      }
+    }
+  }
 
   // Read once for all the files, and their problems told once.
   const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));

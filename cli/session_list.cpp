@@ -21,12 +21,20 @@ namespace {
 // written stay small.
 constexpr int64_t kChunkSessions = 8192;
 
-// The lines of sessions [first, last], each formatted by format(row, lines).
+// The lines of sessions [first, last], each formatted by format(row, lines),
+// numbered as `span` says.
 template <typename Format>
-std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, Format&& format) {
+std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, const RowSpan& span,
+                       Format&& format) {
   SessionRowReader reader(st);
   std::string lines;
-  for (int64_t k = first; k <= last; ++k) format(reader.read(k), lines);
+  for (int64_t k = first; k <= last; ++k) {
+    SessionRow row = reader.read(k);
+    row.number -= span.sessionsBefore;
+    row.firstLine -= span.linesBefore;
+    row.offset += span.base;
+    format(row, lines);
+  }
   return lines;
 }
 
@@ -34,27 +42,28 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, Form
 // each a chunk of sessions with a reader of its own, and written in order:
 // a batch of chunks at a time.
 template <typename Format>
-void printRows(const WorkingState& st, std::FILE* out, Format&& format) {
-  const int64_t chunks = (st.sessTotal + kChunkSessions - 1) / kChunkSessions;
+void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Format&& format) {
+  const int64_t count = std::max<int64_t>(0, span.last - span.first + 1);
+  const int64_t chunks = (count + kChunkSessions - 1) / kChunkSessions;
   const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
   for (int64_t batch = 0; batch < chunks; batch += workers) {
-    const int64_t count = std::min(workers, chunks - batch);
-    std::vector<std::string> texts(static_cast<size_t>(count));
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+    const int64_t taken = std::min(workers, chunks - batch);
+    std::vector<std::string> texts(static_cast<size_t>(taken));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(taken));
     const auto work = [&](int64_t i) {
-      const int64_t first = (batch + i) * kChunkSessions + 1;
+      const int64_t first = span.first + (batch + i) * kChunkSessions;
       try {
         texts[static_cast<size_t>(i)] =
-            chunkLines(st, first, std::min(st.sessTotal, first + kChunkSessions - 1), format);
+            chunkLines(st, first, std::min(span.last, first + kChunkSessions - 1), span, format);
       } catch (...) {
         errors[static_cast<size_t>(i)] = std::current_exception();
       }
     };
     std::vector<std::thread> threads;
-    for (int64_t i = 1; i < count; ++i) threads.emplace_back(work, i);
+    for (int64_t i = 1; i < taken; ++i) threads.emplace_back(work, i);
     work(0);
     for (std::thread& t : threads) t.join();
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < taken; ++i) {
       if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
       std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
                   out);
@@ -64,8 +73,8 @@ void printRows(const WorkingState& st, std::FILE* out, Format&& format) {
 
 }  // namespace
 
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
-  printRows(st, out, [&](const SessionRow& row, std::string& lines) {
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span) {
+  printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
     char number[24];
     const auto addNumber = [&](int64_t n) {
       lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
@@ -87,8 +96,8 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
 }
 
 void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
-                      const std::string& file) {
-  printRows(st, out, [&](const SessionRow& row, std::string& lines) {
+                      const std::string& file, const RowSpan& span) {
+  printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
     rows.appendSession(lines, file, row, st.encoding);
   });
 }

@@ -17,7 +17,8 @@ namespace sieve::cli {
 // it stops (or nothing), its length in lines, separated by tabs. The texts
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
+// With `span`, only its sessions, numbered as it says.
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span);
 
 // `scan`: the table's size and encoding, then a row for each session, its
 // number and the line number of its start-mark line. Many rows are
@@ -27,7 +28,7 @@ void printSessions(const WorkingState& st, std::FILE* out);
 // list --format: a row for each session of the table, as printSessionList
 // reads them, of FILE `file`.
 void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
-                      const std::string& file);
+                      const std::string& file, const RowSpan& span);
 
 // scan --format: a row for each session, its start-mark line's number.
 void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,

@@ -132,6 +132,8 @@ SessionRow SessionRowReader::read(int64_t k) {
 
   if (!in.isOpen()) {
     in.open(st.srcPath);
+    // The bytes the table is of (a range's), as the commands' reader keeps.
+    in.keepBytes(st.srcFile.keptFrom(), st.srcFile.keptTo());
     resumable_ = st.resume.describes(st.srcPath, in);
   }
   ResumeIndex::Point from;  // the start of the file

@@ -641,6 +641,30 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>--count and --format: give one of them</source>
         <translation>--count и --format: укажите что-то одно</translation>
     </message>
+    <message>
+        <source>only the sessions whose start-mark line begins in bytes
+                      START to END - 1 of FILE (END empty: to its end),
+                      numbered from the range&apos;s first</source>
+        <translation>только сеансы, чья строка метки начала начинается в байтах
+                      от START до END - 1 файла FILE (END пусто: до конца),
+                      с номерами от первого в диапазоне</translation>
+    </message>
+    <message>
+        <source>--range: &apos;%1&apos; is no range of bytes such as 0:1048576</source>
+        <translation>--range: «%1» — не диапазон байтов вида 0:1048576</translation>
+    </message>
+    <message>
+        <source>--range and --sessions: give one of them</source>
+        <translation>--range и --sessions: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--range and --each: give one of them</source>
+        <translation>--range и --each: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--range: &apos;%1&apos; is compressed, and a range counts the bytes of a file as it stands</source>
+        <translation>--range: «%1» сжат, а диапазон считает байты файла как они есть</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>

@@ -80,6 +80,8 @@ expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
 expect $'text\ntsv' sieveline-cli list --format t
 expect $'--format' sieveline-cli find --fo
+expect $'--range' sieveline-cli export --ra
+expect '' sieveline-cli list --range ''
 expect '' sieveline-cli export --sessions ''
 expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a
