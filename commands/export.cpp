@@ -509,7 +509,8 @@ void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRang
 }
 
 // One file per session, each written whole or not at all; on a failure the
-// files already written stay, and the window is told how many.
+// files already written stay, and the window is told how many; a cancel
+// keeps them too, and carries their count.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   const std::string& nameTemplate = *st.sessionFiles;
   const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
@@ -543,6 +544,10 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
                       last = fileNamePart(st.filPath);
                     }});
       requireSourceUnchanged(st, start);
+    } catch (const Cancelled&) {
+      // Not a failure: the files written stay, and the cancel tells how
+      // many they are.
+      throw Cancelled(written);
     } catch (const Error&) {
       if (written > 0) {
         win.showWarning(ShownText()

@@ -1125,6 +1125,10 @@ They are saved in %2 as:
         <source>the session list: only the sessions found, or all</source>
         <translation>список сессий: только найденные или все</translation>
     </message>
+    <message>
+        <source>Cancelled. Files written before, which stay: %1.</source>
+        <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::OutputDialog</name>
