@@ -385,7 +385,16 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kScan:
     case Command::kList: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
-    case Command::kExport: exportFile(o, st, win, progress); break;
+    case Command::kExport:
+      exportFile(o, st, win, progress);
+      // Written all the same, as the window writes it, and said: an empty
+      // export is no success to pass over in silence.
+      if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
+        win.showWarning(
+            ShownText().addFileName(s.given).add(": no line holds the start mark; the export "
+                                                 "holds no session"));
+      }
+      break;
     case Command::kFind: {
       const FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;

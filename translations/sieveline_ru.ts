@@ -768,6 +768,14 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
         <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
         <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4».</translation>
     </message>
+    <message>
+        <source>no line holds the start mark</source>
+        <translation>ни одна строка не содержит метку начала</translation>
+    </message>
+    <message>
+        <source>%1: no line holds the start mark; the export holds no session</source>
+        <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>

@@ -1169,6 +1169,12 @@ void MainWindow::showMessage(const ShownText& message) {
   showNotice(fromUtf8(withControlsEscaped(toUtf8(shownText(message)), true)));
 }
 
+void MainWindow::showNote(const ShownText& note) {
+  // Held until the next command, as the word of a cancel is.
+  tellInStrip(fromUtf8(withControlsEscaped(toUtf8(shownText(note)), true)));
+  stripEndsWithCommand_ = true;
+}
+
 void MainWindow::showNotice(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, this);
   showBox(box);
