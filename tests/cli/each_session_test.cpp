@@ -128,6 +128,19 @@ TEST(EachSession, AFileOverAnotherSourceOrSharedByTwoIsRefusedFirst) {
               6);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
   }
+  {
+    // One source, whose second session's file would be itself: refused
+    // before the first file is written.
+    TempDir one;
+    const std::string text = "#S one\r\n#S two\r\n";
+    one.write("2.txt", text);
+    const ToolRun r = runCliIn(one, {"export", "2.txt", "-s", "#S", "--each", "--name", "{n}.txt"});
+    EXPECT_EQ(r.status, 1);
+    // Named as given, being the source.
+    EXPECT_EQ(r.err, "sieveline-cli: 2.txt: The new file would overwrite the source file.\n");
+    EXPECT_EQ(readFile(one.file("2.txt")), text);
+    EXPECT_FALSE(std::filesystem::exists(one.file("1.txt")));
+  }
   // Files of sources in two folders go into the one output folder: with
   // {base} they differ, without it the first of each clashes.
   TempDir dir;
