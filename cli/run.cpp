@@ -13,7 +13,6 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "cli/batch_window.h"
@@ -319,12 +318,12 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
     const FileIdentity id = identityOf(s.full);
     if (id.inode != 0) byIdentity.emplace(std::pair(id.device, id.inode), &s);
   }
-  std::FILE* quiet = std::fopen("/dev/null", "we");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> quiet(std::fopen("/dev/null", "we"),
+                                                              &std::fclose);
   if (quiet == nullptr) return;
   std::unordered_map<std::string, const Source*> writer;
   const StartFolder start;
   const auto refuse = [&](const char* text, std::initializer_list<std::string> values) {
-    std::fclose(quiet);
     start.enter();
     throw UsageError(said(text, std::vector<std::string>(values)), o.command);
   };
@@ -332,7 +331,7 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
     WorkingState st;
     st.workers = o.threads;
     st.presets = book;
-    BatchWindow win(quiet, quiet, nullptr);
+    BatchWindow win(quiet.get(), quiet.get(), nullptr);
     std::string folder;
     try {
       if (s.given == "-" && s.full.empty()) s.full = standardInput.path();
@@ -367,7 +366,6 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
       }
     }
   }
-  std::fclose(quiet);
 }
 
 // One file's work. Returns the notice that ended it, if any; throws the
