@@ -796,6 +796,14 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
         <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4» !!!</translation>
     </message>
+    <message>
+        <source>no line holds the start mark</source>
+        <translation>ни одна строка не содержит метку начала</translation>
+    </message>
+    <message>
+        <source>%1: no line holds the start mark; the export holds no session</source>
+        <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>
@@ -1152,6 +1160,10 @@ They are saved in %2 as:
     <message>
         <source>the session list: only the sessions found, or all</source>
         <translation>список сессий: только найденные или все</translation>
+    </message>
+    <message>
+        <source>Cancelled. Files written before, which stay: %1.</source>
+        <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
     </message>
 </context>
 <context>
