@@ -106,7 +106,7 @@ PlacesRead readPlaces(const std::string& path) {
   return read;
 }
 
-void writePlaces(const std::string& path, const Places& places) {
+void writePlaces(const std::string& path, const Places& places, const DiskSync& sync) {
   std::string text =
       "# Where Sieveline's window was in each file it read; removing this file\n"
       "# forgets them all.\n";
@@ -128,10 +128,11 @@ void writePlaces(const std::string& path, const Places& places) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  ReplacingFile out;
+  // Synced before the save is told, as the presets file is.
+  ReplacingFile out(sync);
   out.open(path);
   out.write(text.data(), text.size());
-  out.commit();
+  out.commit(Durability::kSynced);
 }
 
 const Place* findPlace(const Places& places, const std::string& path, uint64_t device,

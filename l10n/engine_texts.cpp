@@ -27,6 +27,8 @@ const char* const kEngineTexts[] = {
                       "File \"%1\" was split into %2 files, one a session: \"%3\" to \"%4\" !!!"),
     QT_TRANSLATE_NOOP("Engine", "File \"%1\" holds no session: no file was written !!!"),
     QT_TRANSLATE_NOOP("Engine", "%1 of the files were written before the failure"),
+    QT_TRANSLATE_NOOP("Engine", "no line holds the start mark"),
+    QT_TRANSLATE_NOOP("Engine", "%1: no line holds the start mark; the export holds no session"),
     // The failures.
     QT_TRANSLATE_NOOP("Engine", "File not found"),
     QT_TRANSLATE_NOOP("Engine", "Invalid filename"),

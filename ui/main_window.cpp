@@ -852,6 +852,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
   if (busy_) return;
   QString failure;
   bool cancelled = false;
+  int64_t filesKept = 0;  // of one file per session, by a cancel
   // An offer of a place, or the word of a cancel, holds until the next
   // command.
   if (!placeStrip_->isHidden() && stripEndsWithCommand_) {
@@ -876,8 +877,9 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
         if (how == CommandRun::kOnThreadTableAside) aside = setTableAside(state_);
         runOnThread(command);
       }
-    } catch (const Cancelled&) {
+    } catch (const Cancelled& e) {
       cancelled = true;
+      filesKept = e.filesKept();
     } catch (const Error& e) {
       // A file name or a text from a file may hold control characters.
       failure = fromUtf8(withControlsEscaped(errorBoxText(l10n::errorMessage(e)), true));
@@ -905,8 +907,11 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     followPlace();
   }
   if (cancelled) {
-    // Not a fault: said in a word at the foot of the view.
-    tellInStrip(tr("Cancelled."));
+    // Not a fault: said in a word at the foot of the view, with the files
+    // of a split that stay.
+    tellInStrip(filesKept > 0
+                    ? tr("Cancelled. Files written before, which stay: %1.").arg(filesKept)
+                    : tr("Cancelled."));
     stripEndsWithCommand_ = true;
     return;
   }
@@ -1162,6 +1167,12 @@ void MainWindow::showMessage(const ShownText& message) {
   // Its file names and the presets files' problems may hold control
   // characters.
   showNotice(fromUtf8(withControlsEscaped(toUtf8(shownText(message)), true)));
+}
+
+void MainWindow::showNote(const ShownText& note) {
+  // Held until the next command, as the word of a cancel is.
+  tellInStrip(fromUtf8(withControlsEscaped(toUtf8(shownText(note)), true)));
+  stripEndsWithCommand_ = true;
 }
 
 void MainWindow::showNotice(const QString& text) {

@@ -119,6 +119,7 @@ class MainWindow : public QWidget, public Window {
   void redrawView() override;
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
+  void showNote(const ShownText& note) override;
   std::optional<std::string> askForFile(const std::string& initialDir) override;
 
  private slots:

@@ -54,7 +54,7 @@ OutputSettings loadOutputSettings() {
   return s;
 }
 
-bool saveOutputSettings(const OutputSettings& s) {
+bool saveOutputSettings(const OutputSettings& s, const DiskSync& sync) {
   const QString path = outputSettingsPath();
   if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())) return false;
   QSettings file(path, QSettings::IniFormat);
@@ -63,8 +63,11 @@ bool saveOutputSettings(const OutputSettings& s) {
                 s.encoding ? QString::fromLatin1(encodingName(*s.encoding).data()) : QString());
   file.setValue("one_file_per_session", s.eachFile);
   file.setValue("only_sessions_found", s.foundOnly);
+  // QSettings syncs the file it writes; its rename is on the disk once the
+  // folder is.
   file.sync();
-  return file.status() == QSettings::NoError;
+  return file.status() == QSettings::NoError &&
+         syncFolderOfFile(QFile::encodeName(path).toStdString(), sync) == 0;
 }
 
 OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffect, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "io/line_ends.h"
+#include "io/replacing_file.h"
 #include "text/encoding.h"
 
 class QCheckBox;
@@ -31,7 +32,7 @@ QString outputSettingsPath();
 // What the file holds; the defaults for what it lacks or does not say right.
 OutputSettings loadOutputSettings();
 // Whether they could be written.
-bool saveOutputSettings(const OutputSettings& settings);
+bool saveOutputSettings(const OutputSettings& settings, const DiskSync& sync = DiskSync::system());
 
 class OutputDialog : public QDialog {
   Q_OBJECT

@@ -14,7 +14,9 @@
 namespace sieve {
 namespace {
 
+using testing::CountingSync;
 using testing::readFile;
+using testing::syncedName;
 using testing::TempDir;
 
 Place place(const std::string& path, int64_t session) {
@@ -126,6 +128,19 @@ TEST(Places, AFileIsFoundByItsPathDeviceAndInode) {
   if (fresh.inode != id.inode) {
     EXPECT_FALSE(found(path));
   }
+}
+
+// The user's own file, made again from nothing: on the disk before the
+// save returns, the file before its rename, then the folder.
+TEST(Places, TheFileAndItsFolderAreSyncedBeforeTheSaveReturns) {
+  TempDir dir;
+  const std::string file = dir.file("p.toml");
+  Places places;
+  notePlace(places, place("/a", 1));
+  CountingSync sync;
+  writePlaces(file, places, sync);
+  EXPECT_EQ(sync.calls, (std::vector<std::string>{syncedName("file", file),
+                                                  syncedName("folder", dir.path().string())}));
 }
 
 TEST(Places, TheFileIsReplacedWholeOrNotAtAll) {

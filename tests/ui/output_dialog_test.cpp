@@ -75,6 +75,21 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
   EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
 }
 
+// QSettings syncs the file it writes; the folder, which holds its rename,
+// is synced too before the save is said done.
+TEST_F(OutputChoices, TheSettingsFolderIsSyncedBeforeTheSaveReturns) {
+  ::sieve::testing::CountingSync sync;
+  OutputSettings s;
+  s.eachFile = true;
+  ASSERT_TRUE(saveOutputSettings(s, sync));
+  const std::string path = outputSettingsPath().toStdString();
+  EXPECT_EQ(sync.calls, std::vector<std::string>{::sieve::testing::syncedName(
+                            "folder", fs::path(path).parent_path().string())});
+  EXPECT_TRUE(loadOutputSettings().eachFile);
+  sync.fail = EIO;
+  EXPECT_FALSE(saveOutputSettings(s, sync));
+}
+
 TEST_F(OutputChoices, OneFilePerSession) {
   open([](OutputDialog& d) { d.eachFileBox()->setChecked(true); });
   choose(dir.write("d.txt", "#S 1\r\n#S 2\r\n"));
