@@ -359,6 +359,30 @@ void openExportFile(WorkingState& st) {
   openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
 }
 
+// Into the export file, from the source just opened: the sessions chosen
+// by number (--sessions) when no list is given, else every session or those
+// of `only`, shared among the workers where that can be.
+void writeSessions(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+                   const std::vector<int64_t>* only) {
+  if (st.chosenSessions && only == nullptr) {
+    exportChosen(st, stops, progress, *st.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+    return;
+  }
+  if (workerCount(st) > 1 && exportShared(st, win, stops, progress, only)) return;
+  ExportPass pass(st, stops);
+  Selection selection(only);
+  const WindowTable table = windowTableOf(st);
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    selection.session(st, k, st.filFile, [&](LineWriter& to) {
+      pass.writeTo(to);
+      pass.session(table, k);
+    });
+    st.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+  }
+}
+
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
@@ -384,43 +408,11 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
   openExportFile(st);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  FileIdentity start;
-  bool opened = false, shared = false;
-  // Chosen by number (--sessions) when no list of sessions is given.
-  const bool chosen = st.chosenSessions.has_value() && only == nullptr;
-  if (chosen && st.sessTotal >= 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    exportChosen(st, stops, progress, *st.chosenSessions,
-                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
-  }
-  if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    shared = exportShared(st, win, stops, progress, only);
-  }
-  if (!chosen && !shared) {
-    ExportPass pass(st, stops);
-    Selection selection(only);
-    for (int64_t k = 1; k <= st.sessTotal; ++k) {
-      if (k == 1 && !opened) {
-        openSource(st);
-        reportReads(st, win);
-        start = st.srcFile.identity();
-      }
-      selection.session(st, k, st.filFile, [&](LineWriter& to) {
-        pass.writeTo(to);
-        pass.session(windowTableOf(st), k);
-      });
-      st.sessNum = k + 1;
-      progress.show((k + 1) * 100 / (st.sessTotal + 1));
-    }
-  }
   if (st.sessTotal >= 1) {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity start = st.srcFile.identity();
+    writeSessions(st, win, stops, progress, only);
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }
