@@ -105,6 +105,26 @@ bool isYoLetter(std::string_view s, size_t i) {
   return false;
 }
 
+// Whether the code's first or last code unit is byte 0xFF and that byte is
+// a letter with another case. The library's 8-bit compiler marks such a
+// unit as caseless only below 0xFF (so in 10.42), and its quick checks
+// before a match then look for 0xFF alone and pass over lines that hold the
+// other case (ДНЯ for дня in windows-1251; also a class [яЯ], which it
+// makes one caseless letter). Without those checks the match itself is
+// right; they are left off only for such a pattern.
+bool startUnitsMissTheOtherCase(const pcre2_code* code, Encoding e) {
+  if (caseTable(e).small[0xFF] == 0xFF && caseTable(e).capital[0xFF] == 0xFF) return false;
+  for (const auto& [type, unit] : {std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                   std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}}) {
+    uint32_t set = 0, value = 0;
+    if (pcre2_pattern_info(code, type, &set) == 0 && set == 1 &&
+        pcre2_pattern_info(code, unit, &value) == 0 && value == 0xFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // How much of a long line a pattern carries over from piece to piece.
 constexpr size_t kPatternCarry = 64 * 1024;
 
@@ -231,8 +251,15 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   }
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                                   options, &error, &offset, context);
+  const auto compile = [&](uint32_t with) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(), with, &error,
+                         &offset, context);
+  };
+  pcre2_code* code = compile(options);
+  if (code != nullptr && e != Encoding::kUtf8 && startUnitsMissTheOtherCase(code, e)) {
+    pcre2_code_free(code);
+    code = compile(options | PCRE2_NO_START_OPTIMIZE);
+  }
   pcre2_compile_context_free(context);
   if (code == nullptr) {
     // The offset in characters: in UTF-8 PCRE2 counts bytes.

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/error.h"
 #include "text/case_table.h"
@@ -136,6 +138,58 @@ TEST(TermTest, UkrainianAndBelarusianLettersInEitherCase) {
       EXPECT_TRUE(holds(term, line, e, true, false)) << encodingName(e) << ": " << term;
       EXPECT_TRUE(holds(term, line, e, true, true)) << encodingName(e) << ": " << term;
     }
+  }
+}
+
+// Every letter pair of every single-byte encoding, at the start, in the
+// middle and at the end of a term, and of its line: each way of finding a
+// letter in any case gives the answer UTF-8 gives. The letter at a term's
+// end or start is what the library's quick checks before a match look at.
+TEST(TermTest, EveryLetterInAnyCaseWhereverItStands) {
+  std::vector<std::pair<std::string, std::string>> pairs;  // capital, small
+  for (size_t i = 0; i < kCapitals.size(); i += 2) {
+    pairs.emplace_back(kCapitals.substr(i, 2), kSmalls.substr(i, 2));
+  }
+  for (char c = 'A'; c <= 'Z'; ++c) pairs.emplace_back(std::string(1, c), std::string(1, c + 32));
+  // The letter stands for %: "дн%" is the letter at the term's end.
+  const auto put = [](std::string_view shape, const std::string& letter) {
+    std::string out;
+    for (char c : shape) out += c == '%' ? letter : std::string(1, c);
+    return out;
+  };
+  struct Way {
+    const char* name;
+    bool ignoreCase, regex;
+    bool classOfBoth;  // the term writes the letter as [small capital]
+  };
+  const Way ways[] = {{"-i", true, false, false},
+                      {"-i --regex", true, true, false},
+                      {"--regex class", false, true, true},
+                      {"-i --regex class", true, true, true}};
+  for (Encoding e : kEncodings) {
+    if (!isSingleByte(e)) continue;
+    int tried = 0;
+    for (const auto& [cap, small] : pairs) {
+      if (!encode(cap, e) || !encode(small, e)) continue;
+      for (std::string_view shape : {"%дн", "д%н", "дн%"}) {
+        // The term in one case, the line in the other, ended by a mark or
+        // by the line's end.
+        for (const auto& [inTerm, inLine] : {std::pair{small, cap}, std::pair{cap, small}}) {
+          for (const Way& w : ways) {
+            const std::string term = put(shape, w.classOfBoth ? "[" + small + cap + "]" : inTerm);
+            for (std::string_view around : {"ОН % ждал", "%.", "%"}) {
+              const std::string line = put(around, put(shape, inLine));
+              const bool inUtf8 = holds(term, line, Encoding::kUtf8, w.ignoreCase, w.regex);
+              EXPECT_TRUE(inUtf8) << w.name << " " << term << " in " << line;
+              EXPECT_EQ(holds(term, line, e, w.ignoreCase, w.regex), inUtf8)
+                  << encodingName(e) << " " << w.name << ": " << term << " in " << line;
+              ++tried;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(tried, 0) << encodingName(e);
   }
 }
 
