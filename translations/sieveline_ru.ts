@@ -673,6 +673,10 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
         <translation>Это не обычный файл</translation>
     </message>
     <message>
+        <source>The folder for temporary files (TMPDIR) is not a folder</source>
+        <translation>Папка для временных файлов (TMPDIR) — не папка</translation>
+    </message>
+    <message>
         <source>Out of memory</source>
         <translation>Недостаточно памяти</translation>
     </message>
