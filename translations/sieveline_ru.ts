@@ -1102,6 +1102,14 @@ They are saved in %2 as:
         <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
     </message>
     <message>
+        <source>The output choices in %1 were not read (%2); they are not saved there.</source>
+        <translation>Настройки вывода в %1 не прочитаны (%2); туда они не сохраняются.</translation>
+    </message>
+    <message>
+        <source>The file dialog&apos;s settings in %1 were not read (not a regular file); it keeps none.</source>
+        <translation>Настройки окна выбора файла в %1 не прочитаны (это не обычный файл); оно их не хранит.</translation>
+    </message>
+    <message>
         <source>The output choices could not be saved in %1; they hold until the window closes.</source>
         <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
     </message>
