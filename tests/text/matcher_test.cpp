@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pcre2.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -117,7 +118,8 @@ TEST(TermTest, LiteralsAndPatternsInEveryEncoding) {
       {"^[[:upper:]]", "Сосед", false, true, true},
       {"^[[:upper:]]", "сосед", false, true, false},
       {"ёлк[аи]", "ЕЛКИ", true, true, true},
-      {"[^ё]ж", "ёж", true, true, false},  // ё made a class inside a class too
+      {"[^ё]ж", "ёж", true, true, false},  // ё is е inside a class too
+      {"[^ё]ж", "еж", true, true, false},
       {"\\Qё.\\E", "Е.", true, true, true},
       {"\\Qё.\\E", "ЕX", true, true, false},
       {"(?i)ЖЕНА", "жена", false, true, true},
@@ -126,6 +128,91 @@ TEST(TermTest, LiteralsAndPatternsInEveryEncoding) {
     for (const MatchCase& c : cases) {
       EXPECT_EQ(holds(c.term, c.line, e, c.ignoreCase, c.regex), c.holds)
           << encodingName(e) << ": " << c.term << " in " << c.line;
+    }
+  }
+}
+
+// Ignoring case, a ё that stands for the letter finds е, Ё and ё wherever
+// the pattern has it: quoted, in a class, quoted in a class, by its code;
+// and a range with ё at an end still takes е.
+TEST(TermTest, YoIsEInEveryPlaceOfAPattern) {
+  for (Encoding e : kEncodings) {
+    const std::string code = e == Encoding::kUtf8 ? "\\x{451}" : "\\x" + [&] {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", *byteOf("ё", e));
+      return std::string(hex);
+    }();
+    for (const std::string& term :
+         {std::string("[\\Qё\\E]"), std::string("[ё]"), std::string("\\Qё\\E"), std::string("ё"),
+          std::string("\\ё"), std::string("[\\Qё\\E]жик"), std::string("(?#[)[ё]"), code,
+          "[" + code + "]", std::string("[ё-ё]")}) {
+      for (const char* line : {"ёжик", "Ёжик", "ежик", "ЕЖИК"}) {
+        EXPECT_TRUE(holds(term, line, e, true, true))
+            << encodingName(e) << ": " << term << " in " << line;
+      }
+      EXPECT_FALSE(holds(term, "жук", e, true, true)) << encodingName(e) << ": " << term;
+    }
+    if (e == Encoding::kUtf8) {  // elsewhere ё's byte is below а's: out of order
+      EXPECT_TRUE(holds("[а-ё]", "я", e, true, true));
+      EXPECT_TRUE(holds("[а-ё]", "Е", e, true, true));
+    }
+    EXPECT_FALSE(holds("[^ёЁ]ж", "Еж", e, true, true)) << encodingName(e);
+  }
+}
+
+// On lower-case lines without е and ё, ignoring case changes nothing: the
+// pattern PCRE2 gets is the one given, however its parts are written.
+TEST(TermTest, IgnoringCaseLeavesOtherPatternsAsTheyAre) {
+  const char* const patterns[] = {
+      "[\\Qж\\E]",     "\\Q[a-\\E]", "[]ж]",    "[^]ж]",    "[\\]ж]", "[[:alpha:]]+$",
+      "[^[:digit:]ж]", "[а-я]{4}",   "[а\\-я]", "[-ж]",     "ж[-]",   "\\x{436}",
+      "\\c]",          "[\\c]]",     "(?#[ё)ж", "ж(?#ё]).", "\\p{L}", "(?<ёж>ж)\\k<ёж>",
+      "\\bжук\\b",     "^.у",        "к$",      "[\\d\\s]", "(?i)Ж",  "[\\w]+",
+  };
+  const char* const lines[] = {"жук", "ж-к", "]ж", "нож 12", "-", "ab[a-c", "ччч"};
+  for (Encoding e : kEncodings) {
+    for (const char* p : patterns) {
+      std::optional<bool> expected;
+      for (const char* line : lines) {
+        bool with = false, without = false;
+        try {
+          without = holds(p, line, e, false, true);
+        } catch (const PatternError&) {
+          EXPECT_THROW(holds(p, line, e, true, true), PatternError) << encodingName(e) << ": " << p;
+          continue;
+        } catch (const UnencodableText&) {
+          continue;
+        }
+        with = holds(p, line, e, true, true);
+        EXPECT_EQ(with, without) << encodingName(e) << ": " << p << " in " << line;
+      }
+    }
+  }
+}
+
+// A pattern's error names the offset in the pattern as given, ignoring case
+// or not, in every encoding.
+TEST(TermTest, AnErrorsOffsetIsInThePatternAsGiven) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(ёж", "3"},      {"ё\\", "2"},  {"[ё", "2"},      {"ё(?<", "4"},
+      {"[\\Qё\\E", "6"}, {"ёёё)", "3"}, {"[а-ё]ё(", "7"},
+  };
+  for (Encoding e : kEncodings) {
+    for (const auto& [pattern, offset] : cases) {
+      std::vector<std::string> offsets;
+      for (bool ignoreCase : {false, true}) {
+        try {
+          TermTest(pattern, e, ignoreCase, true);
+          offsets.push_back("compiled");
+        } catch (const PatternError& error) {
+          offsets.push_back(error.values()[1]);
+        }
+      }
+      EXPECT_EQ(offsets[0], offsets[1]) << encodingName(e) << ": " << pattern;
+      // In windows-1251 and the like [а-ё] is out of order: ё's byte is below а's.
+      if (std::string(pattern) != "[а-ё]ё(" || e == Encoding::kUtf8) {
+        EXPECT_EQ(offsets[1], offset) << encodingName(e) << ": " << pattern;
+      }
     }
   }
 }
