@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -412,6 +414,35 @@ std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex, Encod
   return rewrite(utf8, ignoreCase, regex, e).pattern;
 }
 
+// The offset of the first ё (D1 91) or Ё (D0 81) in UTF-8 bytes, or npos.
+// Eight bytes at a time: their second bytes follow half the Cyrillic
+// letters' first bytes, so a search for either byte stops too often.
+size_t firstYoInUtf8(const char* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // 0x80 in each byte of `v` that is 0, and 0 in the others, exactly.
+  const auto zeros = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t leadD1 = 0, leadD0 = 0;  // the byte before the word was D1 or D0: 0x80
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p + i, 8);
+      const uint64_t d1 = zeros(w ^ (kOnes * 0xD1)), d0 = zeros(w ^ (kOnes * 0xD0));
+      const uint64_t hit = (zeros(w ^ (kOnes * 0x91)) & (d1 << 8 | leadD1)) |
+                           (zeros(w ^ (kOnes * 0x81)) & (d0 << 8 | leadD0));
+      if (hit != 0) return i + static_cast<size_t>(std::countr_zero(hit) / 8) - 1;
+      leadD1 = d1 >> 56;
+      leadD0 = d0 >> 56;
+    }
+    if (i > 0) --i;  // the last byte of the last word may lead a letter
+  }
+  for (; i + 1 < n; ++i) {
+    if ((at(i) == 0xD1 && at(i + 1) == 0x91) || (at(i) == 0xD0 && at(i + 1) == 0x81)) return i;
+  }
+  return std::string_view::npos;
+}
+
 // The bytes of ё, Ё, е and Е in an encoding; ё and Ё are matched as the
 // other two ignoring case.
 struct YoBytes {
@@ -426,25 +457,35 @@ YoBytes yoBytes(Encoding e) {
 struct TermTest::Code {
   pcre2_code* code = nullptr;
   bool foldYo = false;  // ignoring case: ё and Ё in a line are read as е and Е
+  bool utf8 = false;
   YoBytes bytes;
   ~Code() { pcre2_code_free(code); }
 
   // `subject`, or a copy in `buffer` with ё and Ё as е and Е when it holds
   // them: the same length, so a match's offsets stand in the line.
   std::string_view folded(std::string_view subject, std::string& buffer) const {
-    size_t first = std::string_view::npos;
-    for (const std::string* b : {&bytes.yo, &bytes.capitalYo}) {
-      if (!b->empty()) first = std::min(first, subject.find(*b));
-    }
-    if (first == std::string_view::npos) return subject;
+    const auto next = [&](const char* p, size_t n) -> size_t {
+      if (utf8) return firstYoInUtf8(p, n);
+      const char* a =
+          bytes.yo.size() == 1 ? static_cast<const char*>(std::memchr(p, bytes.yo[0], n)) : nullptr;
+      const char* b = bytes.capitalYo.size() == 1
+                          ? static_cast<const char*>(std::memchr(
+                                p, bytes.capitalYo[0], a ? static_cast<size_t>(a - p) : n))
+                          : nullptr;
+      const char* first = b != nullptr ? b : a;
+      return first == nullptr ? std::string_view::npos : static_cast<size_t>(first - p);
+    };
+    size_t at = next(subject.data(), subject.size());
+    if (at == std::string_view::npos) return subject;
     buffer.assign(subject);
-    for (const auto& [from, to] :
-         {std::pair{&bytes.yo, &bytes.e}, std::pair{&bytes.capitalYo, &bytes.capitalE}}) {
-      if (from->empty() || from->size() != to->size()) continue;
-      for (size_t at = buffer.find(*from, first); at != std::string::npos;
-           at = buffer.find(*from, at + from->size())) {
-        buffer.replace(at, to->size(), *to);
-      }
+    char* const data = buffer.data();
+    while (at != std::string_view::npos) {
+      const bool small = buffer.compare(at, bytes.yo.size(), bytes.yo) == 0;
+      const std::string& to = small ? bytes.e : bytes.capitalE;
+      std::memcpy(data + at, to.data(), to.size());
+      at += to.size();
+      const size_t more = next(data + at, buffer.size() - at);
+      at = more == std::string_view::npos ? more : at + more;
     }
     return buffer;
   }
@@ -505,7 +546,11 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   }
   auto held = std::make_shared<Code>();
   held->code = code;
-  held->foldYo = ignoreCase;
+  // A literal without е matches a line with ё as е exactly when it matches
+  // the line as it is: it is spared the copy.
+  held->foldYo = ignoreCase && (regex || pattern.find("е") != std::string::npos ||
+                                pattern.find("Е") != std::string::npos);
+  held->utf8 = e == Encoding::kUtf8;
   if (ignoreCase) held->bytes = yoBytes(e);
   (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it is matched all the same
   code_ = std::move(held);
