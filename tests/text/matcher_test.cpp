@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,34 @@ TEST(TermTest, IgnoringCaseLeavesOtherPatternsAsTheyAre) {
         EXPECT_EQ(with, without) << encodingName(e) << ": " << p << " in " << line;
       }
     }
+  }
+}
+
+// The same over patterns made at random of the pieces PCRE2 reads apart:
+// quotes, classes and their ranges, escapes, comments, groups, ё among
+// them. Errors too must be the same, at the same offset.
+TEST(TermTest, IgnoringCaseLeavesRandomPatternsAsTheyAre) {
+  const char* const pieces[] = {"ж",   "у",   "к",        "ё",   "[", "]", "^", "-",  "\\Q",
+                                "\\E", "(?#", ")",        "(",   "|", ".", "*", "\\", "[:alpha:]",
+                                "x",   "{2}", "\\x{436}", "\\b", "$", "а", "я", "?",  "+"};
+  const char* const lines[] = {"жук", "ж-к", "]жж", "нож [12]", "-", "x{2}", "ччч уж", "\\ж"};
+  std::mt19937 random(30);
+  for (int n = 0; n < 3000; ++n) {
+    std::string p;
+    const size_t length = 1 + random() % 8;
+    for (size_t k = 0; k < length; ++k) p += pieces[random() % std::size(pieces)];
+    const Encoding e = kEncodings[random() % kEncodings.size()];
+    const auto outcome = [&](bool ignoreCase) {
+      std::string told;
+      try {
+        const TermTest t(p, e, ignoreCase, true);
+        for (const char* line : lines) told += t.in(encode(line, e).value()) ? '1' : '0';
+      } catch (const PatternError& error) {
+        told = "error at " + error.values()[1];
+      }
+      return told;
+    };
+    EXPECT_EQ(outcome(true), outcome(false)) << encodingName(e) << ": " << p;
   }
 }
 
