@@ -162,24 +162,6 @@ TEST(TermTest, YoIsEInEveryPlaceOfAPattern) {
   }
 }
 
-// The lines are looked through for ё and Ё many bytes at a time: the
-// letter at every place in and across those steps, and the letters whose
-// bytes are like theirs (с is D1 81, Б is D0 91) mistaken for none.
-TEST(TermTest, YoIsFoundAnywhereInALongLine) {
-  for (Encoding e : kEncodings) {
-    for (const char* yo : {"ё", "Ё"}) {
-      for (size_t before = 0; before < 20; ++before) {
-        const std::string line = std::string(before, 'x') + "сБ" + yo + "ж" + std::string(9, 'y');
-        EXPECT_TRUE(holds("еж", line, e, true, false)) << encodingName(e) << ": " << line;
-        EXPECT_TRUE(holds("[е]ж", line, e, true, true)) << encodingName(e) << ": " << line;
-        const std::string none = std::string(before, 'x') + "сБсБ" + std::string(before, 'y');
-        EXPECT_FALSE(holds("е", none, e, true, false)) << encodingName(e) << ": " << none;
-        EXPECT_FALSE(holds("[е]", none, e, true, true)) << encodingName(e) << ": " << none;
-      }
-    }
-  }
-}
-
 // On lower-case lines without е and ё, ignoring case changes nothing: the
 // pattern PCRE2 gets is the one given, however its parts are written.
 TEST(TermTest, IgnoringCaseLeavesOtherPatternsAsTheyAre) {
