@@ -59,7 +59,7 @@ class QuerySink final : public SessionSink {
   // The line that is not the session's, 0 for none.
   void leaveOut(int64_t line) { notOurs_ = line; }
 
-  ReadOn run(std::string_view lines) override {
+  ReadOn run(std::string_view lines, uint64_t) override {
     decision_.lines(lines);
     return onward();
   }
@@ -120,7 +120,8 @@ class FindPass {
     // Runs of whole lines are searched at once, but not where the window
     // reaches the line that is not ours, which is read a line at a time.
     const bool runs = !(notOurs != 0 && notOurs < cursor_.nextLine() + count);
-    const BodyEnd end = cursor_.readBody(count, sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone);
+    const BodyEnd end = cursor_.readBody(count, sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone,
+                                         PastEnd::kEmptyLines);
     if (end == BodyEnd::kStopLine && cursor_.nextLine() - 1 != notOurs) {
       // The line that ends the body gives the trailer.
       KeptLine trailer = cursor_.lastLine();
@@ -262,7 +263,7 @@ class FirstMatchSink final : public SessionSink {
   }
   const std::vector<int64_t>& lines() const { return lines_; }
 
-  ReadOn run(std::string_view lines) override {
+  ReadOn run(std::string_view lines, uint64_t) override {
     // Asked for a line at a time; a run is taken apart all the same.
     while (!lines.empty() && left_ > 0) {
       const size_t lf = lines.find('\n');
@@ -330,7 +331,8 @@ void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& 
     const int64_t notOurs = k < table.sessions ? table.starts[k + 1] : 0;
     sink.restart(cursor.nextLine(), notOurs);
     if (w.readCount() > 0 && !sink.complete()) {
-      const BodyEnd end = cursor.readBody(w.readCount(), sink, BodyRuns::kNone);
+      const BodyEnd end =
+          cursor.readBody(w.readCount(), sink, BodyRuns::kNone, PastEnd::kEmptyLines);
       if (end == BodyEnd::kStopLine && cursor.nextLine() - 1 != notOurs) {
         KeptLine trailer = cursor.lastLine();
         makeKeptTrailer(st, trailer, stops);

@@ -24,12 +24,16 @@ std::string outputPathFor(const WorkingState& st, std::string_view suffix) {
   return outputPath(outputFolder(st), sourceName(st), suffix);
 }
 
-void openOutput(const WorkingState&, LineWriter& out, const std::string& path,
+void openOutput(const WorkingState& st, LineWriter& out, const std::string& path,
                 const FileIdentity& source) {
   if (path.empty()) {
     out.openOn(STDOUT_FILENO);
   } else {
-    out.open(path, &source);
+    // A compressed source's copy is not the file the user gave: both are
+    // refused.
+    const FileIdentity sources[] = {
+        source, st.compressedPath.empty() ? FileIdentity() : identityOf(st.compressedPath)};
+    out.open(path, std::span<const FileIdentity>(sources));
   }
 }
 
@@ -239,20 +243,6 @@ void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
   }
 }
 
-void skipLines(WorkingState& st, int64_t count) {
-  if (count <= 0) return;
-  discardLines(st.srcFile, count - 1);
-  readKept(st, st.curLine);
-}
-
 bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }
-
-void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable) {
-  ResumeIndex::Point from;  // the start of the file
-  ResumeIndex::Point point;
-  if (resumable && st.resume.pointFor(k, point) && point.line <= count) from = point;
-  st.srcFile.seek(from.offset);
-  skipLines(st, count - from.line + 1);
-}
 
 }  // namespace sieve
