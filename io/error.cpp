@@ -27,6 +27,8 @@ constexpr CodeMessage kMessages[] = {
     {io_code::kNoCurrentFolder, "The current folder cannot be found"},
     {io_code::kFileTooLarge, "File too large"},
     {io_code::kBrokenPipe, "Broken pipe"},
+    {io_code::kDamagedCompressed, "The compressed data is damaged"},
+    {io_code::kUnsupportedCompressed, "This kind of compressed data is not supported"},
 };
 
 struct ErrnoCode {
