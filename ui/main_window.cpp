@@ -783,9 +783,12 @@ void MainWindow::showKeys() {
 
 void MainWindow::openFile(const QString& path) {
   const std::string bytes = QFile::encodeName(path).toStdString();
-  runCommand([this, &bytes](WorkingState& st, Window& win) {
+  runCommand([this, &bytes, &path](WorkingState& st, Window& win) {
     chooseGivenFile(st, win, bytes);
-    chosenPath_ = QFile::decodeName(QByteArray::fromStdString(st.srcPath));  // as after the dialog
+    // As after the dialog: the file's path, also when srcPath opens the
+    // text of a compressed one.
+    chosenPath_ = st.sourceCopy ? QFileInfo(path).absoluteFilePath()
+                                : QFile::decodeName(QByteArray::fromStdString(st.srcPath));
   });
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file choice of a compressed file, as the window makes it: the text is
 // decompressed once, with the progress told, and every command reads it;
-// the title, the preset and the outputs go by the name less the suffix. A
+// the title (the find's too), the preset and the outputs go by the name
+// less the suffix. A
 // damaged file leaves the choice as it was.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "io/error.h"
 #include "tests/harness.h"
 
@@ -59,6 +61,19 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
   exportSessions(h.st, h.win);
   EXPECT_EQ(h.st.filPath, h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
   EXPECT_EQ(testing::readFile(h.st.filPath).substr(0, 9), "#S a\r\nx\r\n");
+  // The find's caption and title too, with the table and without one.
+  for (const bool scanned : {true, false}) {
+    if (!scanned) choose(gz);
+    h.win.titles.clear();
+    Query q;
+    q.containing = {"y"};
+    EXPECT_EQ(findSessions(h.st, h.win, q).sessions, std::vector<int64_t>{2});
+    ASSERT_FALSE(h.win.titles.empty());
+    for (const std::string& t : h.win.titles) {
+      EXPECT_NE(t.find("digest.txt"), std::string::npos) << t;
+    }
+    EXPECT_EQ(h.win.titles.back(), "Sieveline Version 2.4 - digest.txt");
+  }
 }
 
 TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
