@@ -31,7 +31,8 @@ class CompressedInput {
   void take(size_t n) { begin_ += n; }
   // Reads more after what is held; false at the end of the file.
   bool refill();
-  // Holds at least `n` bytes when the file has them; whether it does.
+  // Holds at least `n` bytes (a few: never more than a block) when the
+  // file has them; whether it does.
   bool ensure(size_t n);
   const std::string& path() const { return path_; }
 

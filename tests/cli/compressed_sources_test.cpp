@@ -201,7 +201,7 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
 }
 
-TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
+TEST(CompressedSources, ATemporaryFolderMissingOrTooSmallIsNamed) {
   TempDir dir;
   dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
                                {{"d.txt", digest()}}));
@@ -211,6 +211,16 @@ TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
               {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI, "scan", "d.txt.gz", "-s", "#S"}, o);
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "sieveline-cli: " + dir.file("nowhere") + ": File not found.\n");
+  // A text larger than the copy may grow (several of the writer's buffers).
+  const std::string large = "#S\r\n" + std::string(std::size_t{12} << 20, 'a') + "\r\n";
+  dir.write("large.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
+                                   {{"large.txt", large}}));
+  o.fileSize = 1 << 20;
+  const ToolRun full = runTool(
+      "/usr/bin/env",
+      {"TMPDIR=" + dir.path().string(), SIEVELINE_CLI, "scan", "large.txt.gz", "-s", "#S"}, o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "sieveline-cli: " + dir.path().string() + ": File too large.\n");
 }
 
 }  // namespace

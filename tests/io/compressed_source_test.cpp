@@ -231,6 +231,7 @@ TEST(Decoders, DamageOfEveryKindIsRefused) {
         {"cut before its end", sound.substr(0, sound.size() - 1)},
         {"a bad trailer", trailer},
         {"bytes after it", sound + "garbage"},
+        {"a next stream's first bytes alone", sound + sound.substr(0, 3)},
         {"NULs after it", sound + std::string(3, '\0')},
     };
     for (const auto& [what, bytes] : bad) {
@@ -304,6 +305,10 @@ TEST(Decoders, WhatTheDecoderDoesNotKnowIsNotSupported) {
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(xz.data() + 6), 2);
   for (int i = 0; i < 4; ++i) xz[8 + i] = static_cast<char>(crc >> (8 * i));
   EXPECT_EQ(decode(dir, xz).code, io_code::kUnsupportedCompressed);
+  // A zstd frame of a window (2 GiB) larger than the decoder takes: its
+  // header, then one raw block of one byte.
+  EXPECT_EQ(decode(dir, std::string("\x28\xb5\x2f\xfd\x00\xa8\x09\x00\x00x", 10)).code,
+            io_code::kUnsupportedCompressed);
 }
 
 }  // namespace
