@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -122,7 +123,8 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
 
 // The text of the file at `path`, which goes by `name`, when it is
 // compressed: decompressed into a temporary file, with the progress shown
-// as the reading of the file. Null for a file that is not.
+// as the reading of the file, stopped (Cancelled) as its reading would be.
+// Null for a file that is not.
 std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Window& win,
                                                      const std::string& path,
                                                      const std::string& name) {
@@ -130,8 +132,11 @@ std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Win
   if (kind == Compression::kNone) return nullptr;
   ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
   const unsigned threads = st.workers == 0 ? processorsAvailable() : st.workers;
+  // Stopped as the reading of the source would be (the window's Cancel).
+  const std::atomic<bool>* stop = st.srcFile.stopFlag();
   std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
       path, kind, temporaryFolder(), threads, [&](uint64_t done, uint64_t total) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw Cancelled();
         win.showReadProgress(done, total);
         if (total > 0) progress.show(static_cast<int64_t>(done * 100 / total));
       });

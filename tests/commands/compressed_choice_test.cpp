@@ -2,10 +2,11 @@
 // The file choice of a compressed file, as the window makes it: the text is
 // decompressed once, with the progress told, and every command reads it;
 // the title (the find's too), the preset and the outputs go by the name
-// less the suffix. A
-// damaged file leaves the choice as it was.
+// less the suffix. A damaged file, or a decompression stopped, leaves the
+// choice as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -83,6 +84,16 @@ TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
   EXPECT_THROW(choose(bad), IoError);
   EXPECT_EQ(h.st.srcPath, plain);
   EXPECT_EQ(h.st.srcName, "");
+  // Stopped as the reading of a source is (the window's Cancel): the same.
+  const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
+  std::atomic<bool> stop{true};
+  h.st.srcFile.stopWhen(&stop);
+  EXPECT_THROW(choose(gz), Cancelled);
+  EXPECT_EQ(h.st.srcPath, plain);
+  EXPECT_EQ(h.st.srcName, "");
+  stop = false;
+  choose(gz);
+  EXPECT_EQ(h.st.srcName, h.dir.file("digest.txt"));
 }
 
 }  // namespace
