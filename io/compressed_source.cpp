@@ -66,7 +66,6 @@ void unzipOne(const std::string& path, PlainOutput& out, uint64_t total,
   // A zip's regular files: the first is the text; any further one is named
   // in the refusal.
   std::vector<std::string> members;
-  uint64_t written = 0;
   for (;;) {
     const int h = archive_read_next_header(r.a, &entry);
     if (h == ARCHIVE_EOF) break;
@@ -81,19 +80,12 @@ void unzipOne(const std::string& path, PlainOutput& out, uint64_t total,
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
-      la_int64_t at = 0;
+      la_int64_t at = 0;  // where the block goes: right after the one before
       const int d = archive_read_data_block(r.a, &block, &size, &at);
       if (d == ARCHIVE_EOF) break;
       if (d != ARCHIVE_OK) throw IoError(io_code::kDamagedCompressed, path);
-      // A sparse member leaves holes for what it does not hold.
-      static constexpr uint8_t kZeros[4096] = {};
-      while (written < static_cast<uint64_t>(at)) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof kZeros, at - written));
-        out.write({kZeros, n});
-        written += n;
-      }
+      // A zip member's blocks come one after another (zip has no holes).
       out.write({static_cast<const uint8_t*>(block), size});
-      written += size;
       if (progress) progress(static_cast<uint64_t>(archive_filter_bytes(r.a, -1)), total);
     }
   }
