@@ -32,7 +32,7 @@ using testing::TempDir;
 
 std::string text(int lines) {
   std::string t;
-  for (int i = 0; i < lines; ++i) {
+  for (int64_t i = 0; i < lines; ++i) {
     t += "#S " + std::to_string(i) + "\nline " + std::to_string(i * 7919 % 10007) + "\n";
   }
   return t;
