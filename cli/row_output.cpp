@@ -43,6 +43,10 @@ void appendJsonString(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      // As JSON writers commonly write them, so that a program that reads
+      // the rows and writes them again writes the same bytes.
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
       default: {
         constexpr char kDigits[] = "0123456789abcdef";
         out += "\\u00";
