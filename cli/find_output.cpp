@@ -3,11 +3,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "io/line_rules.h"
 #include "session/session_rows.h"
 #include "session/source.h"
+#include "session/worker_state.h"
 
 namespace sieve::cli {
 namespace {
@@ -84,23 +90,51 @@ void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
                     const RowOutput& rows, const std::string& file, const RowSpan& span,
                     std::FILE* out) {
   if (found.sessions.empty()) return;
-  SessionRowReader reader(st);
-  std::string lines;
-  std::vector<int64_t> shifted;
-  firstMatches(st, q, found.sessions, [&](int64_t k, const std::vector<int64_t>& at) {
-    SessionRow row = reader.read(k);
-    row.number -= span.sessionsBefore;
-    row.firstLine -= span.linesBefore;
-    row.offset += span.base;
-    shifted.assign(at.begin(), at.end());
-    for (int64_t& line : shifted) line -= span.linesBefore;
-    rows.appendSession(lines, file, row, st.encoding, &q.containing, &shifted);
-    if (lines.size() >= 1 << 16) {
-      std::fwrite(lines.data(), 1, lines.size(), out);
-      lines.clear();
+  // The rows of many sessions cost more than the find that found them: the
+  // workers make them a chunk of sessions each, each with readers of its
+  // own, and this thread writes the chunks in order, a batch at a time.
+  constexpr size_t kChunk = 4096;
+  const std::vector<int64_t>& all = found.sessions;
+  const size_t chunks = (all.size() + kChunk - 1) / kChunk;
+  const size_t workers = std::max(1u, workerCount(st));
+  openSource(st);
+  const FileIdentity start = st.srcFile.identity();
+  for (size_t batch = 0; batch < chunks; batch += workers) {
+    const size_t taken = std::min(workers, chunks - batch);
+    std::vector<std::string> texts(taken);
+    std::vector<std::exception_ptr> errors(taken);
+    const auto work = [&](size_t i) {
+      try {
+        const size_t from = (batch + i) * kChunk;
+        const std::span<const int64_t> sessions(all.data() + from,
+                                                std::min(kChunk, all.size() - from));
+        const std::unique_ptr<WorkingState> reader = workerState(st);
+        SessionRowReader rowReader(st);
+        std::vector<int64_t> shifted;
+        firstMatches(st, *reader, q, sessions, [&](int64_t k, const std::vector<int64_t>& at) {
+          SessionRow row = rowReader.read(k);
+          row.number -= span.sessionsBefore;
+          row.firstLine -= span.linesBefore;
+          row.offset += span.base;
+          shifted.assign(at.begin(), at.end());
+          for (int64_t& line : shifted) line -= span.linesBefore;
+          rows.appendSession(texts[i], file, row, st.encoding, &q.containing, &shifted);
+        });
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < taken; ++i) threads.emplace_back(work, i);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < taken; ++i) {
+      if (errors[i]) std::rethrow_exception(errors[i]);
+      std::fwrite(texts[i].data(), 1, texts[i].size(), out);
     }
-  });
-  std::fwrite(lines.data(), 1, lines.size(), out);
+  }
+  requireSourceUnchanged(st, start);
+  st.srcFile.close();
 }
 
 }  // namespace sieve::cli

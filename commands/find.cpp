@@ -315,15 +315,23 @@ class FirstMatchSink final : public SessionSink {
 
 }  // namespace
 
-void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
+void firstMatches(const WorkingState& st, WorkingState& reader, const Query& q,
+                  std::span<const int64_t> sessions,
                   const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
+  if (sessions.empty()) return;
   const QueryTest test(q, st.encoding);
   const StopTest stops = stopTestFor(st);
-  openSource(st);
-  const FileIdentity start = st.srcFile.identity();
   const WindowTable table = windowTableOf(st);
-  SessionCursor cursor(st, stops, SessionCursor::linesBackFor(table.lineOffset));
-  FirstMatchSink sink(st, test);
+  // From the first session's resume point, when it lies before its window.
+  const int64_t first = sessions.front();
+  ResumeIndex::Point from;
+  if (!st.resume.pointFor(first, from) || from.line > exportWindow(table, first).skipCount()) {
+    from = {};
+  }
+  reader.srcFile.seek(from.offset);
+  SessionCursor cursor(reader, stops, SessionCursor::linesBackFor(table.lineOffset),
+                       std::max<int64_t>(from.line, 1));
+  FirstMatchSink sink(reader, test);
   for (const int64_t k : sessions) {
     const LineRange w = exportWindow(table, k);
     const int64_t skip = w.skipCount();
@@ -335,12 +343,19 @@ void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& 
           cursor.readBody(w.readCount(), sink, BodyRuns::kNone, PastEnd::kEmptyLines);
       if (end == BodyEnd::kStopLine && cursor.nextLine() - 1 != notOurs) {
         KeptLine trailer = cursor.lastLine();
-        makeKeptTrailer(st, trailer, stops);
+        makeKeptTrailer(reader, trailer, stops);
         sink.trailer(trailer, cursor.nextLine() - 1);
       }
     }
     take(k, sink.lines());
   }
+}
+
+void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
+  openSource(st);
+  const FileIdentity start = st.srcFile.identity();
+  firstMatches(st, st, q, sessions, take);
   requireSourceUnchanged(st, start);
   st.srcFile.close();
 }

@@ -156,6 +156,22 @@ class Rows(unittest.TestCase):
         self.assertEqual([(o["session"], o["terms"], o["term_lines"]) for o in objects[1:-1]],
                          [(3, [], [])])
 
+    def test_many_rows_made_by_workers_are_those_of_one_thread(self):
+        # More sessions found than a worker's chunk of rows.
+        lines = []
+        for s in range(9000):
+            lines += [f"Told by {s}", f"x {s}", "the wife" if s % 3 else "none", "y"]
+        with open(self.path, "wb") as f:
+            f.write("\n".join(lines).encode())
+        args = ["--containing", "wife", "--containing", "x"]
+        one = self.jsonl("find", *args, "--threads", "1")
+        self.assertEqual(self.jsonl("find", *args, "--threads", "3"), one)
+        self.assertEqual(one[-1]["found"], 6000)
+        text = run("find", self.path, *self.common, *args).stdout.decode().splitlines()
+        self.assertEqual([f"{o['session']}\t{o['line']}\t{o['text']}" for o in one[1:-1]], text)
+        self.assertEqual({tuple(o["term_lines"]) for o in one[1:-1]},
+                         {(o["line"] + 2, o["line"] + 1) for o in one[1:-1]})
+
     def test_scan_rows_are_the_tables(self):
         objects = self.jsonl("scan")
         self.assertEqual([(o["session"], o["line"]) for o in objects[1:-1]],
