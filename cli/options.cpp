@@ -145,6 +145,8 @@ enum class Opt {
   kMarkRegex,
   kFormat,
   kRange,
+  kUnique,
+  kRepeats,
 };
 
 struct OptionRule {
@@ -191,6 +193,16 @@ constexpr OptionRule kOptions[] = {
                        "                      START to END - 1 of FILE (END empty: to its end),\n"
                        "                      numbered from the range's first"),
      kListBit | kFindBit | kExportBit},
+    {Opt::kUnique, "", "--unique", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "only the first of the sessions whose text is the same in\n"
+                       "                      any case, with yo as ye and runs of spaces as one"),
+     kListBit | kFindBit | kExportBit},
+    {Opt::kRepeats, "", "--repeats", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "list the repeated sessions instead: each first session\n"
+                       "                      and the numbers of the ones that repeat it"),
+     kListBit},
     {Opt::kContaining, "", "--containing", "TERM",
      QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
      kQueryCommands},
@@ -764,6 +776,18 @@ void readValues(const Registered& c, Options& o) {
     if (o.eachName) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--range and --each: give one of them")));
     }
+  }
+  o.unique = c.count(Opt::kUnique) > 0;
+  o.repeats = c.count(Opt::kRepeats) > 0;
+  if (o.repeats && o.unique) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--repeats and --unique: give one of them")));
+  }
+  if (o.repeats && o.format != RowFormat::kText) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--repeats and --format: give one of them")));
+  }
+  if (o.unique && (o.sessions || o.eachName)) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--unique goes with neither --sessions nor --each")));
   }
   if (o.count && o.format != RowFormat::kText) {
     throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--count and --format: give one of them")));

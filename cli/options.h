@@ -90,6 +90,10 @@ struct Options {
   // list, find, export: only the sessions whose start-mark line begins in
   // these bytes (--range START:END).
   std::optional<ByteRange> range;
+  // list, find, export: the first of the sessions of one text only;
+  // list: the groups of repeated sessions instead of the rows.
+  bool unique = false;
+  bool repeats = false;
   bool markRegex = false;  // the marks are patterns (a preset may say so too)
 };
 

@@ -258,6 +258,10 @@ void RowOutput::end(const std::string& file, const RowCounts& counts, const RowR
     line += ",\"found\":";
     appendNumber(line, counts.found);
   }
+  if (counts.leftOut >= 0) {
+    line += ",\"left_out\":";
+    appendNumber(line, counts.leftOut);
+  }
   if (range.given) {
     line += ",\"range\":[";
     appendUnsigned(line, range.start);

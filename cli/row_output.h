@@ -38,6 +38,8 @@ struct RowSpan {
   int64_t sessionsBefore = 0;  // subtracted from a session's number
   int64_t linesBefore = 0;     // subtracted from a line number
   uint64_t base = 0;           // added to a byte offset
+  // When given, only these sessions of [first, last] (ascending).
+  const std::vector<int64_t>* only = nullptr;
 };
 
 // The counts a file's rows end with: its table's sessions and the lines of
@@ -46,6 +48,7 @@ struct RowCounts {
   int64_t sessions = 0;
   int64_t lines = 0;
   int64_t found = 0;
+  int64_t leftOut = -1;  // --unique: the repeated sessions left out
 };
 
 class RowOutput {

@@ -27,6 +27,7 @@
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/messages.h"
+#include "commands/repeats.h"
 #include "commands/scan_export.h"
 #include "commands/version.h"
 #include "io/compressed_source.h"
@@ -273,22 +274,32 @@ int readingStages(const Options& o) {
 // one file, the scan, the find of a query and the export are one pass over
 // the file; else the export (after the find) reads it after the scan.
 void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress,
-                const std::optional<RangeTable>& range) {
+                const std::optional<RangeTable>& range, int64_t& leftOut) {
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
-  if (range) {
-    // The range's sessions, or those of them that hold the query, each as
-    // the full export writes it.
+  if (range || o.unique) {
+    // The range's sessions (or all), or those of them that hold the query,
+    // less the repeated ones with --unique, each as the full export writes
+    // it.
+    if (!range) scan(st, win);
+    if (win.notice() != Notice::none) return;
+    const int64_t first = range ? range->first : 1;
+    const int64_t last = range ? range->last : st.sessTotal;
     std::vector<int64_t> only;
     if (o.query.empty()) {
-      for (int64_t k = range->first; k <= range->last; ++k) only.push_back(k);
+      for (int64_t k = first; k <= last; ++k) only.push_back(k);
     } else {
       for (const int64_t k : findSessions(st, win, o.query).sessions) {
-        if (k >= range->first && k <= range->last) only.push_back(k);
+        if (k >= first && k <= last) only.push_back(k);
       }
     }
     if (win.notice() != Notice::none) return;
+    if (o.unique) {
+      Repeats r = firstOfEachText(st, win, only);
+      only = std::move(r.kept);
+      leftOut = r.leftOut;
+    }
     stages(readingStages(o));
     if (progress != nullptr) progress->nextStage();
     exportSelected(st, win, only);
@@ -414,7 +425,8 @@ RowRange shownRange(const Options& o) {
 
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
-               RowOutput* rows, std::optional<RangeTable>& range) {
+               RowOutput* rows, std::optional<RangeTable>& range, int64_t& leftOut,
+               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -430,10 +442,22 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kScan:
     case Command::kList:
       if (!range) scan(st, win);
+      if (win.notice() == Notice::none && (o.unique || o.repeats)) {
+        const RowSpan span = spanOf(st, range);
+        std::vector<int64_t> all;
+        for (int64_t k = span.first; k <= span.last; ++k) all.push_back(k);
+        if (o.repeats) {
+          groups = repeatGroups(st, win, all);
+        } else {
+          Repeats r = firstOfEachText(st, win, all);
+          kept = std::move(r.kept);
+          leftOut = r.leftOut;
+        }
+      }
       break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
-      exportFile(o, st, win, progress, range);
+      exportFile(o, st, win, progress, range, leftOut);
       // Written all the same, as the window writes it, and said: an empty
       // export is no success to pass over in silence.
       if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
@@ -451,12 +475,18 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         std::erase_if(found.sessions,
                       [&](int64_t k) { return k < range->first || k > range->last; });
       }
+      if (o.unique) {
+        Repeats r = firstOfEachText(st, win, found.sessions);
+        found.sessions = std::move(r.kept);
+        leftOut = r.leftOut;
+      }
       matched = matched || !found.sessions.empty();
       if (rows != nullptr) {
         rows->begin(s.given, st.encoding, shownRange(o));
         printFoundData(st, found, o.query, *rows, s.given, span, out);
         RowCounts counts = countsOf(st, range);
         counts.found = static_cast<int64_t>(found.sessions.size());
+        if (o.unique) counts.leftOut = leftOut;
         rows->end(s.given, counts, shownRange(o));
       } else {
         FindPrinting how = *printing;
@@ -520,11 +550,15 @@ class FileRun {
         s.full = standardInput_.path();  // read once, for every "-"
       }
       std::optional<RangeTable> range;
+      int64_t leftOut = 0;
+      std::optional<std::vector<int64_t>> kept;
+      std::vector<RepeatGroup> groups;
       const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
-                                    rows_ ? &*rows_ : nullptr, range);
+                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st, range);
+        printResult(s, st, range, kept, groups, leftOut);
+        if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
       }
@@ -566,9 +600,38 @@ class FileRun {
                  static_cast<long long>(range.sessions()), static_cast<long long>(range.lines));
   }
 
-  void printResult(const Source& s, WorkingState& st, const std::optional<RangeTable>& range) {
+  // --unique: how many sessions were left out, on standard error.
+  void tellLeftOut(int64_t leftOut) {
+    std::fflush(out_);
+    const std::string text =
+        said(QT_TRANSLATE_NOOP("Cli", "%1 repeated sessions left out"), {std::to_string(leftOut)});
+    std::fprintf(err_, "%s\n", text.c_str());
+  }
+
+  void printResult(const Source& s, WorkingState& st, const std::optional<RangeTable>& range,
+                   const std::optional<std::vector<int64_t>>& kept,
+                   const std::vector<RepeatGroup>& groups, int64_t leftOut) {
     if (o_.command != Command::kScan && o_.command != Command::kList) return;
-    const RowSpan span = spanOf(st, range);
+    RowSpan span = spanOf(st, range);
+    if (kept) span.only = &*kept;
+    if (o_.repeats) {
+      // A line a group: its first session, a tab, the others' numbers.
+      if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
+      headed_ = true;
+      std::string lines;
+      for (const RepeatGroup& g : groups) {
+        lines += std::to_string(g.first - span.sessionsBefore);
+        char separator = '\t';
+        for (const int64_t k : g.repeats) {
+          lines += separator;
+          lines += std::to_string(k - span.sessionsBefore);
+          separator = ',';
+        }
+        lines += '\n';
+      }
+      std::fwrite(lines.data(), 1, lines.size(), out_);
+      return;
+    }
     if (rows_) {
       rows_->begin(s.given, st.encoding, shownRange(o_));
       if (o_.command == Command::kScan) {
@@ -576,7 +639,9 @@ class FileRun {
       } else {
         printSessionData(st, out_, *rows_, s.given, span);
       }
-      rows_->end(s.given, countsOf(st, range), shownRange(o_));
+      RowCounts counts = countsOf(st, range);
+      if (kept) counts.leftOut = leftOut;
+      rows_->end(s.given, counts, shownRange(o_));
       return;
     }
     // As head(1) heads each file's lines.

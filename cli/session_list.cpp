@@ -28,7 +28,9 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, cons
                        Format&& format) {
   SessionRowReader reader(st);
   std::string lines;
-  for (int64_t k = first; k <= last; ++k) {
+  for (int64_t i = first; i <= last; ++i) {
+    // The i-th of `only`, counted from span.first, or session i.
+    const int64_t k = span.only ? (*span.only)[static_cast<size_t>(i - span.first)] : i;
     SessionRow row = reader.read(k);
     row.number -= span.sessionsBefore;
     row.firstLine -= span.linesBefore;
@@ -43,7 +45,8 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, cons
 // a batch of chunks at a time.
 template <typename Format>
 void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Format&& format) {
-  const int64_t count = std::max<int64_t>(0, span.last - span.first + 1);
+  const int64_t count = span.only ? static_cast<int64_t>(span.only->size())
+                                  : std::max<int64_t>(0, span.last - span.first + 1);
   const int64_t chunks = (count + kChunkSessions - 1) / kChunkSessions;
   const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
   for (int64_t batch = 0; batch < chunks; batch += workers) {
@@ -53,8 +56,8 @@ void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Form
     const auto work = [&](int64_t i) {
       const int64_t first = span.first + (batch + i) * kChunkSessions;
       try {
-        texts[static_cast<size_t>(i)] =
-            chunkLines(st, first, std::min(span.last, first + kChunkSessions - 1), span, format);
+        texts[static_cast<size_t>(i)] = chunkLines(
+            st, first, std::min(span.first + count - 1, first + kChunkSessions - 1), span, format);
       } catch (...) {
         errors[static_cast<size_t>(i)] = std::current_exception();
       }

@@ -665,6 +665,34 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>--range: &apos;%1&apos; is compressed, and a range counts the bytes of a file as it stands</source>
         <translation>--range: «%1» сжат, а диапазон считает байты файла как они есть</translation>
     </message>
+    <message>
+        <source>only the first of the sessions whose text is the same in
+                      any case, with yo as ye and runs of spaces as one</source>
+        <translation>только первый из сеансов с одинаковым текстом в любом
+                      регистре, с ё как е и пробелами подряд как одним</translation>
+    </message>
+    <message>
+        <source>list the repeated sessions instead: each first session
+                      and the numbers of the ones that repeat it</source>
+        <translation>вместо строк — повторы сеансов: каждый первый сеанс
+                      и номера сеансов, что его повторяют</translation>
+    </message>
+    <message>
+        <source>--repeats and --unique: give one of them</source>
+        <translation>--repeats и --unique: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--repeats and --format: give one of them</source>
+        <translation>--repeats и --format: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--unique goes with neither --sessions nor --each</source>
+        <translation>--unique не сочетается ни с --sessions, ни с --each</translation>
+    </message>
+    <message>
+        <source>%1 repeated sessions left out</source>
+        <translation>пропущено повторов сеансов: %1</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
