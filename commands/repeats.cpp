@@ -113,8 +113,11 @@ class HashPass {
     if (w.readCount() > 0) {
       const int64_t skip = w.skipCount();
       cursor_.goTo(skip <= 0 ? 1 : skip + 1);
-      const BodyEnd end =
-          cursor_.readBody(w.readCount(), sink_, BodyRuns::kNone, PastEnd::kEmptyLines);
+      // Runs of whole lines at once, but not where the window reaches the
+      // line that is not the session's, which is read a line at a time.
+      const bool runs = !(notOurs != 0 && notOurs < cursor_.nextLine() + w.readCount());
+      const BodyEnd end = cursor_.readBody(
+          w.readCount(), sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone, PastEnd::kEmptyLines);
       if (end == BodyEnd::kStopLine && cursor_.nextLine() - 1 != notOurs) {
         KeptLine trailer = cursor_.lastLine();
         makeKeptTrailer(ws_, trailer, stops_);
