@@ -285,7 +285,7 @@ class FirstMatchSink final : public SessionSink {
   }
   ReadOn pastEnd(int64_t count) override {
     // Every one is the empty line: the first is the one a term is found in.
-    if (count > 0) test(next_, [](const TermTest& t) { return t.in({}); });
+    if (count > 0) test(next_, [](const TermTest& t) { return t.in(std::string_view("", 0)); });
     next_ += count;
     return onward();
   }
