@@ -171,10 +171,11 @@ def _client(scheduler, workers):
 def run_corpus(command, paths, args=(), tool="sieveline-cli", scheduler=None,
                split_bytes=DEFAULT_SPLIT, out=None, out_dir=None, workers=3):
     """Runs `command` (list, find or export) over the digests `paths` name.
-    list and find: returns the JSON Lines of all the files, as one
-    sieveline-cli run over them writes them, and writes them to `out` if
-    given. export: writes each file's export into `out_dir` and returns the
-    names written. Each file is one task, or one a range when it is over
+    list and find: the JSON Lines of all the files, as one sieveline-cli
+    run over them writes them, written to `out` (a path or a binary stream)
+    as each file's are ready, or returned when `out` is None. export:
+    writes each file's export into `out_dir` and returns the names
+    written. Each file is one task, or one a range when it is over
     `split_bytes`. On the cluster at `scheduler`, or on a LocalCluster of
     `workers` processes."""
     if command not in ("list", "find", "export"):
@@ -191,24 +192,48 @@ def run_corpus(command, paths, args=(), tool="sieveline-cli", scheduler=None,
         else:
             futures = [client.submit(rows_task, tool, command, f, a, b, list(args), pure=False)
                        for f, a, b in tasks]
-        results = client.gather(futures)
+        # Taken in order, a file at a time, each result let go once written:
+        # the client holds one file's results, the workers the rest.
+        if command == "export":
+            return _write_exports(_by_file(tasks, futures), out_dir)
+        if out is None:
+            return b"".join(gather_rows(pieces) for _, pieces in _by_file(tasks, futures))
+        with open(out, "wb") if isinstance(out, str) else _Kept(out) as f:
+            for _, pieces in _by_file(tasks, futures):
+                f.write(gather_rows(pieces))
+        return None
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
-    # Each file's pieces, in the order of the files.
-    by_file = []
-    for (f, _, _), result in zip(tasks, results):
-        if not by_file or by_file[-1][0] != f:
-            by_file.append((f, []))
-        by_file[-1][1].append(result)
-    if command == "export":
-        return _write_exports(by_file, out_dir)
-    rows = b"".join(gather_rows(pieces) for _, pieces in by_file)
-    if out is not None:
-        with open(out, "wb") as f:
-            f.write(rows)
-    return rows
+
+
+class _Kept:
+    """A stream given, left open."""
+
+    def __init__(self, stream):
+        self.stream = stream
+
+    def __enter__(self):
+        return self.stream
+
+    def __exit__(self, *exc):
+        self.stream.flush()
+        return False
+
+
+def _by_file(tasks, futures):
+    """(file, its tasks' results in order) for each file in turn."""
+    i = 0
+    while i < len(tasks):
+        f = tasks[i][0]
+        pieces = []
+        while i < len(tasks) and tasks[i][0] == f:
+            pieces.append(futures[i].result())
+            futures[i].release()
+            futures[i] = None
+            i += 1
+        yield f, pieces
 
 
 def _write_exports(by_file, out_dir):
@@ -247,13 +272,14 @@ def main(argv=None):
     o = p.parse_args(argv)
     try:
         rows = run_corpus(o.command, o.paths, tool_args, tool=o.tool, scheduler=o.scheduler,
-                          split_bytes=o.split_bytes, out=o.out, out_dir=o.out_dir,
-                          workers=o.workers)
+                          split_bytes=o.split_bytes,
+                          out=o.out if o.out is not None or o.command == "export"
+                          else sys.stdout.buffer,
+                          out_dir=o.out_dir, workers=o.workers)
     except ToolFailed as e:
         sys.stderr.write(f"{e}\n")
         return 2
-    if o.command != "export" and o.out is None:
-        sys.stdout.buffer.write(rows)
+    del rows
     return 0
 
 
