@@ -87,19 +87,20 @@ class Ranges(unittest.TestCase):
 
     def test_ranges_renumbered_give_the_whole_files_rows(self):
         cases = [
-            # offset, threads, sessions, a line longer than a piece
-            ("0", "1", 400, False),
-            ("-3", "1", 400, False),
-            ("-7", "1", 400, True),
-            ("2", "1", 400, False),
-            ("-2", "4", 10000, False),  # over 2 MiB: the scan shared in parts
+            # offset, threads, sessions, a line longer than a piece, the mark
+            ("0", "1", 400, False, ["-s", "Told by"]),
+            ("-3", "1", 400, False, ["-s", "Told by"]),
+            ("-7", "1", 400, True, ["-s", "Told by"]),
+            ("2", "1", 400, False, ["-s", "Told by"]),
+            ("-1", "1", 400, False, ["-s", "^Told by teller [0-9]+$", "--mark-regex"]),
+            ("-2", "4", 10000, False, ["-s", "Told by"]),  # over 2 MiB: the scan in parts
         ]
-        for offset, threads, count, long_line in cases:
+        for offset, threads, count, long_line, mark in cases:
             data = digest(count, seed=count + len(offset), long_line=long_line)
             path = self.source(data)
             for command in (["list"], ["find", "--containing", "wife", "-i"]):
-                with self.subTest(offset=offset, threads=threads, command=command[0]):
-                    args = [command[0], path, *command[1:], "-s", "Told by", "-e", "ENDS",
+                with self.subTest(offset=offset, threads=threads, command=command[0], mark=mark):
+                    args = [command[0], path, *command[1:], *mark, "-e", "ENDS",
                             "--offset", offset, "--no-presets", "--encoding", "UTF-8",
                             "--threads", threads]
                     whole = self.objects(*args)
