@@ -199,6 +199,10 @@ TEST(CliUsage, FormsThatMeanTheSame) {
        {"export", "-d", "out", "-s", "#S", "src.txt"}},
       {{"clean", "src.txt", "--text", "L2", "--empty", "--out-dir", "out"},
        {"clean", "src.txt", "-tL2", "--empty", "--empty", "-dout"}},
+      {{"list", "src.txt", "--start", "#S", "--format", "jsonl", "--range", "0:"},
+       {"list", "src.txt", "--start", "#S", "--format=csv", "--format=jsonl", "--range=0:"}},
+      {{"list", "src.txt", "--start", "#S", "--unique"},
+       {"list", "src.txt", "--unique", "--start", "#S", "--unique"}},
   };
   Tool t;
   t.source(joinLines(kDigest));
