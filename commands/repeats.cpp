@@ -40,14 +40,7 @@ class HashSink final : public SessionSink {
     notOurs_ = notOurs;
   }
   ReadOn run(std::string_view lines, uint64_t) override {
-    while (!lines.empty()) {
-      const size_t lf = lines.find('\n');
-      std::string_view text = lines.substr(0, lf);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      normal_.feed(text, buffer_);
-      normal_.endLine(buffer_);
-      lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
-    }
+    normal_.lines(lines, buffer_);
     flush(false);
     return ReadOn::kYes;
   }

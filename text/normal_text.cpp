@@ -73,16 +73,21 @@ void NormalText::character(std::string_view bytes, std::string& out) {
 
 void NormalText::feed(std::string_view piece, std::string& out) {
   if (encoding_ != Encoding::kUtf8) {
+    // Written in place: at most a byte for each byte.
+    const size_t at = out.size();
+    out.resize(at + piece.size());
+    char* w = out.data() + at;
     for (const char ch : piece) {
       const auto b = static_cast<unsigned char>(ch);
       if (b == ' ' || b == '\t') {
-        if (!inSpaces_) out += ' ';
+        if (!inSpaces_) *w++ = ' ';
         inSpaces_ = true;
         continue;
       }
       inSpaces_ = false;
-      out += static_cast<char>(byteOf_[b]);
+      *w++ = static_cast<char>(byteOf_[b]);
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return;
   }
   std::string joined;
@@ -113,6 +118,17 @@ void NormalText::endLine(std::string& out) {
   held_.clear();
   inSpaces_ = false;
   out += '\n';
+}
+
+void NormalText::lines(std::string_view run, std::string& out) {
+  while (!run.empty()) {
+    const size_t lf = run.find('\n');
+    std::string_view text = run.substr(0, lf);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    feed(text, out);
+    endLine(out);
+    run.remove_prefix(lf == std::string_view::npos ? run.size() : lf + 1);
+  }
 }
 
 }  // namespace sieve

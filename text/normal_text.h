@@ -22,6 +22,9 @@ class NormalText {
   void feed(std::string_view piece, std::string& out);
   // The line ends: what is held back is appended, then a line feed.
   void endLine(std::string& out);
+  // Whole lines at once, each ended by LF or CR LF and holding no other CR:
+  // as feed() and endLine() for each.
+  void lines(std::string_view run, std::string& out);
 
  private:
   void character(std::string_view bytes, std::string& out);
