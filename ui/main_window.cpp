@@ -389,9 +389,7 @@ MainWindow::MainWindow(QWidget* parent)
   // Larger, the view grows; smaller, controls would leave the window.
   setMinimumSize(kClientSize);
   resize(kClientSize);
-  for (QWidget* part : viewAreaStrips()) part->installEventFilter(this);
-  for (QWidget* part : {static_cast<QWidget*>(sessionList_), static_cast<QWidget*>(findBar_)})
-    part->installEventFilter(this);
+  for (QWidget* part : viewAreaParts()) part->installEventFilter(this);
   layOut();
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   chsBtn->setFocus();
@@ -829,8 +827,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::HideToParent:
       // A part of the view's area came or went: the others make room or
       // take it back.
-      if (watched == sessionList_ || watched == findBar_ || watched == progressStrip_ ||
-          watched == placeStrip_) {
+      if (const auto parts = viewAreaParts();
+          std::find(parts.begin(), parts.end(), watched) != parts.end()) {
         layOut();
       }
       break;
@@ -1232,6 +1230,10 @@ void MainWindow::layOut() {
 }
 
 std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {progressStrip_, placeStrip_}; }
+
+std::vector<QWidget*> MainWindow::viewAreaParts() const {
+  return {sessionList_, findBar_, progressStrip_, placeStrip_};
+}
 
 void MainWindow::zoomIn() { setViewPixelSize(viewPixelSize_ + 1); }
 void MainWindow::zoomOut() { setViewPixelSize(viewPixelSize_ - 1); }

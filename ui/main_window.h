@@ -167,8 +167,12 @@ class MainWindow : public QWidget, public Window {
   // window's size and the parts of it shown. Runs on every resize and
   // whenever one of those parts is shown or hidden.
   void layOut();
-  // The parts of the view's area that come and go, the strips the lowest first.
+  // The lines at the foot of the view's area, the lowest first.
   std::vector<QWidget*> viewAreaStrips() const;
+  // The parts of the view's area that come and go: the list, the find bar
+  // and the strips. The window watches them, to lay itself out again when
+  // one is shown or hidden.
+  std::vector<QWidget*> viewAreaParts() const;
   void setViewPixelSize(int size);
   // The session list's control: the list shown or hidden.
   void showSessionList(bool shown);
