@@ -204,6 +204,33 @@ TEST_F(WindowLayout, EveryPartInItsPlaceAfterEveryStep) {
   }
 }
 
+// The bar's label says the longest it says, of a table of six digits, in
+// its room at the design size, the list shown or not.
+TEST_F(WindowLayout, TheLongestCountFitsTheBarsLabel) {
+  std::string text;
+  for (int s = 0; s < 150'000; ++s) text += "#S\nx\n";
+  choose(dir.write("many.txt", text));
+  type("Edit1", "#S");
+  click("begBtn");
+  press(Qt::Key_F, Qt::ControlModifier);
+  auto* label = w<QLabel>("findLabel");
+  w<QLineEdit>("findField")->setText(QStringLiteral("x"));
+  press(Qt::Key_Return);  // scans, finds, shows session 1
+  for (const bool listShown : {false, true}) {
+    SCOPED_TRACE(listShown);
+    if (listShown) press(Qt::Key_F9);
+    w("findField")->setFocus();
+    press(Qt::Key_F3, Qt::ShiftModifier);  // from session 1 back to the last
+    ASSERT_EQ(label->text().toStdString(),
+              "Found in 150000 of 150000 sessions; shown: 150000 of 150000 On from the end.");
+    const QRect room = label->contentsRect();
+    EXPECT_TRUE(room.contains(label->fontMetrics().boundingRect(
+        room, int(label->alignment()) | Qt::TextWordWrap, label->text())));
+    expectLaidOut();
+    press(Qt::Key_F3);  // back to session 1, for the next round
+  }
+}
+
 // The list takes its share of a larger window as the view does, and at any
 // size its columns of numbers show them whole; a text that is cut has its
 // whole text as the cell's tooltip.
