@@ -215,6 +215,8 @@ void SessionList::resizeEvent(QResizeEvent* event) {
 }
 
 bool SessionList::eventFilter(QObject* watched, QEvent* event) {
+  // The columns share the width the rows have, which the table learns last.
+  if (event->type() == QEvent::Resize && watched == table_->viewport()) fitColumns();
   if (event->type() == QEvent::Wheel && watched == table_->viewport()) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     const int notches = wheel->angleDelta().y() / 120;

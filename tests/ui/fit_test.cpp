@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -75,6 +76,18 @@ std::vector<std::string> misfits(QWidget& form) {
     const QRect need =
         g->fontMetrics().boundingRect(label, Qt::AlignLeft | Qt::TextSingleLine, g->title());
     check(g, g->title(), g->rect(), need);
+  }
+  // The session list's headers, each as wide as its text needs.
+  for (QHeaderView* h : form.findChildren<QHeaderView*>()) {
+    if (h->window() != &form || !h->isVisibleTo(&form)) continue;
+    for (int c = 0; c < h->count(); ++c) {
+      const QString text = h->model()->headerData(c, h->orientation()).toString();
+      if (h->sectionSize(c) < h->sectionSizeHint(c)) {
+        found.push_back(h->objectName().toStdString() + ": '" + text.toStdString() + "' needs " +
+                        std::to_string(h->sectionSizeHint(c)) + ", has " +
+                        std::to_string(h->sectionSize(c)));
+      }
+    }
   }
   return found;
 }

@@ -284,6 +284,14 @@ TEST_F(WindowLayout, TheListGrowsWithTheWindowAndItsColumnsShowTheirTexts) {
     // The columns fill the list's width.
     EXPECT_EQ(table->horizontalHeader()->length(), table->viewport()->width());
   }
+  // The next window shows the list from its start, its columns fitted when
+  // it has its width.
+  form.reset();
+  openWindow();
+  ASSERT_TRUE(w("SessionList")->isVisible());
+  QHeaderView* header = w<SessionList>("SessionList")->table()->horizontalHeader();
+  for (int column = 0; column < SessionPageModel::kColumns; ++column)
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
 }
 
 }  // namespace
