@@ -106,6 +106,16 @@ class WindowLayout : public FormTest {
     QTest::keyClick(target ? target : form.get(), key, modifiers);
   }
   void run(const Step& step);
+  // The find bar's label is seen: shown, its text in its room, nothing over it.
+  void expectTheLabelSeen() {
+    auto* label = w<QLabel>("findLabel");
+    EXPECT_TRUE(label->isVisible());
+    const QRect room = label->contentsRect();
+    EXPECT_TRUE(room.contains(label->fontMetrics().boundingRect(
+        room, int(label->alignment()) | Qt::TextWordWrap, label->text())))
+        << label->text().toStdString();
+    EXPECT_EQ(form->childAt(label->mapTo(form.get(), room.center())), label);
+  }
   // Where everything stands is right, whatever is shown.
   void expectLaidOut();
 
@@ -126,14 +136,8 @@ void WindowLayout::run(const Step& step) {
       auto* field = w<QLineEdit>("findField");
       field->setText(QString::fromUtf8(step.text));
       QTest::keyClick(field, Qt::Key_Return);
-      auto* label = w<QLabel>("findLabel");
-      EXPECT_EQ(label->text(), QString::fromUtf8(step.said));
-      // Seen: shown, its text in its room, and nothing over it.
-      EXPECT_TRUE(label->isVisible());
-      const QRect room = label->contentsRect();
-      EXPECT_TRUE(room.contains(label->fontMetrics().boundingRect(
-          room, int(label->alignment()) | Qt::TextWordWrap, label->text())));
-      EXPECT_EQ(form->childAt(label->mapTo(form.get(), room.center())), label);
+      EXPECT_EQ(w<QLabel>("findLabel")->text(), QString::fromUtf8(step.said));
+      expectTheLabelSeen();
       break;
     }
     case Do::kRestartWithANotice: {
@@ -223,9 +227,7 @@ TEST_F(WindowLayout, TheLongestCountFitsTheBarsLabel) {
     press(Qt::Key_F3, Qt::ShiftModifier);  // from session 1 back to the last
     ASSERT_EQ(label->text().toStdString(),
               "Found in 150000 of 150000 sessions; shown: 150000 of 150000 On from the end.");
-    const QRect room = label->contentsRect();
-    EXPECT_TRUE(room.contains(label->fontMetrics().boundingRect(
-        room, int(label->alignment()) | Qt::TextWordWrap, label->text())));
+    expectTheLabelSeen();
     expectLaidOut();
     press(Qt::Key_F3);  // back to session 1, for the next round
   }
