@@ -155,20 +155,23 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 // "sieveline-cli: PATH: MESSAGE" for a failure on a file or folder, with the
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
-  std::string line = "sieveline-cli: ";
   std::string text = dynamic_cast<const MissingFolder*>(&e) != nullptr
                          ? said(QT_TRANSLATE_NOOP("Cli", "No such folder."))
-                         : errorBoxText(l10n::errorMessage(e));
+                         : failureText(e);
+  std::string where;
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
-    line += source != nullptr && io->path() == source->full ? source->given : io->path();
-    line += ": ";
+    where = source != nullptr && io->path() == source->full ? source->given : io->path();
     if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
-  line += text;
-  // A file name or a text from a file may hold terminal controls.
-  line = withControlsEscaped(line);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), err);
+  sayError(err, text, where);
+}
+
+// A FILE that cannot be read is said first, before a refusal for want of a
+// mark that its preset might have given.
+void requireReadable(const Source& s) {
+  if (s.given != "-" && ::access(s.full.c_str(), R_OK) != 0) {
+    throw IoError(ioCodeFromErrno(errno), s.full);
+  }
 }
 
 // "Choose file" answered with the source, the marks and the offset the
@@ -177,6 +180,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   win.setChosenFile(s.full);
   if (s.given == "-") st.chosenName = kStandardInputName;
   if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
+  if (o.output && *o.output == "-") win.setOutputOnStandardOutput();
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   st.presetOverrides = {o.startMark, o.endMark, o.offset,
@@ -248,7 +252,7 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   chooseFile(st, win);
   start.enter();
   if (!st.appliedPreset) {
-    std::fprintf(out, "no preset applies to %s\n", s.given.c_str());
+    std::fprintf(out, "no preset applies to %s\n", withControlsEscaped(s.given).c_str());
     return 1;
   }
   print(*st.appliedPreset);
@@ -282,6 +286,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     found = findSessions(st, win, o.query).sessions;
   }
   if (win.notice() != Notice::none) return;
+  if (st.chosenSessions) st.chosenSessions = upToTheLast(*st.chosenSessions, st.sessTotal);
   stages(readingStages(o));
   if (progress != nullptr) progress->nextStage();
   if (o.query.empty()) {
@@ -296,6 +301,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched,
                std::FILE* out) {
+  requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
   // between them fails it, as a change while it reads does.
@@ -366,7 +372,7 @@ class FileRun {
         printResult(s, st);
         return true;
       }
-      refuse(s, notice);
+      refuse(s, notice, st.sessTotal);
       return false;
     } catch (const PatternError& e) {
       // A pattern is the command line's: wrong for every file alike.
@@ -404,9 +410,14 @@ class FileRun {
   }
 
   // The notice that ended the file's work, told as the tool's refusal.
-  void refuse(const Source& s, Notice notice) {
+  void refuse(const Source& s, Notice notice, int64_t sessions) {
     const NoticeKind kind = kindOf(notice);
-    const std::string text = toolNoticeText(notice);
+    std::string text = toolNoticeText(notice);
+    // The window's notice names neither the file nor what it holds.
+    if (notice == Notice::noSuchSession) {
+      text += " " + said(QT_TRANSLATE_NOOP("Cli", "(%1 has %2 sessions)"),
+                         {s.given, std::to_string(sessions)});
+    }
     // The criteria of a cleaned copy come from the command line alone: a
     // refusal for want of them holds for every file, and comes before the
     // first is opened. A start mark may come from the file's preset:
@@ -414,8 +425,7 @@ class FileRun {
     if (kind == NoticeKind::kUsage) throw UsageError(text, o_.command);
     if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
     std::fflush(out_);
-    const std::string where = kind == NoticeKind::kNoMark ? s.given + ": " : "";
-    std::fprintf(err_, "sieveline-cli: %s\n", withControlsEscaped(where + text).c_str());
+    sayError(err_, text, kind == NoticeKind::kNoMark ? s.given : std::string());
   }
 
   // A failure of the file's work: the new files the command was writing
@@ -466,8 +476,14 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     }
   }
   // The messages of a run whose new file goes to standard output go with
-  // the errors.
-  if (o.output && *o.output == "-") out = err;
+  // the errors; without a standard output nothing is read.
+  if (o.output && *o.output == "-") {
+    if (!standardOutputWritable()) {
+      sayError(err, closedOutputText());
+      return 1;
+    }
+    out = err;
+  }
   refuseSharedOutputs(o.command, sources, o.outDir);
 
   // Read once for all the files, and their problems told once.

@@ -640,13 +640,15 @@ void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
                         .addValue(std::to_string(st.sessTotal))
                         .add(" sessions were saved as \"")
                         .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!"));
+                        .add("\" !!!")
+                        .asClosing(Closing::exportedSome));
   } else {
     win.showMessage(ShownText("File \"")
                         .addFileName(fileNamePart(sourceName(st)))
                         .add("\" was successfully filtered and saved as \"")
                         .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!"));
+                        .add("\" !!!")
+                        .asClosing(Closing::exported));
   }
   win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);

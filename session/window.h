@@ -65,8 +65,11 @@ enum class Notice {
 // The closing messages a front end without a user words its own way.
 enum class Closing {
   none,
-  cleanedCopy,  // the cleaned copy's: its values are the source's name, the
-                // delete text and the copy's name
+  cleanedCopy,   // the cleaned copy's: its values are the source's name, the
+                 // delete text and the copy's name
+  exported,      // the export's: the source's name and the export's
+  exportedSome,  // a list's export: the source's name, the sessions written,
+                 // those of the table and the export's name
 };
 
 // A text shown to the user (a title or a message), made of pieces of three

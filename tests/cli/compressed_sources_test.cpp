@@ -17,6 +17,7 @@
 namespace sieve {
 namespace {
 
+using testing::inFolder;
 using testing::readFile;
 using testing::runCliIn;
 using testing::runTool;
@@ -155,7 +156,7 @@ TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
   TempDir dir;
   dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
                                {{"d.txt", digest()}}));
-  ToolOptions o{dir.path().string()};
+  ToolOptions o = inFolder(dir.path().string());
   const ToolRun missing =
       runTool("/usr/bin/env",
               {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI, "scan", "d.txt.gz", "-s", "#S"}, o);

@@ -146,5 +146,39 @@ TEST(CliExportClean, FileNamesInMessagesStayAsTheyAre) {
             "File \"отчёт.txt\" was successfully filtered and saved as \"отчёт_fil.txt\" !!!\n");
 }
 
+// A file name or a template may hold terminal controls: the closing
+// messages write them escaped, as the errors do, each message one line.
+TEST(CliExportClean, ControlsInNamesAreEscapedInTheMessages) {
+  const std::string name = "n\x1b]0;pw\x07me.txt";
+  const std::string shown = "n\\x1b]0;pw\\x07me";
+  struct Case {
+    Args args;
+    std::string out;
+    int status = 0;
+  };
+  const Case cases[] = {
+      {{"export", name, "--start", "#S"},
+       "File \"" + shown + ".txt\" was successfully filtered and saved as \"" + shown +
+           "_fil.txt\" !!!\n"},
+      {{"clean", name, "--empty"},
+       "Left out of \"" + shown + "_bak.txt\", a copy of \"" + shown +
+           ".txt\": the empty lines.\n"},
+      {{"export", name, "--start", "#S", "-o", "o\x1b[2J.txt"},
+       "File \"" + shown + ".txt\" was successfully filtered and saved as \"o\\x1b[2J.txt\" !!!\n"},
+      {{"export", name, "--start", "#S", "--each", "--name", "\x1b[2J{n}\nx"},
+       "File \"" + shown +
+           ".txt\" was split into 1 files, one a session: \"\\x1b[2J1\\x0ax\" to "
+           "\"\\x1b[2J1\\x0ax\" !!!\n"},
+      {{"presets", name, "--no-presets"}, "no preset applies to " + shown + ".txt\n", 1},
+  };
+  for (const Case& c : cases) {
+    Tool t;
+    t.source("a #S\r\n\r\n", name);
+    const Result r = t.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+}
+
 }  // namespace
 }  // namespace sieve

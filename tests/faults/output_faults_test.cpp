@@ -211,7 +211,7 @@ std::string reference(const Scene& s) {
 struct Result {
   int code = 0;  // the engine's code, or the tool's exit status
   std::string message;
-  bool ran = true;
+  std::string skipped;     // why the row was not run, when it was not
   std::string byTheTable;  // After::kByTheTable through the engine: the export expected
 };
 
@@ -251,11 +251,22 @@ Args toolArgs(const Scene& s, Output o) {
 Result throughTool(Scene& s, const Row& r) {
   Result result;
   if (s.sizeSeam || (s.asNobody && ::geteuid() != 0)) {
-    result.ran = false;  // a separate process has no seam; only root runs it as nobody
+    // A separate process has no seam; only root runs it as nobody.
+    result.skipped = "without root";
     return result;
   }
   ToolOptions options;
-  if (s.asNobody) options.user = options.group = kNobody;
+  std::string program = SIEVELINE_CLI;
+  if (s.asNobody) {
+    // Once for the test program: the build tree may be closed to nobody.
+    static const ProgramFor forNobody(SIEVELINE_CLI, kNobody, kNobody);
+    if (forNobody.path().empty()) {
+      result.skipped = forNobody.whyNot();
+      return result;
+    }
+    program = forNobody.path();
+    options.user = options.group = kNobody;
+  }
   if (r.between) {
     const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", s.src, "--start", "#S"});
     EXPECT_EQ(scanned.status, 0) << scanned.err;
@@ -264,7 +275,7 @@ Result throughTool(Scene& s, const Row& r) {
   Args args = toolArgs(s, r.output);
   // Nobody may not look into the test's configuration folders.
   if (s.asNobody) args.push_back("--no-presets");
-  const ToolRun run = runTool(SIEVELINE_CLI, args, options);
+  const ToolRun run = runTool(program, args, options);
   if (run.status != 0) {
     EXPECT_EQ(run.out, "") << "a failed command reported more";
   }
@@ -366,8 +377,8 @@ TEST(OutputFaults, NothingDestroyedAndEveryFailureSaid) {
       const NameState before = nameState(s.target());
 
       const Result got = via == Via::kEngine ? throughEngine(s, r) : throughTool(s, r);
-      if (!got.ran) {
-        std::printf("skipped without root: %s, through the tool\n", r.name);
+      if (!got.skipped.empty()) {
+        std::printf("skipped %s: %s, through the tool\n", got.skipped.c_str(), r.name);
         continue;
       }
 

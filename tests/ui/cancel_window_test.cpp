@@ -171,8 +171,7 @@ TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
   QString progressText;
   runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
     // The window's thread waits here until the progress has come up.
-    QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000);
-    shownWhileRunning = !strip("ProgressStrip")->isHidden();
+    shownWhileRunning = QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000);
     progressText = strip("ProgressStrip")->text();
     closable = !strip("ProgressStrip")->findChild<QWidget*>("noticeClose")->isHidden();
     heldWhileRunning =

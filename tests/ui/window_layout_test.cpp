@@ -177,8 +177,9 @@ void WindowLayout::expectLaidOut() {
   if (bar->isVisible()) {
     EXPECT_EQ(bar->geometry(), QRect(area.left(), top.bottom() + 1, area.width(), 30));
     for (QWidget* c : bar->findChildren<QWidget*>()) {
-      if (c->isVisibleTo(bar))
+      if (c->isVisibleTo(bar)) {
         EXPECT_TRUE(bar->rect().contains(c->geometry())) << c->objectName().toStdString();
+      }
     }
     bottom = bar->geometry().bottom();
   }
@@ -274,8 +275,12 @@ TEST_F(WindowLayout, TheListGrowsWithTheWindowAndItsColumnsShowTheirTexts) {
         const QString shown = cell.data().toString();
         const bool whole =
             table->fontMetrics().horizontalAdvance(shown) + margin <= table->columnWidth(column);
-        if (column != SessionPageModel::kText) EXPECT_TRUE(whole) << shown.toStdString();
-        if (!whole) EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), shown);
+        if (column != SessionPageModel::kText) {
+          EXPECT_TRUE(whole) << shown.toStdString();
+        }
+        if (!whole) {
+          EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), shown);
+        }
       }
     }
     // The headers too.
