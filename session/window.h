@@ -189,6 +189,11 @@ class Window {
   // where warnings go.
   virtual void showWarning(const ShownText& warning) { showMessage(warning); }
 
+  // The notice line at the foot of the view: a word on what the command
+  // found that is no fault and asks for no box (the scan found no session),
+  // held until the next command. A window without one says nothing.
+  virtual void showNote(const ShownText& note) { (void)note; }
+
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.
   virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;
