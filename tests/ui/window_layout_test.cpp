@@ -31,6 +31,8 @@ enum class Do {
   kResize,              // to `size`
   kSearch,              // `text` typed into the bar's field, Enter; the label then says `said`
   kRestartWithANotice,  // a new window that tells in its line that the places were not read
+  kScanForNothing,      // a scan that finds no session, which the notice line says
+  kScanAgain,           // the digest's sessions again, the notice gone
 };
 
 struct Step {
@@ -81,6 +83,15 @@ const Case kCases[] = {
       {Do::kResize, kLarger},
       {Do::kResize, kDesignSize},
       {Do::kCloseBar}}},
+    {"the bar open, a notice of a scan comes and goes",
+     {{Do::kOpenBar},
+      {Do::kScanForNothing},
+      {Do::kResize, kLarger},
+      {Do::kList},
+      {Do::kScanAgain},
+      {Do::kScanForNothing},
+      {Do::kCloseBar},
+      {Do::kResize, kDesignSize}}},
 };
 
 class WindowLayout : public FormTest {
@@ -140,6 +151,13 @@ void WindowLayout::run(const Step& step) {
       expectTheLabelSeen();
       break;
     }
+    case Do::kScanForNothing:
+    case Do::kScanAgain:
+      type("Edit1", step.what == Do::kScanAgain ? "#S" : "no such mark");
+      click("begBtn");
+      click("btnProceed");
+      EXPECT_EQ(w("PlaceStrip")->isVisible(), step.what == Do::kScanForNothing);
+      break;
     case Do::kRestartWithANotice: {
       std::filesystem::create_directories(stateDir.path() / "sieveline");
       stateDir.write("sieveline/places.toml", "[[x");
