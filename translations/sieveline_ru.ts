@@ -768,6 +768,10 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
         <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
         <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4».</translation>
     </message>
+    <message>
+        <source>The word forms need the dictionary &quot;%1&quot;, which cannot be read (Debian&apos;s package hunspell-ru)</source>
+        <translation>Для форм слов нужен словарь &quot;%1&quot;, который не удаётся прочитать (пакет Debian hunspell-ru)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text/word_form_rules.h"
+
+#include <array>
+
+namespace sieve::forms {
+namespace {
+
+using E = std::u32string_view;
+
+// Hard masculine nouns (стол, сон, отец, брат / братья).
+constexpr std::array<E, 1> kMascLemma{U""};
+constexpr std::array<E, 18> kMasc{U"",   U"а",  U"у",   U"ом",  U"ем",   U"е",
+                                  U"ы",  U"и",  U"ов",  U"ев",  U"ам",   U"ами",
+                                  U"ах", U"ья", U"ьев", U"ьям", U"ьями", U"ьях"};
+// Nouns in -а (жена, кошка, сестра).
+constexpr std::array<E, 1> kFemLemma{U"а"};
+constexpr std::array<E, 11> kFem{U"а",  U"ы", U"и",  U"е",   U"у", U"ой",
+                                 U"ою", U"",  U"ам", U"ами", U"ах"};
+// Nouns in -я (неделя, кухня, армия).
+constexpr std::array<E, 1> kFemSoftLemma{U"я"};
+constexpr std::array<E, 13> kFemSoft{U"я", U"и", U"е",  U"ю",   U"ей", U"ею", U"ёй",
+                                     U"ь", U"й", U"ям", U"ями", U"ях", U"ей"};
+// Neuter nouns in -о (окно, письмо, слово).
+constexpr std::array<E, 1> kNeutLemma{U"о"};
+constexpr std::array<E, 9> kNeut{U"о", U"а", U"у", U"ом", U"е", U"", U"ам", U"ами", U"ах"};
+// Neuter nouns in -е (поле, здание, море).
+constexpr std::array<E, 2> kNeutSoftLemma{U"е", U"ё"};
+constexpr std::array<E, 13> kNeutSoft{U"е", U"ё",  U"я",  U"ю",   U"ем", U"ём", U"и",
+                                      U"й", U"ей", U"ям", U"ями", U"ях", U"ий"};
+// Masculine nouns in -ь (день, конь, путь).
+constexpr std::array<E, 1> kSoftLemma{U"ь"};
+constexpr std::array<E, 11> kSoft{U"ь", U"я",  U"ю",  U"ем",  U"ём", U"е",
+                                  U"и", U"ей", U"ям", U"ями", U"ях"};
+// Feminine nouns in -ь (любовь, мать, дочь, ночь).
+constexpr std::array<E, 9> kFemSoftSign{U"ь",   U"и",  U"ью",  U"ей", U"ям",
+                                        U"ями", U"ях", U"ьми", U"ам"};
+// Nouns in -й (музей, герой).
+constexpr std::array<E, 1> kJotLemma{U"й"};
+constexpr std::array<E, 11> kJot{U"й",  U"я",  U"ю",   U"ем", U"е", U"и",
+                                 U"ев", U"ям", U"ями", U"ях", U"ёв"};
+// Nouns in -мя (время, имя, знамя): the plural is an entry of its own
+// class.
+constexpr std::array<E, 1> kMyaLemma{U"мя"};
+constexpr std::array<E, 9> kMya{U"мя",  U"мени",  U"менем",  U"мена", U"мён",
+                                U"мен", U"менам", U"менами", U"менах"};
+// A plural as its own entry (окна, имена; жёны, сны; деньги, дети, люди,
+// матери).
+constexpr std::array<E, 1> kPluralLemma{U"ы"};
+constexpr std::array<E, 7> kPlural{U"ы", U"", U"ов", U"ей", U"ам", U"ами", U"ах"};
+constexpr std::array<E, 2> kNeutPluralLemma{U"а", U"я"};
+constexpr std::array<E, 8> kNeutPlural{U"а", U"я", U"", U"ам", U"ами", U"ах", U"ям", U"ями"};
+constexpr std::array<E, 1> kSoftPluralLemma{U"и"};
+constexpr std::array<E, 12> kSoftPlural{U"и",   U"",   U"ов", U"ев",  U"ей", U"ам",
+                                        U"ами", U"ах", U"ям", U"ями", U"ях", U"ьми"};
+
+constexpr std::array kParadigms{
+    Paradigm{"masculine", kMascLemma, kMasc, kVowelDrops, true},
+    Paradigm{"in -a", kFemLemma, kFem, kVowelComes, false},
+    Paradigm{"in -ja", kFemSoftLemma, kFemSoft, kVowelComes, false},
+    Paradigm{"neuter in -o", kNeutLemma, kNeut, kVowelComes, false},
+    Paradigm{"neuter in -e", kNeutSoftLemma, kNeutSoft, kNoChange, false},
+    Paradigm{"masculine in -soft sign", kSoftLemma, kSoft, kVowelDrops, false},
+    Paradigm{"feminine in -soft sign", kSoftLemma, kFemSoftSign, kVowelDrops | kErStem, false},
+    Paradigm{"in -j", kJotLemma, kJot, kNoChange, false},
+    Paradigm{"in -mja", kMyaLemma, kMya, kPluralApart, false},
+    Paradigm{"plural in -a", kNeutPluralLemma, kNeutPlural, kVowelComes | kPluralEntry, false},
+    Paradigm{"plural in -y", kPluralLemma, kPlural, kVowelComes | kPluralEntry, false},
+    Paradigm{"plural in -i", kSoftPluralLemma, kSoftPlural, kVowelComes | kErStem | kPluralEntry,
+             false},
+};
+
+// Suppletion and the irregular verb of going: the rows are joined whole.
+constexpr std::array<E, 2> kChild{U"ребёнок", U"дети"};
+constexpr std::array<E, 2> kPerson{U"человек", U"люди"};
+constexpr std::array<E, 13> kGo{U"идти", U"иду",   U"идёшь", U"идёт", U"идём", U"идёте", U"идут",
+                                U"иди",  U"идите", U"идя",   U"шёл",  U"шла",  U"шедший"};
+constexpr std::array kIrregular{IrregularRow{RowKind::kDeclined, kChild},
+                                IrregularRow{RowKind::kDeclined, kPerson},
+                                IrregularRow{RowKind::kVerb, kGo}};
+
+constexpr std::array<E, 6> kVerb{U"ть", U"ти", U"чь", U"ться", U"тись", U"чься"};
+constexpr std::array<E, 6> kVerbForm{U"шь", U"шься", U"л", U"ла", U"лся", U"лась"};
+constexpr std::array<E, 4> kBareVerb{U"ти", U"ться", U"тись", U"чься"};
+constexpr std::array<E, 4> kAdjective{U"ого", U"его", U"ыми", U"ими"};
+
+}  // namespace
+
+std::span<const Paradigm> paradigms() { return kParadigms; }
+std::span<const IrregularRow> irregularWords() { return kIrregular; }
+std::span<const std::u32string_view> verbEndings() { return kVerb; }
+std::span<const std::u32string_view> verbFormMarks() { return kVerbForm; }
+std::span<const std::u32string_view> bareVerbEndings() { return kBareVerb; }
+std::span<const std::u32string_view> adjectiveMarks() { return kAdjective; }
+
+}  // namespace sieve::forms

@@ -1,0 +1,615 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text/word_forms.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "text/word_form_rules.h"
+
+namespace sieve {
+namespace {
+
+constexpr std::string_view kStandardFolder = "/usr/share/hunspell";
+constexpr std::string_view kDictionaryName = "ru_RU";
+
+bool endsWith(std::u32string_view s, std::u32string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+bool isVowel(char32_t c) {
+  return std::u32string_view(U"аеёиоуыэюя").find(c) != std::u32string_view::npos;
+}
+bool isConsonant(char32_t c) {
+  return std::u32string_view(U"бвгджзклмнпрстфхцчшщ").find(c) != std::u32string_view::npos;
+}
+
+// The text of a dictionary file in UTF-8, from the encoding its SET line
+// names (the .dic file has the .aff file's).
+std::string toUtf8From(const std::string& bytes, const std::string& charset) {
+  if (charset.empty() || charset == "UTF-8" || charset == "utf-8") return bytes;
+  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
+  std::string out(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) break;
+      ++in;  // a byte the charset does not have is left out
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw MissingDictionary(path);
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) throw MissingDictionary(path);
+  return s.str();
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+template <typename F>
+void eachLine(std::string_view text, F f) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t lf = text.find('\n', at);
+    if (lf == std::string_view::npos) lf = text.size();
+    f(text.substr(at, lf - at));
+    at = lf + 1;
+  }
+}
+
+const forms::Paradigm& paradigm(int p) { return forms::paradigms()[static_cast<size_t>(p)]; }
+
+bool zeroEnding(std::u32string_view x) { return x.empty() || x == U"ь" || x == U"й"; }
+
+// The stem with its fleeting vowel put in (before an empty ending: кошк /
+// кошек, окн / окон, деньг / денег).
+void withVowel(const std::u32string& s, std::vector<std::u32string>& out) {
+  if (s.size() < 2 || !isConsonant(s.back())) return;
+  const char32_t before = s[s.size() - 2];
+  if (before == U'ь' || before == U'й') {
+    out.push_back(s.substr(0, s.size() - 2) + U'е' + s.back());
+  } else if (isConsonant(before)) {
+    for (char32_t v : {U'о', U'е'}) out.push_back(s.substr(0, s.size() - 1) + v + s.back());
+  }
+}
+
+// The stem with its fleeting vowel left out (before an ending: сон / сна,
+// день / дня, лёд / льда, боец / бойца).
+void withoutVowel(const std::u32string& s, std::vector<std::u32string>& out) {
+  if (s.size() < 3 || !isConsonant(s.back())) return;
+  const char32_t v = s[s.size() - 2], before = s[s.size() - 3];
+  if (v != U'о' && v != U'е') return;
+  const std::u32string head = s.substr(0, s.size() - 2);
+  if (isConsonant(before)) {
+    out.push_back(head + s.back());
+    if (v == U'е') out.push_back(head + U'ь' + s.back());
+  } else if (isVowel(before) && v == U'е') {
+    out.push_back(head + U'й' + s.back());
+  }
+}
+
+std::string envOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+MissingDictionary::MissingDictionary(const std::string& path)
+    : Error(std::string(kMissingDictionary), {path}) {}
+
+std::string russianDictionaryPath() {
+  const std::string file = std::string(kDictionaryName) + ".dic";
+  std::vector<std::string> folders;
+  // DICPATH, as spelling tools read it, replaces the standard folder: a
+  // test points it at a folder of its own.
+  if (const std::string list = envOr("DICPATH"); !list.empty()) {
+    std::stringstream s(list);
+    for (std::string f; std::getline(s, f, ':');) {
+      if (!f.empty()) folders.push_back(f);
+    }
+  } else {
+    folders.emplace_back(kStandardFolder);
+  }
+  for (const std::string& f : folders) {
+    const std::string path = f + "/" + file;
+    if (std::ifstream(path).good()) return path;
+  }
+  return (folders.empty() ? std::string(kStandardFolder) : folders.front()) + "/" + file;
+}
+
+std::u32string fromUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = b;
+    size_t n = 1;
+    if (b >= 0xF0) {
+      c = b & 0x07, n = 4;
+    } else if (b >= 0xE0) {
+      c = b & 0x0F, n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F, n = 2;
+    }
+    if (i + n > s.size()) n = 1, c = 0xFFFD;
+    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+std::string toUtf8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool isCyrillicLetter(char32_t c) { return c >= 0x400 && c <= 0x4FF; }
+
+bool isWordLetter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || isCyrillicLetter(c) ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+std::u32string lowerWord(std::string_view utf8) {
+  std::u32string s = fromUtf8(utf8);
+  for (char32_t& c : s) {
+    if (c >= U'A' && c <= U'Z') {
+      c += 32;
+    } else if (c >= 0x410 && c <= 0x42F) {
+      c += 0x20;
+    } else if (c >= 0x400 && c <= 0x40F) {
+      c += 0x50;
+    }
+  }
+  return s;
+}
+
+std::u32string foldYo(std::u32string s) {
+  std::replace(s.begin(), s.end(), U'ё', U'е');
+  return s;
+}
+
+Morphology::Morphology(const std::string& dicPath) {
+  std::string affPath = dicPath;
+  if (affPath.size() > 4 && affPath.ends_with(".dic")) affPath.resize(affPath.size() - 4);
+  affPath += ".aff";
+  std::string aff = readWhole(affPath);
+  std::string charset;
+  eachLine(aff, [&](std::string_view line) {
+    const auto f = fields(line);
+    if (charset.empty() && f.size() >= 2 && f[0] == "SET") charset = std::string(f[1]);
+  });
+  aff = toUtf8From(aff, charset);
+  eachLine(aff, [&](std::string_view line) {
+    const auto f = fields(line);
+    if (f.size() < 4 || f[0] != "SFX" || f[1].size() != 1) return;
+    // The header of a class: SFX FLAG Y|N COUNT.
+    if (f.size() == 4 && (f[2] == "Y" || f[2] == "N") &&
+        std::all_of(f[3].begin(), f[3].end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return;
+    }
+    Rule r;
+    r.strip = f[2] == "0" ? U"" : lowerWord(f[2]);
+    std::string_view add = f[3].substr(0, f[3].find('/'));
+    r.add = add == "0" ? U"" : lowerWord(add);
+    const std::u32string cond = f.size() > 4 ? foldYo(lowerWord(f[4])) : U".";
+    for (size_t i = 0; i < cond.size();) {
+      if (cond[i] == U'[') {
+        const size_t close = cond.find(U']', i);
+        const bool negated = i + 1 < cond.size() && cond[i + 1] == U'^';
+        const size_t from = i + 1 + (negated ? 1 : 0);
+        const size_t to = close == std::u32string::npos ? cond.size() : close;
+        r.cond.emplace_back(cond.substr(from, to - from), negated);
+        i = to + 1;
+      } else if (cond[i] == U'.') {
+        r.cond.emplace_back(U"", true);
+        ++i;
+      } else {
+        r.cond.emplace_back(std::u32string(1, cond[i]), false);
+        ++i;
+      }
+    }
+    const char flag = f[1][0];
+    auto& list = rules_[flag];
+    const std::u32string foldedAdd = foldYo(r.add);
+    longestAdd_ = std::max(longestAdd_, foldedAdd.size());
+    byAdd_[foldedAdd].emplace_back(flag, static_cast<uint32_t>(list.size()));
+    list.push_back(std::move(r));
+  });
+  const std::string dic = toUtf8From(readWhole(dicPath), charset);
+  bool first = true;
+  eachLine(dic, [&](std::string_view line) {
+    if (first) {  // the number of entries
+      first = false;
+      return;
+    }
+    const auto f = fields(line);
+    if (f.empty()) return;
+    const size_t slash = f[0].find('/');
+    Entry e;
+    const std::string_view word = f[0].substr(0, slash);
+    e.word = lowerWord(word);
+    e.proper = !word.empty() && fromUtf8(word) != e.word;
+    if (slash != std::string_view::npos) e.flags = std::string(f[0].substr(slash + 1));
+    index_[foldYo(e.word)].push_back(static_cast<uint32_t>(entries_.size()));
+    entries_.push_back(std::move(e));
+  });
+  if (entries_.empty()) throw MissingDictionary(dicPath);
+}
+
+const Morphology& Morphology::shared() {
+  static std::mutex m;
+  static std::map<std::string, std::unique_ptr<Morphology>> loaded;
+  const std::string path = russianDictionaryPath();
+  std::lock_guard lock(m);
+  auto& slot = loaded[path];
+  if (!slot) slot = std::make_unique<Morphology>(path);
+  return *slot;
+}
+
+bool Morphology::condHolds(const Rule& r, std::u32string_view word) const {
+  if (word.size() < r.cond.size()) return false;
+  const size_t base = word.size() - r.cond.size();
+  for (size_t i = 0; i < r.cond.size(); ++i) {
+    const auto& [set, negated] = r.cond[i];
+    const bool in = set.find(word[base + i]) != std::u32string::npos;
+    if (in == negated) return false;
+  }
+  return true;
+}
+
+std::vector<std::u32string> Morphology::expand(const Entry& e) const {
+  std::vector<std::u32string> out{e.word};
+  const std::u32string folded = foldYo(e.word);
+  for (char flag : e.flags) {
+    const auto it = rules_.find(flag);
+    if (it == rules_.end()) continue;
+    for (const Rule& r : it->second) {
+      if (!endsWith(e.word, r.strip) || !condHolds(r, folded)) continue;
+      out.push_back(e.word.substr(0, e.word.size() - r.strip.size()) + r.add);
+    }
+  }
+  return out;
+}
+
+const Morphology::Ids* Morphology::heads(const std::u32string& folded) const {
+  const auto it = index_.find(folded);
+  return it == index_.end() ? nullptr : &it->second;
+}
+
+Morphology::Ids Morphology::entriesOf(const std::u32string& folded) const {
+  Ids out;
+  if (const Ids* h = heads(folded)) out = *h;
+  for (size_t n = 0; n <= std::min(longestAdd_, folded.size()); ++n) {
+    const auto it = byAdd_.find(folded.substr(folded.size() - n));
+    if (it == byAdd_.end()) continue;
+    const std::u32string stem = folded.substr(0, folded.size() - n);
+    for (const auto& [flag, index] : it->second) {
+      const Rule& r = rules_.at(flag)[index];
+      const Ids* h = heads(stem + foldYo(r.strip));
+      if (h == nullptr) continue;
+      for (uint32_t id : *h) {
+        const Entry& e = entries_[id];
+        if (e.flags.find(flag) == std::string::npos) continue;
+        if (!endsWith(e.word, r.strip) || !condHolds(r, foldYo(e.word))) continue;
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+      }
+    }
+  }
+  // A name only when no other word has the form.
+  const bool common =
+      std::any_of(out.begin(), out.end(), [&](uint32_t id) { return !entries_[id].proper; });
+  if (common) std::erase_if(out, [&](uint32_t id) { return entries_[id].proper; });
+  return out;
+}
+
+namespace {
+
+// The stem of a dictionary form in paradigm `p` (its lemma ending cut).
+std::u32string stemOf(const std::u32string& lemma, const forms::Paradigm& p) {
+  size_t cut = 0;
+  for (std::u32string_view l : p.lemmaEndings) {
+    if (endsWith(lemma, l)) cut = std::max(cut, l.size());
+  }
+  return lemma.substr(0, lemma.size() - cut);
+}
+
+bool isLemmaEnding(const forms::Paradigm& p, std::u32string_view x) {
+  return std::find(p.lemmaEndings.begin(), p.lemmaEndings.end(), x) != p.lemmaEndings.end();
+}
+
+// Every form the rules make of a stem in a paradigm, not yet checked
+// against the dictionary.
+// How a made form's stem came: as the dictionary form's, or changed by a
+// rule (a fleeting vowel, an -ер- stem). A changed stem is trusted only
+// where the dictionary has the form bare or as a plural of its own: its
+// classes make the stems of the words they hold (пол / пла is no form, плов
+// another word).
+enum class Stem { kKept, kChanged };
+
+std::map<std::u32string, Stem> made(const std::u32string& stem, const forms::Paradigm& p) {
+  std::map<std::u32string, Stem> out;
+  for (std::u32string_view x : p.endings) {
+    std::vector<std::u32string> stems{stem};
+    if ((p.changes & forms::kVowelComes) && zeroEnding(x)) withVowel(stem, stems);
+    if ((p.changes & forms::kVowelDrops) && !isLemmaEnding(p, x)) withoutVowel(stem, stems);
+    if ((p.changes & forms::kErStem) && !isLemmaEnding(p, x)) stems.push_back(stem + U"ер");
+    for (size_t i = 0; i < stems.size(); ++i) {
+      out.emplace(stems[i] + std::u32string(x), i == 0 ? Stem::kKept : Stem::kChanged);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int Morphology::paradigmOf(const Entry& e) const {
+  const std::u32string w = foldYo(e.word);
+  const auto endsWithAny = [](std::u32string_view s, std::span<const std::u32string_view> ends) {
+    return std::any_of(ends.begin(), ends.end(),
+                       [&](std::u32string_view x) { return endsWith(s, x); });
+  };
+  if (endsWithAny(w, forms::verbEndings())) {
+    if (e.flags.empty() && endsWithAny(w, forms::bareVerbEndings())) return -1;
+    for (const std::u32string& f : expand(e)) {
+      if (foldYo(f) != w && endsWithAny(foldYo(f), forms::verbFormMarks())) return -1;
+    }
+  }
+  for (const auto& row : forms::irregularWords()) {
+    if (row.kind != forms::RowKind::kVerb) continue;
+    for (std::u32string_view x : row.words) {
+      if (foldYo(std::u32string(x)) == w) return -1;
+    }
+  }
+  if (!e.flags.empty()) {
+    for (const std::u32string& f : expand(e)) {
+      if (endsWithAny(foldYo(f), forms::adjectiveMarks())) return -1;
+    }
+  }
+  // The paradigms its ending allows, the longest ending first; of several,
+  // the one more of whose forms the dictionary has (день, мать).
+  std::vector<int> fitting;
+  size_t longest = 0;
+  const auto all = forms::paradigms();
+  for (size_t p = 0; p < all.size(); ++p) {
+    size_t length = 0;
+    bool fits = false;
+    if (all[p].consonantStem) {
+      fits = !w.empty() && isConsonant(w.back());
+    } else {
+      for (std::u32string_view l : all[p].lemmaEndings) {
+        if (!l.empty() && endsWith(w, l) && w.size() > l.size()) {
+          fits = true;
+          length = std::max(length, l.size());
+        }
+      }
+    }
+    if (!fits) continue;
+    if (length > longest) {
+      fitting.clear();
+      longest = length;
+    }
+    if (length == longest) fitting.push_back(static_cast<int>(p));
+  }
+  if (fitting.size() <= 1) return fitting.empty() ? -1 : fitting.front();
+  // The share of the paradigm's forms the word has: its own forms for a
+  // word with flags, the dictionary's entries for a bare one.
+  std::set<std::u32string> own;
+  for (const std::u32string& f : expand(e)) own.insert(foldYo(f));
+  const bool bare = e.flags.empty();
+  int best = -1;
+  double bestScore = -1;
+  for (int p : fitting) {
+    const auto& paradigm = all[static_cast<size_t>(p)];
+    const auto forms = made(stemOf(w, paradigm), paradigm);
+    size_t hits = 0;
+    for (const auto& [f, stem] : forms) {
+      if (own.count(f) != 0 || (bare && index_.count(f) != 0)) ++hits;
+    }
+    const double score =
+        forms.empty() ? 0 : static_cast<double>(hits) / static_cast<double>(forms.size());
+    if (score > bestScore) {
+      best = p;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> Morphology::formsOf(std::string_view word) const {
+  const std::u32string q = foldYo(lowerWord(word));
+  Ids seeds = entriesOf(q);
+  if (seeds.empty()) return {};
+  std::set<std::u32string> forms{q};
+  std::set<uint32_t> seen;    // entries whose own forms are taken
+  std::set<uint32_t> lemmas;  // entries whose paradigm's forms are made
+  std::set<size_t> rowsTaken;
+  const auto all = forms::paradigms();
+  const auto take = [&](uint32_t id) {
+    if (!seen.insert(id).second) return;
+    for (const std::u32string& f : expand(entries_[id])) forms.insert(foldYo(f));
+  };
+  const auto commonHeads = [&](const std::u32string& folded) {
+    Ids out;
+    if (const Ids* h = heads(folded)) {
+      for (uint32_t id : *h) {
+        if (!entries_[id].proper) out.push_back(id);
+      }
+    }
+    return out;
+  };
+  for (int round = 0; round < 4 && !seeds.empty(); ++round) {
+    Ids next;
+    // The dictionary forms a seed can be a form of, by the rules: жёны of
+    // жена, сна of сон, матерью of мать, людьми of люди.
+    Ids found;
+    for (uint32_t id : seeds) {
+      take(id);
+      const Entry& seed = entries_[id];
+      const int seedParadigm = paradigmOf(seed);
+      // An entry with flags is a word of its own, its forms its flags':
+      // only a bare entry and a plural the dictionary keeps apart are forms
+      // of another dictionary form (жён, сна, матерью; жёны, сны). A bare
+      // dictionary form is taken only for the word asked for (сна: сон).
+      const bool pluralEntry =
+          seedParadigm >= 0 && (paradigm(seedParadigm).changes & forms::kPluralEntry) != 0;
+      if (!seed.flags.empty() && !pluralEntry) {
+        found.push_back(id);
+        continue;
+      }
+      const bool bareLemmas = round == 0;
+      Ids flagged, bare, plural;
+      const std::u32string h = foldYo(seed.word);
+      for (size_t p = 0; p < all.size(); ++p) {
+        for (std::u32string_view x : all[p].endings) {
+          if (!endsWith(h, x)) continue;
+          const std::u32string s = h.substr(0, h.size() - x.size());
+          std::vector<std::u32string> stems{s};
+          if ((all[p].changes & forms::kVowelComes) && zeroEnding(x)) withoutVowel(s, stems);
+          if ((all[p].changes & forms::kVowelDrops) && !isLemmaEnding(all[p], x)) {
+            withVowel(s, stems);
+          }
+          if ((all[p].changes & forms::kErStem) && endsWith(s, U"ер")) {
+            stems.push_back(s.substr(0, s.size() - 2));
+          }
+          for (const std::u32string& t : stems) {
+            std::vector<std::u32string> candidates;
+            if (all[p].consonantStem) {
+              candidates.push_back(t);
+            } else {
+              for (std::u32string_view l : all[p].lemmaEndings)
+                candidates.push_back(t + std::u32string(l));
+            }
+            for (const std::u32string& c : candidates) {
+              for (uint32_t l : commonHeads(c)) {
+                if (l == id || paradigmOf(entries_[l]) != static_cast<int>(p)) continue;
+                if (made(stemOf(c, all[p]), all[p]).count(h) == 0) continue;
+                if (entries_[l].flags.empty()) {
+                  bare.push_back(l);
+                } else if ((all[p].changes & forms::kPluralEntry) != 0) {
+                  plural.push_back(l);
+                } else {
+                  flagged.push_back(l);
+                }
+              }
+            }
+          }
+        }
+      }
+      // A bare form of a word with flags is that word's form, not a word of
+      // its own (жён of жена).
+      found.insert(found.end(), plural.begin(), plural.end());
+      if (!flagged.empty()) {
+        found.insert(found.end(), flagged.begin(), flagged.end());
+        if (!seed.flags.empty()) found.push_back(id);
+      } else {
+        found.push_back(id);
+        if (bareLemmas) found.insert(found.end(), bare.begin(), bare.end());
+      }
+    }
+    // The forms each dictionary form's paradigm makes, where the dictionary
+    // has them as entries of their own.
+    for (uint32_t id : found) {
+      take(id);
+      if (!lemmas.insert(id).second) continue;
+      const int p = paradigmOf(entries_[id]);
+      if (p < 0) continue;
+      const std::u32string lemma = foldYo(entries_[id].word);
+      for (const auto& [c, stem] : made(stemOf(lemma, paradigm(p)), paradigm(p))) {
+        bool fits = false;
+        for (uint32_t h : commonHeads(c)) {
+          const Entry& e = entries_[h];
+          if (e.flags.empty()) {
+            fits = true;
+            continue;
+          }
+          const int hp = paradigmOf(e);
+          const bool pluralEntry = hp >= 0 && (paradigm(hp).changes & forms::kPluralEntry) != 0;
+          const bool joins =
+              pluralEntry || (stem == Stem::kKept &&
+                              (hp == p || (paradigm(p).changes & forms::kPluralApart) != 0));
+          // A possessive spelt as the genitive plural (отцов) is that form.
+          if (joins || (stem == Stem::kChanged && hp < 0)) fits = true;
+          if (joins && seen.count(h) == 0) next.push_back(h);
+        }
+        if (fits) forms.insert(c);
+      }
+    }
+    // The irregular words: a row one of whose words is a dictionary form
+    // found so far joins whole.
+    const auto rows = forms::irregularWords();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rowsTaken.count(r) != 0) continue;
+      const auto words = rows[r].words;
+      const bool hit = std::any_of(words.begin(), words.end(), [&](std::u32string_view w) {
+        const std::u32string f = foldYo(std::u32string(w));
+        return std::any_of(seen.begin(), seen.end(),
+                           [&](uint32_t id) { return foldYo(entries_[id].word) == f; });
+      });
+      if (!hit) continue;
+      rowsTaken.insert(r);
+      for (std::u32string_view w : words) {
+        const std::u32string f = foldYo(std::u32string(w));
+        forms.insert(f);
+        for (uint32_t id : entriesOf(f)) {
+          if (seen.count(id) == 0) next.push_back(id);
+        }
+      }
+    }
+    seeds = std::move(next);
+  }
+  std::vector<std::string> out;
+  out.reserve(forms.size());
+  for (const std::u32string& f : forms) out.push_back(toUtf8(f));
+  return out;
+}
+
+}  // namespace sieve

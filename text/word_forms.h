@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The forms of a Russian word: the Russian spelling dictionary's affix
+// classes expanded, joined where the dictionary keeps one word's forms
+// apart (a plural of its own, a genitive with a fleeting vowel, an -ер-
+// stem, a bare form without flags) by the declension rules of
+// text/word_form_rules.cpp and its list of irregular words. A word the
+// dictionary does not know is left to a stemmer (text/word_stem.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "io/error.h"
+
+namespace sieve {
+
+// The dictionary a find by word forms needs is missing or unreadable.
+class MissingDictionary : public Error {
+ public:
+  explicit MissingDictionary(const std::string& path);
+};
+inline constexpr std::string_view kMissingDictionary =
+    "The word forms need the dictionary \"%1\", which cannot be read (Debian's package "
+    "hunspell-ru)";
+
+// Where the Russian dictionary is looked for: each folder of the
+// environment's DICPATH (colon-separated, as spelling tools read it), then
+// /usr/share/hunspell. Returns the path of its .dic file (ru_RU.dic), or
+// the standard one when none is found.
+std::string russianDictionaryPath();
+
+// Lower case of a UTF-8 word, Latin and Cyrillic letters (ё kept), and the
+// fold that makes ё е as well.
+std::u32string lowerWord(std::string_view utf8);
+std::u32string foldYo(std::u32string s);
+std::string toUtf8(std::u32string_view s);
+std::u32string fromUtf8(std::string_view s);
+bool isCyrillicLetter(char32_t c);
+bool isWordLetter(char32_t c);
+
+class Morphology {
+ public:
+  // Reads `dicPath` and the .aff beside it, in the encoding their SET line
+  // names. Throws MissingDictionary.
+  explicit Morphology(const std::string& dicPath);
+
+  // The process's dictionary, read once from russianDictionaryPath().
+  static const Morphology& shared();
+
+  // Every form of `word` (in any case), lower case, with ё folded to е,
+  // sorted; empty when the dictionary knows no word that has this form.
+  std::vector<std::string> formsOf(std::string_view word) const;
+
+ private:
+  struct Rule {
+    std::u32string strip, add;
+    std::vector<std::pair<std::u32string, bool>> cond;  // from the end: a class and whether negated
+  };
+  struct Entry {
+    std::u32string word;  // as the dictionary spells it, lower case
+    std::string flags;
+    bool proper = false;  // spelt with a capital: a name
+  };
+  using Ids = std::vector<uint32_t>;
+
+  bool condHolds(const Rule& r, std::u32string_view word) const;
+  std::vector<std::u32string> expand(const Entry& e) const;
+  // The entries spelt `folded`, names left out unless `names`.
+  const Ids* heads(const std::u32string& folded) const;
+  // The entries whose forms include `folded`.
+  Ids entriesOf(const std::u32string& folded) const;
+  int paradigmOf(const Entry& e) const;
+
+  std::unordered_map<char, std::vector<Rule>> rules_;
+  std::unordered_map<std::u32string, std::vector<std::pair<char, uint32_t>>> byAdd_;  // folded add
+  std::vector<Entry> entries_;
+  std::unordered_map<std::u32string, Ids> index_;  // folded spelling
+  size_t longestAdd_ = 0;
+};
+
+}  // namespace sieve
