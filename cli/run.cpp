@@ -34,6 +34,7 @@
 #include "presets/preset_text.h"
 #include "session/state.h"
 #include "text/escaped.h"
+#include "text/keyboard_layout.h"
 #include "text/paths.h"
 #include "text/text_errors.h"
 
@@ -291,6 +292,25 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
 }
 
+// A find that found nothing, whose terms typed in the other keyboard layout
+// find sessions, says so on standard error; what it found and the exit
+// status stay as they are.
+void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
+  const std::optional<Query> twin = otherLayoutQuery(o.query);
+  if (!twin) return;
+  const FindResult found = findSessions(st, win, *twin);
+  if (found.sessions.empty() || win.notice() != Notice::none) return;
+  const auto joined = [](const std::vector<std::string>& terms) {
+    std::string out;
+    for (const std::string& t : terms) out += (out.empty() ? "" : " ") + t;
+    return out;
+  };
+  win.showWarning(ShownText().addValue(said(
+      QT_TRANSLATE_NOOP("Cli", "no session holds \"%1\"; «%2» is in %3 sessions (--any-layout)"),
+      {joined(o.query.containing), joined(twin->containing),
+       std::to_string(found.sessions.size())})));
+}
+
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
@@ -313,6 +333,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       win.endProgress();
       matched = matched || !found.sessions.empty();
       printFound(st, found, *printing, out);
+      if (found.sessions.empty()) offerOtherLayout(o, st, win);
       break;
     }
     case Command::kClean: clean(o, st, win); break;
