@@ -894,6 +894,14 @@ TERM typed in the other keyboard layout says so on standard error.
         <source>On from the end.</source>
         <translation>Снова с конца.</translation>
     </message>
+    <message>
+        <source>Word forms</source>
+        <translation>Формы слова</translation>
+    </message>
+    <message>
+        <source>Search «%1»?</source>
+        <translation>Искать „%1“?</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::MainWindow</name>

@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "text/keyboard_layout.h"
+#include "text/word_match.h"
 #include "ui/codec.h"
 #include "ui/main_window.h"
 
@@ -25,8 +27,8 @@ constexpr int kMostMarks = 10000;
 struct Place {
   int left, width;
 };
-constexpr Place kField{0, 180}, kCaseBox{186, 115}, kRegexBox{305, 135}, kNext{444, 85},
-    kPrevious{533, 95}, kLabel{634, 255};
+constexpr Place kField{0, 180}, kCaseBox{186, 115}, kRegexBox{305, 135}, kFormsBox{444, 115},
+    kNext{563, 85}, kPrevious{652, 95}, kLabel{753, 255};
 
 }  // namespace
 
@@ -37,6 +39,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
       field_(new QLineEdit(this)),
       caseBox_(new QCheckBox(tr("Match case"), this)),
       regexBox_(new QCheckBox(tr("Regular expression"), this)),
+      formsBox_(new QCheckBox(tr("Word forms"), this)),
       nextButton_(new QPushButton(tr("Find next"), this)),
       previousButton_(new QPushButton(tr("Find previous"), this)),
       label_(new QLabel(this)) {
@@ -44,6 +47,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   field_->setObjectName(QStringLiteral("findField"));
   caseBox_->setObjectName(QStringLiteral("findCaseBox"));
   regexBox_->setObjectName(QStringLiteral("findRegexBox"));
+  formsBox_->setObjectName(QStringLiteral("findFormsBox"));
   nextButton_->setObjectName(QStringLiteral("findNextBtn"));
   previousButton_->setObjectName(QStringLiteral("findPreviousBtn"));
   label_->setObjectName(QStringLiteral("findLabel"));
@@ -53,6 +57,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   place(field_, kField, 3, 24);
   place(caseBox_, kCaseBox, 3, 24);
   place(regexBox_, kRegexBox, 3, 24);
+  place(formsBox_, kFormsBox, 3, 24);
   place(nextButton_, kNext, 2, 26);
   place(previousButton_, kPrevious, 2, 26);
   place(label_, kLabel, 0, kHeight);
@@ -62,10 +67,24 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   connect(nextButton_, &QPushButton::clicked, this, &FindBar::findNext);
   connect(previousButton_, &QPushButton::clicked, this, &FindBar::findPrevious);
   // A new query is found anew: the list of the old one says nothing of it.
-  for (QCheckBox* box : {caseBox_, regexBox_}) {
-    connect(box, &QCheckBox::toggled, this, [this] { label_->clear(); });
+  for (QCheckBox* box : {caseBox_, regexBox_, formsBox_}) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      label_->clear();
+      offered_.clear();
+    });
   }
-  connect(field_, &QLineEdit::textChanged, this, [this] { label_->clear(); });
+  connect(field_, &QLineEdit::textChanged, this, [this] {
+    label_->clear();
+    offered_.clear();
+  });
+  // Word forms are words, not patterns: the two boxes are not checked
+  // together.
+  connect(formsBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) regexBox_->setChecked(false);
+  });
+  connect(regexBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) formsBox_->setChecked(false);
+  });
   hide();
 }
 
@@ -100,6 +119,7 @@ Query FindBar::query() const {
   q.containing.push_back(toUtf8(field_->text()));
   q.ignoreCase = !caseBox_->isChecked();
   q.regex = regexBox_->isChecked();
+  q.forms = formsBox_->isChecked();
   return q;
 }
 
@@ -108,10 +128,16 @@ void FindBar::find(bool forward) {
     openBar();
     return;
   }
+  if (!offered_.isEmpty()) {
+    // The search takes the text offered in the other layout.
+    const QString twin = offered_;
+    field_->setText(twin);
+  }
   const Query q = query();
   bool wrapped = false;
   bool searched = false;
   std::optional<int64_t> shown;
+  std::optional<std::string> twin;
   window_.runCommand([&](WorkingState& st, Window& win) {
     const bool fresh = !found_ || found_->stamp != findStamp(st, q);
     if (fresh) {
@@ -124,7 +150,13 @@ void FindBar::find(bool forward) {
       }
     }
     const std::vector<int64_t>& s = found_->sessions;
-    if (s.empty()) return;
+    if (s.empty()) {
+      // The same keys in the other layout may find some.
+      if (const std::optional<Query> other = fresh ? otherLayoutQuery(q) : std::nullopt) {
+        if (!findSessions(st, win, *other).sessions.empty()) twin = other->containing.front();
+      }
+      return;
+    }
     // A fresh search may show the session shown itself; the next press
     // moves on from it.
     const int64_t at = st.sessNum;
@@ -157,7 +189,8 @@ void FindBar::find(bool forward) {
     return;
   }
   if (found_->sessions.empty()) {
-    label_->setText(tr("Not found"));
+    offered_ = twin ? fromUtf8(*twin) : QString();
+    label_->setText(twin ? tr("Search «%1»?").arg(offered_) : tr("Not found"));
     return;
   }
   const auto& s = found_->sessions;
@@ -177,10 +210,10 @@ void FindBar::highlight() {
   }
   // The view holds the text as UTF-8 would read it: the term is matched
   // there, in UTF-8's way, whatever the source's encoding.
-  std::optional<TermTest> term;
+  std::optional<Term> term;
   try {
     const Query q = query();
-    term.emplace(q.containing.front(), Encoding::kUtf8, q.ignoreCase, q.regex);
+    term.emplace(termFor(q.containing.front(), Encoding::kUtf8, q));
   } catch (const Error&) {
     view_->setExtraSelections(marks);
     return;  // a pattern that does not compile marks nothing; a search says why
