@@ -6,6 +6,8 @@
 namespace sieve::forms {
 namespace {
 
+// The endings are compared with ё as е, as the dictionary's words are:
+// written with е only.
 using E = std::u32string_view;
 
 // Hard masculine nouns (стол, сон, отец, брат / братья).
@@ -19,30 +21,28 @@ constexpr std::array<E, 11> kFem{U"а",  U"ы", U"и",  U"е",   U"у", U"ой",
                                  U"ою", U"",  U"ам", U"ами", U"ах"};
 // Nouns in -я (неделя, кухня, армия).
 constexpr std::array<E, 1> kFemSoftLemma{U"я"};
-constexpr std::array<E, 13> kFemSoft{U"я", U"и", U"е",  U"ю",   U"ей", U"ею", U"ёй",
-                                     U"ь", U"й", U"ям", U"ями", U"ях", U"ей"};
+constexpr std::array<E, 11> kFemSoft{U"я", U"и", U"е",  U"ю",   U"ей", U"ею",
+                                     U"ь", U"й", U"ям", U"ями", U"ях"};
 // Neuter nouns in -о (окно, письмо, слово).
 constexpr std::array<E, 1> kNeutLemma{U"о"};
 constexpr std::array<E, 9> kNeut{U"о", U"а", U"у", U"ом", U"е", U"", U"ам", U"ами", U"ах"};
 // Neuter nouns in -е (поле, здание, море).
-constexpr std::array<E, 2> kNeutSoftLemma{U"е", U"ё"};
-constexpr std::array<E, 13> kNeutSoft{U"е", U"ё",  U"я",  U"ю",   U"ем", U"ём", U"и",
-                                      U"й", U"ей", U"ям", U"ями", U"ях", U"ий"};
+constexpr std::array<E, 1> kNeutSoftLemma{U"е"};
+constexpr std::array<E, 11> kNeutSoft{U"е",  U"я",  U"ю",   U"ем", U"и", U"й",
+                                      U"ей", U"ям", U"ями", U"ях", U"ий"};
 // Masculine nouns in -ь (день, конь, путь).
 constexpr std::array<E, 1> kSoftLemma{U"ь"};
-constexpr std::array<E, 11> kSoft{U"ь", U"я",  U"ю",  U"ем",  U"ём", U"е",
-                                  U"и", U"ей", U"ям", U"ями", U"ях"};
+constexpr std::array<E, 10> kSoft{U"ь", U"я", U"ю", U"ем", U"е", U"и", U"ей", U"ям", U"ями", U"ях"};
 // Feminine nouns in -ь (любовь, мать, дочь, ночь).
 constexpr std::array<E, 9> kFemSoftSign{U"ь",   U"и",  U"ью",  U"ей", U"ям",
                                         U"ями", U"ях", U"ьми", U"ам"};
 // Nouns in -й (музей, герой).
 constexpr std::array<E, 1> kJotLemma{U"й"};
-constexpr std::array<E, 11> kJot{U"й",  U"я",  U"ю",   U"ем", U"е", U"и",
-                                 U"ев", U"ям", U"ями", U"ях", U"ёв"};
+constexpr std::array<E, 10> kJot{U"й", U"я", U"ю", U"ем", U"е", U"и", U"ев", U"ям", U"ями", U"ях"};
 // Nouns in -мя (время, имя, знамя): the plural is an entry of its own
 // class.
 constexpr std::array<E, 1> kMyaLemma{U"мя"};
-constexpr std::array<E, 9> kMya{U"мя",  U"мени",  U"менем",  U"мена", U"мён",
+constexpr std::array<E, 8> kMya{U"мя",  U"мени",  U"менем",  U"мена",
                                 U"мен", U"менам", U"менами", U"менах"};
 // A plural as its own entry (окна, имена; жёны, сны; деньги, дети, люди,
 // матери).

@@ -54,12 +54,14 @@ std::string toUtf8From(const std::string& bytes, const std::string& charset) {
 }
 
 std::string readWhole(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) throw MissingDictionary(path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) throw MissingDictionary(path);
-  return s.str();
+  const std::streamoff size = f.tellg();
+  if (size < 0) throw MissingDictionary(path);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  f.seekg(0);
+  if (!f.read(bytes.data(), size)) throw MissingDictionary(path);
+  return bytes;
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -114,6 +116,41 @@ void withoutVowel(const std::u32string& s, std::vector<std::u32string>& out) {
   } else if (isVowel(before) && v == U'е') {
     out.push_back(head + U'й' + s.back());
   }
+}
+
+// Lower case and ё as е, in place in UTF-8 (each letter keeps its length);
+// returns whether a capital was lowered.
+bool lowerInPlace(char* p, size_t n) {
+  bool capital = false;
+  for (size_t i = 0; i < n; ++i) {
+    auto& b = reinterpret_cast<unsigned char&>(p[i]);
+    if (b >= 'A' && b <= 'Z') {
+      b += 32;
+      capital = true;
+    } else if (i + 1 < n && (b == 0xD0 || b == 0xD1)) {
+      auto& c = reinterpret_cast<unsigned char&>(p[i + 1]);
+      if (b == 0xD0 && c == 0x81) {  // Ё
+        c = 0xB5;
+        capital = true;
+      } else if (b == 0xD1 && c == 0x91) {  // ё
+        b = 0xD0;
+        c = 0xB5;
+      } else if (b == 0xD0 && c >= 0x90 && c <= 0x9F) {  // А-П
+        c += 0x20;
+        capital = true;
+      } else if (b == 0xD0 && c >= 0xA0 && c <= 0xAF) {  // Р-Я
+        b = 0xD1;
+        c -= 0x20;
+        capital = true;
+      } else if (b == 0xD0 && c >= 0x80 && c <= 0x8F) {  // Ѐ-Џ
+        b = 0xD1;
+        c += 0x10;
+        capital = true;
+      }
+      ++i;
+    }
+  }
+  return capital;
 }
 
 std::string envOr(const char* name) {
@@ -237,9 +274,9 @@ Morphology::Morphology(const std::string& dicPath) {
       return;
     }
     Rule r;
-    r.strip = f[2] == "0" ? U"" : lowerWord(f[2]);
+    r.strip = f[2] == "0" ? U"" : foldYo(lowerWord(f[2]));
     std::string_view add = f[3].substr(0, f[3].find('/'));
-    r.add = add == "0" ? U"" : lowerWord(add);
+    r.add = add == "0" ? U"" : foldYo(lowerWord(add));
     const std::u32string cond = f.size() > 4 ? foldYo(lowerWord(f[4])) : U".";
     for (size_t i = 0; i < cond.size();) {
       if (cond[i] == U'[') {
@@ -264,24 +301,43 @@ Morphology::Morphology(const std::string& dicPath) {
     byAdd_[foldedAdd].emplace_back(flag, static_cast<uint32_t>(list.size()));
     list.push_back(std::move(r));
   });
-  const std::string dic = toUtf8From(readWhole(dicPath), charset);
-  bool first = true;
-  eachLine(dic, [&](std::string_view line) {
-    if (first) {  // the number of entries
-      first = false;
-      return;
+  dic_ = toUtf8From(readWhole(dicPath), charset);
+  // The first line is the number of entries.
+  size_t at = dic_.find('\n');
+  at = at == std::string::npos ? dic_.size() : at + 1;
+  while (at < dic_.size()) {
+    size_t end = dic_.find('\n', at);
+    if (end == std::string::npos) end = dic_.size();
+    size_t wordEnd = at;
+    while (wordEnd < end && dic_[wordEnd] != '/' && dic_[wordEnd] != ' ' && dic_[wordEnd] != '\t' &&
+           dic_[wordEnd] != '\r') {
+      ++wordEnd;
     }
-    const auto f = fields(line);
-    if (f.empty()) return;
-    const size_t slash = f[0].find('/');
-    Entry e;
-    const std::string_view word = f[0].substr(0, slash);
-    e.word = lowerWord(word);
-    e.proper = !word.empty() && fromUtf8(word) != e.word;
-    if (slash != std::string_view::npos) e.flags = std::string(f[0].substr(slash + 1));
-    index_[foldYo(e.word)].push_back(static_cast<uint32_t>(entries_.size()));
-    entries_.push_back(std::move(e));
-  });
+    if (wordEnd > at) {
+      Entry e;
+      e.proper = lowerInPlace(dic_.data() + at, wordEnd - at);
+      e.text = std::string_view(dic_).substr(at, wordEnd - at);
+      if (wordEnd < end && dic_[wordEnd] == '/') {
+        size_t flagsEnd = wordEnd + 1;
+        while (flagsEnd < end && dic_[flagsEnd] != ' ' && dic_[flagsEnd] != '\t' &&
+               dic_[flagsEnd] != '\r') {
+          ++flagsEnd;
+        }
+        e.flags = std::string_view(dic_).substr(wordEnd + 1, flagsEnd - wordEnd - 1);
+      }
+      entries_.push_back(e);
+    }
+    at = end + 1;
+  }
+  size_t slots = 1;
+  while (slots < entries_.size() * 2) slots <<= 1;
+  slots_.assign(slots, 0);
+  next_.assign(entries_.size(), 0);
+  for (size_t i = entries_.size(); i-- > 0;) {
+    uint32_t& slot = slots_[std::hash<std::string_view>{}(entries_[i].text) & (slots - 1)];
+    next_[i] = slot;
+    slot = static_cast<uint32_t>(i + 1);
+  }
   if (entries_.empty()) throw MissingDictionary(dicPath);
 }
 
@@ -307,39 +363,45 @@ bool Morphology::condHolds(const Rule& r, std::u32string_view word) const {
 }
 
 std::vector<std::u32string> Morphology::expand(const Entry& e) const {
-  std::vector<std::u32string> out{e.word};
-  const std::u32string folded = foldYo(e.word);
+  const std::u32string word = e.word();
+  std::vector<std::u32string> out{word};
   for (char flag : e.flags) {
     const auto it = rules_.find(flag);
     if (it == rules_.end()) continue;
     for (const Rule& r : it->second) {
-      if (!endsWith(e.word, r.strip) || !condHolds(r, folded)) continue;
-      out.push_back(e.word.substr(0, e.word.size() - r.strip.size()) + r.add);
+      if (!endsWith(word, r.strip) || !condHolds(r, word)) continue;
+      out.push_back(word.substr(0, word.size() - r.strip.size()) + r.add);
     }
   }
   return out;
 }
 
-const Morphology::Ids* Morphology::heads(const std::u32string& folded) const {
-  const auto it = index_.find(folded);
-  return it == index_.end() ? nullptr : &it->second;
+Morphology::Ids Morphology::heads(std::string_view folded) const {
+  Ids out;
+  if (slots_.empty()) return out;
+  for (uint32_t i = slots_[std::hash<std::string_view>{}(folded) & (slots_.size() - 1)]; i != 0;
+       i = next_[i - 1]) {
+    if (entries_[i - 1].text == folded) out.push_back(i - 1);
+  }
+  return out;
+}
+
+Morphology::Ids Morphology::heads(const std::u32string& folded) const {
+  return heads(std::string_view(toUtf8(folded)));
 }
 
 Morphology::Ids Morphology::entriesOf(const std::u32string& folded) const {
-  Ids out;
-  if (const Ids* h = heads(folded)) out = *h;
+  Ids out = heads(folded);
   for (size_t n = 0; n <= std::min(longestAdd_, folded.size()); ++n) {
     const auto it = byAdd_.find(folded.substr(folded.size() - n));
     if (it == byAdd_.end()) continue;
     const std::u32string stem = folded.substr(0, folded.size() - n);
     for (const auto& [flag, index] : it->second) {
       const Rule& r = rules_.at(flag)[index];
-      const Ids* h = heads(stem + foldYo(r.strip));
-      if (h == nullptr) continue;
-      for (uint32_t id : *h) {
+      for (uint32_t id : heads(stem + r.strip)) {
         const Entry& e = entries_[id];
-        if (e.flags.find(flag) == std::string::npos) continue;
-        if (!endsWith(e.word, r.strip) || !condHolds(r, foldYo(e.word))) continue;
+        if (e.flags.find(flag) == std::string_view::npos) continue;
+        if (!condHolds(r, e.word())) continue;
         if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
       }
     }
@@ -392,7 +454,7 @@ std::map<std::u32string, Stem> made(const std::u32string& stem, const forms::Par
 }  // namespace
 
 int Morphology::paradigmOf(const Entry& e) const {
-  const std::u32string w = foldYo(e.word);
+  const std::u32string w = e.word();
   const auto endsWithAny = [](std::u32string_view s, std::span<const std::u32string_view> ends) {
     return std::any_of(ends.begin(), ends.end(),
                        [&](std::u32string_view x) { return endsWith(s, x); });
@@ -452,7 +514,7 @@ int Morphology::paradigmOf(const Entry& e) const {
     const auto forms = made(stemOf(w, paradigm), paradigm);
     size_t hits = 0;
     for (const auto& [f, stem] : forms) {
-      if (own.count(f) != 0 || (bare && index_.count(f) != 0)) ++hits;
+      if (own.count(f) != 0 || (bare && !heads(f).empty())) ++hits;
     }
     const double score =
         forms.empty() ? 0 : static_cast<double>(hits) / static_cast<double>(forms.size());
@@ -479,10 +541,8 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
   };
   const auto commonHeads = [&](const std::u32string& folded) {
     Ids out;
-    if (const Ids* h = heads(folded)) {
-      for (uint32_t id : *h) {
-        if (!entries_[id].proper) out.push_back(id);
-      }
+    for (uint32_t id : heads(folded)) {
+      if (!entries_[id].proper) out.push_back(id);
     }
     return out;
   };
@@ -507,7 +567,7 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       }
       const bool bareLemmas = round == 0;
       Ids flagged, bare, plural;
-      const std::u32string h = foldYo(seed.word);
+      const std::u32string h = seed.word();
       for (size_t p = 0; p < all.size(); ++p) {
         for (std::u32string_view x : all[p].endings) {
           if (!endsWith(h, x)) continue;
@@ -562,7 +622,7 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       if (!lemmas.insert(id).second) continue;
       const int p = paradigmOf(entries_[id]);
       if (p < 0) continue;
-      const std::u32string lemma = foldYo(entries_[id].word);
+      const std::u32string lemma = entries_[id].word();
       for (const auto& [c, stem] : made(stemOf(lemma, paradigm(p)), paradigm(p))) {
         bool fits = false;
         for (uint32_t h : commonHeads(c)) {
@@ -592,7 +652,7 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       const bool hit = std::any_of(words.begin(), words.end(), [&](std::u32string_view w) {
         const std::u32string f = foldYo(std::u32string(w));
         return std::any_of(seen.begin(), seen.end(),
-                           [&](uint32_t id) { return foldYo(entries_[id].word) == f; });
+                           [&](uint32_t id) { return entries_[id].word() == f; });
       });
       if (!hit) continue;
       rowsTaken.insert(r);

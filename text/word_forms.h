@@ -47,6 +47,8 @@ class Morphology {
   // Reads `dicPath` and the .aff beside it, in the encoding their SET line
   // names. Throws MissingDictionary.
   explicit Morphology(const std::string& dicPath);
+  Morphology(const Morphology&) = delete;
+  Morphology& operator=(const Morphology&) = delete;
 
   // The process's dictionary, read once from russianDictionaryPath().
   static const Morphology& shared();
@@ -61,24 +63,31 @@ class Morphology {
     std::vector<std::pair<std::u32string, bool>> cond;  // from the end: a class and whether negated
   };
   struct Entry {
-    std::u32string word;  // as the dictionary spells it, lower case
-    std::string flags;
-    bool proper = false;  // spelt with a capital: a name
+    std::string_view text;   // in dic_: lower case, ё as е
+    std::string_view flags;  // in dic_
+    bool proper = false;     // spelt with a capital: a name
+    std::u32string word() const { return fromUtf8(text); }
   };
   using Ids = std::vector<uint32_t>;
 
   bool condHolds(const Rule& r, std::u32string_view word) const;
   std::vector<std::u32string> expand(const Entry& e) const;
-  // The entries spelt `folded`, names left out unless `names`.
-  const Ids* heads(const std::u32string& folded) const;
+  // The entries spelt `folded`.
+  Ids heads(const std::u32string& folded) const;
+  Ids heads(std::string_view folded) const;
   // The entries whose forms include `folded`.
   Ids entriesOf(const std::u32string& folded) const;
   int paradigmOf(const Entry& e) const;
 
   std::unordered_map<char, std::vector<Rule>> rules_;
   std::unordered_map<std::u32string, std::vector<std::pair<char, uint32_t>>> byAdd_;  // folded add
+  // The .dic file in UTF-8, its words in lower case with ё as е: the
+  // entries look into it. Read once per process, it is hashed as it is,
+  // without a string a word.
+  std::string dic_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::u32string, Ids> index_;  // folded spelling
+  std::vector<uint32_t> slots_;  // by hash of the spelling: an entry + 1, or 0
+  std::vector<uint32_t> next_;   // per entry: the next of the same slot + 1, or 0
   size_t longestAdd_ = 0;
 };
 

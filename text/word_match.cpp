@@ -38,24 +38,43 @@ Scratch& scratch() {
 // How much of a long line is carried from one piece to the next.
 constexpr size_t kCarry = 64 * 1024;
 
-// A word's forms, each escaped with its е and ё as the class of the four
-// (patternFor), those the encoding has.
-std::string alternationOf(const std::vector<std::string>& forms, Encoding e) {
-  std::vector<std::string> kept;
-  for (const std::string& f : forms) {
-    if (encode(f, e)) kept.push_back(patternFor(f, true, false));
+// The alternation of `words` (sorted, one prefix to `depth`) from `depth`
+// on, as a tree: the forms share their stem, which a match then reads once
+// instead of once a form.
+std::string treeOf(const std::vector<std::u32string>& words, size_t first, size_t last,
+                   size_t depth) {
+  bool whole = false;  // a word ends here
+  std::vector<std::string> branches;
+  for (size_t i = first; i < last;) {
+    if (words[i].size() == depth) {
+      whole = true;
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < last && words[j].size() > depth && words[j][depth] == words[i][depth]) ++j;
+    // Each letter escaped, its е and ё the class of the four (patternFor).
+    branches.push_back(patternFor(toUtf8(std::u32string(1, words[i][depth])), true, false) +
+                       treeOf(words, i, j, depth + 1));
+    i = j;
   }
-  if (kept.empty()) return {};
-  // The longest first: the edge after the word decides, but a match tries
-  // fewer alternatives so.
-  std::sort(kept.begin(), kept.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (branches.empty()) return {};
+  if (branches.size() == 1 && !whole) return branches.front();
   std::string out = "(?:";
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) out += '|';
-    out += kept[i];
+  for (size_t i = 0; i < branches.size(); ++i) out += (i > 0 ? "|" : "") + branches[i];
+  return out + (whole ? "|)" : ")");
+}
+
+// A word's forms that the encoding has, as one alternation.
+std::string alternationOf(const std::vector<std::string>& forms, Encoding e) {
+  std::vector<std::u32string> kept;
+  for (const std::string& f : forms) {
+    if (encode(f, e)) kept.push_back(foldYo(lowerWord(f)));
   }
-  return out + ")";
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  if (kept.empty()) return {};
+  return "(?:" + treeOf(kept, 0, kept.size(), 0) + ")";
 }
 
 }  // namespace
@@ -244,9 +263,12 @@ std::optional<std::pair<size_t, size_t>> EitherTest::occurrence(std::string_view
 Term termFor(std::string_view utf8, Encoding e, const Query& q) {
   const std::optional<std::string> twin = q.anyLayout ? otherLayout(utf8) : std::nullopt;
   if (q.forms && !q.regex) {
-    std::vector<std::string> alternatives{std::string(utf8)};
-    if (twin) alternatives.push_back(*twin);
-    return Term(std::make_shared<WordFormsTest>(alternatives, e, Morphology::shared()));
+    // The twin apart: one alternation of both would lose the search for
+    // the first letter their forms share.
+    auto test = std::make_shared<WordFormsTest>(utf8, e, Morphology::shared());
+    if (!twin) return Term(test);
+    return Term(std::make_shared<EitherTest>(
+        std::move(test), std::make_shared<WordFormsTest>(*twin, e, Morphology::shared())));
   }
   auto test = std::make_shared<TermTest>(utf8, e, q.ignoreCase, q.regex);
   if (!twin || q.regex) return Term(test);
