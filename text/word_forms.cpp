@@ -413,6 +413,18 @@ Morphology::Ids Morphology::entriesOf(const std::u32string& folded) const {
   return out;
 }
 
+// How a made form's stem came: as the dictionary form's, without its
+// fleeting vowel, or changed otherwise (the vowel put in, an -ер- stem).
+// A changed stem is trusted only where the dictionary has the form bare or
+// as a plural of its own: its classes make the stems of the words they
+// hold (пол / пла is no form, плов another word).
+enum class FormStem { kKept, kDropped, kChanged };
+struct MadeForm {
+  FormStem stem;
+  bool zero;      // in the empty ending (or -ь, -й)
+  size_t ending;  // its length
+};
+
 namespace {
 
 // The stem of a dictionary form in paradigm `p` (its lemma ending cut).
@@ -430,23 +442,21 @@ bool isLemmaEnding(const forms::Paradigm& p, std::u32string_view x) {
 
 // Every form the rules make of a stem in a paradigm, not yet checked
 // against the dictionary.
-// How a made form's stem came: as the dictionary form's, or changed by a
-// rule (a fleeting vowel, an -ер- stem). A changed stem is trusted only
-// where the dictionary has the form bare or as a plural of its own: its
-// classes make the stems of the words they hold (пол / пла is no form, плов
-// another word).
-enum class Stem { kKept, kChanged };
-
-std::map<std::u32string, Stem> made(const std::u32string& stem, const forms::Paradigm& p) {
-  std::map<std::u32string, Stem> out;
+std::map<std::u32string, MadeForm> made(const std::u32string& stem, const forms::Paradigm& p) {
+  std::map<std::u32string, MadeForm> out;
   for (std::u32string_view x : p.endings) {
-    std::vector<std::u32string> stems{stem};
-    if ((p.changes & forms::kVowelComes) && zeroEnding(x)) withVowel(stem, stems);
-    if ((p.changes & forms::kVowelDrops) && !isLemmaEnding(p, x)) withoutVowel(stem, stems);
-    if ((p.changes & forms::kErStem) && !isLemmaEnding(p, x)) stems.push_back(stem + U"ер");
-    for (size_t i = 0; i < stems.size(); ++i) {
-      out.emplace(stems[i] + std::u32string(x), i == 0 ? Stem::kKept : Stem::kChanged);
+    std::vector<std::pair<std::u32string, FormStem>> stems{{stem, FormStem::kKept}};
+    std::vector<std::u32string> changed;
+    if ((p.changes & forms::kVowelComes) && zeroEnding(x)) withVowel(stem, changed);
+    for (std::u32string& c : changed) stems.emplace_back(std::move(c), FormStem::kChanged);
+    changed.clear();
+    if ((p.changes & forms::kVowelDrops) && !isLemmaEnding(p, x)) withoutVowel(stem, changed);
+    for (std::u32string& c : changed) stems.emplace_back(std::move(c), FormStem::kDropped);
+    if ((p.changes & forms::kErStem) && !isLemmaEnding(p, x)) {
+      stems.emplace_back(stem + U"ер", FormStem::kChanged);
     }
+    for (const auto& [s, how] : stems)
+      out.emplace(s + std::u32string(x), MadeForm{how, zeroEnding(x), x.size()});
   }
   return out;
 }
@@ -526,6 +536,28 @@ int Morphology::paradigmOf(const Entry& e) const {
   return best;
 }
 
+// A word with flags has most of its forms by them. A bare entry is its
+// form in the empty ending (жён, окон), in an ending that makes no
+// dictionary form (мужем, братьев; not леди of лед), and without the
+// fleeting vowel only where its flags know that stem (отцом: отца; not где
+// of год); a plural entry's and a bare word's take any (детьми, сна).
+bool Morphology::bareFormOf(const Entry& lemma, int p, const std::u32string& form,
+                            const MadeForm& how) const {
+  if (lemma.flags.empty() || (paradigm(p).changes & forms::kPluralEntry) != 0) return true;
+  if (how.zero) return true;
+  if (how.stem == FormStem::kDropped) {
+    const std::u32string_view s = std::u32string_view(form).substr(0, form.size() - how.ending);
+    const std::vector<std::u32string> own = expand(lemma);
+    return std::any_of(own.begin(), own.end(), [&](const std::u32string& f) {
+      return f.size() > s.size() && std::u32string_view(f).substr(0, s.size()) == s;
+    });
+  }
+  const std::u32string_view x = std::u32string_view(form).substr(form.size() - how.ending);
+  const auto all = forms::paradigms();
+  return std::none_of(all.begin(), all.end(),
+                      [&](const forms::Paradigm& q) { return isLemmaEnding(q, x); });
+}
+
 std::vector<std::string> Morphology::formsOf(std::string_view word) const {
   const std::u32string q = foldYo(lowerWord(word));
   Ids seeds = entriesOf(q);
@@ -561,7 +593,10 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       // dictionary form is taken only for the word asked for (сна: сон).
       const bool pluralEntry =
           seedParadigm >= 0 && (paradigm(seedParadigm).changes & forms::kPluralEntry) != 0;
-      if (!seed.flags.empty() && !pluralEntry) {
+      // A word the dictionary has as an adjective may be a noun's form too
+      // (отцов): the word asked for is looked up as both.
+      const bool asked = round == 0 && seedParadigm < 0;
+      if (!seed.flags.empty() && !pluralEntry && !asked) {
         found.push_back(id);
         continue;
       }
@@ -591,7 +626,13 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
             for (const std::u32string& c : candidates) {
               for (uint32_t l : commonHeads(c)) {
                 if (l == id || paradigmOf(entries_[l]) != static_cast<int>(p)) continue;
-                if (made(stemOf(c, all[p]), all[p]).count(h) == 0) continue;
+                const auto forms = made(stemOf(c, all[p]), all[p]);
+                const auto how = forms.find(h);
+                if (how == forms.end()) continue;
+                if (seed.flags.empty() &&
+                    !bareFormOf(entries_[l], static_cast<int>(p), h, how->second)) {
+                  continue;
+                }
                 if (entries_[l].flags.empty()) {
                   bare.push_back(l);
                 } else if ((all[p].changes & forms::kPluralEntry) != 0) {
@@ -623,21 +664,22 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       const int p = paradigmOf(entries_[id]);
       if (p < 0) continue;
       const std::u32string lemma = entries_[id].word();
-      for (const auto& [c, stem] : made(stemOf(lemma, paradigm(p)), paradigm(p))) {
+      for (const auto& [c, how] : made(stemOf(lemma, paradigm(p)), paradigm(p))) {
+        const FormStem stem = how.stem == FormStem::kKept ? FormStem::kKept : FormStem::kChanged;
         bool fits = false;
         for (uint32_t h : commonHeads(c)) {
           const Entry& e = entries_[h];
           if (e.flags.empty()) {
-            fits = true;
+            if (bareFormOf(entries_[id], p, c, how)) fits = true;
             continue;
           }
           const int hp = paradigmOf(e);
           const bool pluralEntry = hp >= 0 && (paradigm(hp).changes & forms::kPluralEntry) != 0;
           const bool joins =
-              pluralEntry || (stem == Stem::kKept &&
+              pluralEntry || (stem == FormStem::kKept &&
                               (hp == p || (paradigm(p).changes & forms::kPluralApart) != 0));
           // A possessive spelt as the genitive plural (отцов) is that form.
-          if (joins || (stem == Stem::kChanged && hp < 0)) fits = true;
+          if (joins || (stem == FormStem::kChanged && hp < 0)) fits = true;
           if (joins && seen.count(h) == 0) next.push_back(h);
         }
         if (fits) forms.insert(c);

@@ -42,6 +42,8 @@ std::u32string fromUtf8(std::string_view s);
 bool isCyrillicLetter(char32_t c);
 bool isWordLetter(char32_t c);
 
+struct MadeForm;
+
 class Morphology {
  public:
   // Reads `dicPath` and the .aff beside it, in the encoding their SET line
@@ -78,6 +80,9 @@ class Morphology {
   // The entries whose forms include `folded`.
   Ids entriesOf(const std::u32string& folded) const;
   int paradigmOf(const Entry& e) const;
+  // Whether the bare entry `form`, made of `lemma` in paradigm `p` as
+  // `how` says, is its form.
+  bool bareFormOf(const Entry& lemma, int p, const std::u32string& form, const MadeForm& how) const;
 
   std::unordered_map<char, std::vector<Rule>> rules_;
   std::unordered_map<std::u32string, std::vector<std::pair<char, uint32_t>>> byAdd_;  // folded add

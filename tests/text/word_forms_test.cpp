@@ -132,7 +132,7 @@ TEST(WordForms, RecallFromEveryFormOfTheSet) {
   std::string some;
   for (size_t i = 0; i < std::min<size_t>(missed.size(), 30); ++i) some += missed[i] + "; ";
   std::cout << "recall " << found << "/" << asked << ", regular " << regularFound << "/"
-            << regularAsked << "\n";
+            << regularAsked << "; missed: " << some << "\n";
   EXPECT_GE(recall, 0.97) << some;
   EXPECT_EQ(regularFound, regularAsked) << some;
 }
@@ -162,18 +162,42 @@ TEST(WordForms, PrecisionAgainstTheSetAndWordsThatLookAlike) {
   EXPECT_GE(static_cast<double>(found - wrong) / static_cast<double>(found), 0.99) << list;
 }
 
+// Each way the dictionary keeps a word's forms apart, from either side.
+TEST(WordForms, EachRuleJoinsWhatTheDictionaryKeepsApart) {
+  const struct {
+    std::string word, form;
+  } cases[] = {
+      {"жена", "жёнами"},     {"жёнами", "женою"},   // a plural with ё as its own entry
+      {"жена", "жён"},        {"жён", "жене"},       // a bare genitive plural
+      {"сон", "сна"},         {"сном", "сон"},       // a fleeting vowel dropped
+      {"окно", "окон"},       {"деньги", "денег"},   // one that comes
+      {"любовь", "любви"},    {"отец", "отцов"},     //
+      {"мать", "матерью"},    {"дочерьми", "дочь"},  // the -ер- stems
+      {"время", "временами"}, {"имени", "имя"},      // -мя
+      {"ребёнок", "детьми"},  {"людьми", "человек"}, {"шла", "идти"}, {"идёшь", "шёл"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formsFrom(c.word).count(folded(c.form)), 1u) << c.word;
+}
+
 TEST(WordForms, LookAlikesAreNeverForms) {
   const struct {
     std::string word;
     std::vector<std::string> never;
   } cases[] = {
-      {"жена", {"жених", "женщина", "женатый", "женить"}},
+      {"жена", {"жених", "женщина", "женатый", "женить", "жну"}},
+      // A word with flags is no bare form of another: кот / кто, дом / до.
+      {"кот", {"кто"}},
+      {"дом", {"да", "до"}},
       {"жёнами", {"жених", "женщина", "женатый"}},
       {"кошка", {"кошмар"}},
       {"деньги", {"день", "дня"}},
       {"денег", {"день"}},
       {"мать", {"материя", "мат", "мата"}},
       {"день", {"деньги", "денег"}},
+      // A changed stem joins no entry of its own class: пол / плов.
+      {"пол", {"плов", "плова", "пли"}},
+      {"год", {"где"}},
+      {"музей", {"муза", "музы"}},
   };
   for (const auto& c : cases) {
     const std::set<std::string> got = formsFrom(c.word);
