@@ -161,6 +161,24 @@ TEST(KeyboardLayout, AQueryAndItsTwin) {
   EXPECT_FALSE(otherLayoutQuery(Query{{"123"}, {}, false, false}));
 }
 
+// A term and its twin: the first of either is found and marked.
+TEST(QueryTerms, EitherOfATermAndItsTwin) {
+  Query q{{"ghbdtn"}, {}, false, false, false, true};
+  const Term t = termFor("ghbdtn", Encoding::kUtf8, q);
+  const std::string line = "ghbdtn и привет, ghbdtn";
+  EXPECT_EQ(t.occurrence(line, 0), std::pair(size_t{0}, size_t{6}));
+  EXPECT_EQ(t.occurrence(line, 1), std::pair(line.find("привет"), line.find(",")));
+  EXPECT_EQ(t.occurrence(line, line.find(",")), std::pair(line.rfind("ghbdtn"), line.size()));
+  EXPECT_EQ(t.occurrence("ничего", 0), std::nullopt);
+  const std::string run = "нет\nпривет\nghbdtn\n";
+  EXPECT_EQ(t.firstIn(run.data(), run.size()), run.find("привет"));
+  q.forms = true;
+  const Term forms = termFor("ghbdtn", Encoding::kUtf8, q);
+  EXPECT_EQ(forms.occurrence("с приветом", 0),
+            std::pair(size_t{3}, std::string("с приветом").size()));
+  EXPECT_TRUE(forms.isPattern());
+}
+
 TEST(QueryTerms, TheQuerysOptionsMakeTheTerm) {
   const struct {
     Query q;
