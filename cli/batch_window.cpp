@@ -40,11 +40,41 @@ std::string toolNoticeText(Notice notice) {
   }
 }
 
-std::string BatchWindow::cleanedMessage(const ShownText& message) {
+namespace {
+
+// The values and file names of `message`, in order.
+std::vector<std::string> valuesOf(const ShownText& message) {
   std::vector<std::string> values;
   for (const ShownText::Piece& p : message.pieces()) {
     if (p.kind != ShownText::Kind::wording) values.push_back(p.bytes);
   }
+  return values;
+}
+
+}  // namespace
+
+std::string BatchWindow::closingMessage(const ShownText& message) {
+  const std::vector<std::string> values = valuesOf(message);
+  switch (message.closing()) {
+    case Closing::cleanedCopy: return cleanedMessage(message);
+    case Closing::exported:
+      if (!onStandardOutput_) break;
+      return said(
+          QT_TRANSLATE_NOOP(
+              "Cli", "File \"%1\" was successfully filtered and written to standard output !!!"),
+          {values[0]});
+    case Closing::exportedSome:
+      if (!onStandardOutput_) break;
+      return said(QT_TRANSLATE_NOOP(
+                      "Cli", "File \"%1\": %2 of %3 sessions were written to standard output !!!"),
+                  {values[0], values[1], values[2]});
+    case Closing::none: break;
+  }
+  return l10n::shownBytes(message);  // text and file names alike in UTF-8
+}
+
+std::string BatchWindow::cleanedMessage(const ShownText& message) {
+  const std::vector<std::string> values = valuesOf(message);
   std::vector<std::string> what;
   if (!values[1].empty()) {
     what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines containing \"%1\""), {values[1]}));
@@ -57,6 +87,10 @@ std::string BatchWindow::cleanedMessage(const ShownText& message) {
   for (size_t i = 0; i < what.size(); ++i) {
     if (i > 0) list += i + 1 == what.size() ? said(QT_TRANSLATE_NOOP("Cli", " and ")) : ", ";
     list += what[i];
+  }
+  if (onStandardOutput_) {
+    return said(QT_TRANSLATE_NOOP("Cli", "Left out of the copy of \"%1\" on standard output: %2."),
+                {values[0], list});
   }
   return said(QT_TRANSLATE_NOOP("Cli", "Left out of \"%1\", a copy of \"%2\": %3."),
               {values[2], values[0], list});
@@ -113,12 +147,10 @@ void BatchWindow::showMessage(const ShownText& message) {
   }
   // The cleaned copy's closing message, whose values are the source's
   // name, the delete text and the copy's name: the window's words, which
-  // the tool puts in its own.
-  if (message.closing() == Closing::cleanedCopy) {
-    writeLine(out_, cleanedMessage(message));
-    return;
-  }
-  writeLine(out_, l10n::shownBytes(message));  // text and file names alike in UTF-8
+  // the tool puts in its own; so are the export's to standard output.
+  // A file name or a template may hold terminal controls: escaped as in the
+  // errors.
+  writeLine(out_, withControlsEscaped(closingMessage(message)));
 }
 
 void BatchWindow::showWarning(const ShownText& warning) {
@@ -127,9 +159,6 @@ void BatchWindow::showWarning(const ShownText& warning) {
   writeWarning(err_, l10n::shownBytes(warning));
 }
 
-void writeWarning(std::FILE* err, std::string_view text) {
-  std::fputs("sieveline-cli: warning: ", err);
-  writeLine(err, withControlsEscaped(text));
-}
+void writeWarning(std::FILE* err, std::string_view text) { sayWarning(err, text); }
 
 }  // namespace sieve::cli

@@ -45,6 +45,9 @@ class BatchWindow : public Window {
   // What the file dialog answers.
   void setChosenFile(std::string path) { chosenFile_ = std::move(path); }
   void setChecked(Box box, bool checked) { checked_[box] = checked; }
+  // The new file goes to standard output (-o -): the closing messages say
+  // so instead of naming it.
+  void setOutputOnStandardOutput() { onStandardOutput_ = true; }
 
   // From now on the view's lines go to the output as they are appended,
   // until a notice comes. The commands clear the view before its first line,
@@ -96,6 +99,8 @@ class BatchWindow : public Window {
  private:
   // The tool's closing message for the cleaned copy's `message`.
   std::string cleanedMessage(const ShownText& message);
+  // The closing message of `message`, in the tool's words where they differ.
+  std::string closingMessage(const ShownText& message);
 
   // The UTF-8 of the view's text in viewEncoding_ (appended to `out`).
   void putConverted(const std::string& utf8);
@@ -106,6 +111,7 @@ class BatchWindow : public Window {
   std::FILE* err_;
   ProgressLine* progress_;
   bool printing_ = false;
+  bool onStandardOutput_ = false;
   Notice notice_ = Notice::none;
 
   std::map<Field, std::string> fields_;

@@ -224,7 +224,8 @@ constexpr OptionRule kOptions[] = {
     {Opt::kSessions, "", "--sessions", "LIST",
      QT_TRANSLATE_NOOP("Cli",
                        "export only these sessions: numbers and ranges from 1,\n"
-                       "                      such as 5-100,200, each once in table order"),
+                       "                      such as 5-100,200 or 300- (to the last), each once\n"
+                       "                      in table order"),
      kExportBit},
     {Opt::kEach, "", "--each", "",
      QT_TRANSLATE_NOOP("Cli", "write each session into a file of its own in DIR"), kExportBit},
@@ -291,8 +292,8 @@ EncodingChoice encodingValue(std::string_view text) {
   }
   return choice;
 }
-// A --sessions value: numbers and ranges A-B (1 <= A <= B) of sessions,
-// separated by commas, in decimal digits.
+// A --sessions value: numbers and ranges A-B (1 <= A <= B) or A- (to the
+// last) of sessions, separated by commas, in decimal digits.
 std::vector<SessionRange> sessionsValue(std::string_view text) {
   const auto refuse = [&] {
     return UsageError(said(QT_TRANSLATE_NOOP("Cli",
@@ -320,7 +321,11 @@ std::vector<SessionRange> sessionsValue(std::string_view text) {
     const size_t dash = item.find('-');
     SessionRange r;
     r.first = number(item.substr(0, dash));
-    r.last = dash == std::string_view::npos ? r.first : number(item.substr(dash + 1));
+    const bool open = dash != std::string_view::npos && dash + 1 == item.size();
+    r.last = dash == std::string_view::npos ? r.first
+             : open                         ? kToTheLast
+                                            : number(item.substr(dash + 1));
+    if (r.last > kToTheLast) throw refuse();
     if (r.last < r.first) throw refuse();
     ranges.push_back(r);
     if (comma == std::string_view::npos) break;
@@ -477,9 +482,11 @@ constexpr const char* kNotes = QT_TRANSLATE_NOOP(
     "draw a progress line on standard error, erased at the end:\n"
     "  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left\n"
     "that is the file's number of all, the bytes read of the bytes to read, the\n"
-    "rate and the time left. Export and clean read each file twice (the scan\n"
-    "then the sessions, the count then the copy), so their total is twice its\n"
-    "size. It is never drawn when standard error is no terminal.\n"
+    "rate and the time left. Export of every session, or of a query's, into one\n"
+    "file reads each file once: its total is the file's size. With --sessions or\n"
+    "--each it reads it twice (the scan then the sessions), and so does clean\n"
+    "(the count then the copy): their total is twice its size. It is never\n"
+    "drawn when standard error is no terminal.\n"
     "\n"
     "The source's encoding is detected from its first 64 KiB unless --encoding\n"
     "names it; scan prints the one in effect. Texts are taken in UTF-8 and must\n"
@@ -734,7 +741,7 @@ void readValues(const Registered& c, Options& o) {
     }
   }
   if (o.command == Command::kFind) {
-    if (o.query.containing.empty()) {
+    if (o.query.empty()) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "find needs at least one --containing TERM")));
     }
     o.utf8 = c.count(Opt::kUtf8) > 0;
@@ -784,11 +791,18 @@ void readValues(const Registered& c, Options& o) {
     if (given == noPresets) o.presets = {PresetSources::Kind::kNone, {}};
   }
   if (o.presets.kind == PresetSources::Kind::kFile && o.presets.path.empty()) {
-    throw UsageError("--presets needs a file");
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--presets needs a file")));
   }
 }
 
 }  // namespace
+
+std::vector<SessionRange> upToTheLast(std::vector<SessionRange> ranges, int64_t total) {
+  if (!ranges.empty() && ranges.back().last == kToTheLast) {
+    ranges.back().last = std::max(ranges.back().first, total);
+  }
+  return ranges;
+}
 
 std::string commandName(Command command) { return std::string(ruleOf(command).name); }
 

@@ -3,6 +3,7 @@
 // marks and criteria.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,15 @@ enum class ProgressChoice {
 
 // The arguments of one run. Texts for the window's fields are UTF-8 as
 // given; paths are file-system bytes as given.
+// The end of a --sessions range open at its end: past any table, and far
+// enough from the largest number that ranges merge without overflow.
+inline constexpr int64_t kToTheLast = std::numeric_limits<int64_t>::max() / 2;
+
+// `ranges` with the range open at its end (if any) ending at the table's
+// last session of `total`; one past the table stays one session, which the
+// export refuses as no such session.
+std::vector<SessionRange> upToTheLast(std::vector<SessionRange> ranges, int64_t total);
+
 struct Options {
   Command command = Command::kHelp;
   // With kHelp: whose help, the whole tool's when empty.
@@ -62,7 +72,8 @@ struct Options {
   // export, clean: how the outputs are written, over the file's preset.
   std::optional<LineEnds> lineEnds;
   std::optional<Encoding> outputEncoding;
-  // export: the sessions chosen (merged), when --sessions was given.
+  // export: the sessions chosen (merged), when --sessions was given; a range
+  // open at its end ("100-") ends at kToTheLast until the table is known.
   std::optional<std::vector<SessionRange>> sessions;
   // export --each: the name template of the files, one a session.
   std::optional<std::string> eachName;

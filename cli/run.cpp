@@ -32,10 +32,12 @@
 #include "l10n/translations.h"
 #include "presets/precedence.h"
 #include "presets/preset_text.h"
+#include "session/source.h"
 #include "session/state.h"
 #include "text/escaped.h"
 #include "text/keyboard_layout.h"
 #include "text/paths.h"
+#include "text/session_names.h"
 #include "text/text_errors.h"
 
 namespace sieve::cli {
@@ -156,20 +158,23 @@ void enterOutputFolder(const std::optional<std::string>& dir) {
 // "sieveline-cli: PATH: MESSAGE" for a failure on a file or folder, with the
 // source's path as the user gave it; "sieveline-cli: MESSAGE" for one on none.
 void reportFailure(std::FILE* err, const Error& e, const Source* source) {
-  std::string line = "sieveline-cli: ";
   std::string text = dynamic_cast<const MissingFolder*>(&e) != nullptr
                          ? said(QT_TRANSLATE_NOOP("Cli", "No such folder."))
-                         : errorBoxText(l10n::errorMessage(e));
+                         : failureText(e);
+  std::string where;
   if (const auto* io = dynamic_cast<const IoError*>(&e); io != nullptr && !io->path().empty()) {
-    line += source != nullptr && io->path() == source->full ? source->given : io->path();
-    line += ": ";
+    where = source != nullptr && io->path() == source->full ? source->given : io->path();
     if (io->isFolder()) text += " " + said(QT_TRANSLATE_NOOP("Cli", "It is a folder, not a file."));
   }
-  line += text;
-  // A file name or a text from a file may hold terminal controls.
-  line = withControlsEscaped(line);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), err);
+  sayError(err, text, where);
+}
+
+// A FILE that cannot be read is said first, before a refusal for want of a
+// mark that its preset might have given.
+void requireReadable(const Source& s) {
+  if (s.given != "-" && ::access(s.full.c_str(), R_OK) != 0) {
+    throw IoError(ioCodeFromErrno(errno), s.full);
+  }
 }
 
 // "Choose file" answered with the source, the marks and the offset the
@@ -178,6 +183,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   win.setChosenFile(s.full);
   if (s.given == "-") st.chosenName = kStandardInputName;
   if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
+  if (o.output && *o.output == "-") win.setOutputOnStandardOutput();
   enterOutputFolder(o.outDir);
   st.encodingChoice = o.encoding;
   st.presetOverrides = {o.startMark, o.endMark, o.offset,
@@ -249,7 +255,7 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   chooseFile(st, win);
   start.enter();
   if (!st.appliedPreset) {
-    std::fprintf(out, "no preset applies to %s\n", s.given.c_str());
+    std::fprintf(out, "no preset applies to %s\n", withControlsEscaped(s.given).c_str());
     return 1;
   }
   print(*st.appliedPreset);
@@ -283,6 +289,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     found = findSessions(st, win, o.query).sessions;
   }
   if (win.notice() != Notice::none) return;
+  if (st.chosenSessions) st.chosenSessions = upToTheLast(*st.chosenSessions, st.sessTotal);
   stages(readingStages(o));
   if (progress != nullptr) progress->nextStage();
   if (o.query.empty()) {
@@ -311,11 +318,87 @@ void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
        std::to_string(found.sessions.size())})));
 }
 
+// The identity of a file as a key of a hash table.
+struct IdentityHash {
+  size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(id.first) * 0x9E3779B97F4A7C15ull ^
+                                 static_cast<uint64_t>(id.second));
+  }
+};
+
+// With --each among several sources, the names of every file the run will
+// write, known only once each source is scanned (the session count pads
+// the numbers): two sources that would write one file, or a file that would
+// replace another source, refuse the command line before anything is
+// written. Each source is scanned here once more, with nothing told; one
+// that cannot be scanned is left to its own run, which says why. Linear in
+// the number of files: one hash table of the names, one of the sources.
+void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
+                              const std::shared_ptr<const PresetBook>& book,
+                              StandardInput& standardInput) {
+  if (o.command != Command::kExport || !o.eachName || sources.size() < 2) return;
+  std::unordered_map<std::pair<dev_t, ino_t>, const Source*, IdentityHash> byIdentity;
+  byIdentity.reserve(sources.size());
+  for (const Source& s : sources) {
+    const FileIdentity id = identityOf(s.full);
+    if (id.inode != 0) byIdentity.emplace(std::pair(id.device, id.inode), &s);
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> quiet(std::fopen("/dev/null", "we"),
+                                                              &std::fclose);
+  if (quiet == nullptr) return;
+  std::unordered_map<std::string, const Source*> writer;
+  const StartFolder start;
+  const auto refuse = [&](const char* text, std::initializer_list<std::string> values) {
+    start.enter();
+    throw UsageError(said(text, std::vector<std::string>(values)), o.command);
+  };
+  for (Source& s : sources) {
+    WorkingState st;
+    st.workers = o.threads;
+    st.presets = book;
+    BatchWindow win(quiet.get(), quiet.get(), nullptr);
+    std::string folder;
+    try {
+      if (s.given == "-" && s.full.empty()) s.full = standardInput.path();
+      chooseAndMark(o, s, st, win);
+      scan(st, win);
+      if (win.notice() != Notice::none) continue;
+      folder = outputFolder(st);
+    } catch (const Error&) {
+      start.enter();
+      continue;
+    }
+    start.enter();
+    const std::vector<SessionRange> chosen =
+        o.sessions ? *o.sessions : std::vector<SessionRange>{{1, st.sessTotal}};
+    for (const SessionRange& r : chosen) {
+      for (int64_t k = r.first; k <= std::min(r.last, st.sessTotal); ++k) {
+        std::string path =
+            folder + "/" + sessionFileName(*o.eachName, sourceName(st), k, st.sessTotal);
+        const FileIdentity id = identityOf(path);
+        if (id.inode != 0) {
+          const auto over = byIdentity.find(std::pair(id.device, id.inode));
+          if (over != byIdentity.end() && over->second != &s) {
+            refuse(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
+                   {s.given, over->second->given});
+          }
+        }
+        const auto [earlier, fresh] = writer.emplace(std::move(path), &s);
+        if (!fresh) {
+          refuse(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
+                 {earlier->second->given, s.given, fileNamePart(earlier->first)});
+        }
+      }
+    }
+  }
+}
+
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched,
                std::FILE* out) {
+  requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
   // between them fails it, as a change while it reads does.
@@ -326,7 +409,16 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kScan:
     case Command::kList: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
-    case Command::kExport: exportFile(o, st, win, progress); break;
+    case Command::kExport:
+      exportFile(o, st, win, progress);
+      // Written all the same, as the window writes it, and said: an empty
+      // export is no success to pass over in silence.
+      if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
+        win.showWarning(
+            ShownText().addFileName(s.given).add(": no line holds the start mark; the export "
+                                                 "holds no session"));
+      }
+      break;
     case Command::kFind: {
       const FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;
@@ -387,7 +479,7 @@ class FileRun {
         printResult(s, st);
         return true;
       }
-      refuse(s, notice);
+      refuse(s, notice, st.sessTotal);
       return false;
     } catch (const PatternError& e) {
       // A pattern is the command line's: wrong for every file alike.
@@ -425,9 +517,14 @@ class FileRun {
   }
 
   // The notice that ended the file's work, told as the tool's refusal.
-  void refuse(const Source& s, Notice notice) {
+  void refuse(const Source& s, Notice notice, int64_t sessions) {
     const NoticeKind kind = kindOf(notice);
-    const std::string text = toolNoticeText(notice);
+    std::string text = toolNoticeText(notice);
+    // The window's notice names neither the file nor what it holds.
+    if (notice == Notice::noSuchSession) {
+      text += " " + said(QT_TRANSLATE_NOOP("Cli", "(%1 has %2 sessions)"),
+                         {s.given, std::to_string(sessions)});
+    }
     // The criteria of a cleaned copy come from the command line alone: a
     // refusal for want of them holds for every file, and comes before the
     // first is opened. A start mark may come from the file's preset:
@@ -435,8 +532,7 @@ class FileRun {
     if (kind == NoticeKind::kUsage) throw UsageError(text, o_.command);
     if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
     std::fflush(out_);
-    const std::string where = kind == NoticeKind::kNoMark ? s.given + ": " : "";
-    std::fprintf(err_, "sieveline-cli: %s\n", withControlsEscaped(where + text).c_str());
+    sayError(err_, text, kind == NoticeKind::kNoMark ? s.given : std::string());
   }
 
   // A failure of the file's work: the new files the command was writing
@@ -487,14 +583,21 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     }
   }
   // The messages of a run whose new file goes to standard output go with
-  // the errors.
-  if (o.output && *o.output == "-") out = err;
+  // the errors; without a standard output nothing is read.
+  if (o.output && *o.output == "-") {
+    if (!standardOutputWritable()) {
+      sayError(err, closedOutputText());
+      return 1;
+    }
+    out = err;
+  }
   refuseSharedOutputs(o.command, sources, o.outDir);
 
   // Read once for all the files, and their problems told once.
   const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));
   for (const std::string& warning : book->warnings) writeWarning(err, warning);
   if (o.command == Command::kPresets) return listPresets(o, book, out, err);
+  refuseSharedSessionFiles(o, sources, book, standardInput);
 
   const StartFolder start;
   if (o.outDir) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/terminal_text.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
@@ -41,6 +42,11 @@ std::optional<Encoding> localeEncoding() {
 bool writesToTerminal(std::FILE* out) {
   const int fd = ::fileno(out);
   return ::isatty(fd >= 0 ? fd : STDOUT_FILENO) == 1;
+}
+
+bool standardOutputWritable() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 std::optional<Encoding> viewEncoding(std::FILE* out, bool utf8, bool raw) {

@@ -28,4 +28,9 @@ std::optional<Encoding> viewEncoding(std::FILE* out, bool utf8, bool raw);
 // cli/main.cpp), by standard output's.
 bool writesToTerminal(std::FILE* out);
 
+// Whether standard output takes writes: not when the tool was started
+// without one (cli/main.cpp opens /dev/null for reading in its place), nor
+// when it is open for reading only.
+bool standardOutputWritable();
+
 }  // namespace sieve::cli

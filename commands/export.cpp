@@ -485,8 +485,32 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
   }
 }
 
+// Refuses, before any is written, a file of `chosen` (named by `pathOf`)
+// that is the source, as given or as read: the files before it would be
+// written, and the source read no more.
+template <typename PathOf>
+void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRange>& chosen,
+                           const PathOf& pathOf) {
+  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
+                                                              ? FileIdentity()
+                                                              : identityOf(st.compressedPath)};
+  for (const SessionRange& r : chosen) {
+    for (int64_t k = r.first; k <= r.last; ++k) {
+      const std::string path = pathOf(k);
+      const FileIdentity output = identityOf(path);
+      if (output.inode == 0) continue;
+      for (const FileIdentity& source : sources) {
+        if (source.inode != 0 && output.device == source.device && output.inode == source.inode) {
+          throw IoError(io_code::kOutputIsSource, path);
+        }
+      }
+    }
+  }
+}
+
 // One file per session, each written whole or not at all; on a failure the
-// files already written stay, and the window is told how many.
+// files already written stay, and the window is told how many; a cancel
+// keeps them too, and carries their count.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   const std::string& nameTemplate = *st.sessionFiles;
   const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
@@ -499,6 +523,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   };
   st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
+  refuseFilesOverSource(st, chosen, pathOf);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   int64_t written = 0;
   std::string first, last;
@@ -510,7 +535,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       exportChosen(st, stops, progress, chosen,
                    {[&](int64_t k) -> LineWriter& {
                       st.filPath = pathOf(k);
-                      st.filFile.open(st.filPath, &source);
+                      openOutput(st, st.filFile, st.filPath, source);
                       return st.filFile;
                     },
                     [&](int64_t) {
@@ -519,6 +544,10 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
                       last = fileNamePart(st.filPath);
                     }});
       requireSourceUnchanged(st, start);
+    } catch (const Cancelled&) {
+      // Not a failure: the files written stay, and the cancel tells how
+      // many they are.
+      throw Cancelled(written);
     } catch (const Error&) {
       if (written > 0) {
         win.showWarning(ShownText()
@@ -640,13 +669,15 @@ void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
                         .addValue(std::to_string(st.sessTotal))
                         .add(" sessions were saved as \"")
                         .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!"));
+                        .add("\" !!!")
+                        .asClosing(Closing::exportedSome));
   } else {
     win.showMessage(ShownText("File \"")
                         .addFileName(fileNamePart(sourceName(st)))
                         .add("\" was successfully filtered and saved as \"")
                         .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!"));
+                        .add("\" !!!")
+                        .asClosing(Closing::exported));
   }
   win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);

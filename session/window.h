@@ -65,8 +65,11 @@ enum class Notice {
 // The closing messages a front end without a user words its own way.
 enum class Closing {
   none,
-  cleanedCopy,  // the cleaned copy's: its values are the source's name, the
-                // delete text and the copy's name
+  cleanedCopy,   // the cleaned copy's: its values are the source's name, the
+                 // delete text and the copy's name
+  exported,      // the export's: the source's name and the export's
+  exportedSome,  // a list's export: the source's name, the sessions written,
+                 // those of the table and the export's name
 };
 
 // A text shown to the user (a title or a message), made of pieces of three
@@ -185,6 +188,11 @@ class Window {
   // window shows it as a message; a front end without a user may put it
   // where warnings go.
   virtual void showWarning(const ShownText& warning) { showMessage(warning); }
+
+  // The notice line at the foot of the view: a word on what the command
+  // found that is no fault and asks for no box (the scan found no session),
+  // held until the next command. A window without one says nothing.
+  virtual void showNote(const ShownText& note) { (void)note; }
 
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -109,6 +110,7 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
       ::dup2(err, 2) < 0) {
     ::_exit(127);
   }
+  if (options.outClosed) ::close(1);
   if (options.folderFd >= 0 ? ::fchdir(options.folderFd) != 0
                             : !options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
     ::_exit(127);
@@ -183,6 +185,38 @@ ToolRun ToolProcess::wait() {
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options) {
   return ToolProcess(program, args, options).wait();
+}
+
+ProgramFor::ProgramFor(const std::string& program, uid_t user, gid_t group) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path copy = folder_.path() / fs::path(program).filename();
+  fs::copy_file(program, copy, ec);
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  if (!ec) fs::permissions(folder_.path(), open, ec);
+  if (!ec) fs::permissions(copy, open, ec);
+  if (ec) {
+    whyNot_ = "cannot copy " + program + ": " + ec.message();
+    return;
+  }
+  // Whether the user may run it where it is now: the folders above it may
+  // still be closed to them (TMPDIR in a folder of mode 0700).
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool runs = ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0 &&
+                      ::access(copy.c_str(), X_OK) == 0;
+    ::_exit(runs ? 0 : 1);
+  }
+  int ws = 0;
+  while (pid > 0 && ::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (pid > 0 && WIFEXITED(ws) && WEXITSTATUS(ws) == 0) {
+    path_ = copy.string();
+  } else {
+    whyNot_ = "user " + std::to_string(user) + " cannot run " + copy.string() +
+              ": a folder above it is closed to them";
+  }
 }
 
 }  // namespace sieve::testing

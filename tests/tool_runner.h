@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures.h"
@@ -48,6 +49,8 @@ struct ToolOptions {
   Terminal terminal = kNone;
   // Standard output a pipe whose reading end is closed.
   bool outToClosedPipe = false;
+  // No standard output at all, as ">&-" leaves it.
+  bool outClosed = false;
   // Signals ignored when the program starts, as nohup or a shell's
   // background job leaves them.
   std::vector<int> ignored;
@@ -58,6 +61,13 @@ struct ToolOptions {
   uid_t user = 0;
   gid_t group = 0;
 };
+
+// The options of a run that starts in `folder`, the others as they are.
+inline ToolOptions inFolder(std::string folder) {
+  ToolOptions options;
+  options.folder = std::move(folder);
+  return options;
+}
 
 // A program started with standard input from /dev/null, the default action
 // for every signal and none blocked; its output and errors go to files, so
@@ -95,6 +105,25 @@ class ToolProcess {
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options = {});
+
+// `program` where the user `user` (group `group`) may run it: a clone in a
+// folder of mode 0700, such as root's home, keeps the build tree from every
+// other user, so a copy is made in a new folder of the system's temporary
+// folder, open to all (the program needs nothing else of the build tree in
+// the program's own language). The copy is removed with this object.
+class ProgramFor {
+ public:
+  ProgramFor(const std::string& program, uid_t user, gid_t group);
+  // The path to run; empty when the user cannot run even the copy.
+  const std::string& path() const { return path_; }
+  // Why the path is empty.
+  const std::string& whyNot() const { return whyNot_; }
+
+ private:
+  TempDir folder_;
+  std::string path_;
+  std::string whyNot_;
+};
 
 #ifdef SIEVELINE_CLI
 // The command-line tool (SIEVELINE_CLI, which the test program defines)

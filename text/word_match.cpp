@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "text/keyboard_layout.h"
 #include "text/text_errors.h"
@@ -38,6 +39,20 @@ Scratch& scratch() {
 // How much of a long line is carried from one piece to the next.
 constexpr size_t kCarry = 64 * 1024;
 
+// A letter of a folded word as PCRE2 is given it, in any case: е as the
+// class of е, ё and their capitals, a mark escaped.
+std::string letterPattern(char32_t c) {
+  if (c == U'е') return "[еёЕЁ]";
+  const std::string utf8 = toUtf8(std::u32string(1, c));
+  return c < 0x80 && std::isalnum(static_cast<int>(c)) == 0 ? "\\" + utf8 : utf8;
+}
+
+std::string literalPattern(std::u32string_view folded) {
+  std::string out;
+  for (char32_t c : folded) out += letterPattern(c);
+  return out;
+}
+
 // The alternation of `words` (sorted, one prefix to `depth`) from `depth`
 // on, as a tree: the forms share their stem, which a match then reads once
 // instead of once a form.
@@ -53,9 +68,7 @@ std::string treeOf(const std::vector<std::u32string>& words, size_t first, size_
     }
     size_t j = i;
     while (j < last && words[j].size() > depth && words[j][depth] == words[i][depth]) ++j;
-    // Each letter escaped, its е and ё the class of the four (patternFor).
-    branches.push_back(patternFor(toUtf8(std::u32string(1, words[i][depth])), true, false) +
-                       treeOf(words, i, j, depth + 1));
+    branches.push_back(letterPattern(words[i][depth]) + treeOf(words, i, j, depth + 1));
     i = j;
   }
   if (branches.empty()) return {};
@@ -135,7 +148,7 @@ WordFormsTest::WordFormsTest(const std::vector<std::string>& alternatives, Encod
         std::string stem = snowballStem(lower);
         if (stem.empty()) stem = lower;
         if (encode(stem, e)) {
-          piece = "(" + patternFor(stem, true, false) + letter + "*(?:-" + letter + "+)*)";
+          piece = "(" + literalPattern(fromUtf8(stem)) + letter + "*(?:-" + letter + "+)*)";
           stems_.push_back(stem);
         }
       }

@@ -284,127 +284,6 @@ and exit status 1. FILE need not exist.
         <translation>--output-encoding: неизвестная кодировка «%1»; поддерживаются: %2</translation>
     </message>
     <message>
-        <source>Each FILE is handled as if it had been named alone: it gets its own preset,
-encoding and outputs, all in the one DIR; the options override its preset
-for every FILE. A FILE that fails is reported and the others go on. With
-more than one FILE, scan prints &quot;==&gt; FILE &lt;==&quot; before each file&apos;s table.
-Two FILEs whose outputs would have the same name are refused before
-anything is written.
-
-Presets fill in the marks, the offset and the encoding by the name of
-FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by
-default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml
-under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in
-presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.
-The first preset whose file matches applies: the user&apos;s before the
-system&apos;s, both before the built-in ones, and the options over all. A file
-of two presets, the second for a pattern as the shell reads it:
-  [[preset]]
-  file = &quot;CCat_Digest.txt&quot;
-  start = &quot;Told by&quot;
-  end = &quot;&quot;              # clears the end mark
-  offset = 1
-
-  [[preset]]
-  file = &quot;digest-20??-*.txt&quot;
-  start = &quot;--- Issue&quot;
-  end = &quot;Unsubscribe&quot;
-  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
-A key left out leaves its setting as it is. A problem in a presets file is
-reported on standard error with its file and line, and that preset is left
-out; so is a preset whose mark has no form in the file&apos;s encoding.
-
-On a terminal, scan, export and clean that take longer than about a second
-draw a progress line on standard error, erased at the end:
-  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
-that is the file&apos;s number of all, the bytes read of the bytes to read, the
-rate and the time left. Export and clean read each file twice (the scan
-then the sessions, the count then the copy), so their total is twice its
-size. It is never drawn when standard error is no terminal.
-
-The source&apos;s encoding is detected from its first 64 KiB unless --encoding
-names it; scan prints the one in effect. Texts are taken in UTF-8 and must
-have a form in that encoding.
-
-The outputs hold the source&apos;s bytes, each line ended with CR LF, unless
---line-ends or --output-encoding (or the preset keys line_ends and
-output_encoding) say otherwise. With --line-ends source, each line copied
-keeps its own ending; the lines export adds, and a last line without one,
-get the ending of the source&apos;s first line that has one (CR LF if none).
-A character with no form in the output encoding, or invalid UTF-8 in a
-UTF-8 source, fails the command and names the output&apos;s line; nothing is
-replaced. A UTF-8 byte order mark starting a line is not carried into a
-single-byte output, and none is added to a UTF-8 one.
-
-Exit status:
-  0        done
-  1        a file could not be read or written, or no such session; with
-           several FILEs, any of them failed
-  2        a usage error; nothing was read or written
-</source>
-        <translation>Каждый FILE обрабатывается так, будто он назван один: у него свой пресет,
-своя кодировка и свои результаты, все в одной папке DIR; параметры заменяют
-пресет для каждого FILE. О файле, который не удалось обработать, выводится
-сообщение, а остальные обрабатываются дальше. Если FILE несколько, scan
-выводит &quot;==&gt; FILE &lt;==&quot; перед таблицей каждого файла. Два FILE, результаты
-которых получили бы одно имя, отклоняются до того, как что-либо записано.
-
-Пресеты задают метки, сдвиг и кодировку по имени FILE. Они читаются из
-$XDG_CONFIG_HOME/sieveline/presets.toml (по умолчанию
-~/.config/sieveline/presets.toml), затем из sieveline/presets.toml в каждой
-папке $XDG_CONFIG_DIRS (по умолчанию /etc/xdg); встроенные пресеты
-CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются последними.
-Действует первый пресет, к которому подходит имя файла: пресеты пользователя
-раньше системных, те и другие раньше встроенных, а параметры важнее всех.
-Файл с двумя пресетами, второй — для шаблона, как его понимает оболочка:
-  [[preset]]
-  file = &quot;CCat_Digest.txt&quot;
-  start = &quot;Told by&quot;
-  end = &quot;&quot;              # clears the end mark
-  offset = 1
-
-  [[preset]]
-  file = &quot;digest-20??-*.txt&quot;
-  start = &quot;--- Issue&quot;
-  end = &quot;Unsubscribe&quot;
-  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
-Пропущенный ключ оставляет свою настройку как есть. Ошибка в файле пресетов
-выводится в стандартный поток ошибок с именем файла и номером строки, и этот
-пресет не применяется; как и пресет, метку которого нельзя записать
-в кодировке файла.
-
-В терминале scan, export и clean, если работают дольше секунды, рисуют
-строку хода работы в стандартном потоке ошибок и стирают её в конце:
-  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
-то есть номер файла из общего числа, прочитанные байты из всех, скорость
-и оставшееся время. Export и clean читают каждый файл дважды (поиск
-сессий, затем сами сессии; подсчёт строк, затем копия), поэтому их итог
-вдвое больше размера файла. Если стандартный поток ошибок не терминал,
-строка не рисуется.
-
-Кодировка исходного файла определяется по первым 64 КиБ, если её
-не задаёт --encoding; scan выводит действующую. Тексты принимаются
-в UTF-8 и должны быть представимы в этой кодировке.
-
-Результаты содержат байты исходного файла, каждая строка завершается CR LF,
-если --line-ends или --output-encoding (или ключи пресета line_ends и
-output_encoding) не задают иного. С --line-ends source каждая скопированная
-строка сохраняет своё окончание; строки, которые добавляет export, и
-последняя строка без окончания получают окончание первой строки исходного
-файла, у которой оно есть (CR LF, если ни у одной). Символ, которого нет
-в выходной кодировке, или неверный UTF-8 в исходном файле UTF-8 прерывает
-команду с номером строки результата; ничего не заменяется. Метка порядка
-байтов UTF-8 в начале строки не переносится в однобайтовую кодировку,
-а в UTF-8 не добавляется.
-
-Коды выхода:
-  0        готово
-  1        файл не удалось прочитать или записать, или такой сессии нет;
-           если FILE несколько — не удалось хотя бы с одним
-  2        ошибка в командной строке; ничего не прочитано и не записано
-</translation>
-    </message>
-    <message>
         <source>each session as the session list shows it: its number, first
            line&apos;s number and text, trailer and length, separated by tabs</source>
         <translation>каждая сессия, как её показывает список сессий: номер, номер и
@@ -495,13 +374,6 @@ it: on a terminal in the locale&apos;s character set, else in the source&apos;s 
                       - пишет его в стандартный вывод, сообщения — в stderr</translation>
     </message>
     <message>
-        <source>export only these sessions: numbers and ranges from 1,
-                      such as 5-100,200, each once in table order</source>
-        <translation>экспортировать только эти сессии: номера и диапазоны
-                      с 1, например 5-100,200, каждую один раз по порядку
-                      таблицы</translation>
-    </message>
-    <message>
         <source>with --each, the files&apos; names: {base} the source&apos;s
                       name less its extension, {n} the session&apos;s number
                       (default: {base}_{n}.txt)</source>
@@ -583,11 +455,11 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
     </message>
     <message>
         <source>find needs at least one --containing TERM</source>
-        <translation>find нужен хотя бы один --containing TERM</translation>
+        <translation>для find нужен хотя бы один --containing TERM</translation>
     </message>
     <message>
         <source>-i and --regex need a --containing or --not-containing TERM</source>
-        <translation>-i и --regex нужен --containing или --not-containing TERM</translation>
+        <translation>для -i и --regex нужен --containing или --not-containing TERM</translation>
     </message>
     <message>
         <source>Latin and Cyrillic letters in either case, YO as YE</source>
@@ -598,22 +470,166 @@ sessions. find&apos;s exit status follows grep&apos;s: 0 a session matched, 1 no
         <translation>метки — регулярные выражения (PCRE2) в пределах строки</translation>
     </message>
     <message>
+        <source>File &quot;%1&quot; was successfully filtered and written to standard output !!!</source>
+        <translation>Файл «%1» отфильтрован и выведен на стандартный вывод !!!</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot;: %2 of %3 sessions were written to standard output !!!</source>
+        <translation>Файл «%1»: %2 из %3 сессий выведены на стандартный вывод !!!</translation>
+    </message>
+    <message>
+        <source>Left out of the copy of &quot;%1&quot; on standard output: %2.</source>
+        <translation>Исключены из копии «%1» на стандартном выводе: %2.</translation>
+    </message>
+    <message>
+        <source>Standard output is closed.</source>
+        <translation>Стандартный вывод закрыт.</translation>
+    </message>
+    <message>
+        <source>export only these sessions: numbers and ranges from 1,
+                      such as 5-100,200 or 300- (to the last), each once
+                      in table order</source>
+        <translation>экспортировать только эти сессии: номера и диапазоны
+                      с 1, например 5-100,200 или 300- (до последней),
+                      каждую один раз по порядку таблицы</translation>
+    </message>
+    <message>
+        <source>--presets needs a file</source>
+        <translation>для --presets нужен файл</translation>
+    </message>
+    <message>
+        <source>(%1 has %2 sessions)</source>
+        <translation>(в %1 сессий: %2)</translation>
+    </message>
+    <message>
+        <source>Each FILE is handled as if it had been named alone: it gets its own preset,
+encoding and outputs, all in the one DIR; the options override its preset
+for every FILE. A FILE that fails is reported and the others go on. With
+more than one FILE, scan prints &quot;==&gt; FILE &lt;==&quot; before each file&apos;s table.
+Two FILEs whose outputs would have the same name are refused before
+anything is written.
+
+Presets fill in the marks, the offset and the encoding by the name of
+FILE. They are read from $XDG_CONFIG_HOME/sieveline/presets.toml (by
+default ~/.config/sieveline/presets.toml), then from sieveline/presets.toml
+under each folder of $XDG_CONFIG_DIRS (by default /etc/xdg); the built-in
+presets of CCat_DayStory.txt, CCat_Anek.txt and mega1Uni.txt come last.
+The first preset whose file matches applies: the user&apos;s before the
+system&apos;s, both before the built-in ones, and the options over all. A file
+of two presets, the second for a pattern as the shell reads it:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+A key left out leaves its setting as it is. A problem in a presets file is
+reported on standard error with its file and line, and that preset is left
+out; so is a preset whose mark has no form in the file&apos;s encoding.
+
+On a terminal, scan, export and clean that take longer than about a second
+draw a progress line on standard error, erased at the end:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+that is the file&apos;s number of all, the bytes read of the bytes to read, the
+rate and the time left. Export of every session, or of a query&apos;s, into one
+file reads each file once: its total is the file&apos;s size. With --sessions or
+--each it reads it twice (the scan then the sessions), and so does clean
+(the count then the copy): their total is twice its size. It is never
+drawn when standard error is no terminal.
+
+The source&apos;s encoding is detected from its first 64 KiB unless --encoding
+names it; scan prints the one in effect. Texts are taken in UTF-8 and must
+have a form in that encoding.
+
+The outputs hold the source&apos;s bytes, each line ended with CR LF, unless
+--line-ends or --output-encoding (or the preset keys line_ends and
+output_encoding) say otherwise. With --line-ends source, each line copied
+keeps its own ending; the lines export adds, and a last line without one,
+get the ending of the source&apos;s first line that has one (CR LF if none).
+A character with no form in the output encoding, or invalid UTF-8 in a
+UTF-8 source, fails the command and names the output&apos;s line; nothing is
+replaced. A UTF-8 byte order mark starting a line is not carried into a
+single-byte output, and none is added to a UTF-8 one.
+
+Exit status:
+  0        done
+  1        a file could not be read or written, or no such session; with
+           several FILEs, any of them failed
+  2        a usage error; nothing was read or written
+</source>
+        <translation>Каждый FILE обрабатывается так, будто он назван один: у него свой пресет,
+своя кодировка и свои результаты, все в одной папке DIR; параметры заменяют
+пресет для каждого FILE. О файле, который не удалось обработать, выводится
+сообщение, а остальные обрабатываются дальше. Если FILE несколько, scan
+выводит &quot;==&gt; FILE &lt;==&quot; перед таблицей каждого файла. Два FILE, результаты
+которых получили бы одно имя, отклоняются до того, как что-либо записано.
+
+Пресеты задают метки, сдвиг и кодировку по имени FILE. Они читаются из
+$XDG_CONFIG_HOME/sieveline/presets.toml (по умолчанию
+~/.config/sieveline/presets.toml), затем из sieveline/presets.toml в каждой
+папке $XDG_CONFIG_DIRS (по умолчанию /etc/xdg); встроенные пресеты
+CCat_DayStory.txt, CCat_Anek.txt и mega1Uni.txt проверяются последними.
+Действует первый пресет, к которому подходит имя файла: пресеты пользователя
+раньше системных, те и другие раньше встроенных, а параметры важнее всех.
+Файл с двумя пресетами, второй — для шаблона, как его понимает оболочка:
+  [[preset]]
+  file = &quot;CCat_Digest.txt&quot;
+  start = &quot;Told by&quot;
+  end = &quot;&quot;              # clears the end mark
+  offset = 1
+
+  [[preset]]
+  file = &quot;digest-20??-*.txt&quot;
+  start = &quot;--- Issue&quot;
+  end = &quot;Unsubscribe&quot;
+  encoding = &quot;KOI8-R&quot;     # instead of detection, unless --encoding says
+Пропущенный ключ оставляет свою настройку как есть. Ошибка в файле пресетов
+выводится в стандартный поток ошибок с именем файла и номером строки, и этот
+пресет не применяется; как и пресет, метку которого нельзя записать
+в кодировке файла.
+
+В терминале scan, export и clean, если работают дольше секунды, рисуют
+строку хода работы в стандартном потоке ошибок и стирают её в конце:
+  [2/12] digest.txt: 412.0 MiB of 2.0 GiB, 20%, 610.2 MiB/s, 2 s left
+то есть номер файла из общего числа, прочитанные байты из всех, скорость
+и оставшееся время. Export всех сессий или найденных запросом в один файл
+читает каждый файл один раз: итог равен размеру файла. С --sessions или
+--each он читает его дважды (поиск сессий, затем сами сессии), как и clean
+(подсчёт строк, затем копия): их итог вдвое больше размера файла. Если
+стандартный поток ошибок не терминал, строка не рисуется.
+
+Кодировка исходного файла определяется по первым 64 КиБ, если её
+не задаёт --encoding; scan выводит действующую. Тексты принимаются
+в UTF-8 и должны быть представимы в этой кодировке.
+
+Результаты содержат байты исходного файла, каждая строка завершается CR LF,
+если --line-ends или --output-encoding (или ключи пресета line_ends и
+output_encoding) не задают иного. С --line-ends source каждая скопированная
+строка сохраняет своё окончание; строки, которые добавляет export, и
+последняя строка без окончания получают окончание первой строки исходного
+файла, у которой оно есть (CR LF, если ни у одной). Символ, которого нет
+в выходной кодировке, или неверный UTF-8 в исходном файле UTF-8 прерывает
+команду с номером строки результата; ничего не заменяется. Метка порядка
+байтов UTF-8 в начале строки не переносится в однобайтовую кодировку,
+а в UTF-8 не добавляется.
+
+Коды выхода:
+  0        готово
+  1        файл не удалось прочитать или записать, или такой сессии нет;
+           если FILE несколько — не удалось хотя бы с одним
+  2        ошибка в командной строке; ничего не прочитано и не записано
+</translation>
+    </message>
+    <message>
         <source>each word of a TERM matches its every form as a whole
                       word, in any case (Russian; see below)</source>
         <translation>каждое слово TERM совпадает с любой своей формой как
                       целое слово, в любом регистре (русский; см. ниже)</translation>
-    </message>
-    <message>
-        <source>--forms and --any-layout need a --containing or --not-containing TERM</source>
-        <translation>--forms и --any-layout требуют --containing или --not-containing TERM</translation>
-    </message>
-    <message>
-        <source>--forms and --any-layout take words, not --regex patterns</source>
-        <translation>--forms и --any-layout принимают слова, а не шаблоны --regex</translation>
-    </message>
-    <message>
-        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
-        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
     </message>
     <message>
         <source>a TERM also matches its twin typed in the other keyboard
@@ -649,36 +665,48 @@ TERM typed in the other keyboard layout says so on standard error.
 поток ошибок.
 </translation>
     </message>
+    <message>
+        <source>--forms and --any-layout need a --containing or --not-containing TERM</source>
+        <translation>--forms и --any-layout требуют --containing или --not-containing TERM</translation>
+    </message>
+    <message>
+        <source>--forms and --any-layout take words, not --regex patterns</source>
+        <translation>--forms и --any-layout принимают слова, а не шаблоны --regex</translation>
+    </message>
+    <message>
+        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
+        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
     <message>
         <source>Please input START MARK first !!!</source>
-        <translation>Сначала задайте метку начала.</translation>
+        <translation>Сначала задайте метку начала !!!</translation>
     </message>
     <message>
         <source>There was the first session !!!</source>
-        <translation>Это первая сессия.</translation>
+        <translation>Это первая сессия !!!</translation>
     </message>
     <message>
         <source>There was the last session !!!</source>
-        <translation>Это последняя сессия.</translation>
+        <translation>Это последняя сессия !!!</translation>
     </message>
     <message>
         <source>This session not exist !!!</source>
-        <translation>Такой сессии нет.</translation>
+        <translation>Такой сессии нет !!!</translation>
     </message>
     <message>
         <source>What the hell shall I do with the file ?!!!</source>
-        <translation>Что делать с файлом? Не задано, какие строки удалять.</translation>
+        <translation>Что делать с файлом, если не задано, какие строки удалять ?!!!</translation>
     </message>
     <message>
         <source>File &quot;%1&quot; was successfully filtered and saved as &quot;%2&quot; !!!</source>
-        <translation>Файл «%1» отфильтрован и сохранён как «%2».</translation>
+        <translation>Файл «%1» отфильтрован и сохранён как «%2» !!!</translation>
     </message>
     <message>
         <source>All lines from File &quot;%1&quot; containing &quot;%2&quot; were successfully deleted, new file was created and saved as &quot;%3&quot; !!!</source>
-        <translation>Из файла «%1» удалены все строки, содержащие «%2»; новый файл сохранён как «%3».</translation>
+        <translation>Из файла «%1» удалены все строки, содержащие «%2»; новый файл сохранён как «%3» !!!</translation>
     </message>
     <message>
         <source>Proceeding file %1 : %2%</source>
@@ -723,6 +751,10 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>Not a regular file</source>
         <translation>Это не обычный файл</translation>
+    </message>
+    <message>
+        <source>The folder for temporary files (TMPDIR) is not a folder</source>
+        <translation>Папка для временных файлов (TMPDIR) — не папка</translation>
     </message>
     <message>
         <source>Out of memory</source>
@@ -818,7 +850,15 @@ TERM typed in the other keyboard layout says so on standard error.
     </message>
     <message>
         <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
-        <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4».</translation>
+        <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4» !!!</translation>
+    </message>
+    <message>
+        <source>no line holds the start mark</source>
+        <translation>ни одна строка не содержит метку начала</translation>
+    </message>
+    <message>
+        <source>%1: no line holds the start mark; the export holds no session</source>
+        <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
     </message>
     <message>
         <source>The word forms need the dictionary &quot;%1&quot;, which cannot be read (Debian&apos;s package hunspell-ru)</source>
@@ -955,7 +995,7 @@ TERM typed in the other keyboard layout says so on standard error.
     </message>
     <message>
         <source>Proceed filtering !!!</source>
-        <translation>Разбить на сессии</translation>
+        <translation>Разбить на сессии !!!</translation>
     </message>
     <message>
         <source>Delete lines, containing text...</source>
@@ -1039,11 +1079,11 @@ TERM typed in the other keyboard layout says so on standard error.
     </message>
     <message>
         <source>Please drop one file only !!!</source>
-        <translation>Перетащите только один файл.</translation>
+        <translation>Перетащите только один файл !!!</translation>
     </message>
     <message>
         <source>Please drop a file, not a folder !!!</source>
-        <translation>Перетащите файл, а не папку.</translation>
+        <translation>Перетащите файл, а не папку !!!</translation>
     </message>
     <message>
         <source>: these keys</source>
@@ -1131,7 +1171,7 @@ They are saved in %2 as:
     </message>
     <message>
         <source>: back to the session offered after a scan</source>
-        <translation>: назад к сессии, предложенной после поиска</translation>
+        <translation>: назад к сессии, предложенной после разбиения</translation>
     </message>
     <message>
         <source>Cancelled.</source>
@@ -1162,6 +1202,14 @@ They are saved in %2 as:
         <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
     </message>
     <message>
+        <source>The output choices in %1 were not read (%2); they are not saved there.</source>
+        <translation>Настройки вывода в %1 не прочитаны (%2); туда они не сохраняются.</translation>
+    </message>
+    <message>
+        <source>The file dialog&apos;s settings in %1 were not read (not a regular file); it keeps none.</source>
+        <translation>Настройки окна выбора файла в %1 не прочитаны (это не обычный файл); оно их не хранит.</translation>
+    </message>
+    <message>
         <source>The output choices could not be saved in %1; they hold until the window closes.</source>
         <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
     </message>
@@ -1188,6 +1236,10 @@ They are saved in %2 as:
     <message>
         <source>the session list: only the sessions found, or all</source>
         <translation>список сессий: только найденные или все</translation>
+    </message>
+    <message>
+        <source>Cancelled. Files written before, which stay: %1.</source>
+        <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
     </message>
 </context>
 <context>

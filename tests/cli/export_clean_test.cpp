@@ -42,6 +42,29 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
   }
 }
 
+// No line holds the start mark: the export is written as always (empty),
+// with its closing message and status 0, and a warning names the file; by
+// the one pass and by the pass after the scan alike.
+TEST(CliExportClean, AnExportOfNoSessionIsWrittenAndSaid) {
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    Tool t;
+    t.source("no mark here\r\nnor here\r\n", "plain.txt");
+    const Result r = t.run({"export", "plain.txt", "--start", "#S", "--threads", threads});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "File \"plain.txt\" was successfully filtered and saved as \"plain_fil.txt\" !!!\n");
+    EXPECT_EQ(r.err,
+              "sieveline-cli: warning: plain.txt: no line holds the start mark; the export holds "
+              "no session\n");
+    EXPECT_EQ(readFile(t.dir.file("plain_fil.txt")), "");
+  }
+  // With a session, no word.
+  Tool t;
+  t.source("#S one\r\n", "one.txt");
+  EXPECT_EQ(t.run({"export", "one.txt", "--start", "#S"}).err, "");
+}
+
 TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
   const Lines source = {"keep", "", "  ", "drop " + kReklama, " x", kReklama, "", "last"};
   struct Case {
@@ -144,6 +167,40 @@ TEST(CliExportClean, FileNamesInMessagesStayAsTheyAre) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "File \"отчёт.txt\" was successfully filtered and saved as \"отчёт_fil.txt\" !!!\n");
+}
+
+// A file name or a template may hold terminal controls: the closing
+// messages write them escaped, as the errors do, each message one line.
+TEST(CliExportClean, ControlsInNamesAreEscapedInTheMessages) {
+  const std::string name = "n\x1b]0;pw\x07me.txt";
+  const std::string shown = "n\\x1b]0;pw\\x07me";
+  struct Case {
+    Args args;
+    std::string out;
+    int status = 0;
+  };
+  const Case cases[] = {
+      {{"export", name, "--start", "#S"},
+       "File \"" + shown + ".txt\" was successfully filtered and saved as \"" + shown +
+           "_fil.txt\" !!!\n"},
+      {{"clean", name, "--empty"},
+       "Left out of \"" + shown + "_bak.txt\", a copy of \"" + shown +
+           ".txt\": the empty lines.\n"},
+      {{"export", name, "--start", "#S", "-o", "o\x1b[2J.txt"},
+       "File \"" + shown + ".txt\" was successfully filtered and saved as \"o\\x1b[2J.txt\" !!!\n"},
+      {{"export", name, "--start", "#S", "--each", "--name", "\x1b[2J{n}\nx"},
+       "File \"" + shown +
+           ".txt\" was split into 1 files, one a session: \"\\x1b[2J1\\x0ax\" to "
+           "\"\\x1b[2J1\\x0ax\" !!!\n"},
+      {{"presets", name, "--no-presets"}, "no preset applies to " + shown + ".txt\n", 1},
+  };
+  for (const Case& c : cases) {
+    Tool t;
+    t.source("a #S\r\n\r\n", name);
+    const Result r = t.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
 }
 
 }  // namespace

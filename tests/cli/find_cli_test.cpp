@@ -57,6 +57,9 @@ TEST_F(FindCli, PrintsEachSessionFoundAndExitsAsGrep) {
       {{"--regex", "--containing", "^ЖЕН|^мо", "-i", "-c"}, "2\n", 0},
       {{"--containing", "соседка"}, "", 1},
       {{"--containing", "соседка", "--count"}, "0\n", 1},
+      // No term that must occur: the sessions without the others.
+      {{"--not-containing", "жена"}, "2\t3\t#S two\n3\t6\t#S three\n", 0},
+      {{"--not-containing", "жена", "-i", "--not-containing", "ничего"}, "", 1},
       // The first shown line follows the offset.
       {{"--containing", "ничего", "--offset", "1", "--utf8"}, "3\t7\tничего\n", 0},
       {{"--containing", "ничего", "--offset", "1"}, "3\t7\t" + cp1251("ничего") + "\n", 0},
@@ -97,7 +100,7 @@ TEST_F(FindCli, RefusalsAreUsageErrors) {
       {{"--regex", "--containing", "ж(", src},
        "sieveline-cli: The regular expression \"ж(\" is wrong at offset 2: missing closing "
        "parenthesis"},
-      {{"--not-containing", "x", src}, "sieveline-cli: find needs at least one --containing TERM"},
+      {{src}, "sieveline-cli: find needs at least one --containing TERM"},
       {{"--containing", "", src}, "sieveline-cli: a TERM to find is empty"},
       {{"--containing", "«x»", "--encoding", "koi8r", src},
        "sieveline-cli: The text \"«x»\" has no form in KOI8-R"},
@@ -166,6 +169,47 @@ TEST_F(FindCli, WordFormsAndTheOtherLayout) {
   r = runTool(SIEVELINE_CLI, {"find", "--no-presets", "-s", "#S", "--containing", "жён", forms},
               without);
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A result that does not reach standard output is a failure, 2 as grep
+// says trouble, whether a session matched or none did (1 would say none
+// matched); a missing file is said before the want of a start mark.
+TEST_F(FindCli, TroubleIsTwo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string outPath;  // standard output to this file, else closed
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a full disk", {"--containing", "жена", src}, "/dev/full", "sieveline-cli: Disk full.\n"},
+      {"a full disk, none matched",
+       {"--containing", "соседка", "-c", src},
+       "/dev/full",
+       "sieveline-cli: Disk full.\n"},
+      {"standard output closed",
+       {"--containing", "жена", src},
+       "",
+       "sieveline-cli: Standard output is closed.\n"},
+      {"standard output closed, none matched",
+       {"--containing", "соседка", "-c", src},
+       "",
+       "sieveline-cli: Standard output is closed.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"find", "--no-presets", "-s", "#S"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::ToolOptions options;
+    options.outPath = c.outPath;
+    options.outClosed = c.outPath.empty();
+    const ToolRun r = runTool(SIEVELINE_CLI, args, options);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+  const std::string missing = dir.file("missing.txt");
+  const ToolRun r = runTool(SIEVELINE_CLI, {"find", "--no-presets", missing, "--containing", "x"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sieveline-cli: " + missing + ": File not found.\n");
 }
 
 TEST_F(FindCli, ExportWritesJustTheSessionsFound) {

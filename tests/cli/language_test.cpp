@@ -35,11 +35,11 @@ TEST(CliLanguage, ARussianDesktopGetsRussianTextsAndTheSameData) {
   }
   auto [english, russian] = both({"export", "src.txt", "-s", "#S"});
   EXPECT_EQ(russian.status, 0);
-  EXPECT_EQ(russian.out, "Файл «src.txt» отфильтрован и сохранён как «src_fil.txt».\n");
+  EXPECT_EQ(russian.out, "Файл «src.txt» отфильтрован и сохранён как «src_fil.txt» !!!\n");
 
   std::tie(english, russian) = both({"show", "src.txt", "-s", "#S", "-n", "9"});
   EXPECT_EQ(russian.status, english.status);
-  EXPECT_EQ(russian.err, "sieveline-cli: Такой сессии нет.\n");
+  EXPECT_EQ(russian.err, "sieveline-cli: Такой сессии нет !!! (в src.txt сессий: 4)\n");
   std::tie(english, russian) = both({"scan", "gone.txt", "-s", "#S"});
   EXPECT_EQ(russian.status, 1);
   EXPECT_EQ(russian.err, "sieveline-cli: gone.txt: Файл не найден.\n");
@@ -52,6 +52,22 @@ TEST(CliLanguage, ARussianDesktopGetsRussianTextsAndTheSameData) {
   EXPECT_EQ(russian.status, 2);
   EXPECT_TRUE(russian.err.starts_with("sieveline-cli: --offset: «x» — не целое число от -7 до 7\n"))
       << russian.err;
+
+  // The refusals of the command line, each in Russian as the English says it.
+  const std::pair<Args, std::string> refusals[] = {
+      {{"find", "src.txt", "-s", "#S"}, "для find нужен хотя бы один --containing TERM"},
+      {{"export", "src.txt", "-s", "#S", "-i"},
+       "для -i и --regex нужен --containing или --not-containing TERM"},
+      {{"scan", "src.txt", "-s", "#S", "--presets="}, "для --presets нужен файл"},
+  };
+  for (const auto& [args, line] : refusals) {
+    std::tie(english, russian) = both(args);
+    EXPECT_EQ(russian.status, 2) << line;
+    EXPECT_TRUE(russian.err.starts_with("sieveline-cli: " + line + "\n")) << russian.err;
+  }
+  std::tie(english, russian) = both({"export", "src.txt", "-s", "#S", "-o", "-"});
+  EXPECT_EQ(russian.status, 0);
+  EXPECT_EQ(russian.err, "Файл «src.txt» отфильтрован и выведен на стандартный вывод !!!\n");
 
   std::tie(english, russian) = both({"--help"});
   EXPECT_EQ(russian.status, 0);

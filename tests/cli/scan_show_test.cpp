@@ -87,17 +87,27 @@ TEST(CliScanShow, OutputThatCannotBeWrittenIsAnError) {
     const Result r = runCli(t.dir.path(), args, "/dev/full");
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_EQ(r.err, "sieveline-cli: Disk full.\n") << args[1];
+    // Without a standard output at all, nothing the tool opens takes its
+    // place.
+    testing::ToolOptions closed = testing::inFolder(t.dir.path().string());
+    closed.outClosed = true;
+    Args withoutPresets = args;
+    withoutPresets.push_back("--no-presets");
+    const testing::ToolRun c = testing::runTool(SIEVELINE_CLI, withoutPresets, closed);
+    EXPECT_EQ(c.status, 1) << args[1];
+    EXPECT_EQ(c.err, "sieveline-cli: Standard output is closed.\n") << args[1];
   }
 }
 
 TEST(CliScanShow, ShowOutsideTheTableIsANotice) {
   Tool t;
   t.source(joinLines(kDigest));
-  for (const char* n : {"5", "-1", "99999999"}) {
+  // The window's notice, then the file and the sessions it has.
+  for (const char* n : {"0", "5", "-1", "99999999"}) {
     const Result r = t.run({"show", "src.txt", "--start", "#S", "--session", n});
     EXPECT_EQ(r.status, 1) << n;
     EXPECT_EQ(r.out, "") << n;
-    EXPECT_EQ(r.err, "sieveline-cli: This session not exist !!!\n") << n;
+    EXPECT_EQ(r.err, "sieveline-cli: This session not exist !!! (src.txt has 4 sessions)\n") << n;
   }
 }
 

@@ -20,8 +20,9 @@ using testing::ToolRun;
 
 TEST(SessionsOption, AMalformedListIsAUsageErrorBeforeAnyFileIsRead) {
   TempDir dir;
-  for (const std::string list : {"", "a", "1,,2", "1-", "-3", "0", "2-0", "3-1", "1-2-3", "+1",
-                                 " 1", "1 ", "99999999999999999999"}) {
+  for (const std::string list :
+       {"", "a", "1,,2", "1--", "-3", "0", "2-0", "3-1", "1-2-3", "+1", " 1", "1 ",
+        "99999999999999999999", "4611686018427387904", "4611686018427387904-", "-"}) {
     // The file does not exist: a usage error comes first.
     const ToolRun r = runCliIn(dir, {"export", "missing.txt", "-s", "#S", "--sessions=" + list});
     EXPECT_EQ(r.status, 2) << "'" << list << "'";
@@ -47,7 +48,15 @@ TEST(SessionsOption, ChosenSessionsOnceInTableOrder) {
   const struct {
     std::string list;
     std::vector<int> sessions;
-  } cases[] = {{"3,1", {1, 3}}, {"2-3,1-2,3", {1, 2, 3}}, {"4", {4}}, {"1-4", {1, 2, 3, 4}}};
+  } cases[] = {{"3,1", {1, 3}},
+               {"2-3,1-2,3", {1, 2, 3}},
+               {"4", {4}},
+               {"1-4", {1, 2, 3, 4}},
+               // Open at the end: to the last session.
+               {"3-", {3, 4}},
+               {"4-", {4}},
+               {"2-,1", {1, 2, 3, 4}},
+               {"1-2,2-", {1, 2, 3, 4}}};
   // Session 4, the last, reads on to the end: its bytes are what the full
   // export holds after the first three.
   const std::string fourth = full.substr(session(1).size() * 3);
@@ -71,6 +80,12 @@ TEST(SessionsOption, ANumberPastTheTableFailsThatFileAndWritesNothing) {
   EXPECT_EQ(r.out, "File \"a.txt\" was successfully filtered and saved as \"a_fil.txt\" !!!\n");
   EXPECT_EQ(r.err,
             "sieveline-cli: b.txt: There is no session 3 to export: the file has 1 sessions.\n");
+  EXPECT_EQ(readFile(dir.file("b_fil.txt")), "kept");
+  // A range to the last that starts past the table.
+  const ToolRun open = runCliIn(dir, {"export", "a.txt", "b.txt", "-s", "#S", "--sessions", "3-"});
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(open.out, r.out);
+  EXPECT_EQ(open.err, r.err);
   EXPECT_EQ(readFile(dir.file("b_fil.txt")), "kept");
 }
 

@@ -24,6 +24,7 @@ extern char** environ;
 namespace sieve {
 namespace {
 
+using testing::inFolder;
 using testing::readFile;
 using testing::runTool;
 using testing::TempDir;
@@ -127,7 +128,7 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
     TempDir dir;
     dir.write("d.txt", kDigest);
     const ToolRun plain =
-        runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()});
+        runTool(SIEVELINE_CLI, {"scan", "d.txt", "-s", "#S"}, inFolder(dir.path().string()));
     Piped r = runPiped(dir, {"scan", "-", "-s", "#S"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, plain.out);
@@ -136,10 +137,9 @@ TEST(StandardStreams, StandardInputFromAPipeAFifoOrAFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "File \"stdin\" was successfully filtered and saved as \"stdin_fil.txt\" !!!\n");
-    ASSERT_EQ(
-        runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-            .status,
-        0);
+    ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, inFolder(dir.path().string()))
+                  .status,
+              0);
     EXPECT_EQ(readFile(dir.file("stdin_fil.txt")), readFile(dir.file("d_fil.txt")));
     r = runPiped(dir, {"clean", "-", "-t", "a", "-o", "kept.txt"}, kDigest, feed);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -151,17 +151,21 @@ TEST(StandardStreams, OutputToStandardOutput) {
   TempDir dir;
   dir.write("d.txt", kDigest);
   ASSERT_EQ(
-      runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, ToolOptions{dir.path().string()})
-          .status,
+      runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, inFolder(dir.path().string())).status,
       0);
   const Piped r = runPiped(dir, {"export", "-", "-s", "#S", "-o", "-"}, kDigest);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, readFile(dir.file("d_fil.txt")));
-  EXPECT_EQ(r.err, "File \"stdin\" was successfully filtered and saved as \"-\" !!!\n");
+  EXPECT_EQ(r.err, "File \"stdin\" was successfully filtered and written to standard output !!!\n");
+  const Piped some =
+      runPiped(dir, {"export", "-", "-s", "#S", "-o", "-", "--not-containing", "zzz"}, kDigest);
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(some.err, "File \"stdin\": 2 of 2 sessions were written to standard output !!!\n");
   const Piped c =
       runPiped(dir, {"clean", "-", "--empty", "-o", "-", "--line-ends", "lf"}, "x\r\n\r\ny");
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.out, "x\ny\n");
+  EXPECT_EQ(c.err, "Left out of the copy of \"stdin\" on standard output: the empty lines.\n");
   // No temporary file was left in the folder.
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
@@ -181,6 +185,32 @@ TEST(StandardStreams, AFailureOnStandardOutputNamesTheLine) {
             "sieveline-cli: Line 3: the character \"\xc2\xab\" (U+00AB) has no form in "
             "KOI8-R.\n");
   EXPECT_EQ(r.out, "");
+}
+
+// Started without a standard output (">&-"), the run writes its export
+// whole and only its message fails: no file it opens takes the closed
+// output's place to receive what is printed.
+TEST(StandardStreams, AClosedStandardOutputTakesNothingIn) {
+  TempDir dir;
+  dir.write("d.txt", kDigest);
+  ASSERT_EQ(runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S", "-o", "want.txt"},
+                    inFolder(dir.path().string()))
+                .status,
+            0);
+  ToolOptions closed = inFolder(dir.path().string());
+  closed.outClosed = true;
+  const ToolRun r = runTool(SIEVELINE_CLI, {"export", "d.txt", "-s", "#S"}, closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: Standard output is closed.\n");
+  EXPECT_EQ(readFile(dir.file("d_fil.txt")), readFile(dir.file("want.txt")));
+  // A new file that would go there is refused before anything is read.
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"export", "d.txt", "-s", "#S", "-o", "-"},
+                           Args{"clean", "d.txt", "--empty", "-o", "-"}}) {
+    const ToolRun o = runTool(SIEVELINE_CLI, args, closed);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.err, "sieveline-cli: Standard output is closed.\n") << args[0];
+  }
 }
 
 TEST(StandardStreams, AClosedPipeEndsTheRunBySigpipe) {
@@ -208,7 +238,7 @@ TEST(StandardStreams, UsageErrors) {
       {{"scan", "a.txt", "-s", "#S", "-o", "x"}, "sieveline-cli: unknown option '-o' for scan\n"},
   };
   for (const auto& c : cases) {
-    const ToolRun r = runTool(SIEVELINE_CLI, c.args, ToolOptions{dir.path().string()});
+    const ToolRun r = runTool(SIEVELINE_CLI, c.args, inFolder(dir.path().string()));
     EXPECT_EQ(r.status, 2) << c.args[1];
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
   }

@@ -18,6 +18,7 @@
 namespace sieve {
 namespace {
 
+using testing::inFolder;
 using testing::runTool;
 using testing::TempDir;
 using testing::ToolOptions;
@@ -97,13 +98,13 @@ TEST(TerminalText, TheLocalesCharacterSetOnATerminalOnly) {
                     with({"LC_ALL=" + c.lcAll, SIEVELINE_CLI, "show", "d.txt", "-s", "#S",
                           "--first", "--encoding", "cp1251"},
                          c.option),
-                    ToolOptions{dir.path().string()})
+                    inFolder(dir.path().string()))
                 .out;
     }
     EXPECT_EQ(got, c.want) << c.where;
   }
   const testing::ToolRun both =
-      runTool(SIEVELINE_CLI, with(with(show, "--raw"), "--utf8"), ToolOptions{dir.path().string()});
+      runTool(SIEVELINE_CLI, with(with(show, "--raw"), "--utf8"), inFolder(dir.path().string()));
   EXPECT_EQ(both.status, 2);
   EXPECT_TRUE(both.err.starts_with("sieveline-cli: --utf8 and --raw: give one of them\n"))
       << both.err;

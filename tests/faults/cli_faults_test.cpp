@@ -196,7 +196,8 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     if (h.st.sessTotal == 0) {
       // No session to show: the window would show the file from its start.
       EXPECT_EQ(shown.status, 1);
-      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!!\n");
+      EXPECT_EQ(shown.err,
+                "sieveline-cli: This session not exist !!! (" + h.st.srcPath + " has 0 sessions)\n");
       EXPECT_EQ(shown.out, "");
     } else {
       EXPECT_EQ(shown.status, 0) << shown.err;
@@ -602,7 +603,8 @@ TEST(ProcessFaults, SourcesRefused) {
   }
   for (const char* pick : {"--first", "--last", "--session=1"}) {
     cases.push_back(
-        {{"show", none, "--start", "NOPE", pick}, "sieveline-cli: This session not exist !!!\n"});
+        {{"show", none, "--start", "NOPE", pick},
+         "sieveline-cli: This session not exist !!! (" + none + " has 0 sessions)\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());

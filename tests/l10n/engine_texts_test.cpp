@@ -143,7 +143,7 @@ TEST_F(Russian, EveryNoticeClosingMessageAndCaptionOfTheEngineHasItsText) {
     }
   }
   EXPECT_EQ(shownBytes(win.shownMessages[3]),
-            "Файл «digest.txt» отфильтрован и сохранён как «digest_fil.txt».");
+            "Файл «digest.txt» отфильтрован и сохранён как «digest_fil.txt» !!!");
 }
 
 TEST_F(Russian, EveryMarkedEngineTextHasARussianEntry) {

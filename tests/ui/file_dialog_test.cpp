@@ -105,8 +105,9 @@ const char* drive(QFileDialog& d, const Closing& c, const std::string& root, boo
     name->setFocus();
     name->clear();
     for (QChar ch : typed) QTest::keyClick(keyTarget(), ch.toLatin1());
-    QTest::qWaitFor([&] { return QApplication::activePopupWidget() || name->text() != typed; },
-                    5000);
+    // What came of the wait is read below: a list shown over the typed name.
+    (void)QTest::qWaitFor(
+        [&] { return QApplication::activePopupWidget() || name->text() != typed; }, 5000);
     listShown = QApplication::activePopupWidget() && name->text() == typed;
   }
   // A click or an Esc while the list is open closes the list only; the

@@ -30,7 +30,7 @@ class RussianWindow : public FormTest {
 TEST_F(RussianWindow, CaptionsAndHintsAreRussianTheTitleIsNot) {
   EXPECT_EQ(text("chsBtn"), "Открыть…");
   EXPECT_EQ(w("chsBtn")->toolTip(), "Выбрать файл для работы…");
-  EXPECT_EQ(text("btnProceed"), "Разбить на сессии");
+  EXPECT_EQ(text("btnProceed"), "Разбить на сессии !!!");
   EXPECT_EQ(text("delEmptyBox"), "Без пустых строк");
   EXPECT_EQ(w<QLabel>("Label2")->text(), "Сдвиг начала");
   EXPECT_EQ(w<QGroupBox>("GroupBox1")->title(), "Удалить строки, содержащие текст…");
@@ -54,13 +54,13 @@ TEST_F(RussianWindow, TheEnginesNoticesMessagesAndFailuresAreRussian) {
   type("EditDel", "x1");
   click("DelBtn");
   ASSERT_EQ(boxes.size(), 5u);
-  EXPECT_EQ(boxes[0].text, "Сначала задайте метку начала.");
-  EXPECT_EQ(boxes[1].text, "Это первая сессия.");
-  EXPECT_EQ(boxes[2].text, "Файл «Дайджест.txt» отфильтрован и сохранён как «Дайджест_fil.txt».");
-  EXPECT_EQ(boxes[3].text, "Такой сессии нет.");
+  EXPECT_EQ(boxes[0].text, "Сначала задайте метку начала !!!");
+  EXPECT_EQ(boxes[1].text, "Это первая сессия !!!");
+  EXPECT_EQ(boxes[2].text, "Файл «Дайджест.txt» отфильтрован и сохранён как «Дайджест_fil.txt» !!!");
+  EXPECT_EQ(boxes[3].text, "Такой сессии нет !!!");
   EXPECT_EQ(boxes[4].text,
             "Из файла «Дайджест.txt» удалены все строки, содержащие «x1»; новый файл "
-            "сохранён как «Дайджест_bak.txt».");
+            "сохранён как «Дайджест_bak.txt» !!!");
   for (const ShownBox& b : boxes) EXPECT_EQ(b.caption, applicationTitle());
 
   choose(dir.file("нет.txt"));
