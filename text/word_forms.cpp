@@ -675,8 +675,12 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
           }
           const int hp = paradigmOf(e);
           const bool pluralEntry = hp >= 0 && (paradigm(hp).changes & forms::kPluralEntry) != 0;
-          const bool joins =
-              pluralEntry || (stem == FormStem::kKept &&
+          // A plural entry without the fleeting vowel only on a stem the
+          // word's flags know (день: дни; not народ: нарды).
+          const bool stemKnown =
+              how.stem != FormStem::kDropped || bareFormOf(entries_[id], p, c, how);
+          const bool joins = (pluralEntry && stemKnown) ||
+                             (stem == FormStem::kKept &&
                               (hp == p || (paradigm(p).changes & forms::kPluralApart) != 0));
           // A possessive spelt as the genitive plural (отцов) is that form.
           if (joins || (stem == FormStem::kChanged && hp < 0)) fits = true;

@@ -155,6 +155,14 @@ TEST_F(FindCli, WordFormsAndTheOtherLayout) {
     EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
   }
+  // The export takes the query as the find does.
+  const std::string out = (dir.path() / "forms-out").string();
+  std::filesystem::create_directory(out);
+  const ToolRun exported = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-d", out,
+                                                   "--forms", "--containing", "человек", forms});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(readFile(out + "/forms_fil.txt"), cp1251("#S three\r\nпять человек\r\n\r\n"
+                                                     "пять человек\r\n\r\n\r\n"));
   // Without the dictionary the search by forms fails, naming it; the others
   // work.
   ToolOptions without;

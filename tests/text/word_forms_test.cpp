@@ -197,6 +197,7 @@ TEST(WordForms, LookAlikesAreNeverForms) {
       // A changed stem joins no entry of its own class: пол / плов.
       {"пол", {"плов", "плова", "пли"}},
       {"год", {"где"}},
+      {"народ", {"нарды", "нард"}},
       {"музей", {"муза", "музы"}},
   };
   for (const auto& c : cases) {
