@@ -438,8 +438,8 @@ class FindInParts : public PartFind, public PartChoice {
 // got: also as the caption of long work, which the scan alone does not show.
 class CaptionedReads : public Window {
  public:
-  CaptionedReads(Window& win, const std::string& srcPath)
-      : win_(win), progress_(win, fileNamePart(srcPath)) {}
+  CaptionedReads(Window& win, const std::string& name)
+      : win_(win), progress_(win, fileNamePart(name)) {}
 
   std::string fieldText(Field f) override { return win_.fieldText(f); }
   void setFieldText(Field f, const std::string& text) override { win_.setFieldText(f, text); }
@@ -496,10 +496,10 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
     // is the one the scan's first display takes.
     const FindInParts parts(stops, test, win.offsetValue());
     std::vector<int64_t> open;
-    CaptionedReads captioned(win, st.srcPath);
+    CaptionedReads captioned(win, sourceName(st));
     const bool together = scanAndFind(st, captioned, parts, result.sessions, open);
     if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) return result;  // refused
-    win.setTitle(fileTitle(st.srcPath));
+    win.setTitle(fileTitle(sourceName(st)));
     if (together && st.lineOffset == win.offsetValue()) {
       result.total = st.sessTotal;
       result.stamp = findStamp(st, q);
@@ -527,7 +527,7 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   reportReads(st, win);
   const FileIdentity start = st.srcFile.identity();
   // The caption of long work, as the export shows it, then the file's title.
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (workerCount(st) <= 1 || !findShared(st, win, stops, test, progress, result.sessions)) {
     FindPass pass(st, st, stops, test);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
@@ -537,7 +537,7 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   }
   requireSourceUnchanged(st, start);
   st.srcFile.close();
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
   return result;
 }
 
@@ -547,7 +547,7 @@ bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
   const QueryTest test(q, st.encoding);
   const StopTest stops = stopTestFor(st);
   const FindInParts parts(stops, test, win.offsetValue());
-  CaptionedReads captioned(win, st.srcPath);
+  CaptionedReads captioned(win, sourceName(st));
   return scanAndExportChosen(st, captioned, parts, onePass);
 }
 
