@@ -23,9 +23,10 @@ constexpr std::array<E, 11> kFem{U"а",  U"ы", U"и",  U"е",   U"у", U"ой",
 constexpr std::array<E, 1> kFemSoftLemma{U"я"};
 constexpr std::array<E, 11> kFemSoft{U"я", U"и", U"е",  U"ю",   U"ей", U"ею",
                                      U"ь", U"й", U"ям", U"ями", U"ях"};
-// Neuter nouns in -о (окно, письмо, слово).
+// Neuter nouns in -о (окно, письмо, слово, дерево / деревья).
 constexpr std::array<E, 1> kNeutLemma{U"о"};
-constexpr std::array<E, 9> kNeut{U"о", U"а", U"у", U"ом", U"е", U"", U"ам", U"ами", U"ах"};
+constexpr std::array<E, 14> kNeut{U"о",   U"а",  U"у",  U"ом",  U"е",   U"",     U"ам",
+                                  U"ами", U"ах", U"ья", U"ьев", U"ьям", U"ьями", U"ьях"};
 // Neuter nouns in -е (поле, здание, море).
 constexpr std::array<E, 1> kNeutSoftLemma{U"е"};
 constexpr std::array<E, 11> kNeutSoft{U"е",  U"я",  U"ю",   U"ем", U"и", U"й",
@@ -70,14 +71,40 @@ constexpr std::array kParadigms{
              false},
 };
 
-// Suppletion and the irregular verb of going: the rows are joined whole.
+// Suppletion and other stems no rule makes: the rows are joined whole.
 constexpr std::array<E, 2> kChild{U"ребёнок", U"дети"};
 constexpr std::array<E, 2> kPerson{U"человек", U"люди"};
+constexpr std::array<E, 3> kFriend{U"друг", U"друзья", U"друзей"};
+constexpr std::array<E, 3> kSon{U"сын", U"сыновья", U"сыновей"};
+constexpr std::array<E, 3> kMaster{U"хозяин", U"хозяева", U"хозяев"};
+constexpr std::array<E, 3> kFlower{U"цветок", U"цветы", U"цветов"};
+constexpr std::array<E, 3> kEar{U"ухо", U"уши", U"ушей"};
+constexpr std::array<E, 3> kSky{U"небо", U"небеса", U"небес"};
+constexpr std::array<E, 3> kWonder{U"чудо", U"чудеса", U"чудес"};
 constexpr std::array<E, 13> kGo{U"идти", U"иду",   U"идёшь", U"идёт", U"идём", U"идёте", U"идут",
                                 U"иди",  U"идите", U"идя",   U"шёл",  U"шла",  U"шедший"};
-constexpr std::array kIrregular{IrregularRow{RowKind::kDeclined, kChild},
-                                IrregularRow{RowKind::kDeclined, kPerson},
-                                IrregularRow{RowKind::kVerb, kGo}};
+constexpr std::array<E, 7> kWant{U"хотеть", U"хочу",   U"хочешь", U"хочет",
+                                 U"хотим",  U"хотите", U"хотят"};
+constexpr std::array<E, 10> kEat{U"есть",  U"ем",   U"ешь", U"ест", U"едим",
+                                 U"едите", U"едят", U"ел",  U"ела", U"ешьте"};
+constexpr std::array<E, 2> kCan{U"мочь", U"мог"};
+constexpr std::array<E, 5> kLie{U"лечь", U"лёг", U"легла", U"ляг", U"лягте"};
+constexpr std::array kIrregular{
+    IrregularRow{RowKind::kDeclined, kChild},  IrregularRow{RowKind::kDeclined, kPerson},
+    IrregularRow{RowKind::kDeclined, kFriend}, IrregularRow{RowKind::kDeclined, kSon},
+    IrregularRow{RowKind::kDeclined, kMaster}, IrregularRow{RowKind::kDeclined, kFlower},
+    IrregularRow{RowKind::kDeclined, kEar},    IrregularRow{RowKind::kDeclined, kSky},
+    IrregularRow{RowKind::kDeclined, kWonder}, IrregularRow{RowKind::kVerb, kGo},
+    IrregularRow{RowKind::kVerb, kWant},       IrregularRow{RowKind::kVerb, kEat},
+    IrregularRow{RowKind::kVerb, kCan},        IrregularRow{RowKind::kVerb, kLie}};
+
+// The verbs of going with a prefix (пойти, прийти, найти, выйти, подойти):
+// the prefix and these endings, the present with -йд-, or -д- after при-
+// (пойду, приду), the past with -ш- (пошёл, вышел).
+constexpr std::array<E, 20> kGoingEndings{
+    U"йду",  U"йдёшь", U"йдёт", U"йдём", U"йдёте", U"йдут", U"йди",  U"йдите", U"йдя", U"ду",
+    U"дёшь", U"дёт",   U"дём",  U"дёте", U"дут",   U"ди",   U"дите", U"шёл",   U"шла", U"шедший"};
+constexpr StemRule kGoing{U"йти", kGoingEndings};
 
 constexpr std::array<E, 6> kVerb{U"ть", U"ти", U"чь", U"ться", U"тись", U"чься"};
 constexpr std::array<E, 6> kVerbForm{U"шь", U"шься", U"л", U"ла", U"лся", U"лась"};
@@ -88,6 +115,7 @@ constexpr std::array<E, 4> kAdjective{U"ого", U"его", U"ыми", U"ими"
 
 std::span<const Paradigm> paradigms() { return kParadigms; }
 std::span<const IrregularRow> irregularWords() { return kIrregular; }
+const StemRule& goingVerbs() { return kGoing; }
 std::span<const std::u32string_view> verbEndings() { return kVerb; }
 std::span<const std::u32string_view> verbFormMarks() { return kVerbForm; }
 std::span<const std::u32string_view> bareVerbEndings() { return kBareVerb; }

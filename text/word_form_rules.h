@@ -42,6 +42,15 @@ struct IrregularRow {
 };
 std::span<const IrregularRow> irregularWords();
 
+// Words whose dictionary form ends in `lemmaEnding` and whose forms are
+// what stands before it and one of `endings`, where the dictionary has
+// them (the verbs of going with a prefix).
+struct StemRule {
+  std::u32string_view lemmaEnding;
+  std::span<const std::u32string_view> endings;
+};
+const StemRule& goingVerbs();
+
 // A word the dictionary's own classes inflect whole: an adjective, one of
 // whose forms has an adjective's ending; a verb, whose dictionary form has
 // a verb's ending and which has a form with a present's or past's ending

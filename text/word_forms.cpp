@@ -583,9 +583,20 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
     // The dictionary forms a seed can be a form of, by the rules: жёны of
     // жена, сна of сон, матерью of мать, людьми of люди.
     Ids found;
+    const forms::StemRule& going = forms::goingVerbs();
+    const std::u32string goingLemma = foldYo(std::u32string(going.lemmaEnding));
     for (uint32_t id : seeds) {
       take(id);
       const Entry& seed = entries_[id];
+      // A form of a verb of going: its dictionary form (пошёл: пойти).
+      for (std::u32string_view x : going.endings) {
+        const std::u32string ending = foldYo(std::u32string(x));
+        const std::u32string w = seed.word();
+        if (w.size() <= ending.size() || !endsWith(w, ending)) continue;
+        for (uint32_t l : commonHeads(w.substr(0, w.size() - ending.size()) + goingLemma)) {
+          found.push_back(l);
+        }
+      }
       const int seedParadigm = paradigmOf(seed);
       // An entry with flags is a word of its own, its forms its flags':
       // only a bare entry and a plural the dictionary keeps apart are forms
@@ -661,6 +672,25 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
     for (uint32_t id : found) {
       take(id);
       if (!lemmas.insert(id).second) continue;
+      // A verb of going: its prefix's forms that the dictionary has.
+      if (const std::u32string w = entries_[id].word();
+          w.size() > goingLemma.size() && endsWith(w, goingLemma)) {
+        const std::u32string prefix = w.substr(0, w.size() - goingLemma.size());
+        for (std::u32string_view x : going.endings) {
+          // -д- after при- (приду), -йд- after any other prefix (пойду).
+          const bool afterPri = prefix.back() == U'и';
+          if ((x.starts_with(U"д") && !afterPri) || (x.starts_with(U"йд") && afterPri)) continue;
+          const std::u32string c = prefix + foldYo(std::u32string(x));
+          for (uint32_t e : commonHeads(c)) {
+            forms.insert(c);
+            // A past or an imperative with flags of its own (пошла: пошли,
+            // пошло; пойди: пойдите).
+            if (!entries_[e].flags.empty() && seen.count(e) == 0) {
+              next.push_back(e);
+            }
+          }
+        }
+      }
       const int p = paradigmOf(entries_[id]);
       if (p < 0) continue;
       const std::u32string lemma = entries_[id].word();
