@@ -606,7 +606,11 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
           seedParadigm >= 0 && (paradigm(seedParadigm).changes & forms::kPluralEntry) != 0;
       // A word the dictionary has as an adjective may be a noun's form too
       // (отцов): the word asked for is looked up as both.
-      const bool asked = round == 0 && seedParadigm < 0;
+      const std::u32string seedWord = seed.word();
+      const auto verbs = forms::verbEndings();
+      const bool asked = round == 0 && seedParadigm < 0 &&
+                         std::none_of(verbs.begin(), verbs.end(),
+                                      [&](std::u32string_view v) { return endsWith(seedWord, v); });
       if (!seed.flags.empty() && !pluralEntry && !asked) {
         found.push_back(id);
         continue;
@@ -712,8 +716,11 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
           const bool joins = (pluralEntry && stemKnown) ||
                              (stem == FormStem::kKept &&
                               (hp == p || (paradigm(p).changes & forms::kPluralApart) != 0));
-          // A possessive spelt as the genitive plural (отцов) is that form.
-          if (joins || (stem == FormStem::kChanged && hp < 0)) fits = true;
+          // A possessive spelt as the genitive plural (отцов) is that form;
+          // no other word with flags of its own is (поет: пойти).
+          const bool possessive =
+              stem == FormStem::kChanged && hp < 0 && (endsWith(c, U"ов") || endsWith(c, U"ев"));
+          if (joins || possessive) fits = true;
           if (joins && seen.count(h) == 0) next.push_back(h);
         }
         if (fits) forms.insert(c);
