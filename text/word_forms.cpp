@@ -611,7 +611,15 @@ std::vector<std::string> Morphology::formsOf(std::string_view word) const {
       const bool asked = round == 0 && seedParadigm < 0 &&
                          std::none_of(verbs.begin(), verbs.end(),
                                       [&](std::u32string_view v) { return endsWith(seedWord, v); });
-      if (!seed.flags.empty() && !pluralEntry && !asked) {
+      // A word of an irregular row has its dictionary form there (люди:
+      // человек, not люд).
+      const auto rows = forms::irregularWords();
+      const bool listed = std::any_of(rows.begin(), rows.end(), [&](const forms::IrregularRow& r) {
+        return std::any_of(r.words.begin(), r.words.end(), [&](std::u32string_view w) {
+          return foldYo(std::u32string(w)) == seedWord;
+        });
+      });
+      if ((!seed.flags.empty() && !pluralEntry && !asked) || listed) {
         found.push_back(id);
         continue;
       }
