@@ -11,11 +11,11 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "io/env.h"
 #include "io/error.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/output_form.h"
-#include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/finder.h"
@@ -96,6 +96,11 @@ struct Criteria {
   bool dropEmpty, dropBlank;
 };
 
+// How the copy reads: runs of whole lines passed over at once, the lines
+// that hold the text left out (only the text decides), or a line at a time
+// by every criterion.
+enum class CopyWay : std::uint8_t { kRunsWithoutText, kLineByLine };
+
 // The copy a line at a time, by every criterion, of the lines of st.srcFile
 // from where it stands that start before `limit`, to the end test; curLine
 // ends as the last line read (emptied when it held the text). `progress` is
@@ -123,7 +128,7 @@ int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progre
 // whether the end test answers true where it stopped (a line that crosses
 // the limit can end the text past it), and (a line at a time) curLine as it
 // left it.
-struct PartEnd {
+struct CopiedPart {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
@@ -144,12 +149,12 @@ struct Parts {
 };
 
 // The count of part `task` of `parts`, read by `in`.
-PartEnd countPart(LineReader& in, const Parts& parts, size_t task) {
+CopiedPart countPart(LineReader& in, const Parts& parts, size_t task) {
   const uint64_t limit = parts.limitOf(task);
-  if (!seekLineStart(in, task * parts.part, limit)) return PartEnd{0, 0, false, KeptLine()};
+  if (!seekLineStart(in, task * parts.part, limit)) return CopiedPart{0, 0, false, KeptLine()};
   uint64_t last = 0;
   const int64_t n = countLinesToEnd(in, last, limit);
-  return PartEnd{n, last, atEnd(in), KeptLine()};
+  return CopiedPart{n, last, atEnd(in), KeptLine()};
 }
 
 // What the counting pass leaves: lineEnd, and the last line in curLine (the
@@ -162,9 +167,6 @@ void takeCount(WorkingState& st, int64_t lines, uint64_t lastStart) {
     readKept(st, st.curLine);
   }
 }
-
-std::atomic<size_t> countHeldForTests{0};
-std::atomic<size_t> countFailingForTests{SIZE_MAX};
 
 // The count's failure, the first in the file's order: it comes before
 // anything the copy met, as when the count ran first.
@@ -229,7 +231,7 @@ class CountBeside {
 
  private:
   struct Counted {
-    PartEnd end{};
+    CopiedPart end{};
     std::exception_ptr error;
     std::atomic<bool> ready{false};
   };
@@ -237,8 +239,7 @@ class CountBeside {
   // Claims the next part and counts it; false when none is left that the
   // count needs, or the count may not begin yet.
   bool countNext(LineReader& in) {
-    if (copied_.load(std::memory_order_acquire) <
-        countHeldForTests.load(std::memory_order_relaxed)) {
+    if (copied_.load(std::memory_order_acquire) < env().countAfterCopiedParts()) {
       return false;
     }
     if (next_.load(std::memory_order_relaxed) >= parts_.count) return false;
@@ -252,7 +253,7 @@ class CountBeside {
   void count(LineReader& in, size_t part) {
     Counted& c = counted_[part];
     try {
-      if (part == countFailingForTests.load(std::memory_order_relaxed)) {
+      if (env().countPartFails(part)) {
         throw IoError(ioCodeFromErrno(EIO), in.path());
       }
       c.end = countPart(in, parts_, part);
@@ -304,14 +305,14 @@ class SharedPasses {
   int64_t count(uint64_t& lastStart) {
     makeCrew();
     int64_t lines = 0;
-    using Work = OrderedWork<char, PartEnd>;
+    using Work = OrderedWork<char, CopiedPart>;
     Work::run(
         workers_, parts_.count, {2 * size_t{workers_}, 1},
         [&](size_t task, unsigned worker, Work::Out&) {
           return countPart(crew_[worker]->srcFile, parts_, task);
         },
         [](size_t, char) {},
-        [&](size_t task, const PartEnd& end) {
+        [&](size_t task, const CopiedPart& end) {
           if (end.lines > 0) {
             lines += end.lines;
             lastStart = end.lastStart;
@@ -322,10 +323,10 @@ class SharedPasses {
     return lines;
   }
 
-  // The copy, by copyWithoutText when `textOnly`, else by copyLines, once
+  // The copy, by copyWithoutText or by copyLines as `way` says, once
   // the count has set lineEnd.
-  void copy(const Criteria& drop, bool textOnly, ProgressCaption& progress) {
-    copyParts(drop, textOnly, progress, nullptr, nullptr);
+  void copy(const Criteria& drop, CopyWay way, ProgressCaption& progress) {
+    copyParts(drop, way, progress, nullptr, nullptr);
   }
 
   // The count and the copy at once (CountBeside): the copy's blocks are
@@ -334,19 +335,19 @@ class SharedPasses {
   // sets them, the source is checked as between the passes against `start`,
   // and the parts written so far are told. A failure of the count throws
   // CountFailed, before any failure the copy met.
-  void countAndCopy(const Criteria& drop, bool textOnly, ProgressCaption& progress,
+  void countAndCopy(const Criteria& drop, CopyWay way, ProgressCaption& progress,
                     const FileIdentity& start) {
     CountBeside beside(parts_, workers_);
-    copyParts(drop, textOnly, progress, &beside, &start);
+    copyParts(drop, way, progress, &beside, &start);
   }
 
  private:
-  void copyParts(const Criteria& drop, bool textOnly, ProgressCaption& progress,
-                 CountBeside* beside, const FileIdentity* start) {
+  void copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress, CountBeside* beside,
+                 const FileIdentity* start) {
     makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
-    using Work = OrderedWork<OutputBlock, PartEnd>;
+    using Work = OrderedWork<OutputBlock, CopiedPart>;
     uint64_t linesBefore = 0;  // of the copy, before the part being taken
     // Until the count is whole, the parts taken (and their lines) wait to
     // be told, and the line the last of them left waits for curLine.
@@ -378,13 +379,13 @@ class SharedPasses {
             if (beside) beside->countAhead(ws.srcFile, task);
             sendBlocksTo(ws.bakFile, out);
             const uint64_t limit = parts_.limitOf(task);
-            PartEnd end{};
+            CopiedPart end{};
             if (!seekLineStart(ws.srcFile, task * parts_.part, limit)) {
               ws.bakFile.close();
               return end;  // no line starts in the part
             }
             ws.curLine = KeptLine();
-            if (textOnly) {
+            if (way == CopyWay::kRunsWithoutText) {
               const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
               end.lines = c.lines;
               end.lastStart = c.lastStart;
@@ -399,11 +400,11 @@ class SharedPasses {
           [&](size_t, const OutputBlock& block) {
             st_.bakFile.copyBlock(std::string_view(block.data(), block.size()));
           },
-          [&](size_t task, PartEnd& end) {
+          [&](size_t task, CopiedPart& end) {
             if (end.lines > 0) {
               total.lines += end.lines;
               total.lastStart = end.lastStart;
-              if (!textOnly) {
+              if (way == CopyWay::kLineByLine) {
                 KeptLine& line = counted ? st_.curLine : untoldLine.emplace();
                 line = std::move(end.curLine);
               }
@@ -439,7 +440,7 @@ class SharedPasses {
         throw e.within(st_.bakPath, linesBefore);
       }
     }
-    if (textOnly) lastLineWithoutText(st_, drop.delText, total);
+    if (way == CopyWay::kRunsWithoutText) lastLineWithoutText(st_, drop.delText, total);
   }
 
   // One working state per worker, reading the file open on st.srcFile now.
@@ -456,11 +457,6 @@ class SharedPasses {
 };
 
 }  // namespace
-
-void holdCleanedCopyCountForTests(size_t copiedParts, size_t failingPart) {
-  countHeldForTests.store(copiedParts, std::memory_order_relaxed);
-  countFailingForTests.store(failingPart, std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -482,16 +478,17 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
   takeCount(st, lines, lastStart);
 }
 
-// Whether the copy may pass over runs of whole lines: only the text to find
-// decides.
-bool copiesRuns(const Criteria& drop) {
-  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
+// The copy passes over runs of whole lines where only the text decides.
+CopyWay copyWayFor(const Criteria& drop) {
+  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && env().runsOfLines()
+             ? CopyWay::kRunsWithoutText
+             : CopyWay::kLineByLine;
 }
 
 // The copying pass on the calling thread, into bakFile, with srcFile open
 // at the first line.
 void copyOnThisThread(WorkingState& st, const Criteria& drop, ProgressCaption& progress) {
-  if (copiesRuns(drop)) {
+  if (copyWayFor(drop) == CopyWay::kRunsWithoutText) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
@@ -510,7 +507,7 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (shared) {
     try {
-      shared->copy(drop, copiesRuns(drop), progress);
+      shared->copy(drop, copyWayFor(drop), progress);
       return;
     } catch (const NoWorkers&) {
       reportReads(st, win, size, 2 * size);
@@ -550,7 +547,7 @@ bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
   try {
     try {
       SharedPasses(st, win, size, part, workers)
-          .countAndCopy(drop, copiesRuns(drop), progress, start);
+          .countAndCopy(drop, copyWayFor(drop), progress, start);
     } catch (const NoWorkers&) {
       // No thread to share with: both passes on this one, one after the
       // other.

@@ -12,8 +12,9 @@
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/output_form.h"
-#include "session/runs_of_lines.h"
+#include "session/session_pass.h"
 #include "session/session_window.h"
+#include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/paths.h"
@@ -23,228 +24,39 @@
 namespace sieve {
 namespace {
 
-// The export reads the source once, forward. Each session's window starts
-// after the one before or at most a few lines back (the offset goes down to
-// -7), so the start offsets of the last lines read are kept and a window
-// that starts back among them is reached by a seek. What every session reads
-// is what reading it afresh from the first line would give, whether or not
-// the session table still matches the file.
-class ExportPass {
+// The export's sink: a session's body written as it stands, runs of CR LF
+// lines copied as they are where the output's form keeps them so, every
+// other line through the writer's form.
+class BodyWriter final : public SessionSink {
  public:
-  // The source's reader stands at the start of line `firstLine`: the first
-  // line of the file, or a session's resume point.
-  ExportPass(WorkingState& st, const StopTest& stops, int64_t firstLine = 1)
-      : st_(st),
-        stops_(stops),
-        runs_(stops.plainInRuns() && runsOfLinesAllowed()),
-        crLfRuns_(st.filFile.copiesCrLfRuns()),
-        keep_(st.lineOffset < 0 ? std::min<int64_t>(1 - 2 * st.lineOffset, kRing) : 0),
-        next_(firstLine),
-        heldFrom_(firstLine),
-        out_(&st.filFile) {}
+  BodyWriter(WorkingState& ws, LineWriter& out)
+      : ws_(ws), out_(&out), crLfRuns_(ws.filFile.copiesCrLfRuns()) {}
 
-  // From now on the sessions' lines go to `out` (the export file until
-  // told otherwise; a writer that drops them for a session read only for
-  // the line it leaves).
   void writeTo(LineWriter& out) { out_ = &out; }
   LineWriter& output() { return *out_; }
+  BodyRuns runs() const { return crLfRuns_ ? BodyRuns::kCrLf : BodyRuns::kPlain; }
 
-  // Makes the next read give line `skip` + 1, with curLine holding line
-  // `skip` as a pass over the lines before the window leaves it; when
-  // `skip` is 0 or less, nothing is passed over and curLine stays as the
-  // session before left it.
-  void skipTo(int64_t skip) {
-    LineReader& in = st_.srcFile;
-    if (skip <= 0) {
-      if (next_ != 1) in.seek(0);
-      next_ = 1;
-      heldFrom_ = 1;  // the lines read from here on are recorded anew
-      return;
-    }
-    if (skip + 1 == next_) {
-      st_.curLine = previous_;
-      return;
-    }
-    if (skip + 1 < next_) {
-      if (skip >= heldFrom_) {
-        in.seek(ring_[static_cast<size_t>(skip % kRing)]);
-        next_ = skip;
-      } else {
-        // Further back than the ring reaches: only an offset beyond the
-        // -7..7 the front ends allow goes there (see kRing). Reading from
-        // the first line again is slow but gives the same bytes.
-        in.seek(0);
-        next_ = 1;
-        heldFrom_ = 1;
-      }
-    }
-    passLines(skip - next_);
-    readOne();
+  ReadOn run(std::string_view lines, uint64_t) override {
+    out_->writeRun(lines, crLfRuns_);
+    return ReadOn::kYes;
   }
-
-  // Reads at most `count` lines and ends after the first that meets the
-  // stop test; every line before that one goes to the export file. curLine
-  // gets the last line read; it stays as it was when none is.
-  void copyBody(int64_t count) {
-    LineReader& in = st_.srcFile;
-    int64_t read = 0;
-    while (read < count) {
-      // Runs of CR LF lines are copied as they stand where the output's form
-      // keeps them so; else every plain run goes through the writer's form.
-      const size_t run = runs_ ? bodyRuns_.next(in, crLfRuns_ ? nextCrLfRun : nextPlainRun) : 0;
-      if (run == 0) {
-        if (pastTheEnd()) {
-          // Every read yields an empty line, which meets no stop test.
-          st_.curLine = KeptLine();
-          for (int64_t i = read; i < count; ++i) out_->writeLine({});
-          passEnd(count - read);
-          return;
-        }
-        ++read;
-        if (readOne(&stops_)) return;
-        writeKept(st_, *out_, st_.curLine);
-        continue;
-      }
-      std::string_view lines = in.buffered().substr(0, run);
-      if (const char* after =
-              afterLineFeeds(lines.data(), run, static_cast<size_t>(count - read))) {
-        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
-      }
-      const size_t hit = stops_.firstIn(lines.data(), lines.size());
-      if (hit == LineTest::npos) {
-        // Every line of the run belongs to the body.
-        out_->writeRun(lines, crLfRuns_);
-        read += passRun(lines);
-        continue;
-      }
-      const LineSpan stop = lineAround(lines, hit);
-      out_->writeRun(lines.substr(0, stop.begin), crLfRuns_);
-      passRun(lines.substr(0, stop.end));
-      return;
+  ReadOn line(const BodyLine& line) override {
+    if (line.kept != nullptr) {
+      writeKept(ws_, *out_, *line.kept);
+    } else {
+      out_->writeLine(line.text, line.ending);
     }
+    return ReadOn::kYes;
   }
-
-  // The text of the line last read, as it was before the trailer was made of
-  // it: a window that starts right after it takes it again.
-  void keepLastLine() { previous_ = st_.curLine; }
+  ReadOn pastEnd(int64_t count) override {
+    for (int64_t i = 0; i < count; ++i) out_->writeLine({});
+    return ReadOn::kYes;
+  }
 
  private:
-  // How far back a window can start. With an offset of 0 or more every
-  // window starts after the last line its predecessor read. With an offset
-  // of -n, a window starts up to n lines before its start-mark line, and a
-  // window that would start before line 1 reads its lines from line 1 on,
-  // so up to n lines past its end: the next window's line before it lies up
-  // to 2n lines before the last line read. 2 * 7 + 1 lines are kept.
-  static constexpr int64_t kRing = 16;
-
-  // Line `next_` starts at `offset`.
-  void record(uint64_t offset) {
-    ring_[static_cast<size_t>(next_ % kRing)] = offset;
-    ++next_;
-    heldFrom_ = std::max(heldFrom_, next_ - kRing);
-  }
-
-  // `n` lines were read whose starts are not recorded.
-  void skipUnrecorded(int64_t n) {
-    if (n <= 0) return;
-    next_ += n;
-    heldFrom_ = next_;
-  }
-
-  // Reads line `next_` into curLine; whether `test`, when given, holds in
-  // it.
-  bool readOne(const LineTest* test = nullptr) {
-    record(st_.srcFile.offset());
-    return readKept(st_, st_.curLine, test);
-  }
-
-  // Consumes `lines`, whole lines at the front of the buffer, as read lines:
-  // the last one's text goes into curLine. Returns how many there were.
-  int64_t passRun(std::string_view lines) {
-    LineReader& in = st_.srcFile;
-    const int64_t n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-    recordLines(lines, n, in.offset());
-    const size_t last = lastLineStart(lines);
-    st_.curLine = KeptLine();
-    // Its text: less its LF, and the CR before that.
-    size_t end = lines.size() - 1;
-    if (end > last && lines[end - 1] == kCr) --end;
-    st_.curLine.text.assign(lines.data() + last, end - last);
-    in.consume(lines.size());
-    return n;
-  }
-
-  // Records the starts of the `n` whole lines `lines`, which start at
-  // `base`; only the last keep_ of them can be needed.
-  void recordLines(std::string_view lines, int64_t n, uint64_t base) {
-    std::array<uint64_t, kRing> starts{};
-    int64_t found = 0;
-    const char* end = lines.data() + lines.size() - 1;  // the last LF
-    for (; found < n && found < keep_; ++found) {
-      const char* lf = beforeLineFeeds(lines.data(), end, 1);
-      const char* start = lf ? lf + 1 : lines.data();
-      starts[static_cast<size_t>(found)] = base + static_cast<uint64_t>(start - lines.data());
-      end = lf;
-    }
-    skipUnrecorded(n - found);
-    for (int64_t i = found - 1; i >= 0; --i) record(starts[static_cast<size_t>(i)]);
-  }
-
-  // Whether every byte of the source has been read.
-  bool pastTheEnd() {
-    LineReader& in = st_.srcFile;
-    return in.buffered().empty() && (in.atFileEnd() || in.fill() == 0);
-  }
-
-  // `count` reads past the end, which move nothing: each starts at the end.
-  void passEnd(int64_t count) {
-    const int64_t kept = std::min(count, keep_);
-    skipUnrecorded(count - kept);
-    for (int64_t i = 0; i < kept; ++i) record(st_.srcFile.offset());
-  }
-
-  // Reads `count` lines without keeping them.
-  void passLines(int64_t count) {
-    LineReader& in = st_.srcFile;
-    while (count > 0) {
-      const size_t run = runs_ ? plainRuns_.next(in, nextPlainRun) : 0;
-      if (run == 0) {
-        if (pastTheEnd()) {
-          passEnd(count);
-          return;
-        }
-        record(in.offset());
-        discardLine(in);
-        --count;
-        continue;
-      }
-      std::string_view lines = in.buffered().substr(0, run);
-      int64_t n = count;
-      if (const char* after = afterLineFeeds(lines.data(), run, static_cast<size_t>(count))) {
-        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
-      } else {
-        n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-      }
-      recordLines(lines, n, in.offset());
-      count -= n;
-      in.consume(lines.size());
-    }
-  }
-
-  WorkingState& st_;
-  const StopTest& stops_;
-  const bool runs_;      // whether runs of lines may be passed at once
-  const bool crLfRuns_;  // whether the body's runs are CR LF runs, copied as they stand
-  const int64_t keep_;   // how many of the last lines' starts can be needed
-  int64_t next_;         // the number of the line the next read gives
-  // ring_[n % kRing] is the start offset of line n, for every n from
-  // heldFrom_ to next_ - 1 (no more than the last keep_ lines are kept when
-  // lines are passed a run at a time).
-  std::array<uint64_t, kRing> ring_{};
-  int64_t heldFrom_;
-  KeptLine previous_;  // line next_ - 1, as read
-  RunMemo plainRuns_, bodyRuns_;
-  LineWriter* out_;  // where the sessions' lines go
+  WorkingState& ws_;
+  LineWriter* out_;
+  const bool crLfRuns_;
 };
 
 // What the export writes after each session's body: an empty line, the
@@ -257,14 +69,55 @@ void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
   out.writeLine({});
 }
 
-// One session by the pass, its end written after it.
-void exportOne(WorkingState& st, const StopTest& stops, ExportPass& pass, int64_t k) {
-  const LineRange lines = exportWindow(st, k);
-  pass.skipTo(lines.skipCount());
-  pass.copyBody(lines.readCount());
-  pass.keepLastLine();
-  writeSessionEnd(st, stops, pass.output());
-}
+// The export's pass over the source, session after session, each written
+// with its end. curLine gets the line each session's trailer is made of:
+// the last line its body read, or, when it read none, the line before its
+// window; a window that starts at line 1 or before passes over nothing and
+// keeps the curLine the session before left.
+class ExportPass {
+ public:
+  // The reader of `ws` stands at the start of line `firstLine`: the first
+  // line of the file, or a session's resume point.
+  ExportPass(WorkingState& ws, const StopTest& stops, int64_t firstLine = 1)
+      : ws_(ws),
+        stops_(stops),
+        cursor_(ws, stops, SessionCursor::linesBackFor(ws.lineOffset), firstLine),
+        body_(ws, ws.filFile) {}
+
+  // From now on the sessions' lines go to `out` (the export file until
+  // told otherwise; a writer that drops them for a session read only for
+  // the line it leaves).
+  void writeTo(LineWriter& out) { body_.writeTo(out); }
+  LineWriter& output() { return body_.output(); }
+
+  // Session k of `table`, its end written after it.
+  void session(const WindowTable& table, int64_t k) {
+    const LineRange lines = exportWindow(table, k);
+    const int64_t skip = lines.skipCount();
+    if (skip <= 0) {
+      cursor_.goTo(1);
+    } else {
+      cursor_.goToAfterRead(skip + 1);
+      ws_.curLine = cursor_.lastLine();
+    }
+    int64_t read = 0;
+    cursor_.readBody(lines.readCount(), body_, body_.runs(), PastEnd::kEmptyLines, &read);
+    if (read > 0) ws_.curLine = cursor_.lastLine();
+    writeSessionEnd(ws_, stops_, body_.output());
+  }
+
+ private:
+  WorkingState& ws_;
+  const StopTest& stops_;
+  SessionCursor cursor_;
+  BodyWriter body_;
+};
+
+// Where session k goes, and what follows once it is written.
+struct SessionOutputs {
+  std::function<LineWriter&(int64_t k)> open;
+  std::function<void(int64_t k)> done;
+};
 
 // The chosen sessions, on this thread, in table order. A session is read as
 // the pass over all of them reads it: from the first line, or from a resume
@@ -272,12 +125,6 @@ void exportOne(WorkingState& st, const StopTest& stops, ExportPass& pass, int64_
 // window starts at line 1 or before (the first few) takes a line from the
 // session before, the curLine it leaves, so those before a chosen one are
 // read too, into no file.
-// Where session k goes, and what follows once it is written.
-struct SessionOutputs {
-  std::function<LineWriter&(int64_t k)> open;
-  std::function<void(int64_t k)> done;
-};
-
 void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<SessionRange>& chosen, const SessionOutputs& outputs) {
   ExportPass pass(st, stops);
@@ -301,10 +148,10 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
       for (; next < k; ++next) {
         if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
-        exportOne(st, stops, *current, next);
+        current->session(windowTableOf(st), next);
       }
       current->writeTo(outputs.open(k));
-      exportOne(st, stops, *current, k);
+      current->session(windowTableOf(st), k);
       outputs.done(k);
       next = k + 1;
       st.sessNum = k + 1;
@@ -316,7 +163,7 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
 // The sessions an export writes: all, or those of a sorted list. A session
 // left out whose window starts at line 1 or before is still read, into a
 // writer that drops it: the next such window takes the line it leaves, as
-// in the full export (see ExportPass::skipTo). The later ones read nothing.
+// in the full export (see ExportPass::session). The later ones read nothing.
 class Selection {
  public:
   explicit Selection(const std::vector<int64_t>* only) : only_(only) {}
@@ -361,106 +208,35 @@ class Selection {
 // on as the pass does after each session (ProgressCaption::advance gives the
 // same captions), and tells the window how far the source is read. curLine
 // ends as the last group leaves it.
-struct GroupStart {
-  int64_t session;
-  ResumeIndex::Point from;
-};
 struct GroupEnd {
   KeptLine curLine;
 };
-
-// The groups, or none when the export is better not shared (one group).
-std::vector<GroupStart> sessionGroups(const WorkingState& st, uint64_t part) {
-  std::vector<GroupStart> groups{{1, ResumeIndex::Point{}}};
-  const auto offsetOf = [&](int64_t k) {
-    ResumeIndex::Point p;
-    st.resume.pointFor(k, p);
-    return p.offset;
-  };
-  // The points rise with the sessions: each lies before its start-mark line
-  // and no earlier than the point before.
-  uint64_t cut = part;
-  for (int64_t from = 2; from <= st.sessTotal;) {
-    int64_t lo = from, hi = st.sessTotal + 1;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      if (offsetOf(mid) < cut) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo > st.sessTotal) break;
-    ResumeIndex::Point p;
-    st.resume.pointFor(lo, p);
-    if (p.line <= exportWindow(st, lo).skipCount()) groups.push_back({lo, p});
-    cut = p.offset + part;
-    from = lo + 1;
-  }
-  if (groups.size() < 2) groups.clear();
-  return groups;
-}
-
-// The groups done by the workers, written by the calling thread. Throws
-// NoWorkers, having written nothing, when no worker thread can be made.
-void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
-               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part, const std::vector<int64_t>* only);
 
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<int64_t>* only) {
   const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
-  unsigned workers = workerCount(st);
+  const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<GroupStart> groups =
-      part > 0 ? sessionGroups(st, part) : std::vector<GroupStart>();
+  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
   if (groups.empty()) return false;
-
-  st.srcFile.watchReads(nullptr);  // the groups' ends are told instead
-  try {
-    runGroups(st, win, stops, progress, groups, workers, size, part, only);
-  } catch (const NoWorkers&) {
-    reportReads(st, win);  // the pass on this thread reads from the start
-    return false;
-  }
-  return true;
-}
-
-void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
-               const std::vector<GroupStart>& groups, unsigned workers, uint64_t size,
-               uint64_t part, const std::vector<int64_t>* only) {
-  workers = static_cast<unsigned>(std::min<size_t>(workers, groups.size()));
-  std::vector<std::unique_ptr<WorkingState>> crew;
-  for (unsigned i = 0; i < workers; ++i) {
-    crew.push_back(workerState(st));
-    crew.back()->lineOffset = st.lineOffset;
-  }
   const KeptLine firstCurLine = st.curLine;
   const int64_t total = st.sessTotal;
-  const auto lastOf = [&](size_t g) {
-    return g + 1 < groups.size() ? groups[g + 1].session - 1 : total;
-  };
   using Work = OrderedWork<OutputBlock, GroupEnd>;
   uint64_t linesBefore = 0;  // of the export, before the group being taken
   try {
-    Work::run(
-        workers, groups.size(), outputLimits<Work>(workers, part),
-        [&](size_t g, unsigned worker, Work::Out& out) {
-          WorkingState& ws = *crew[worker];
+    return shareSessions<OutputBlock, GroupEnd>(
+        st, win, groups, workers, outputLimits<Work>(workers, part),
+        [&](WorkingState& ws) { ws.lineOffset = st.lineOffset; },
+        [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
           sendBlocksTo(ws.filFile, out);
-          ws.curLine = g == 0 ? firstCurLine : KeptLine();
-          ws.srcFile.seek(groups[g].from.offset);
-          ExportPass pass(ws, stops, groups[g].from.line);
+          ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          ExportPass pass(ws, stops, group.from.line);
           Selection selection(only);
-          for (int64_t k = groups[g].session; k <= lastOf(g); ++k) {
+          for (int64_t k = group.first; k <= group.last; ++k) {
             selection.session(st, k, ws.filFile, [&](LineWriter& to) {
-              const LineRange lines = exportWindow(st, k);
               pass.writeTo(to);
-              pass.skipTo(lines.skipCount());
-              pass.copyBody(lines.readCount());
-              pass.keepLastLine();
-              writeSessionEnd(ws, stops, to);
+              pass.session(windowTableOf(st), k);
             });
           }
           ws.filFile.close();
@@ -469,14 +245,11 @@ void runGroups(WorkingState& st, Window& win, const StopTest& stops, ProgressCap
         [&](size_t, const OutputBlock& block) {
           st.filFile.copyBlock(std::string_view(block.data(), block.size()));
         },
-        [&](size_t g, GroupEnd& end) {
-          const int64_t last = lastOf(g);
-          st.sessNum = last + 1;
-          progress.advance(groups[g].session, last + 1, total + 1);
-          win.showReadProgress(g + 1 < groups.size() ? groups[g + 1].from.offset : size, size);
-          if (g + 1 == groups.size()) st.curLine = std::move(end.curLine);
+        [&](const SessionGroup& group, GroupEnd& end) {
+          st.sessNum = group.last + 1;
+          progress.advance(group.first, group.last + 1, total + 1);
+          if (group.last == total) st.curLine = std::move(end.curLine);
           linesBefore = st.filFile.linesWritten();
-          return true;
         });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.
@@ -586,6 +359,30 @@ void openExportFile(WorkingState& st) {
   openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
 }
 
+// Into the export file, from the source just opened: the sessions chosen
+// by number (--sessions) when no list is given, else every session or those
+// of `only`, shared among the workers where that can be.
+void writeSessions(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+                   const std::vector<int64_t>* only) {
+  if (st.chosenSessions && only == nullptr) {
+    exportChosen(st, stops, progress, *st.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+    return;
+  }
+  if (workerCount(st) > 1 && exportShared(st, win, stops, progress, only)) return;
+  ExportPass pass(st, stops);
+  Selection selection(only);
+  const WindowTable table = windowTableOf(st);
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    selection.session(st, k, st.filFile, [&](LineWriter& to) {
+      pass.writeTo(to);
+      pass.session(table, k);
+    });
+    st.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+  }
+}
+
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
@@ -611,43 +408,11 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
   openExportFile(st);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  FileIdentity start;
-  bool opened = false, shared = false;
-  // Chosen by number (--sessions) when no list of sessions is given.
-  const bool chosen = st.chosenSessions.has_value() && only == nullptr;
-  if (chosen && st.sessTotal >= 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    exportChosen(st, stops, progress, *st.chosenSessions,
-                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
-  }
-  if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    shared = exportShared(st, win, stops, progress, only);
-  }
-  if (!chosen && !shared) {
-    ExportPass pass(st, stops);
-    Selection selection(only);
-    for (int64_t k = 1; k <= st.sessTotal; ++k) {
-      if (k == 1 && !opened) {
-        openSource(st);
-        reportReads(st, win);
-        start = st.srcFile.identity();
-      }
-      selection.session(st, k, st.filFile, [&](LineWriter& to) {
-        pass.writeTo(to);
-        exportOne(st, stops, pass, k);
-      });
-      st.sessNum = k + 1;
-      progress.show((k + 1) * 100 / (st.sessTotal + 1));
-    }
-  }
   if (st.sessTotal >= 1) {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity start = st.srcFile.identity();
+    writeSessions(st, win, stops, progress, only);
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }
@@ -724,32 +489,26 @@ class ExportInParts : public PartExport {
         fromLine -= back;
       }
     }
-    WorkingState table(1);  // its readers and writers are never used
+    TableOfPart table;
     const auto n = static_cast<int64_t>(lines.size());
-    for (int64_t j = 1; j <= n; ++j)
-      table.sessStart.set(j, base + lines[static_cast<size_t>(j - 1)]);
+    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, base + lines[static_cast<size_t>(j - 1)]);
     table.lineOffset = offset_;
     if (tail.nextFound) {
-      table.sessStart.set(n + 1, base + partLines + tail.lines);
-      table.sessTotal = n + 1;
+      table.starts.set(n + 1, base + partLines + tail.lines);
+      table.sessions = n + 1;
     } else {
-      table.sessTotal = n;
+      table.sessions = n;
       table.lineEnd = base + partLines + tail.lines + 1;
     }
     std::vector<int64_t> chosen;
     if (choice_ != nullptr) {
-      choice_->choose(ws, from, fromLine, table, n, chosen);
+      choice_->choose(ws, from, fromLine, table.windows(), n, chosen);
       if (chosen.empty()) return 0;
     }
     ws.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
-    const auto exportOne = [&](int64_t j) {
-      const LineRange w = exportWindow(table, j);
-      pass.skipTo(w.skipCount());
-      pass.copyBody(w.readCount());
-      pass.keepLastLine();
-      writeSessionEnd(ws, *stops_, ws.filFile);
-    };
+    const WindowTable windows = table.windows();
+    const auto exportOne = [&](int64_t j) { pass.session(windows, j); };
     if (choice_ == nullptr) {
       for (int64_t j = 1; j <= n; ++j) exportOne(j);
       return n;

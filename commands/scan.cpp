@@ -9,9 +9,10 @@
 #include "commands/messages.h"
 #include "commands/scan_export.h"
 #include "commands/scan_find.h"
+#include "io/env.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
-#include "session/runs_of_lines.h"
+#include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/finder.h"
@@ -75,12 +76,6 @@ void scanLines(WorkingState& st, const LineTest& mark) {
   }
 }
 
-// The same pass over runs of whole lines at once: the mark is searched
-// across a run's bytes, and the lines before each hit counted in the same
-// pass; a line that breaks a run is read on its own. It reads the lines of
-// st.srcFile from where it stands that start before a limit, to the end
-// test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
-// counting from 1 at the first line it reads.
 // The first place in [hay, hay + n) that `mark` finds, and the LFs before
 // it (or in all when it finds none): the text's search counts them in the
 // same pass, a pattern's lines are counted after.
@@ -93,6 +88,12 @@ inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size
   return hit;
 }
 
+// The same pass over runs of whole lines at once: the mark is searched
+// across a run's bytes, and the lines before each hit counted in the same
+// pass; a line that breaks a run is read on its own. It reads the lines of
+// st.srcFile from where it stands that start before a limit, to the end
+// test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
+// counting from 1 at the first line it reads.
 template <typename Mark, typename OnMark>
 class RunScan {
  public:
@@ -259,7 +260,7 @@ using PartMarks = std::vector<PartMark>;
 // A line that crosses the limit can end the text past it: its second 0x1A
 // lies beyond the limit, and the next part, which begins past that line's
 // LF, must not be taken.
-struct PartEnd {
+struct ScannedPart {
   int64_t lines;
   uint64_t lastStart;
   bool ended;
@@ -270,22 +271,8 @@ struct PartEnd {
   int64_t exported = 0;  // with an export: the sessions it wrote
 };
 
-// The scan shared among workers. The file is cut into parts of `part` bytes;
-// a worker scans the lines that start in its part (io/line_rules.h,
-// seekLineStart) with RunScan, reading a line that crosses the part's end to
-// its end; the calling thread stitches the parts in order:
-// - line numbers: a part's n-th line is line n of the file plus the lines of
-//   all the parts before it;
-// - sessions and their resume points: each part's start-mark lines in order,
-//   the point chosen by resumePointFor as scanRuns chooses it, with the
-//   scan's buffer as ScanBuffer tells it;
-// - the end: the first part after which the end test answers true ends the
-//   text, and the parts after it are not taken;
-// - curLine: the last line of the last part that has one, read again.
-// What the file holds is read as scanRuns reads it, so the table, the line
-// count, curLine and the resume points are the ones it makes.
-// A find in the same pass (scan_find.h), when given, runs on each part's
-// lines after its scan and adds its numbers to `found` and `open`.
+// A find in the same pass (scan_find.h): it runs on each part's lines after
+// its scan and adds its numbers to `found` and `open`.
 struct FindInScan {
   const PartFind& find;
   std::vector<int64_t>& found;
@@ -326,19 +313,30 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
   return next != 0 ? PartTail{next, true} : PartTail{forward.lines(), false};
 }
 
+// The scan shared among workers. The file is cut into parts of `part` bytes;
+// a worker scans the lines that start in its part (io/line_rules.h,
+// seekLineStart) with RunScan, reading a line that crosses the part's end to
+// its end; the calling thread stitches the parts in order:
+// - line numbers: a part's n-th line is line n of the file plus the lines of
+//   all the parts before it;
+// - sessions and their resume points: each part's start-mark lines in order,
+//   the point chosen by resumePointFor as scanRuns chooses it, with the
+//   scan's buffer as ScanBuffer tells it;
+// - the end: the first part after which the end test answers true ends the
+//   text, and the parts after it are not taken;
+// - curLine: the last line of the last part that has one, read again.
+// What the file holds is read as scanRuns reads it, so the table, the line
+// count, curLine and the resume points are the ones it makes.
+// Returns false, having begun nothing, when no worker thread can be made.
 template <typename Mark>
-void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
+bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
                 unsigned workers, const FindInScan* find = nullptr,
                 ExportInScan* exporting = nullptr) {
-  // The parts' ends are told instead of each read.
-  st.srcFile.watchReads(nullptr);
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
   workers = static_cast<unsigned>(std::min<size_t>(workers, parts));
-  std::vector<std::unique_ptr<WorkingState>> crew;
-  for (unsigned i = 0; i < workers; ++i) crew.push_back(workerState(st));
 
   constexpr size_t kMarksPerPiece = 4096;
-  using Work = OrderedWork<ScanPiece, PartEnd>;
+  using Work = OrderedWork<ScanPiece, ScannedPart>;
   // With an export the weights are bytes, the output's and the marks'.
   const typename Work::Limits limits =
       exporting != nullptr ? outputLimits<Work>(workers, part)
@@ -350,13 +348,12 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   Point previous;
   int64_t linesBefore = 0;
   uint64_t lastStart = 0;
-  Work::run(
-      workers, parts, limits,
-      [&](size_t task, unsigned worker, Work::Out& out) {
-        WorkingState& ws = *crew[worker];
+  const bool shared = shareWork<ScanPiece, ScannedPart>(
+      st, win, parts, workers, limits, [](WorkingState&) {},
+      [&](size_t task, WorkingState& ws, typename Work::Out& out) {
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return PartEnd{0, 0, false, 0, {}, {}, 0};
+        if (!seekLineStart(ws.srcFile, begin, limit)) return ScannedPart{0, 0, false, 0, {}, {}, 0};
         const uint64_t first = ws.srcFile.offset();
         // A spare keeps the room of the kind it is taken for, and gives back
         // the other's: the spares' memory stays that of one kind each.
@@ -383,7 +380,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         });
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
-        PartEnd end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
+        ScannedPart end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
@@ -417,7 +414,7 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           previous = {m.lineStart, line};
         }
       },
-      [&](size_t task, const PartEnd& end) {
+      [&](size_t, const ScannedPart& end) {
         if (find != nullptr) {
           // The part's sessions are the last end.marks recorded.
           const int64_t before = st.sessTotal - end.marks;
@@ -432,14 +429,16 @@ void scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           exporting->linesBefore = st.filFile.linesWritten();
           exporting->written += end.exported;
         }
-        win.showReadProgress(std::min<uint64_t>(size, (task + 1) * part), size);
         return !end.ended;
-      });
+      },
+      [&](size_t task) { return std::min<uint64_t>(size, (task + 1) * part); });
+  if (!shared) return false;
   st.lineNo = linesBefore + 1;
   if (linesBefore > 0) {
     st.srcFile.seek(lastStart);
     readKept(st, st.curLine);
   }
+  return true;
 }
 
 }  // namespace
@@ -451,26 +450,26 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
             ExportInScan* exporting);
 
 // The scan, with a find or an export in the same pass when `find` or
-// `exporting` is given; whether it was shared among workers.
-bool scanWith(WorkingState& st, Window& win, const FindInScan* find,
-              ExportInScan* exporting = nullptr) {
+// `exporting` is given: refused, or how it was read.
+ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
+                 ExportInScan* exporting = nullptr) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (win.fieldText(Field::startMark).empty()) {
     win.showMessage(noticeText(Notice::noStartMark));
-    return false;
+    return ScanRun::kRefused;
   }
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
   if (st.marksAreRegex) {
-    const TermTest pattern(st.startMark, st.encoding, false, true);
+    const TermTest pattern = TermTest::markPattern(st.startMark, st.encoding);
     (void)stopTestFor(st);
-    return scanBy(st, win, pattern, find, exporting);
+    return scanBy(st, win, pattern, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
   }
   const Finder mark(encoded(st, st.startMark), st.encoding);
   (void)stopTestFor(st);
-  return scanBy(st, win, mark, find, exporting);
+  return scanBy(st, win, mark, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
 }
 
 // What a mark is to the scan: a text holding a line-break byte is read a
@@ -490,7 +489,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  const bool runs = inRuns(mark) && runsOfLinesAllowed();
+  const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;
@@ -500,12 +499,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
                                                : partBytes(size, workers);
   if (part > 0) {
     if (exporting != nullptr) exporting->open();
-    try {
-      scanShared(st, win, mark, size, part, workers, find, exporting);
-      shared = true;
-    } catch (const NoWorkers&) {
-      reportReads(st, win);  // the reading is told again, read on this thread
-    }
+    shared = scanShared(st, win, mark, size, part, workers, find, exporting);
   }
   if (!shared && runs) {
     scanRuns(st, mark);
@@ -529,18 +523,20 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
                         uint64_t& linesBefore, int64_t& written,
                         const std::function<void()>& open) {
   ExportInScan with{part, linesBefore, written, open};
-  return scanWith(st, win, nullptr, &with);
+  return scanWith(st, win, nullptr, &with) == ScanRun::kShared;
 }
 
-bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
-                 std::vector<int64_t>& open) {
+ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
+                    std::vector<int64_t>& found, std::vector<int64_t>& open) {
   found.clear();
   open.clear();
   const FindInScan with{find, found, open};
-  if (scanWith(st, win, &with)) return true;
-  found.clear();
-  open.clear();
-  return false;
+  const ScanRun run = scanWith(st, win, &with);
+  if (run != ScanRun::kShared) {
+    found.clear();
+    open.clear();
+  }
+  return run;
 }
 
 }  // namespace sieve

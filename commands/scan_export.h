@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "session/session_window.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -45,7 +46,7 @@ class PartChoice {
   // `n` sessions (and the next one, when the part's tail found it) in the
   // numbers the windows are cut by. Appends the sessions taken, ascending,
   // among 1 .. n.
-  virtual void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WorkingState& table,
+  virtual void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WindowTable& table,
                       int64_t n, std::vector<int64_t>& chosen) const = 0;
 };
 

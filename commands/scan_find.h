@@ -25,12 +25,15 @@ class PartFind {
                       std::vector<int64_t>& found, std::vector<int64_t>& open) const = 0;
 };
 
+// How a scan went: refused (no start mark), read on one thread, or shared
+// among workers.
+enum class ScanRun : std::uint8_t { kRefused, kOneThread, kShared };
+
 // "Proceed filtering !!!" as scan() does it, with `find` asked of each part
 // when the scan is shared among workers. Then `found` and `open` hold the
-// session numbers the parts found and left open, ascending, and it returns
-// true; it returns false, leaving them empty, when the scan was not shared
-// (or was refused).
-bool scanAndFind(WorkingState& st, Window& win, const PartFind& find, std::vector<int64_t>& found,
-                 std::vector<int64_t>& open);
+// session numbers the parts found and left open, ascending; they are empty
+// when the scan was not shared.
+ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
+                    std::vector<int64_t>& found, std::vector<int64_t>& open);
 
 }  // namespace sieve

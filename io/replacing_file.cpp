@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "io/env.h"
 #include "io/error.h"
 #include "io/temp_files.h"
 
@@ -118,8 +119,6 @@ int nameUnnamed(int fd, std::string& pattern, int& slot) {
   return EEXIST;
 }
 
-std::atomic<bool> namedForTests{false};
-
 // The folder of `path`, "" for the current one, and its file name.
 std::pair<std::string, std::string> folderAndName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -145,8 +144,6 @@ const DiskSync& DiskSync::system() {
   static const DiskSync sync;
   return sync;
 }
-
-void ReplacingFile::nameTemporariesForTests(bool named) { namedForTests.store(named); }
 
 void ReplacingFile::discard() noexcept {
   if (fd_ < 0) return;
@@ -217,10 +214,10 @@ void ReplacingFile::open(const std::string& path, std::span<const FileIdentity> 
   // First a file without a name, which no end of the process can leave
   // behind; it gets a name only when complete (commit). Where the folder's
   // file system makes none, a named temporary file, removed on failures and
-  // by the signals the process handles.
-  int fd = namedForTests.load() ? -1
-                                : ::open(folder.empty() ? "." : folder.c_str(),
-                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // by the signals the process handles (and where the Env asks for one).
+  int fd = env().namesTemporaries() ? -1
+                                    : ::open(folder.empty() ? "." : folder.c_str(),
+                                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     fd_ = fd;
     pattern_ = std::move(temp);

@@ -22,6 +22,28 @@ struct LineRange {
   int64_t readCount() const { return end < start ? 0 : end - start + 1; }
 };
 
+// What a session's window is cut from: the table's start-mark lines of
+// sessions 1 to `sessions`, the line past the end of the source, and the
+// first line offset. The state's own (windowTableOf), or a table a command
+// makes of a part of the source (TableOfPart).
+struct WindowTable {
+  const SessionTable& starts;
+  int64_t sessions = 0;
+  int64_t lineEnd = 0;
+  int64_t lineOffset = 0;
+};
+WindowTable windowTableOf(const WorkingState& st);
+
+// A table of the start-mark lines of one part of the source, held by the
+// command that reads the part.
+struct TableOfPart {
+  SessionTable starts;
+  int64_t sessions = 0;
+  int64_t lineEnd = 0;
+  int64_t lineOffset = 0;
+  WindowTable windows() const { return {starts, sessions, lineEnd, lineOffset}; }
+};
+
 // The first and last session displays: through the next session's
 // start-mark line; through lineEnd, one line past the end, for the last
 // session (and any number past it).
@@ -35,5 +57,6 @@ LineRange shortWindow(const WorkingState& st, int64_t k);
 // and through lineEnd for the last session. A window that ends before line 1
 // reads nothing.
 LineRange exportWindow(const WorkingState& st, int64_t k);
+LineRange exportWindow(const WindowTable& t, int64_t k);
 
 }  // namespace sieve

@@ -199,4 +199,36 @@ class Window {
   virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;
 };
 
+// A window that passes everything on to another: a command that changes
+// one thing a window does derives from it and overrides that alone.
+class WindowWrapper : public Window {
+ public:
+  explicit WindowWrapper(Window& target) : target_(target) {}
+
+  std::string fieldText(Field f) override { return target_.fieldText(f); }
+  void setFieldText(Field f, const std::string& text) override { target_.setFieldText(f, text); }
+  int offsetValue() override { return target_.offsetValue(); }
+  void setOffsetValue(int value) override { target_.setOffsetValue(value); }
+  bool isChecked(Box box) override { return target_.isChecked(box); }
+  void setEnabled(Control c, bool enabled) override { target_.setEnabled(c, enabled); }
+  void clearView() override { target_.clearView(); }
+  void appendViewLine(std::string_view line) override { target_.appendViewLine(line); }
+  void appendViewPiece(std::string_view piece) override { target_.appendViewPiece(piece); }
+  void refreshView() override { target_.refreshView(); }
+  void redrawView() override { target_.redrawView(); }
+  void setTitle(const ShownText& title) override { target_.setTitle(title); }
+  void showReadProgress(uint64_t done, uint64_t total) override {
+    target_.showReadProgress(done, total);
+  }
+  void showMessage(const ShownText& message) override { target_.showMessage(message); }
+  void showWarning(const ShownText& warning) override { target_.showWarning(warning); }
+  void showNote(const ShownText& note) override { target_.showNote(note); }
+  std::optional<std::string> askForFile(const std::string& dir) override {
+    return target_.askForFile(dir);
+  }
+
+ private:
+  Window& target_;
+};
+
 }  // namespace sieve

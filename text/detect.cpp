@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/detect_case.h"
 #include "text/detectors.h"
-#include "text/letter_case.h"
 #include "text/utf8.h"
 
 namespace sieve {

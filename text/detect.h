@@ -46,7 +46,7 @@ struct Detection {
 // - else enca's answer among the single-byte encodings, windows-1251 when it
 //   has none; a KOI8 or Mac Cyrillic answer stands only when the sample
 //   reads better in it than in windows-1251, judged by the case of its
-//   letters (text/letter_case.h says how; bench/README.md has the figures),
+//   letters (text/detect_case.h says how; bench/README.md has the figures),
 //   and KOI8-R is KOI8-U when KOI8-U's own letters stand inside words.
 // Bytes past kDetectionSampleBytes + kDetectionLookAhead are not looked at.
 // Fails only as encoding.h says (an iconv without the encodings).

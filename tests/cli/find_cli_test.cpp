@@ -4,8 +4,12 @@
 // refusals, and the export of just the sessions found.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/faults/fault_support.h"
@@ -280,6 +284,33 @@ TEST_F(FindCli, MarksThatArePatterns) {
   EXPECT_EQ(r.err,
             "sieveline-cli: The regular expression \"#S(\" is wrong at offset 3: missing closing "
             "parenthesis\nTry 'sieveline-cli scan --help' for more information.\n");
+}
+
+// A source that grows while the find reads it (a log still written) fails
+// the find as it fails the export, on one thread and shared: status 2, the
+// message, and no answer printed.
+TEST_F(FindCli, ASourceThatChangesWhileReadFailsTheFind) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += i % 2 == 0 ? "#S session\r\n" : "needle line\r\n";
+  const std::string big = dir.write("big.txt", bytes);
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(threads);
+    std::atomic<bool> stop{false};
+    std::thread appender([&] {
+      while (!stop.load()) {
+        std::ofstream(big, std::ios::app | std::ios::binary) << "#S more\r\n";
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    const ToolRun r =
+        runTool(SIEVELINE_CLI, {"find", "--no-presets", "-s", "#S", big, "--containing", "needle",
+                                "-c", "--threads", threads});
+    stop = true;
+    appender.join();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sieveline-cli: " + big + ": The source file changed while it was read.\n");
+  }
 }
 
 }  // namespace

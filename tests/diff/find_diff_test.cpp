@@ -25,6 +25,7 @@
 #include "session/source.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 #include "text/session_end.h"
 #include "text/word_forms.h"
 #include "text/word_match.h"
@@ -265,7 +266,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
                        std::to_string(sc.offset) + ", " + r.name + ", workers " +
                        std::to_string(workers));
           RunsOff off(!r.runs);
-          usePartsOfForTests(workers > 1 ? 97 : 0);
+          sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
           Harness h(r.buffer);
           h.st.keptLineLimit = r.keptLimit;
           h.st.workers = workers;
@@ -288,7 +289,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             someFound[i] |= !expected[i].empty();
             someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
           }
-          usePartsOfForTests(0);
+          sieve::testing::usePartsOf(0);
         }
       }
       // With no table yet, the scan and the find are one pass: the parts
@@ -296,7 +297,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
       for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
         SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
                      std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
-        usePartsOfForTests(part);
+        sieve::testing::usePartsOf(part);
         for (size_t i = 0; i < all.size(); ++i) {
           Harness h;
           h.st.workers = workers;
@@ -312,7 +313,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
           EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
           EXPECT_EQ(found.total, h.st.sessTotal);
         }
-        usePartsOfForTests(0);
+        sieve::testing::usePartsOf(0);
       }
     }
   }
@@ -334,7 +335,7 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
     for (unsigned workers : {1u, 3u}) {
       SCOPED_TRACE("end '" + sc.endMark + "', offset " + std::to_string(sc.offset) + ", workers " +
                    std::to_string(workers));
-      usePartsOfForTests(workers > 1 ? 97 : 0);
+      sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
       Harness h;
       h.st.workers = workers;
       h.win.textEncoding = Encoding::kUtf8;
@@ -365,7 +366,7 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
       EXPECT_EQ(readFile(h.st.filPath), full);
       exportSelected(h.st, h.win, {});
       EXPECT_EQ(readFile(h.st.filPath), "");
-      usePartsOfForTests(0);
+      sieve::testing::usePartsOf(0);
     }
   }
 }

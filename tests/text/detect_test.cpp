@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "text/detect_case.h"
 #include "text/detectors.h"
 #include "text/encoding.h"
-#include "text/letter_case.h"
 #include "text/utf8.h"
 
 namespace sieve {

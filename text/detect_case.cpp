@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "text/letter_case.h"
+#include "text/detect_case.h"
 
 #include <array>
 

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The find through a window without Qt: what it does when its source
+// changes while it reads, on every worker count, with or without a table of
+// the file already made.
+#include "commands/find.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "io/error.h"
+#include "parallel/ordered_work.h"
+#include "tests/harness.h"
+#include "tests/test_env.h"
+
+namespace sieve {
+namespace {
+
+using testing::Harness;
+
+// Appends to the source the first time the window hears how far the reading
+// has got, as a log that grows while it is searched.
+struct GrowsWhileRead : testing::FakeWindow {
+  std::function<void()> change;
+  void showReadProgress(uint64_t done, uint64_t total) override {
+    FakeWindow::showReadProgress(done, total);
+    if (change) std::exchange(change, nullptr)();
+  }
+};
+
+TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i)
+    lines.push_back(i % 4 == 0 ? "#S needle" : "a line of the session");
+  for (const unsigned workers : {1u, 2u, 3u, 16u}) {
+    for (const bool scannedBefore : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << workers << " workers, scanned before: " << scannedBefore);
+      sieve::testing::usePartsOf(4096);  // parts small enough for every worker to have some
+      Harness h;
+      h.sourceLines(lines);
+      h.st.workers = workers;
+      if (scannedBefore) {
+        h.scan("#S");
+      } else {
+        h.win.fields[Field::startMark] = "#S";
+        takeStartMark(h.st, h.win);
+      }
+      GrowsWhileRead win;
+      win.fields = h.win.fields;
+      win.change = [&] {
+        std::ofstream(h.st.srcPath, std::ios::app | std::ios::binary) << "#S needle\r\n";
+      };
+      Query q;
+      q.containing = {"needle"};
+      try {
+        (void)findSessions(h.st, win, q);
+        ADD_FAILURE() << "no error";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), io_code::kSourceChanged);
+        EXPECT_EQ(e.path(), h.st.srcPath);
+      }
+      sieve::testing::usePartsOf(0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sieve
