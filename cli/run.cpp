@@ -35,6 +35,7 @@
 #include "session/source.h"
 #include "session/state.h"
 #include "text/escaped.h"
+#include "text/keyboard_layout.h"
 #include "text/paths.h"
 #include "text/session_names.h"
 #include "text/text_errors.h"
@@ -298,6 +299,25 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
 }
 
+// A find that found nothing, whose terms typed in the other keyboard layout
+// find sessions, says so on standard error; what it found and the exit
+// status stay as they are.
+void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
+  const std::optional<Query> twin = otherLayoutQuery(o.query);
+  if (!twin) return;
+  const FindResult found = findSessions(st, win, *twin);
+  if (found.sessions.empty() || win.notice() != Notice::none) return;
+  const auto joined = [](const std::vector<std::string>& terms) {
+    std::string out;
+    for (const std::string& t : terms) out += (out.empty() ? "" : " ") + t;
+    return out;
+  };
+  win.showWarning(ShownText().addValue(said(
+      QT_TRANSLATE_NOOP("Cli", "no session holds \"%1\"; «%2» is in %3 sessions (--any-layout)"),
+      {joined(o.query.containing), joined(twin->containing),
+       std::to_string(found.sessions.size())})));
+}
+
 // The identity of a file as a key of a hash table.
 struct IdentityHash {
   size_t operator()(const std::pair<dev_t, ino_t>& id) const {
@@ -405,6 +425,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       win.endProgress();
       matched = matched || !found.sessions.empty();
       printFound(st, found, *printing, out);
+      if (found.sessions.empty()) offerOtherLayout(o, st, win);
       break;
     }
     case Command::kClean: clean(o, st, win); break;

@@ -68,7 +68,7 @@ class QuerySink final : public SessionSink {
       decision_.line(line.text);
       return;
     }
-    decision_.eachTerm([&](const TermTest& term) {
+    decision_.eachTerm([&](const TermMatch& term) {
       if (term.isPattern() && line.length <= kWholeLineMost) {
         std::string whole;
         keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });

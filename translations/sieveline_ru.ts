@@ -625,6 +625,58 @@ output_encoding) не задают иного. С --line-ends source кажда�
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>each word of a TERM matches its every form as a whole
+                      word, in any case (Russian; see below)</source>
+        <translation>каждое слово TERM совпадает с любой своей формой как
+                      целое слово, в любом регистре (русский; см. ниже)</translation>
+    </message>
+    <message>
+        <source>a TERM also matches its twin typed in the other keyboard
+                      layout, Russian or English, key for key</source>
+        <translation>TERM совпадает и со своим двойником, набранным в другой
+                      раскладке, русской или английской, клавиша в клавишу</translation>
+    </message>
+    <message>
+        <source>With --forms each word of a TERM matches every form of that word in the
+text, as a whole word, in any case, YO as YE: the Russian for &quot;wife&quot; finds
+all its cases, singular and plural, but not &quot;married&quot; or &quot;groom&quot;, which
+begin alike; &quot;child&quot; finds &quot;children&quot; and &quot;man&quot; finds &quot;people&quot;, as
+Russian has them. A word is a run of letters, a hyphen between letters
+joining it; the words of a TERM of several follow in its order within a
+line, apart by one or more characters that are neither letters nor digits.
+The forms come from the Russian spelling dictionary (ru_RU.dic and .aff in
+$DICPATH, else in /usr/share/hunspell: Debian&apos;s hunspell-ru), a word it
+lacks from Snowball&apos;s stemmer; sieveline-cli(1) lists the rules. --forms
+does not go with --regex. A find that finds no session but would with each
+TERM typed in the other keyboard layout says so on standard error.
+</source>
+        <translation>С --forms каждое слово TERM совпадает с любой формой этого слова в тексте
+как целое слово, в любом регистре, Ё как Е: жена находит жены, жене, женой,
+жён, но не женатый и не жених; ребёнок находит детьми, человек — людей.
+Слово — это ряд букв, дефис между буквами его не прерывает; слова TERM из
+нескольких слов идут в его порядке в пределах строки, разделённые одним или
+несколькими знаками, которые не буквы и не цифры. Формы берутся из русского
+орфографического словаря (ru_RU.dic и .aff в $DICPATH, иначе в
+/usr/share/hunspell: пакет Debian hunspell-ru), слово, которого в нём нет, —
+от стеммера Snowball; правила перечислены в sieveline-cli(1). --forms не
+сочетается с --regex. Если find не нашёл ни одной сессии, а с каждым TERM,
+набранным в другой раскладке, нашёл бы, он сообщает об этом в стандартный
+поток ошибок.
+</translation>
+    </message>
+    <message>
+        <source>--forms and --any-layout need a --containing or --not-containing TERM</source>
+        <translation>--forms и --any-layout требуют --containing или --not-containing TERM</translation>
+    </message>
+    <message>
+        <source>--forms and --any-layout take words, not --regex patterns</source>
+        <translation>--forms и --any-layout принимают слова, а не шаблоны --regex</translation>
+    </message>
+    <message>
+        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
+        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -812,6 +864,10 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>%1: no line holds the start mark; the export holds no session</source>
         <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
     </message>
+    <message>
+        <source>The word forms need the dictionary &quot;%1&quot;, which cannot be read (Debian&apos;s package hunspell-ru)</source>
+        <translation>Для форм слов нужен словарь &quot;%1&quot;, который не удаётся прочитать (пакет Debian hunspell-ru)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>
@@ -881,6 +937,14 @@ output_encoding) не задают иного. С --line-ends source кажда�
     <message>
         <source>On from the end.</source>
         <translation>Снова с конца.</translation>
+    </message>
+    <message>
+        <source>Word forms</source>
+        <translation>Формы слова</translation>
+    </message>
+    <message>
+        <source>Search «%1»?</source>
+        <translation>Искать „%1“?</translation>
     </message>
 </context>
 <context>

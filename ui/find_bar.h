@@ -56,10 +56,14 @@ class FindBar : public QWidget {
   QLineEdit* field_;
   QCheckBox* caseBox_;
   QCheckBox* regexBox_;
+  QCheckBox* formsBox_;
   QPushButton* nextButton_;
   QPushButton* previousButton_;
   QLabel* label_;
   std::optional<FindResult> found_;
+  // The text typed in the other keyboard layout that a search which found
+  // nothing offers: the next search takes it.
+  QString offered_;
 };
 
 }  // namespace sieve::ui
