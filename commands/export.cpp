@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -260,16 +264,21 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
 
 // Refuses, before any is written, a file of `chosen` (named by `pathOf`)
 // that is the source, as given or as read: the files before it would be
-// written, and the source read no more.
+// written, and the source read no more. Returns, by session, whether
+// anything (a link too) stands at its file's path: a file whose path is free
+// is put there by a link, with no rename (FolderRun).
 template <typename PathOf>
-void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRange>& chosen,
-                           const PathOf& pathOf) {
-  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
-                                                              ? FileIdentity()
-                                                              : identityOf(st.compressedPath)};
+std::vector<bool> refuseFilesOverSource(const WorkingState& st,
+                                        std::span<const FileIdentity> sources,
+                                        const std::vector<SessionRange>& chosen,
+                                        const PathOf& pathOf) {
+  std::vector<bool> taken(static_cast<size_t>(st.sessTotal) + 1);
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       const std::string path = pathOf(k);
+      struct stat here;
+      if (::lstat(path.c_str(), &here) != 0 && errno == ENOENT) continue;
+      taken[static_cast<size_t>(k)] = true;
       const FileIdentity output = identityOf(path);
       if (output.inode == 0) continue;
       for (const FileIdentity& source : sources) {
@@ -279,6 +288,7 @@ void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRang
       }
     }
   }
+  return taken;
 }
 
 // One file per session, each written whole or not at all; on a failure the
@@ -295,8 +305,11 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
     return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
   };
   st.filFile.setForm(outputFormFor(st));
-  const FileIdentity source = identityOf(st.srcPath);
-  refuseFilesOverSource(st, chosen, pathOf);
+  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
+                                                              ? FileIdentity()
+                                                              : identityOf(st.compressedPath)};
+  const std::vector<bool> taken = refuseFilesOverSource(st, sources, chosen, pathOf);
+  FolderRun run(folder, sources);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   int64_t written = 0;
   std::string first, last;
@@ -308,7 +321,9 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       exportChosen(st, stops, progress, chosen,
                    {[&](int64_t k) -> LineWriter& {
                       st.filPath = pathOf(k);
-                      openOutput(st, st.filFile, st.filPath, source);
+                      st.filFile.openInRun(
+                          run, st.filPath,
+                          taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
                       return st.filFile;
                     },
                     [&](int64_t) {
