@@ -69,21 +69,22 @@ lacks "$out/ratios.svg" "last session"
 
 # The growth of the time with the size: every command and peer a line (a
 # peer measured beside two commands once), the sizes on the x axis, and the
-# slope from 256 MiB to the largest size beside each line's last point; the
-# other plots none.
+# slope from 256 MiB to the largest size in each line's key; the other plots
+# none.
 gout=$scratch/growth
 "$plot" --out "$gout" "$growth" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "bench/plot failed on growth rows"; }
-check_svg "$gout/growth.svg" scan export list "wc -l (peer)" "cat FILE > OUT (peer)" \
-  "64 MiB" "256 MiB" "1 GiB" "digest size" "median seconds" "slope 1.00" "slope 1.16" "slope 0.90"
+check_svg "$gout/growth.svg" "scan: slope 1.00" "export: slope 1.16" "list: slope 1.00" \
+  "wc -l (peer): slope 1.00" "cat FILE > OUT (peer): slope 0.90" \
+  "64 MiB" "256 MiB" "1 GiB" "digest size" "median seconds"
 texts "$gout/growth.svg" | grep -q 'commit abc1234, 2026-01-02T05:06Z; 4 CPUs; medians of 3 runs' ||
   fail "growth.svg does not say which run it draws"
-[ "$(texts "$gout/growth.svg" | grep -c '^slope ')" = 5 ] || fail "growth.svg has not one slope a line"
+[ "$(texts "$gout/growth.svg" | grep -c ': slope ')" = 5 ] || fail "growth.svg has not one slope a line"
 [ ! -e "$gout/scaling.svg" ] && [ ! -e "$gout/ratios.svg" ] || fail "growth rows gave other plots"
 # Below 256 MiB alone there is no slope to give.
 awk -F'\t' 'NR == 1 || $3 < 268435456' "$growth" >"$scratch/small.tsv"
 "$plot" --out "$scratch/small" "$scratch/small.tsv" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "bench/plot failed on small sizes"; }
-check_svg "$scratch/small/growth.svg" scan "64 MiB"
-[ "$(texts "$scratch/small/growth.svg" | grep -c '^slope ')" = 0 ] || fail "a slope below 256 MiB"
+check_svg "$scratch/small/growth.svg" scan "wc -l (peer)" "64 MiB"
+[ "$(texts "$scratch/small/growth.svg" | grep -c ': slope ')" = 0 ] || fail "a slope below 256 MiB"
 
 # A file of one kind of row gives its plot alone, and says so.
 # only GROUP...: the fixture's header and its rows of those groups.

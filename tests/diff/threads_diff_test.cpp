@@ -8,13 +8,18 @@
 // must be the one thread's, and so must the resume points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/commands.h"
 #include "io/line_reader.h"
 #include "parallel/ordered_work.h"
+#include "session/session_choice.h"
 #include "session/state.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
@@ -377,6 +382,72 @@ TEST(ThreadsDifferential, ThreadsTheSystemRefuses) {
     ASSERT_EQ(exported, exportReference) << left << " threads left, the one pass";
     ASSERT_EQ(chosen, chosenReference) << left << " threads left, the one pass with a query";
   }
+}
+
+}  // namespace
+}  // namespace sieve
+
+namespace sieve {
+namespace {
+
+// One file a session shared among workers, by groups of sessions at every
+// small part size, against one thread: the same files with the same bytes,
+// the same closing message and the same curLine, for every session and for
+// ranges chosen at random, on generated sources at offsets that carry the
+// windows before line 1 and across the groups' edges.
+TEST(ThreadsDifferential, OneFileASessionSharedGivesTheOneThreadFiles) {
+  std::mt19937 rng(77);
+  int compared = 0;
+  for (int round = 0; round < 10; ++round) {
+    const std::string source =
+        testing::generate(rng, 60 + static_cast<int>(rng() % 200), round % 2 == 1);
+    const int offset = static_cast<int>(rng() % 15) - 9;
+    // The files of one run: each name with its bytes, the message and curLine.
+    const auto run = [&](unsigned workers, size_t part,
+                         const std::optional<std::vector<SessionRange>>& chosen) {
+      testing::usePartsOf(part);
+      testing::Harness h;
+      h.source(source, "d.txt");
+      h.st.workers = workers;
+      h.scan("#S", "END", offset);
+      h.st.sessionFiles = "{n}.txt";
+      h.st.chosenSessions = chosen;
+      exportSessions(h.st, h.win);
+      testing::usePartsOf(0);
+      std::map<std::string, std::string> files;
+      for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name != "d.txt") files[name] = testing::readFile(e.path().string());
+      }
+      std::string said = h.win.messages.empty() ? "" : h.win.messages.back();
+      return std::tuple(files, said, h.st.curLine.text, h.st.sessTotal);
+    };
+    const auto [oneFiles, oneSaid, oneCur, total] = run(1, 0, std::nullopt);
+    if (total < 3) continue;  // too few sessions for groups
+    ASSERT_EQ(oneFiles.size(), static_cast<size_t>(total));
+    std::vector<SessionRange> ranges;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(total));
+      ranges.push_back({a, std::min<int64_t>(a + static_cast<int64_t>(rng() % 4), total)});
+    }
+    // Also the sessions after the first few, which, their windows starting
+    // at line 1 or before, take the line the sessions before them left.
+    ranges.push_back({std::min<int64_t>(3, total), std::min<int64_t>(4, total)});
+    const std::vector<SessionRange> merged = mergedRanges(ranges);
+    const auto oneChosen = run(1, 0, merged);
+    for (const unsigned workers : {2u, 3u, 16u}) {
+      for (const size_t part : {size_t{1}, size_t{7}, size_t{64}, size_t{500}}) {
+        const std::string where = "round " + std::to_string(round) + ", " +
+                                  std::to_string(workers) + " workers, parts of " +
+                                  std::to_string(part);
+        EXPECT_EQ(run(workers, part, std::nullopt), std::tuple(oneFiles, oneSaid, oneCur, total))
+            << where;
+        EXPECT_EQ(run(workers, part, merged), oneChosen) << where << ", chosen";
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 5 * 3 * 4) << "too few sources of sessions enough";
 }
 
 }  // namespace
