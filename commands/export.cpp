@@ -298,8 +298,8 @@ std::vector<bool> refuseFilesOverSource(const WorkingState& st,
 // group whose window starts at line 1 or before read into no file): the
 // folder takes files from several threads at once faster than from one.
 // `openFile(ws, k)` opens session k's file on the worker state `ws`, and
-// `written` counts the files in place. Whether it was shared; when not,
-// nothing was written.
+// `written` counts the files in place; after a failure or a cancel no worker
+// begins another file. Whether it was shared; when not, nothing was written.
 struct EachGroupEnd {
   KeptLine curLine;
 };
@@ -315,6 +315,7 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
   const KeptLine firstCurLine = st.curLine;
   const int64_t total = st.sessTotal;
   const OutputForm form = outputFormFor(st);
+  std::atomic<bool> stopping = false;
   using Work = OrderedWork<OutputBlock, EachGroupEnd>;
   return shareSessions<OutputBlock, EachGroupEnd>(
       st, win, groups, workers, outputLimits<Work>(workers, part),
@@ -334,9 +335,17 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
         for (int64_t k = group.first; k <= group.last; ++k) {
           while (r != chosen.end() && r->last < k) ++r;
           if (r != chosen.end() && r->first <= k) {
-            pass.writeTo(openFile(ws, k));
-            pass.session(windowTableOf(st), k);
-            ws.filFile.close();
+            // After a failure anywhere no further file is begun; the failure
+            // is told when its group's turn comes.
+            if (stopping.load(std::memory_order_relaxed)) break;
+            try {
+              pass.writeTo(openFile(ws, k));
+              pass.session(windowTableOf(st), k);
+              ws.filFile.close();
+            } catch (...) {
+              stopping.store(true);
+              throw;
+            }
             written.fetch_add(1, std::memory_order_relaxed);
           } else if (exportWindow(st, k).skipCount() <= 0) {
             pass.writeTo(nowhere);
@@ -347,8 +356,13 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
       },
       [](size_t, const OutputBlock&) {},
       [&](const SessionGroup& group, EachGroupEnd& end) {
-        st.sessNum = group.last + 1;
-        progress.advance(group.first, group.last + 1, total + 1);
+        try {
+          st.sessNum = group.last + 1;
+          progress.advance(group.first, group.last + 1, total + 1);
+        } catch (...) {
+          stopping.store(true);  // a cancel: the workers begin no further file
+          throw;
+        }
         if (group.last == total) st.curLine = std::move(end.curLine);
       });
 }
