@@ -458,8 +458,8 @@ namespace {
 
 // A file of one a session that fails while the workers write the others:
 // the failure is the command's, every file written is whole (as one thread
-// writes it) and counted in the warning, and once it failed no worker began
-// many more.
+// writes it) and counted in the warning, no temporary file is left, and once
+// it failed no worker began many more.
 TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
   std::string source;
   for (int n = 1; n <= 1000; ++n) source += "#S " + std::to_string(n) + "\r\nbody\r\nmore\r\n";
@@ -471,32 +471,40 @@ TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
   exportSessions(one.st, one.win);
   ASSERT_EQ(one.st.sessTotal, 1000);
 
-  testing::usePartsOf(2000);  // groups of about a hundred sessions
-  testing::Harness h;
-  h.source(source, "d.txt");
-  h.st.workers = 3;
-  h.scan("#S");
-  h.st.sessionFiles = "{n}.txt";
-  std::filesystem::create_directory(h.dir.path() / "0002.txt");  // no file can be made there
-  int code = 0;
-  try {
-    exportSessions(h.st, h.win);
-  } catch (const IoError& e) {
-    code = e.code();
+  // With either kind of temporary file: none is left (a name of the
+  // folder that one thread does not write fails the comparison).
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+    testing::nameTemporaries(named);
+    testing::usePartsOf(2000);  // groups of about a hundred sessions
+    testing::Harness h;
+    h.source(source, "d.txt");
+    h.st.workers = 3;
+    h.scan("#S");
+    h.st.sessionFiles = "{n}.txt";
+    std::filesystem::create_directory(h.dir.path() / "0002.txt");  // no file can be made there
+    int code = 0;
+    try {
+      exportSessions(h.st, h.win);
+    } catch (const IoError& e) {
+      code = e.code();
+    }
+    testing::usePartsOf(0);
+    EXPECT_EQ(code, io_code::kAccessDenied);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name == "d.txt" || name == "0002.txt") continue;
+      EXPECT_EQ(testing::readFile(e.path().string()), testing::readFile(one.dir.file(name)))
+          << name;
+      ++files;
+    }
+    ASSERT_FALSE(h.win.messages.empty());
+    EXPECT_EQ(h.win.messages.back(),
+              std::to_string(files) + " of the files were written before the failure");
+    EXPECT_LT(files, 150u) << "the workers went on after the failure";
+    testing::nameTemporaries(false);
   }
-  testing::usePartsOf(0);
-  EXPECT_EQ(code, io_code::kAccessDenied);
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
-    const std::string name = e.path().filename().string();
-    if (name == "d.txt" || name == "0002.txt") continue;
-    EXPECT_EQ(testing::readFile(e.path().string()), testing::readFile(one.dir.file(name))) << name;
-    ++files;
-  }
-  ASSERT_FALSE(h.win.messages.empty());
-  EXPECT_EQ(h.win.messages.back(),
-            std::to_string(files) + " of the files were written before the failure");
-  EXPECT_LT(files, 150u) << "the workers went on after the failure";
 }
 
 }  // namespace
