@@ -104,6 +104,9 @@ inline constexpr int kNoChosenSession = 209;      // a session chosen past the t
 inline constexpr int kDamagedCompressed = 210;    // a truncated or damaged compressed source
 inline constexpr int kArchiveOfMany = 211;        // a zip of several files
 inline constexpr int kArchiveOfNone = 212;        // a zip of no file
+
+// TMPDIR names something that is there and is no folder.
+inline constexpr int kTemporaryFolderNotAFolder = 220;
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

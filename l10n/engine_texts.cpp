@@ -44,6 +44,7 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "The current folder cannot be found"),
     QT_TRANSLATE_NOOP("Engine", "File too large"),
     QT_TRANSLATE_NOOP("Engine", "Broken pipe"),
+    QT_TRANSLATE_NOOP("Engine", "The folder for temporary files (TMPDIR) is not a folder"),
     QT_TRANSLATE_NOOP("Engine", "I/O error %1"),
     QT_TRANSLATE_NOOP("Engine", "The text \"%1\" has no form in %2"),
     QT_TRANSLATE_NOOP("Engine", "Line %1: the character \"%2\" (U+%3) has no form in %4"),

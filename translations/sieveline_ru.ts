@@ -701,6 +701,10 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <translation>Это не обычный файл</translation>
     </message>
     <message>
+        <source>The folder for temporary files (TMPDIR) is not a folder</source>
+        <translation>Папка для временных файлов (TMPDIR) — не папка</translation>
+    </message>
+    <message>
         <source>Out of memory</source>
         <translation>Недостаточно памяти</translation>
     </message>
@@ -1132,6 +1136,14 @@ They are saved in %2 as:
     <message>
         <source>For this file its preset (%1) sets the line ends to %2 and the encoding to %3.</source>
         <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
+    </message>
+    <message>
+        <source>The output choices in %1 were not read (%2); they are not saved there.</source>
+        <translation>Настройки вывода в %1 не прочитаны (%2); туда они не сохраняются.</translation>
+    </message>
+    <message>
+        <source>The file dialog&apos;s settings in %1 were not read (not a regular file); it keeps none.</source>
+        <translation>Настройки окна выбора файла в %1 не прочитаны (это не обычный файл); оно их не хранит.</translation>
     </message>
     <message>
         <source>The output choices could not be saved in %1; they hold until the window closes.</source>

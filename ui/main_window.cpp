@@ -48,6 +48,7 @@
 #include "ui/notice_strip.h"
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
+#include "ui/settings_files.h"
 #include "ui/wrapping_button.h"
 
 namespace sieve::ui {
@@ -353,7 +354,8 @@ MainWindow::MainWindow(QWidget* parent)
       Edit1(make<QLineEdit>("Edit1", this)),
       begBtn(make<QPushButton>("begBtn", this)),
       Edit2(make<QLineEdit>("Edit2", this)),
-      OpenDialog1(make<QFileDialog>("OpenDialog1", this)),
+      // Qt's file dialog reads Qt's settings as it is made.
+      OpenDialog1((qtSettingsProblem(), make<QFileDialog>("OpenDialog1", this))),
       chsBtn(make<QPushButton>("chsBtn", this)),
       EncodingBox(make<QComboBox>("EncodingBox", this)),
       endBtn(make<QPushButton>("endBtn", this)),
@@ -388,8 +390,20 @@ MainWindow::MainWindow(QWidget* parent)
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
   modals_.runOutputs = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
-  outputSettings_ = loadOutputSettings();
+  const LoadedOutputSettings loaded = loadOutputSettings();
+  outputSettings_ = loaded.settings;
   applyOutputSettings();
+  // What could not be read at the start, said once in the strip.
+  if (!loaded.problem.isEmpty()) {
+    toldAtStart_ << tr("The output choices in %1 were not read (%2); they are not saved there.")
+                        .arg(outputSettingsPath(), loaded.problem);
+  }
+  if (!qtSettingsProblem().isEmpty()) {
+    toldAtStart_ << tr("The file dialog's settings in %1 were not read (not a regular file); it "
+                       "keeps none.")
+                        .arg(qtSettingsProblem());
+  }
+  if (!toldAtStart_.isEmpty()) tellInStrip(toldAtStart_.join(QLatin1Char(' ')));
 
   // Larger, the view grows; smaller, controls would leave the window.
   setMinimumSize(kClientSize);
@@ -566,10 +580,10 @@ void MainWindow::createStrips() {
   const PlacesRead read = readPlaces(placesPath_);
   places_ = read.places;
   if (!read.problem.empty()) {
-    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at "
-                   "the next save.")
-                    .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
-                         QString::fromStdString(read.problem)));
+    toldAtStart_ << (tr("The places of earlier runs in %1 were not read (%2); the file is replaced "
+                        "at the next save.")
+                         .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
+                              QString::fromStdString(read.problem)));
   }
   if (places_.viewPixelSize != 0) setViewPixelSize(places_.viewPixelSize);
   if (places_.sessionList) SessListBtn->setChecked(true);

@@ -3,6 +3,7 @@
 // the engine, and the engine's view of the window.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -257,6 +258,7 @@ class MainWindow : public QWidget, public Window {
   std::atomic<uint64_t> readDone_{0}, readTotal_{0};
   std::map<QWidget*, bool> heldEnabled_;  // the controls a long command holds
   std::string placesPath_;                // empty: none is kept
+  QStringList toldAtStart_;               // the settings and state not read
   Places places_;
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run

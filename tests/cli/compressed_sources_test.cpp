@@ -183,16 +183,32 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
 }
 
-TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
+// A compressed source and standard input from a pipe are both kept in an
+// unnamed file in TMPDIR: a TMPDIR that is not there, and one that is a file.
+TEST(CompressedSources, ATemporaryFolderThatIsNoneIsNamed) {
   TempDir dir;
   dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
                                {{"d.txt", digest()}}));
-  ToolOptions o = inFolder(dir.path().string());
-  const ToolRun missing =
-      runTool("/usr/bin/env",
-              {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI, "scan", "d.txt.gz", "-s", "#S"}, o);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "sieveline-cli: " + dir.file("nowhere") + ": File not found.\n");
+  dir.write("a-file", "x");
+  const std::string noFolder = ": The folder for temporary files (TMPDIR) is not a folder.\n";
+  const struct {
+    const char* tmpdir;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"nowhere", {"scan", "d.txt.gz", "-s", "#S"}, ": File not found.\n"},
+      {"a-file", {"scan", "d.txt.gz", "-s", "#S"}, noFolder},
+      {"a-file", {"-c", "echo '#S a' | \"$0\" scan - -s '#S'", SIEVELINE_CLI}, noFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tmpdir) + " " + c.args[1]);
+    ToolOptions o;
+    o.folder = dir.path().string();
+    o.environment = {"TMPDIR=" + dir.file(c.tmpdir)};
+    const ToolRun run = runTool(c.args[0] == "-c" ? "/bin/sh" : SIEVELINE_CLI, c.args, o);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sieveline-cli: " + dir.file(c.tmpdir) + c.said);
+  }
 }
 
 }  // namespace

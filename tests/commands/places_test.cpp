@@ -60,9 +60,14 @@ TEST(Places, AFileThatCannotServeGivesNoPlacesAndSaysWhy) {
     EXPECT_EQ(read.problem.substr(0, c.problem.size()), c.problem) << read.problem;
     EXPECT_EQ(read.problem.empty(), c.problem.empty());
   }
-  // A folder where the file should be is none either.
+  // A folder, a FIFO or a device where the file should be is none either,
+  // and is never waited on.
   std::filesystem::create_directory(dir.file("folder.toml"));
-  EXPECT_EQ(readPlaces(dir.file("folder.toml")).problem, "not a places file");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.file("device.toml"));
+  for (const char* name : {"folder.toml", "fifo.toml", "device.toml"}) {
+    EXPECT_EQ(readPlaces(dir.file(name)).problem, "not a places file") << name;
+  }
 }
 
 TEST(Places, APlaceWithAWrongValueIsLeftOutAndTheOthersHold) {
