@@ -61,6 +61,11 @@ class TermTest : public LineTest {
   // Throws UnencodableText when `utf8` has no form in `e`, PatternError
   // when it does not compile.
   TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool regex);
+  // A pattern matched in the letters' case, as the marks are when they are
+  // patterns.
+  static TermTest markPattern(std::string_view utf8, Encoding e) {
+    return TermTest(utf8, e, /*ignoreCase=*/false, /*regex=*/true);
+  }
 
   bool in(std::string_view line) const override;
   // In a run of whole lines (LF-ended, CR LF allowed): literals are looked
