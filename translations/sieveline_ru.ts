@@ -625,6 +625,28 @@ output_encoding) не задают иного. С --line-ends source кажда�
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>no change notices from the system (%1): the file is looked at every %2 ms</source>
+        <translation>система не сообщает об изменениях (%1): файл проверяется каждые %2 мс</translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced: read again from its start</source>
+        <translation>%1 стал короче или заменён: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>then each new session once it is whole, until interrupted
+                      (SIGINT, SIGTERM: the last one as it stands)</source>
+        <translation>затем каждую новую сессию, как только она завершена, до
+                      прерывания (SIGINT, SIGTERM: последнюю — какая есть)</translation>
+    </message>
+    <message>
+        <source>--follow follows one FILE, not standard input</source>
+        <translation>--follow следит за одним FILE, не за стандартным вводом</translation>
+    </message>
+    <message>
+        <source>--follow and --count: give one of them</source>
+        <translation>--follow и --count: укажите что-то одно</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
