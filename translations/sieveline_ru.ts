@@ -904,6 +904,10 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>On from the end.</source>
         <translation>Снова с конца.</translation>
     </message>
+    <message>
+        <source>Found in %1 of %2 sessions</source>
+        <translation>Найдено в %1 из %2 сессий</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::MainWindow</name>
@@ -1202,6 +1206,34 @@ They are saved in %2 as:
     <message>
         <source>Cancelled. Files written before, which stay: %1.</source>
         <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start, and session %1 has the text shown before.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала, текст, показанный раньше, — в сессии %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new session(s) came.</source>
+        <translation>
+            <numerusform>Пришла %n новая сессия.</numerusform>
+            <numerusform>Пришли %n новые сессии.</numerusform>
+            <numerusform>Пришло %n новых сессий.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show (Alt+End)</source>
+        <translation>Показать (Alt+End)</translation>
+    </message>
+    <message>
+        <source>Follow (F12)</source>
+        <translation>Следить (F12)</translation>
+    </message>
+    <message>
+        <source>follow the file as it grows, or not</source>
+        <translation>следить за растущим файлом или нет</translation>
     </message>
 </context>
 <context>

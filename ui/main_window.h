@@ -21,6 +21,7 @@
 #include "ui/output_dialog.h"
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QComboBox;
 class QDropEvent;
 class QFileDialog;
@@ -167,6 +168,16 @@ class MainWindow : public QWidget, public Window {
   // Lays out the session view's area: the view, the session list at its
   // right when shown, the strips below them.
   void placeViewArea();
+  // "Follow (F12)" (follow_source.cpp): the toggle, remembered among the
+  // places; the file of the table watched while it is on, and each change
+  // of it read as it comes.
+  void createFollow();
+  void watchSource();
+  void lookAtSource();
+  // After every command: the file watched again, the text of the session
+  // shown noted, a look put off by the command taken.
+  void afterCommandFollow();
+  void noteShownSession();
   // The strips of the view's area, the lowest first; hidden ones take no room.
   std::vector<QWidget*> viewAreaStrips() const;
   // The session list's panel, when the window has one.
@@ -249,6 +260,13 @@ class MainWindow : public QWidget, public Window {
   QLineEdit* Edit3;
   QPushButton* goSessBtn;
   QPushButton* SessListBtn;
+  QPushButton* FollowBtn;
+  QFileSystemWatcher* watcher_ = nullptr;
+  bool lookPending_ = false;            // a change came while a command ran
+  int64_t newSessions_ = 0;             // came since the view showed the last one
+  bool stripOffersNew_ = false;         // the strip's action shows the last session
+  std::optional<SessionRow> shownRow_;  // the text of the session shown
+  FileIdentity shownRowOf_;             // in the file as it was then
   SessionList* sessionList_ = nullptr;
   SessionRows sessionRows_;  // the list's rows, read on demand
   NoticeStrip* placeStrip_ = nullptr;
