@@ -573,7 +573,8 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   st.resume.keepFirst(static_cast<size_t>(keep));
   LineReader& in = st.srcFile;
   in.seek(from.next.offset);
-  LineReader back(16 << 10);
+  // A few lines back are enough: a small buffer reads little before them.
+  LineReader back(4 << 10);
   back.attach(in);
   const int64_t base = from.next.line - 1;  // the lines before
   // No start-mark line found yet that a resume point could be.

@@ -60,7 +60,7 @@ struct Case {
   const char* name;
   Args args;  // the command and its options, before --follow FILE
   std::string first;
-  std::string before;  // printed before any change
+  std::string before;  // printed before any change (never empty: the test waits for it)
   std::vector<Step> steps;
   int signal;
   std::string printedAtTheEnd;
@@ -80,13 +80,15 @@ TEST(CliFollow, EachWholeSessionOnceAsItComes) {
        "1\t1\t#S a\t\t3\n2\t3\t#S b\t\t2\n3\t5\t#S c\t\t1\n"},
       {"a session completed across two writes, the last at SIGINT",
        {"list", "-s", "#S", "-e", "END"},
-       "#S a\n",
-       "",
-       {{[](TempDir& d, const std::string& p) { append(d, p, "body\nEN"); }, ""},
-        {[](TempDir& d, const std::string& p) { append(d, p, "D of a\n#"); }, "1\t1\t#S a\t\t2\n"},
-        {[](TempDir& d, const std::string& p) { append(d, p, "S b\n"); }, "1\t1\t#S a\t\t2\n"}},
+       "#S z\n#S a\n",
+       "1\t1\t#S z\t\t2\n",
+       {{[](TempDir& d, const std::string& p) { append(d, p, "body\nEN"); }, "1\t1\t#S z\t\t2\n"},
+        {[](TempDir& d, const std::string& p) { append(d, p, "D of a\n#"); },
+         "1\t1\t#S z\t\t2\n2\t2\t#S a\t\t2\n"},
+        {[](TempDir& d, const std::string& p) { append(d, p, "S b\n"); },
+         "1\t1\t#S z\t\t2\n2\t2\t#S a\t\t2\n"}},
        SIGINT,
-       "1\t1\t#S a\t\t2\n2\t4\t#S b\t\t1\n"},
+       "1\t1\t#S z\t\t2\n2\t2\t#S a\t\t2\n3\t5\t#S b\t\t1\n"},
       {"shrinks: read again from its start",
        {"list", "-s", "#S"},
        "#S a\nx\n#S b\ny\n#S c\n",
@@ -100,17 +102,18 @@ TEST(CliFollow, EachWholeSessionOnceAsItComes) {
        "shrank or was replaced"},
       {"replaced by another file at its path",
        {"list", "-s", "#S", "-e", "END"},
-       "#S a\nx\n",
-       "",
+       "#S a\nx\n#S b\n",
+       "1\t1\t#S a\t\t3\n",
        {{[&](TempDir& d, const std::string& p) {
            const std::string other = d.write("new.txt", replaced);
            ASSERT_EQ(std::rename(other.c_str(), p.c_str()), 0);
          },
-         "1\t1\t#S new\t\t1\n"},
+         "1\t1\t#S a\t\t3\n1\t1\t#S new\t\t1\n"},
         {[](TempDir& d, const std::string& p) { append(d, p, "more\n#S third\n"); },
-         "1\t1\t#S new\t\t1\n2\t3\t#S next\t\t2\n"}},
+         "1\t1\t#S a\t\t3\n1\t1\t#S new\t\t1\n2\t3\t#S next\t\t2\n"}},
        SIGTERM,
-       "1\t1\t#S new\t\t1\n2\t3\t#S next\t\t2\n3\t5\t#S third\t\t1\n",
+       "1\t1\t#S a\t\t3\n1\t1\t#S new\t\t1\n2\t3\t#S next\t\t2\n3\t5\t#S "
+       "third\t\t1\n",
        "shrank or was replaced"},
       {"find: the whole sessions that hold the query, the last if it does",
        {"find", "-s", "#S", "--containing", "alarm"},
@@ -134,10 +137,9 @@ TEST(CliFollow, EachWholeSessionOnceAsItComes) {
     args.insert(args.begin() + 1, "--follow");
     args.push_back("src.txt");
     ToolProcess tool(SIEVELINE_CLI, args, options);
-    // The rows of the file as it is come first, before any change; then a
-    // moment for the watch to be set up.
-    EXPECT_EQ(waitFor(out, c.before), c.before);
-    std::this_thread::sleep_for(200ms);
+    // The rows of the file as it is come first, before any change, once
+    // the watch is set up.
+    ASSERT_EQ(waitFor(out, c.before), c.before);
     for (const Step& step : c.steps) {
       step.change(dir, src);
       EXPECT_EQ(waitFor(out, step.printedSoFar), step.printedSoFar);
