@@ -633,8 +633,9 @@ Look lookAgain(WorkingState& st, Window& win) {
     return look;
   }
   if (now.size == st.scannedFile.size) {
-    // Touched, or written over in place: nothing to read, and the table
-    // stays that of the file.
+    // Touched: nothing new to read. (Written over in place with as many
+    // bytes is not told from that without reading it all, which a look
+    // does not.)
     st.scannedFile = now;
     st.resume.grew(now);
     return look;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "tests/ui/form_fixture.h"
 #include "ui/find_bar.h"
 #include "ui/notice_strip.h"
+#include "ui/session_list.h"
 
 namespace sieve::ui::testing {
 namespace {
@@ -86,6 +88,7 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_EQ(form->findBar().found()->sessions, (std::vector<int64_t>{1, 3}));
   click("LastSessBtn");
+  click("SessListBtn");
   click("FollowBtn");
   // The mark comes in two writes: one session, not two.
   appendTo(path, "#");
@@ -99,6 +102,13 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   EXPECT_EQ(form->currentFound()->sessions, (std::vector<int64_t>{1, 3, 5}));
   EXPECT_EQ(form->currentFound()->total, 5);
   EXPECT_EQ(w<QLabel>("findLabel")->text(), "Found in 3 of 5 sessions; shown: 3 of 3");
+  // The session list has the new rows, the last one selected.
+  QTableView* rows = w<SessionList>("SessionList")->table();
+  const int last = rows->model()->rowCount() - 1;
+  EXPECT_EQ(rows->model()->index(last, 0).data().toString(), "5");
+  EXPECT_EQ(rows->model()->index(last, 2).data().toString(), "#S 5");
+  ASSERT_EQ(rows->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(rows->selectionModel()->selectedRows().front().row(), last);
   EXPECT_TRUE(boxes.empty());
 }
 
