@@ -712,8 +712,8 @@ void readValues(const Registered& c, Options& o) {
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
   o.follow = c.count(Opt::kFollow) > 0;
   if (o.follow && (o.files.size() != 1 || o.files.front() == "-")) {
-    throw UsageError(
-        said(QT_TRANSLATE_NOOP("Cli", "--follow follows one FILE, not standard input")));
+    throw UsageError(said(QT_TRANSLATE_NOOP(
+        "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")));
   }
   if (o.follow && o.count) {
     throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--follow and --count: give one of them")));

@@ -383,7 +383,9 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
   // A copy (standard input, a decompressed file) would never grow.
   if (!s.name.empty()) {
     throw UsageError(
-        said(QT_TRANSLATE_NOOP("Cli", "--follow follows one FILE, not standard input")), o.command);
+        said(QT_TRANSLATE_NOOP(
+            "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
+        o.command);
   }
   scan(st, win);
   if (win.notice() != Notice::none) return;

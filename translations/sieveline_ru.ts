@@ -640,8 +640,8 @@ output_encoding) не задают иного. С --line-ends source кажда�
                       прерывания (SIGINT, SIGTERM: последнюю — какая есть)</translation>
     </message>
     <message>
-        <source>--follow follows one FILE, not standard input</source>
-        <translation>--follow следит за одним FILE, не за стандартным вводом</translation>
+        <source>--follow follows one plain FILE: not standard input, not a compressed file</source>
+        <translation>--follow следит за одним обычным FILE: не за стандартным вводом и не за сжатым файлом</translation>
     </message>
     <message>
         <source>--follow and --count: give one of them</source>

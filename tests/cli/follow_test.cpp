@@ -189,12 +189,17 @@ TEST(CliFollow, RefusedWhereNothingCanGrow) {
   TempDir dir;
   dir.write("a.txt", "#S a\n");
   dir.write("b.txt", "#S b\n");
+  // A gzip stream of "#S a\n".
+  dir.write("a.txt.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x53\x0e\x56"
+                                    "\x48\xe4\x02\x00\x9d\xf7\x85\x3d\x05\x00\x00\x00",
+                                    25));
   const struct {
     Args args;
     const char* reason;
   } cases[] = {
-      {{"list", "--follow", "-s", "#S", "a.txt", "b.txt"}, "--follow follows one FILE"},
-      {{"list", "--follow", "-s", "#S", "-"}, "--follow follows one FILE"},
+      {{"list", "--follow", "-s", "#S", "a.txt", "b.txt"}, "--follow follows one plain FILE"},
+      {{"list", "--follow", "-s", "#S", "-"}, "--follow follows one plain FILE"},
+      {{"list", "--follow", "-s", "#S", "a.txt.gz"}, "not a compressed file"},
       {{"find", "--follow", "-c", "-s", "#S", "--containing", "a", "a.txt"},
        "--follow and --count"},
       {{"scan", "--follow", "-s", "#S", "a.txt"}, "--follow"},
