@@ -129,7 +129,9 @@ void MainWindow::lookAtSource() {
     }
     if (look.change == SourceChange::kNone) return;
     if (found) findGrown(st, *found, look.firstChanged);
-    if (onLast && st.sessTotal > look.sessionsBefore) {
+    // The last session shown again when a new one came or its own text
+    // went on: a display of that session, not of the file.
+    if (onLast && (st.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
       showLast(st, win);
     } else {
       numberRefresh(st, win);

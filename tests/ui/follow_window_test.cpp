@@ -97,6 +97,10 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   ASSERT_TRUE(until([&] { return total() == "5"; }));
   EXPECT_EQ(shown(), "5");
   EXPECT_EQ(viewText().substr(0, 4), "#S 5");
+  // The last session's text goes on in the view as it comes.
+  appendTo(path, "and more\r\n");
+  ASSERT_TRUE(until([&] { return viewText().find("and more") != std::string::npos; }));
+  EXPECT_EQ(total(), "5");
   EXPECT_EQ(st().sessStart[4], 7);
   ASSERT_NE(form->currentFound(), nullptr);
   EXPECT_EQ(form->currentFound()->sessions, (std::vector<int64_t>{1, 3, 5}));
