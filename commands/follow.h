@@ -39,6 +39,10 @@ struct Look {
 // whatever the start mark field shows. Throws as the scan does.
 Look lookAgain(WorkingState& st, Window& win);
 
+// Whether lookAgain would now read only the bytes the file gained, or
+// nothing: not scan it again from its start.
+bool looksOnlyAtGrowth(const WorkingState& st);
+
 // Which sessions of a followed table are whole: every one but the last, and
 // the last once a whole line that stops it (a date line or the end mark)
 // has been read. Each call reads only the last session's lines that the

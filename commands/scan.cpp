@@ -620,6 +620,11 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
 
 }  // namespace
 
+bool looksOnlyAtGrowth(const WorkingState& st) {
+  const FileIdentity now = identityOf(st.srcPath);
+  return now.inode == 0 || st.resume.grownInto(st.srcPath, now, scanBasisOf(st));
+}
+
 Look lookAgain(WorkingState& st, Window& win) {
   Look look{SourceChange::kNone, st.sessTotal, st.sessTotal + 1};
   const FileIdentity now = identityOf(st.srcPath);

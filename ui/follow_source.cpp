@@ -118,25 +118,32 @@ void MainWindow::lookAtSource() {
   const std::optional<SessionRow> shownRow = shownRow_;
   Look look;
   int64_t kept = 0;
-  runCommand([&](WorkingState& st, Window& win) {
-    look = lookAgain(st, win);
-    if (look.change == SourceChange::kScannedAgain) {
-      // The scan shows session 1: the session shown before instead, where
-      // the file still has its text.
-      if (shownRow) kept = sessionLike(st, *shownRow, shown);
-      if (kept > 1) showFound(st, win, kept);
-      return;
-    }
-    if (look.change == SourceChange::kNone) return;
-    if (found) findGrown(st, *found, look.firstChanged);
-    // The last session shown again when a new one came or its own text
-    // went on: a display of that session, not of the file.
-    if (onLast && (st.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
-      showLast(st, win);
-    } else {
-      numberRefresh(st, win);
-    }
-  });
+  // The new bytes are read here; a scan from the start, as "Proceed
+  // filtering !!!" runs it, on its thread with Cancel, the table put back
+  // when cancelled.
+  const CommandRun how =
+      looksOnlyAtGrowth(state_) ? CommandRun::kHere : CommandRun::kOnThreadTableAside;
+  runCommand(
+      [&](WorkingState& st, Window& win) {
+        look = lookAgain(st, win);
+        if (look.change == SourceChange::kScannedAgain) {
+          // The scan shows session 1: the session shown before instead, where
+          // the file still has its text.
+          if (shownRow) kept = sessionLike(st, *shownRow, shown);
+          if (kept > 1) showFound(st, win, kept);
+          return;
+        }
+        if (look.change == SourceChange::kNone) return;
+        if (found) findGrown(st, *found, look.firstChanged);
+        // The last session shown again when a new one came or its own text
+        // went on: a display of that session, not of the file.
+        if (onLast && (st.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
+          showLast(st, win);
+        } else {
+          numberRefresh(st, win);
+        }
+      },
+      how);
   if (look.change == SourceChange::kScannedAgain) {
     newSessions_ = 0;
     tellInStrip(kept > 0 ? tr("The file shrank or was replaced: it was read again from its "

@@ -79,6 +79,7 @@ TEST(Follow, EachWayTheFileChanges) {
     h.source("#S a\r\nx\r\n#S b\r\ny\r\n");
     h.scan("#S");
     c.change(h);
+    EXPECT_EQ(looksOnlyAtGrowth(h.st), c.expected != SourceChange::kScannedAgain);
     const Look look = lookAgain(h.st, h.win);
     EXPECT_EQ(look.change, c.expected);
     EXPECT_EQ(look.sessionsBefore, 2);
