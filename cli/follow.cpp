@@ -83,7 +83,9 @@ class ChangeWatch {
       error_ = errno;
       return;
     }
-    watchFile();
+    // A file there that cannot be watched (no watches left) would be told
+    // of by nothing.
+    if (watchFile() != 0 && identityOf(path_).inode != 0) error_ = errno_;
   }
   // Zero, or why the kernel gives no notices.
   int error() const { return error_; }
@@ -103,11 +105,14 @@ class ChangeWatch {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   }
-  void watchFile() {
+  // Watches the file at the path; returns 0 or why it could not.
+  int watchFile() {
     if (file_ >= 0) ::inotify_rm_watch(fd_.get(), file_);
     file_ = ::inotify_add_watch(fd_.get(), path_.c_str(),
                                 IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+    errno_ = file_ >= 0 ? 0 : errno;
     watched_ = file_ >= 0 ? identityOf(path_).inode : 0;
+    return errno_;
   }
 
   std::string path_, name_;
@@ -115,6 +120,7 @@ class ChangeWatch {
   int folder_ = -1, file_ = -1;
   ino_t watched_ = 0;
   int error_ = 0;
+  int errno_ = 0;  // of the last watch of the file
 };
 
 // Whether a signal came; reads it.
