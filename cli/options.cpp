@@ -145,6 +145,7 @@ enum class Opt {
   kAnyLayout,
   kCount,
   kMarkRegex,
+  kFollow,
 };
 
 struct OptionRule {
@@ -202,6 +203,11 @@ constexpr OptionRule kOptions[] = {
      kQueryCommands},
     {Opt::kCount, "-c", "--count", "",
      QT_TRANSLATE_NOOP("Cli", "print the number of sessions that match only"), kFindBit},
+    {Opt::kFollow, "-f", "--follow", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "then each new session once it is whole, until interrupted\n"
+                       "                      (SIGINT, SIGTERM: the last one as it stands)"),
+     kListBit | kFindBit},
     {Opt::kText, "-t", "--text", "TEXT",
      QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"), kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -735,6 +741,14 @@ void readValues(const Registered& c, Options& o) {
   o.query.anyLayout = c.count(Opt::kAnyLayout) > 0;
   o.count = c.count(Opt::kCount) > 0;
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
+  o.follow = c.count(Opt::kFollow) > 0;
+  if (o.follow && (o.files.size() != 1 || o.files.front() == "-")) {
+    throw UsageError(said(QT_TRANSLATE_NOOP(
+        "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")));
+  }
+  if (o.follow && o.count) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--follow and --count: give one of them")));
+  }
   for (const auto& terms : {o.query.containing, o.query.notContaining}) {
     for (const std::string& t : terms) {
       if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));

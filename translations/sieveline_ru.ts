@@ -676,6 +676,26 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
         <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
+        <source>no change notices from the system (%1): the file is looked at every %2 ms</source>
+        <translation>система не сообщает об изменениях (%1): файл проверяется каждые %2 мс</translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced: read again from its start</source>
+        <translation>%1 стал короче или заменён: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>then each new session once it is whole, until interrupted
+                      (SIGINT, SIGTERM: the last one as it stands)</source>
+        <translation>затем каждую новую сессию, как только она завершена, до
+                      прерывания (SIGINT, SIGTERM: последнюю — какая есть)</translation>
+    </message>
+    <message>
+        <source>--follow follows one plain FILE: not standard input, not a compressed file</source>
+        <translation>--follow следит за одним обычным FILE: не за стандартным вводом и не за сжатым файлом</translation>
+    </message>
+    <message>
+        <source>--follow and --count: give one of them</source>
+        <translation>--follow и --count: укажите что-то одно</translation>
     </message>
 </context>
 <context>
@@ -945,6 +965,8 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>Search «%1»?</source>
         <translation>Искать „%1“?</translation>
+        <source>Found in %1 of %2 sessions</source>
+        <translation>Найдено в %1 из %2 сессий</translation>
     </message>
 </context>
 <context>
@@ -1244,6 +1266,34 @@ They are saved in %2 as:
     <message>
         <source>Cancelled. Files written before, which stay: %1.</source>
         <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start, and session %1 has the text shown before.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала, текст, показанный раньше, — в сессии %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new session(s) came.</source>
+        <translation>
+            <numerusform>Пришла %n новая сессия.</numerusform>
+            <numerusform>Пришли %n новые сессии.</numerusform>
+            <numerusform>Пришло %n новых сессий.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show (Alt+End)</source>
+        <translation>Показать (Alt+End)</translation>
+    </message>
+    <message>
+        <source>Follow (F12)</source>
+        <translation>Следить (F12)</translation>
+    </message>
+    <message>
+        <source>follow the file as it grows, or not</source>
+        <translation>следить за растущим файлом или нет</translation>
     </message>
 </context>
 <context>

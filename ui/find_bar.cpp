@@ -194,6 +194,24 @@ void FindBar::find(bool forward) {
   field_->setFocus();
 }
 
+void FindBar::takeGrown(FindResult found, int64_t shown) {
+  found_ = std::move(found);
+  emit foundChanged();
+  if (label_->text().isEmpty()) return;  // no count shown
+  const auto& s = found_->sessions;
+  if (s.empty()) {
+    label_->setText(tr("Not found"));
+    return;
+  }
+  const auto at = std::lower_bound(s.begin(), s.end(), shown);
+  label_->setText(at != s.end() && *at == shown
+                      ? tr("Found in %1 of %2 sessions; shown: %3 of %1")
+                            .arg(s.size())
+                            .arg(found_->total)
+                            .arg(at - s.begin() + 1)
+                      : tr("Found in %1 of %2 sessions").arg(s.size()).arg(found_->total));
+}
+
 void FindBar::highlight() {
   QList<QTextEdit::ExtraSelection> marks;
   if (isHidden() || field_->text().isEmpty()) {

@@ -41,6 +41,11 @@ class FindBar : public QWidget {
   // of the sessions to follow.
   const std::optional<FindResult>& found() const { return found_; }
 
+  // The answer of the last search, as findGrown made it again for a table
+  // that grew (a followed file), `shown` the session shown: the counts
+  // take the new sessions in.
+  void takeGrown(FindResult found, int64_t shown);
+
   // Marks the occurrences of the text in the view, while open.
   void highlight();
 
