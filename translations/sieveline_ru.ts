@@ -676,6 +676,8 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
         <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
+    </message>
+    <message>
         <source>no change notices from the system (%1): the file is looked at every %2 ms</source>
         <translation>система не сообщает об изменениях (%1): файл проверяется каждые %2 мс</translation>
     </message>
@@ -965,6 +967,8 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>Search «%1»?</source>
         <translation>Искать „%1“?</translation>
+    </message>
+    <message>
         <source>Found in %1 of %2 sessions</source>
         <translation>Найдено в %1 из %2 сессий</translation>
     </message>
