@@ -76,8 +76,10 @@ void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Form
 
 }  // namespace
 
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span) {
-  printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
+// A session's plain line: its number, line, first line, trailer and
+// lines, tab-separated; the texts in UTF-8 when `utf8`.
+auto plainRow(const WorkingState& st, bool utf8) {
+  return [&st, utf8](const SessionRow& row, std::string& lines) {
     char number[24];
     const auto addNumber = [&](int64_t n) {
       lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
@@ -95,7 +97,23 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const R
     lines += '\t';
     addNumber(row.lines);
     lines += '\n';
-  });
+  };
+}
+
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span) {
+  printRows(st, out, span, plainRow(st, utf8));
+}
+
+void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
+                      bool utf8) {
+  RowSpan span;
+  span.first = first;
+  span.last = last;
+  for (; first <= last; first += kChunkSessions) {
+    const std::string lines =
+        chunkLines(st, first, std::min(last, first + kChunkSessions - 1), span, plainRow(st, utf8));
+    std::fwrite(lines.data(), 1, lines.size(), out);
+  }
 }
 
 void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,

@@ -19,6 +19,9 @@ namespace sieve::cli {
 // when the source cannot be read.
 // With `span`, only its sessions, numbered as it says.
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span);
+// The plain lines of sessions `first` to `last` only, on this thread.
+void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
+                      bool utf8);
 
 // `scan`: the table's size and encoding, then a row for each session, its
 // number and the line number of its start-mark line. Many rows are

@@ -33,7 +33,7 @@ constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
 // looked for in its pieces and across their edges; a pattern is matched
 // against the whole line, which is gathered for it when it is not too long
 // even for that, else in pieces that overlap by TermTest::longest.
-bool cutLineHolds(WorkingState& ws, const KeptLine& line, const TermTest& term) {
+bool cutLineHolds(WorkingState& ws, const KeptLine& line, const TermMatch& term) {
   if (term.isPattern() && line.length <= kWholeLineMost) {
     std::string whole;
     keptText(ws, line, [&](std::string_view piece) { whole.append(piece); });
@@ -44,7 +44,7 @@ bool cutLineHolds(WorkingState& ws, const KeptLine& line, const TermTest& term) 
   return scan.found();
 }
 
-bool keptHolds(WorkingState& ws, const KeptLine& line, const TermTest& term) {
+bool keptHolds(WorkingState& ws, const KeptLine& line, const TermMatch& term) {
   return line.cut ? cutLineHolds(ws, line, term) : term.in(line.text);
 }
 
@@ -83,7 +83,7 @@ class QuerySink final : public SessionSink {
       decision_.line(line.text);
       return;
     }
-    decision_.eachTerm([&](const TermTest& term) { return cutLineHolds(ws_, line, term); });
+    decision_.eachTerm([&](const TermMatch& term) { return cutLineHolds(ws_, line, term); });
   }
 
  private:
@@ -270,7 +270,7 @@ class FirstMatchSink final : public SessionSink {
       const size_t lf = lines.find('\n');
       std::string_view text = lines.substr(0, lf);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      test(next_++, [&](const TermTest& t) { return t.in(text); });
+      test(next_++, [&](const TermMatch& t) { return t.in(text); });
       lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
     }
     return onward();
@@ -278,19 +278,19 @@ class FirstMatchSink final : public SessionSink {
   ReadOn line(const BodyLine& line) override {
     next_ = line.number + 1;
     if (line.number == notOurs_) return ReadOn::kYes;
-    test(line.number, [&](const TermTest& t) {
+    test(line.number, [&](const TermMatch& t) {
       return line.kept != nullptr ? keptHolds(ws_, *line.kept, t) : t.in(line.text);
     });
     return onward();
   }
   ReadOn pastEnd(int64_t count) override {
     // Every one is the empty line: the first is the one a term is found in.
-    if (count > 0) test(next_, [](const TermTest& t) { return t.in(std::string_view("", 0)); });
+    if (count > 0) test(next_, [](const TermMatch& t) { return t.in(std::string_view("", 0)); });
     next_ += count;
     return onward();
   }
   void trailer(const KeptLine& line, int64_t number) {
-    test(number, [&](const TermTest& t) { return keptHolds(ws_, line, t); });
+    test(number, [&](const TermMatch& t) { return keptHolds(ws_, line, t); });
   }
   bool complete() const { return left_ == 0; }
 
@@ -423,6 +423,34 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   st.srcFile.close();
   win.setTitle(fileTitle(sourceName(st)));
   return result;
+}
+
+std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, int64_t last) {
+  const QueryTest test(q, st.encoding);
+  const StopTest stops = stopTestFor(st);
+  std::vector<int64_t> found;
+  first = std::max<int64_t>(first, 1);
+  last = std::min(last, st.sessTotal);
+  if (first > last) return found;
+  openSource(st);
+  ResumeIndex::Point p;
+  if (!st.resume.pointFor(first, p) || p.line > exportWindow(st, first).skipCount()) p = {};
+  st.srcFile.seek(p.offset);
+  FindPass pass(st, windowTableOf(st), stops, test, p.line);
+  for (int64_t k = first; k <= last; ++k) {
+    if (pass.holds(k)) found.push_back(k);
+  }
+  st.srcFile.close();
+  return found;
+}
+
+void findGrown(WorkingState& st, FindResult& found, int64_t firstChanged) {
+  std::vector<int64_t>& s = found.sessions;
+  s.erase(std::lower_bound(s.begin(), s.end(), firstChanged), s.end());
+  const std::vector<int64_t> more = findAmong(st, found.stamp.query, firstChanged, st.sessTotal);
+  s.insert(s.end(), more.begin(), more.end());
+  found.total = st.sessTotal;
+  found.stamp = findStamp(st, found.stamp.query);
 }
 
 bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,

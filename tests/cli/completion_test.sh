@@ -79,7 +79,7 @@ expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
 expect $'text\ntsv' sieveline-cli list --format t
-expect $'--format' sieveline-cli find --fo
+expect $'--follow\n--format\n--forms' sieveline-cli find --fo
 expect $'--range' sieveline-cli export --ra
 expect $'--repeats' sieveline-cli list --re
 expect $'--unique' sieveline-cli export --un
