@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/row_output.h"
 #include "commands/find.h"
 #include "session/state.h"
 
@@ -14,6 +15,7 @@ struct FindPrinting {
   std::string prefix;  // "FILE:" with several files, else empty
   bool count = false;  // the number of sessions only
   bool utf8 = false;   // the lines converted to UTF-8
+  RowSpan span;        // how the sessions and lines are numbered (first, last unused)
   // The source may have grown since the table was made (--follow): what it
   // gained is no change.
   bool following = false;
@@ -24,5 +26,12 @@ struct FindPrinting {
 // The lines are read again from the source, forward, one after another,
 // from the resume point of a session when that is nearer.
 void printFound(WorkingState& st, const FindResult& found, const FindPrinting& how, std::FILE* out);
+
+// find --format: a row for each session of `found`, as the list reads it,
+// with the terms of `q` it must contain and the line of each one's first
+// match, of FILE `file`.
+void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
+                    const RowOutput& rows, const std::string& file, const RowSpan& span,
+                    std::FILE* out);
 
 }  // namespace sieve::cli

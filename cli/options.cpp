@@ -145,6 +145,10 @@ enum class Opt {
   kAnyLayout,
   kCount,
   kMarkRegex,
+  kFormat,
+  kRange,
+  kUnique,
+  kRepeats,
   kFollow,
 };
 
@@ -180,6 +184,28 @@ constexpr OptionRule kOptions[] = {
                        "write the session's lines as the source's bytes, also on\n"
                        "                      a terminal (the default to a pipe or a file)"),
      kShowBit},
+    {Opt::kFormat, "", "--format", "FORMAT",
+     QT_TRANSLATE_NOOP("Cli",
+                       "write the rows as text (the default), or for programs as\n"
+                       "                      tsv, csv or jsonl (UTF-8, a header row or a\n"
+                       "                      begin and an end object)"),
+     kScanBit | kListBit | kFindBit},
+    {Opt::kRange, "", "--range", "START:END",
+     QT_TRANSLATE_NOOP("Cli",
+                       "only the sessions whose start-mark line begins in bytes\n"
+                       "                      START to END - 1 of FILE (END empty: to its end),\n"
+                       "                      numbered from the range's first"),
+     kListBit | kFindBit | kExportBit},
+    {Opt::kUnique, "", "--unique", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "only the first of the sessions whose text is the same in\n"
+                       "                      any case, with yo as ye and runs of spaces as one"),
+     kListBit | kFindBit | kExportBit},
+    {Opt::kRepeats, "", "--repeats", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "list the repeated sessions instead: each first session\n"
+                       "                      and the numbers of the ones that repeat it"),
+     kListBit},
     {Opt::kContaining, "", "--containing", "TERM",
      QT_TRANSLATE_NOOP("Cli", "only the sessions that hold TERM (repeat: all of them)"),
      kQueryCommands},
@@ -338,6 +364,43 @@ std::vector<SessionRange> sessionsValue(std::string_view text) {
     from = comma + 1;
   }
   return mergedRanges(std::move(ranges));
+}
+
+// A --format value: text, tsv, csv or jsonl.
+RowFormat formatValue(std::string_view text) {
+  if (text == "text") return RowFormat::kText;
+  if (text == "tsv") return RowFormat::kTsv;
+  if (text == "csv") return RowFormat::kCsv;
+  if (text == "jsonl") return RowFormat::kJsonl;
+  throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--format: '%1' is none of text, tsv, csv, jsonl"),
+                        {std::string(text)}));
+}
+
+// A --range value: START:END or START: in decimal digits, START <= END.
+ByteRange rangeValue(std::string_view text) {
+  const auto refuse = [&] {
+    return UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--range: '%1' is no range of bytes such as 0:1048576"),
+             {std::string(text)}));
+  };
+  const auto number = [&](std::string_view digits) {
+    uint64_t value = 0;
+    const bool digitsOnly =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || !digitsOnly || ec != std::errc() ||
+        end != digits.data() + digits.size()) {
+      throw refuse();
+    }
+    return value;
+  };
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) throw refuse();
+  ByteRange r;
+  r.start = number(text.substr(0, colon));
+  if (colon + 1 < text.size()) r.end = number(text.substr(colon + 1));
+  if (r.end < r.start) throw refuse();
+  return r;
 }
 
 // A --line-ends value: crlf, lf or source.
@@ -741,6 +804,31 @@ void readValues(const Registered& c, Options& o) {
   o.query.anyLayout = c.count(Opt::kAnyLayout) > 0;
   o.count = c.count(Opt::kCount) > 0;
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
+  if (auto v = c.value(Opt::kFormat)) o.format = formatValue(*v);
+  if (auto v = c.value(Opt::kRange)) {
+    o.range = rangeValue(*v);
+    if (o.sessions) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--range and --sessions: give one of them")));
+    }
+    if (o.eachName) {
+      throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--range and --each: give one of them")));
+    }
+  }
+  o.unique = c.count(Opt::kUnique) > 0;
+  o.repeats = c.count(Opt::kRepeats) > 0;
+  if (o.repeats && o.unique) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--repeats and --unique: give one of them")));
+  }
+  if (o.repeats && o.format != RowFormat::kText) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--repeats and --format: give one of them")));
+  }
+  if (o.unique && (o.sessions || o.eachName)) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--unique goes with neither --sessions nor --each")));
+  }
+  if (o.count && o.format != RowFormat::kText) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--count and --format: give one of them")));
+  }
   o.follow = c.count(Opt::kFollow) > 0;
   if (o.follow && (o.files.size() != 1 || o.files.front() == "-")) {
     throw UsageError(said(QT_TRANSLATE_NOOP(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/byte_range.h"
 #include "io/line_ends.h"
 #include "presets/precedence.h"
 #include "session/session_choice.h"
@@ -21,6 +22,10 @@ enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kFind, kHel
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
+
+// How scan, list and find write their rows: as text for people (the
+// default), or for programs (cli/row_output.h).
+enum class RowFormat : std::uint8_t { kText, kTsv, kCsv, kJsonl };
 
 // Whether the progress line is drawn on a terminal.
 enum class ProgressChoice {
@@ -80,7 +85,15 @@ struct Options {
 
   // find, export: the sessions that hold it (export: all when empty).
   Query query;
-  bool count = false;      // find: the number of sessions only
+  bool count = false;                   // find: the number of sessions only
+  RowFormat format = RowFormat::kText;  // scan, list, find: --format
+  // list, find, export: only the sessions whose start-mark line begins in
+  // these bytes (--range START:END).
+  std::optional<ByteRange> range;
+  // list, find, export: the first of the sessions of one text only;
+  // list: the groups of repeated sessions instead of the rows.
+  bool unique = false;
+  bool repeats = false;
   bool markRegex = false;  // the marks are patterns (a preset may say so too)
   // list, find: then each new session of the growing FILE, until interrupted.
   bool follow = false;

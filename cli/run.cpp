@@ -19,13 +19,16 @@
 #include "cli/find_output.h"
 #include "cli/follow.h"
 #include "cli/progress.h"
+#include "cli/row_output.h"
 #include "cli/said.h"
 #include "cli/session_list.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
+#include "commands/byte_range.h"
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/messages.h"
+#include "commands/repeats.h"
 #include "commands/scan_export.h"
 #include "commands/version.h"
 #include "io/compressed_source.h"
@@ -272,10 +275,38 @@ int readingStages(const Options& o) {
 // The export of one file. Where the scan is shared and the sessions go into
 // one file, the scan, the find of a query and the export are one pass over
 // the file; else the export (after the find) reads it after the scan.
-void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress) {
+void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress,
+                const std::optional<RangeTable>& range, int64_t& leftOut) {
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
+  if (range || o.unique) {
+    // The range's sessions (or all), or those of them that hold the query,
+    // less the repeated ones with --unique, each as the full export writes
+    // it.
+    if (!range) scan(st, win);
+    if (win.notice() != Notice::none) return;
+    const int64_t first = range ? range->first : 1;
+    const int64_t last = range ? range->last : st.sessTotal;
+    std::vector<int64_t> only;
+    if (o.query.empty()) {
+      for (int64_t k = first; k <= last; ++k) only.push_back(k);
+    } else {
+      for (const int64_t k : findSessions(st, win, o.query).sessions) {
+        if (k >= first && k <= last) only.push_back(k);
+      }
+    }
+    if (win.notice() != Notice::none) return;
+    if (o.unique) {
+      Repeats r = firstOfEachText(st, win, only);
+      only = std::move(r.kept);
+      leftOut = r.leftOut;
+    }
+    stages(readingStages(o));
+    if (progress != nullptr) progress->nextStage();
+    exportSelected(st, win, only);
+    return;
+  }
   const auto readsOnce = [&] { stages(1); };
   const bool onePass = !st.chosenSessions && !st.sessionFiles;
   if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
@@ -429,9 +460,27 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
 
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
+// The rows of `range`'s sessions, numbered from its first; all the table's
+// without one.
+RowSpan spanOf(const WorkingState& st, const std::optional<RangeTable>& range) {
+  if (!range) return {1, st.sessTotal, 0, 0, 0};
+  return {range->first, range->last, range->first - 1, range->linesBefore, range->base};
+}
+
+// What a file's rows end with: the table's counts, or the range's.
+RowCounts countsOf(const WorkingState& st, const std::optional<RangeTable>& range) {
+  return range ? RowCounts{range->sessions(), range->lines, 0}
+               : RowCounts{st.sessTotal, st.lineEnd - 1, 0};
+}
+
+RowRange shownRange(const Options& o) {
+  return o.range ? RowRange{true, o.range->start, o.range->end} : RowRange{};
+}
+
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
-               ProgressLine* progress, const FindPrinting* printing, bool& matched,
-               std::FILE* out) {
+               ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
+               RowOutput* rows, std::optional<RangeTable>& range, int64_t& leftOut,
+               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -439,16 +488,34 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   // The terms in the file's encoding, before anything is read.
   if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
+  if (o.range) {
+    range = scanRange(st, win, *o.range);
+    if (win.notice() != Notice::none) return win.notice();
+  }
   if (o.follow) {
     followFile(o, s, st, win, *printing, matched, out);
     return win.notice();
   }
   switch (o.command) {
     case Command::kScan:
-    case Command::kList: scan(st, win); break;
+    case Command::kList:
+      if (!range) scan(st, win);
+      if (win.notice() == Notice::none && (o.unique || o.repeats)) {
+        const RowSpan span = spanOf(st, range);
+        std::vector<int64_t> all;
+        for (int64_t k = span.first; k <= span.last; ++k) all.push_back(k);
+        if (o.repeats) {
+          groups = repeatGroups(st, win, all);
+        } else {
+          Repeats r = firstOfEachText(st, win, all);
+          kept = std::move(r.kept);
+          leftOut = r.leftOut;
+        }
+      }
+      break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
-      exportFile(o, st, win, progress);
+      exportFile(o, st, win, progress, range, leftOut);
       // Written all the same, as the window writes it, and said: an empty
       // export is no success to pass over in silence.
       if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
@@ -458,12 +525,33 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       }
       break;
     case Command::kFind: {
-      const FindResult found = findSessions(st, win, o.query);
+      FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;
       win.endProgress();
+      const RowSpan span = spanOf(st, range);
+      if (range) {
+        std::erase_if(found.sessions,
+                      [&](int64_t k) { return k < range->first || k > range->last; });
+      }
+      if (o.unique) {
+        Repeats r = firstOfEachText(st, win, found.sessions);
+        found.sessions = std::move(r.kept);
+        leftOut = r.leftOut;
+      }
       matched = matched || !found.sessions.empty();
-      printFound(st, found, *printing, out);
-      if (found.sessions.empty()) offerOtherLayout(o, st, win);
+      if (rows != nullptr) {
+        rows->begin(s.given, st.encoding, shownRange(o));
+        printFoundData(st, found, o.query, *rows, s.given, span, out);
+        RowCounts counts = countsOf(st, range);
+        counts.found = static_cast<int64_t>(found.sessions.size());
+        if (o.unique) counts.leftOut = leftOut;
+        rows->end(s.given, counts, shownRange(o));
+      } else {
+        FindPrinting how = *printing;
+        how.span = span;
+        printFound(st, found, how, out);
+        if (found.sessions.empty()) offerOtherLayout(o, st, win);
+      }
       break;
     }
     case Command::kClean: clean(o, st, win); break;
@@ -488,7 +576,16 @@ class FileRun {
         many_(total > 1),
         book_(std::move(book)),
         total_(total),
-        standardInput_(standardInput) {}
+        standardInput_(standardInput) {
+    if (o.format != RowFormat::kText) {
+      rows_.emplace(o.format,
+                    o.command == Command::kScan   ? RowKind::kScan
+                    : o.command == Command::kFind ? RowKind::kFind
+                                                  : RowKind::kList,
+                    out);
+      rows_->header();
+    }
+  }
 
   // find: whether a session matched in some file.
   bool matched() const { return matched_; }
@@ -505,16 +602,23 @@ class FileRun {
       progress_->beginFile(static_cast<int>(index + 1), static_cast<int>(total_), s.given,
                            readingStages(o_));
     }
-    const FindPrinting printing{many_ ? s.given + ":" : std::string(), o_.count,
-                                o_.utf8 || writesToTerminal(out_)};
+    const FindPrinting printing{
+        many_ ? s.given + ":" : std::string(), o_.count, o_.utf8 || writesToTerminal(out_), {}};
     try {
       if (s.given == "-" && s.full.empty()) {
         s.full = standardInput_.path();  // read once, for every "-"
       }
-      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_);
+      std::optional<RangeTable> range;
+      int64_t leftOut = 0;
+      std::optional<std::vector<int64_t>> kept;
+      std::vector<RepeatGroup> groups;
+      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
+                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st);
+        printResult(s, st, range, kept, groups, leftOut);
+        if (o_.unique && !rows_) tellLeftOut(leftOut);
+        if (range && !rows_) tellRange(*range);
         return true;
       }
       refuse(s, notice, st.sessTotal);
@@ -542,16 +646,71 @@ class FileRun {
   }
 
  private:
-  void printResult(const Source& s, WorkingState& st) {
+  // The closing line of a range in the text formats, on standard error: its
+  // sessions and lines, which a gatherer adds up to renumber the next
+  // range's rows. Scripts read it, as they read scan's "sessions:" line, so
+  // it is the same in every language.
+  void tellRange(const RangeTable& range) {
+    std::fflush(out_);
+    const std::string end =
+        o_.range->end == UINT64_MAX ? std::string() : std::to_string(o_.range->end);
+    std::fprintf(err_, "range %llu:%s: %lld sessions, %lld lines\n",
+                 static_cast<unsigned long long>(o_.range->start), end.c_str(),
+                 static_cast<long long>(range.sessions()), static_cast<long long>(range.lines));
+  }
+
+  // --unique: how many sessions were left out, on standard error.
+  void tellLeftOut(int64_t leftOut) {
+    std::fflush(out_);
+    const std::string text =
+        said(QT_TRANSLATE_NOOP("Cli", "%1 repeated sessions left out"), {std::to_string(leftOut)});
+    std::fprintf(err_, "%s\n", text.c_str());
+  }
+
+  void printResult(const Source& s, WorkingState& st, const std::optional<RangeTable>& range,
+                   const std::optional<std::vector<int64_t>>& kept,
+                   const std::vector<RepeatGroup>& groups, int64_t leftOut) {
     if (o_.command != Command::kScan && o_.command != Command::kList) return;
     if (o_.follow) return;  // printed as it came
+    RowSpan span = spanOf(st, range);
+    if (kept) span.only = &*kept;
+    if (o_.repeats) {
+      // A line a group: its first session, a tab, the others' numbers.
+      if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
+      headed_ = true;
+      std::string lines;
+      for (const RepeatGroup& g : groups) {
+        lines += std::to_string(g.first - span.sessionsBefore);
+        char separator = '\t';
+        for (const int64_t k : g.repeats) {
+          lines += separator;
+          lines += std::to_string(k - span.sessionsBefore);
+          separator = ',';
+        }
+        lines += '\n';
+      }
+      std::fwrite(lines.data(), 1, lines.size(), out_);
+      return;
+    }
+    if (rows_) {
+      rows_->begin(s.given, st.encoding, shownRange(o_));
+      if (o_.command == Command::kScan) {
+        printScanData(st, out_, *rows_, s.given);
+      } else {
+        printSessionData(st, out_, *rows_, s.given, span);
+      }
+      RowCounts counts = countsOf(st, range);
+      if (kept) counts.leftOut = leftOut;
+      rows_->end(s.given, counts, shownRange(o_));
+      return;
+    }
     // As head(1) heads each file's lines.
     if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
     headed_ = true;
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
     } else {
-      printSessionList(st, out_, o_.utf8);
+      printSessionList(st, out_, o_.utf8, span);
     }
   }
 
@@ -570,6 +729,7 @@ class FileRun {
     // among many files, its want is that file's failure.
     if (kind == NoticeKind::kUsage) throw UsageError(text, o_.command);
     if (kind == NoticeKind::kNoMark && !many_) throw UsageError(text);
+    if (rows_) rows_->error(s.given, text);
     std::fflush(out_);
     sayError(err_, text, kind == NoticeKind::kNoMark ? s.given : std::string());
   }
@@ -579,6 +739,7 @@ class FileRun {
   void fail(WorkingState& st, BatchWindow& win, const Error& e, const Source& s) {
     st.discardOutputs();
     win.endProgress();
+    if (rows_) rows_->error(s.given, failureText(e));
     std::fflush(out_);
     reportFailure(err_, e, &s);
   }
@@ -591,7 +752,8 @@ class FileRun {
   std::shared_ptr<const PresetBook> book_;
   size_t total_;
   StandardInput& standardInput_;
-  bool headed_ = false;  // a "==> FILE <==" line has been printed
+  bool headed_ = false;            // a "==> FILE <==" line has been printed
+  std::optional<RowOutput> rows_;  // with --format, the rows for programs
   bool matched_ = false;
 };
 
@@ -631,6 +793,19 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     out = err;
   }
   refuseSharedOutputs(o.command, sources, o.outDir);
+  // A range is of the bytes of the file as it stands: a compressed one's are
+  // not its text's.
+  if (o.range) {
+    for (const Source& s : sources) {
+      if (s.given != "-" && compressionOf(s.full) != Compression::kNone) {
+        throw UsageError(said(QT_TRANSLATE_NOOP("Cli",
+                                                "--range: '%1' is compressed, and a range "
+                                                "counts the bytes of a file as it stands"),
+                              {s.given}),
+                         o.command);
+      }
+    }
+  }
 
   // Read once for all the files, and their problems told once.
   const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));

@@ -21,19 +21,72 @@ namespace {
 // written stay small.
 constexpr int64_t kChunkSessions = 8192;
 
-// The lines of sessions [first, last], formatted.
-std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool utf8) {
+// The lines of sessions [first, last], each formatted by format(row, lines),
+// numbered as `span` says.
+template <typename Format>
+std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, const RowSpan& span,
+                       Format&& format) {
   SessionRowReader reader(st);
   std::string lines;
-  char number[24];
-  const auto addNumber = [&](int64_t n) {
-    lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
-  };
-  const auto addText = [&](const std::string& text) {
-    lines += utf8 ? decode(text, st.encoding) : text;
-  };
-  for (int64_t k = first; k <= last; ++k) {
-    const SessionRow row = reader.read(k);
+  for (int64_t i = first; i <= last; ++i) {
+    // The i-th of `only`, counted from span.first, or session i.
+    const int64_t k = span.only ? (*span.only)[static_cast<size_t>(i - span.first)] : i;
+    SessionRow row = reader.read(k);
+    row.number -= span.sessionsBefore;
+    row.firstLine -= span.linesBefore;
+    row.offset += span.base;
+    format(row, lines);
+  }
+  return lines;
+}
+
+// The rows of every session, read by as many workers as the commands use,
+// each a chunk of sessions with a reader of its own, and written in order:
+// a batch of chunks at a time.
+template <typename Format>
+void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Format&& format) {
+  const int64_t count = span.only ? static_cast<int64_t>(span.only->size())
+                                  : std::max<int64_t>(0, span.last - span.first + 1);
+  const int64_t chunks = (count + kChunkSessions - 1) / kChunkSessions;
+  const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
+  for (int64_t batch = 0; batch < chunks; batch += workers) {
+    const int64_t taken = std::min(workers, chunks - batch);
+    std::vector<std::string> texts(static_cast<size_t>(taken));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(taken));
+    const auto work = [&](int64_t i) {
+      const int64_t first = span.first + (batch + i) * kChunkSessions;
+      try {
+        texts[static_cast<size_t>(i)] = chunkLines(
+            st, first, std::min(span.first + count - 1, first + kChunkSessions - 1), span, format);
+      } catch (...) {
+        errors[static_cast<size_t>(i)] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int64_t i = 1; i < taken; ++i) threads.emplace_back(work, i);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    for (int64_t i = 0; i < taken; ++i) {
+      if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
+      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
+                  out);
+    }
+  }
+}
+
+}  // namespace
+
+// A session's plain line: its number, line, first line, trailer and
+// lines, tab-separated; the texts in UTF-8 when `utf8`.
+auto plainRow(const WorkingState& st, bool utf8) {
+  return [&st, utf8](const SessionRow& row, std::string& lines) {
+    char number[24];
+    const auto addNumber = [&](int64_t n) {
+      lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+    };
+    const auto addText = [&](const std::string& text) {
+      lines += utf8 ? decode(text, st.encoding) : text;
+    };
     addNumber(row.number);
     lines += '\t';
     addNumber(row.firstLine);
@@ -44,50 +97,43 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool
     lines += '\t';
     addNumber(row.lines);
     lines += '\n';
-  }
-  return lines;
+  };
 }
 
-}  // namespace
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span) {
+  printRows(st, out, span, plainRow(st, utf8));
+}
 
 void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
                       bool utf8) {
+  RowSpan span;
+  span.first = first;
+  span.last = last;
   for (; first <= last; first += kChunkSessions) {
     const std::string lines =
-        chunkLines(st, first, std::min(last, first + kChunkSessions - 1), utf8);
+        chunkLines(st, first, std::min(last, first + kChunkSessions - 1), span, plainRow(st, utf8));
     std::fwrite(lines.data(), 1, lines.size(), out);
   }
 }
 
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
-  // The rows are read by as many workers as the commands use, each a chunk
-  // of sessions with a reader of its own, and written in order: a batch of
-  // chunks at a time.
-  const int64_t chunks = (st.sessTotal + kChunkSessions - 1) / kChunkSessions;
-  const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
-  for (int64_t batch = 0; batch < chunks; batch += workers) {
-    const int64_t count = std::min(workers, chunks - batch);
-    std::vector<std::string> texts(static_cast<size_t>(count));
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-    const auto work = [&](int64_t i) {
-      const int64_t first = (batch + i) * kChunkSessions + 1;
-      try {
-        texts[static_cast<size_t>(i)] =
-            chunkLines(st, first, std::min(st.sessTotal, first + kChunkSessions - 1), utf8);
-      } catch (...) {
-        errors[static_cast<size_t>(i)] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> threads;
-    for (int64_t i = 1; i < count; ++i) threads.emplace_back(work, i);
-    work(0);
-    for (std::thread& t : threads) t.join();
-    for (int64_t i = 0; i < count; ++i) {
-      if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
-      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
-                  out);
+void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                      const std::string& file, const RowSpan& span) {
+  printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
+    rows.appendSession(lines, file, row, st.encoding);
+  });
+}
+
+void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                   const std::string& file) {
+  std::string lines;
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    rows.appendScanRow(lines, file, k, st.sessStart[k]);
+    if (lines.size() >= 1 << 16) {
+      std::fwrite(lines.data(), 1, lines.size(), out);
+      lines.clear();
     }
   }
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 namespace {

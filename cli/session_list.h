@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include <string>
+
+#include "cli/row_output.h"
 #include "session/state.h"
 
 namespace sieve::cli {
@@ -14,8 +17,9 @@ namespace sieve::cli {
 // it stops (or nothing), its length in lines, separated by tabs. The texts
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
-// The same lines of sessions `first` to `last` only, on this thread.
+// With `span`, only its sessions, numbered as it says.
+void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span);
+// The plain lines of sessions `first` to `last` only, on this thread.
 void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
                       bool utf8);
 
@@ -23,5 +27,14 @@ void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::
 // number and the line number of its start-mark line. Many rows are
 // formatted by st's workers in ranges and written in order.
 void printSessions(const WorkingState& st, std::FILE* out);
+
+// list --format: a row for each session of the table, as printSessionList
+// reads them, of FILE `file`.
+void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                      const std::string& file, const RowSpan& span);
+
+// scan --format: a row for each session, its start-mark line's number.
+void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+                   const std::string& file);
 
 }  // namespace sieve::cli

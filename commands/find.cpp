@@ -29,6 +29,25 @@ namespace {
 // The longest line a pattern is matched against whole, read into memory.
 constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
 
+// A line too long to keep is read again for each term: a literal is
+// looked for in its pieces and across their edges; a pattern is matched
+// against the whole line, which is gathered for it when it is not too long
+// even for that, else in pieces that overlap by TermTest::longest.
+bool cutLineHolds(WorkingState& ws, const KeptLine& line, const TermMatch& term) {
+  if (term.isPattern() && line.length <= kWholeLineMost) {
+    std::string whole;
+    keptText(ws, line, [&](std::string_view piece) { whole.append(piece); });
+    return term.in(whole);
+  }
+  PieceScan scan(term);
+  keptText(ws, line, [&](std::string_view piece) { scan.feed(piece); });
+  return scan.found();
+}
+
+bool keptHolds(WorkingState& ws, const KeptLine& line, const TermMatch& term) {
+  return line.cut ? cutLineHolds(ws, line, term) : term.in(line.text);
+}
+
 // The find's sink: a session's lines tested against the query, the next
 // session's start-mark line left out (a window that starts above line 1
 // reads on from line 1 and so may reach it).
@@ -59,25 +78,12 @@ class QuerySink final : public SessionSink {
     return onward();
   }
 
-  // A line too long to keep is read again for each term: a literal is
-  // looked for in its pieces and across their edges; a pattern is matched
-  // against the whole line, which is gathered for it when it is not too
-  // long even for that, else in pieces that overlap by TermTest::longest.
   void testKept(const KeptLine& line) {
     if (!line.cut) {
       decision_.line(line.text);
       return;
     }
-    decision_.eachTerm([&](const TermMatch& term) {
-      if (term.isPattern() && line.length <= kWholeLineMost) {
-        std::string whole;
-        keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });
-        return term.in(whole);
-      }
-      PieceScan scan(term);
-      keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
-      return scan.found();
-    });
+    decision_.eachTerm([&](const TermMatch& term) { return cutLineHolds(ws_, line, term); });
   }
 
  private:
@@ -243,7 +249,117 @@ bool holdsAlone(WorkingState& st, const StopTest& stops, const QueryTest& q, int
   return pass.holds(k);
 }
 
+// Where a session found holds each term it must contain: the line number of
+// the first of its lines, as the find tests them, that holds the term. The
+// lines come one at a time, each numbered.
+class FirstMatchSink final : public SessionSink {
+ public:
+  FirstMatchSink(WorkingState& ws, const QueryTest& q) : ws_(ws), q_(q), lines_(q.required(), 0) {}
+
+  void restart(int64_t firstLine, int64_t notOurs) {
+    std::fill(lines_.begin(), lines_.end(), 0);
+    left_ = lines_.size();
+    next_ = firstLine;
+    notOurs_ = notOurs;
+  }
+  const std::vector<int64_t>& lines() const { return lines_; }
+
+  ReadOn run(std::string_view lines, uint64_t) override {
+    // Asked for a line at a time; a run is taken apart all the same.
+    while (!lines.empty() && left_ > 0) {
+      const size_t lf = lines.find('\n');
+      std::string_view text = lines.substr(0, lf);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      test(next_++, [&](const TermMatch& t) { return t.in(text); });
+      lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
+    }
+    return onward();
+  }
+  ReadOn line(const BodyLine& line) override {
+    next_ = line.number + 1;
+    if (line.number == notOurs_) return ReadOn::kYes;
+    test(line.number, [&](const TermMatch& t) {
+      return line.kept != nullptr ? keptHolds(ws_, *line.kept, t) : t.in(line.text);
+    });
+    return onward();
+  }
+  ReadOn pastEnd(int64_t count) override {
+    // Every one is the empty line: the first is the one a term is found in.
+    if (count > 0) test(next_, [](const TermMatch& t) { return t.in(std::string_view("", 0)); });
+    next_ += count;
+    return onward();
+  }
+  void trailer(const KeptLine& line, int64_t number) {
+    test(number, [&](const TermMatch& t) { return keptHolds(ws_, line, t); });
+  }
+  bool complete() const { return left_ == 0; }
+
+ private:
+  template <typename Holds>
+  void test(int64_t number, Holds&& holds) {
+    for (size_t t = 0; t < lines_.size(); ++t) {
+      if (lines_[t] == 0 && holds(q_.terms()[t])) {
+        lines_[t] = number;
+        --left_;
+      }
+    }
+  }
+  ReadOn onward() const { return left_ == 0 ? ReadOn::kStop : ReadOn::kYes; }
+
+  WorkingState& ws_;
+  const QueryTest& q_;
+  std::vector<int64_t> lines_;
+  size_t left_ = 0;
+  int64_t next_ = 1;
+  int64_t notOurs_ = 0;
+};
+
 }  // namespace
+
+void firstMatches(const WorkingState& st, WorkingState& reader, const Query& q,
+                  std::span<const int64_t> sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
+  if (sessions.empty()) return;
+  const QueryTest test(q, st.encoding);
+  const StopTest stops = stopTestFor(st);
+  const WindowTable table = windowTableOf(st);
+  // From the first session's resume point, when it lies before its window.
+  const int64_t first = sessions.front();
+  ResumeIndex::Point from;
+  if (!st.resume.pointFor(first, from) || from.line > exportWindow(table, first).skipCount()) {
+    from = {};
+  }
+  reader.srcFile.seek(from.offset);
+  SessionCursor cursor(reader, stops, SessionCursor::linesBackFor(table.lineOffset),
+                       std::max<int64_t>(from.line, 1));
+  FirstMatchSink sink(reader, test);
+  for (const int64_t k : sessions) {
+    const LineRange w = exportWindow(table, k);
+    const int64_t skip = w.skipCount();
+    cursor.goTo(skip <= 0 ? 1 : skip + 1);
+    const int64_t notOurs = k < table.sessions ? table.starts[k + 1] : 0;
+    sink.restart(cursor.nextLine(), notOurs);
+    if (w.readCount() > 0 && !sink.complete()) {
+      const BodyEnd end =
+          cursor.readBody(w.readCount(), sink, BodyRuns::kNone, PastEnd::kEmptyLines);
+      if (end == BodyEnd::kStopLine && cursor.nextLine() - 1 != notOurs) {
+        KeptLine trailer = cursor.lastLine();
+        makeKeptTrailer(reader, trailer, stops);
+        sink.trailer(trailer, cursor.nextLine() - 1);
+      }
+    }
+    take(k, sink.lines());
+  }
+}
+
+void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
+  openSource(st);
+  const FileIdentity start = st.srcFile.identity();
+  firstMatches(st, st, q, sessions, take);
+  requireSourceUnchanged(st, start);
+  st.srcFile.close();
+}
 
 FindStamp findStamp(const WorkingState& st, const Query& q) {
   return {st.scannedPath, st.scannedFile, st.sessTotal, st.lineEnd,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,20 @@ std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, 
 // table.
 bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
                              const std::function<void()>& onePass);
+
+// For each session of `sessions` (numbers of the table in order, each one
+// that holds `q`), calls take(k, lines): lines[i] is the line number of the
+// first line that holds q.containing[i] among those the find tests for k
+// (its body, then its trailer line). Reads only as far into each session as
+// its last term's first line. Throws IoError; a source that changed fails.
+void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take);
+// The same read by `reader` (st's source open on its srcFile, as a worker
+// state's is), for a run of sessions of st's table, so that workers can
+// share the sessions found.
+void firstMatches(const WorkingState& st, WorkingState& reader, const Query& q,
+                  std::span<const int64_t> sessions,
+                  const std::function<void(int64_t, const std::vector<int64_t>&)>& take);
 
 // Shows session k (of the table) as "Let's go !" shows it, leaving the
 // go-to field as it is: a session a find found.

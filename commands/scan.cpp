@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "commands/byte_range.h"
 #include "commands/commands.h"
 #include "commands/follow.h"
 #include "commands/messages.h"
@@ -663,6 +664,125 @@ Look lookAgain(WorkingState& st, Window& win) {
 }
 
 void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+
+namespace {
+
+// Where the bytes of a range's sessions lie, found on the whole file.
+struct RangeBytes {
+  uint64_t from = 0, to = 0;  // the bytes read for the range
+  uint64_t first = 0;         // the start of the range's first line
+  int64_t linesBefore = 0;    // the lines of [from, first)
+  int64_t linesAfter = 0;     // the lines of [the first line at or after the end, to)
+  bool markAfter = false;     // a start-mark line follows the range, the last line of `to`
+};
+
+template <typename Mark>
+RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range, int64_t back) {
+  LineReader& in = st.srcFile;
+  const auto size = static_cast<uint64_t>(in.identity().size);
+  const auto lineAtOrAfter = [&](uint64_t at) {
+    if (at == 0) return uint64_t{0};
+    return at >= size || !seekLineStart(in, at) ? size : in.offset();
+  };
+  RangeBytes r;
+  r.first = lineAtOrAfter(std::min(range.start, size));
+  const uint64_t after = std::max(r.first, lineAtOrAfter(std::min(range.end, size)));
+  // On past the end to the next start-mark line, whose line ends the bytes:
+  // the window of the range's last session ends before it, as it does in
+  // the whole file.
+  in.seek(after);
+  {
+    int64_t markLine = 0;
+    uint64_t markStart = 0;
+    RunScan forward(st, mark, [&](int64_t line, uint64_t start) {
+      if (markLine == 0) {
+        markLine = line;
+        markStart = start;
+      }
+    });
+    constexpr uint64_t kStep = 16 << 10;
+    while (markLine == 0 && !atEnd(in)) forward.run(in.offset() + kStep);
+    r.to = size;
+    r.linesAfter = forward.lines();
+    if (markLine != 0) {
+      r.markAfter = true;
+      r.linesAfter = markLine;
+      in.seek(markStart);
+      discardLine(in);
+      r.to = in.offset();
+    }
+  }
+  // Back before the first line to a start-mark line (so that the range's
+  // first session is not taken for the file's first) and at least `back`
+  // lines (where a negative offset's windows begin), in pieces that double.
+  uint64_t from = r.first;
+  bool markBefore = false;
+  uint64_t piece = 64 << 10;
+  while (from > 0 && !(markBefore && r.linesBefore >= back)) {
+    const uint64_t low = from > piece ? from - piece : 0;
+    piece *= 2;
+    uint64_t start = 0;
+    if (low > 0) {
+      if (!seekLineStart(in, low, from)) continue;  // one line longer than the piece
+      start = in.offset();
+    } else {
+      in.seek(0);
+    }
+    int64_t markLine = 0;  // the last start-mark line of the piece
+    uint64_t markStart = 0;
+    RunScan before(st, mark, [&](int64_t line, uint64_t at) {
+      markLine = line;
+      markStart = at;
+    });
+    before.run(from);
+    if (markLine != 0) {
+      markBefore = true;
+      // From the last start-mark line on, when its lines are enough.
+      const int64_t fromMark = r.linesBefore + before.lines() - markLine + 1;
+      if (fromMark >= back) {
+        r.linesBefore = fromMark;
+        from = markStart;
+        break;
+      }
+    }
+    r.linesBefore += before.lines();
+    from = start;
+  }
+  r.from = from;
+  return r;
+}
+
+}  // namespace
+
+RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
+  RangeTable t;
+  if (win.fieldText(Field::startMark).empty()) {
+    scan(st, win);  // refused, as the scan refuses
+    return t;
+  }
+  const int64_t back = std::max(0, -win.offsetValue());
+  openSource(st);
+  st.srcFile.keepBytes(0, UINT64_MAX);
+  RangeBytes r;
+  if (st.marksAreRegex) {
+    const TermTest pattern(st.startMark, st.encoding, false, true);
+    r = rangeBytes(st, pattern, range, back);
+  } else {
+    const Finder mark(encoded(st, st.startMark), st.encoding);
+    r = rangeBytes(st, mark, range, back);
+  }
+  st.srcFile.close();
+  st.srcFile.keepBytes(r.from, r.to);
+  scan(st, win);
+  t.base = r.from;
+  t.linesBefore = r.linesBefore;
+  t.lines = std::max<int64_t>(0, st.lineEnd - 1 - r.linesBefore - r.linesAfter);
+  t.first = 1;
+  while (t.first <= st.sessTotal && st.sessStart[t.first] <= r.linesBefore) ++t.first;
+  t.last = st.sessTotal - (r.markAfter ? 1 : 0);
+  if (t.last < t.first) t.last = t.first - 1;
+  return t;
+}
 
 bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
                         uint64_t& linesBefore, int64_t& written,

@@ -85,6 +85,18 @@ void LineReader::attach(const LineReader& owner) {
   fd_ = owner.fd_;
   attached_ = true;
   stop_ = owner.stop_;
+  keptFrom_ = owner.keptFrom_;
+  keptTo_ = owner.keptTo_;
+}
+
+void LineReader::keepBytes(uint64_t from, uint64_t to) {
+  keptFrom_ = from;
+  keptTo_ = std::max(from, to);
+  pos_ = end_ = 0;
+  bufOffset_ = 0;
+  eof_ = false;
+  // The whole file is read on from the descriptor's own position.
+  if (fd_ >= 0 && !attached_) (void)::lseek(fd_, 0, SEEK_SET);
 }
 
 void LineReader::close() {
@@ -110,10 +122,20 @@ size_t LineReader::fill() {
   }
   if (end_ == buf_.size()) return 0;
   ssize_t n;
+  const bool part = keptFrom_ != 0 || keptTo_ != UINT64_MAX;
   do {
-    n = attached_ ? ::pread(fd_, buf_.data() + end_, buf_.size() - end_,
-                            static_cast<off_t>(bufOffset_ + end_))
-                  : ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (part) {
+      // Of the bytes kept, only those left before their end.
+      const uint64_t at = keptFrom_ + bufOffset_ + end_;
+      const size_t want =
+          at >= keptTo_ ? 0
+                        : static_cast<size_t>(std::min<uint64_t>(buf_.size() - end_, keptTo_ - at));
+      n = want == 0 ? 0 : ::pread(fd_, buf_.data() + end_, want, static_cast<off_t>(at));
+    } else {
+      n = attached_ ? ::pread(fd_, buf_.data() + end_, buf_.size() - end_,
+                              static_cast<off_t>(bufOffset_ + end_))
+                    : ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    }
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
   end_ += static_cast<size_t>(n);

@@ -102,7 +102,16 @@ class LineReader {
   // read): within the held bytes without a read, else by a seek.
   void seek(uint64_t offset);
 
-  // The identity of the open file; all zero when none is open.
+  // Reads only the bytes [from, to) of the file, as if they were all of it:
+  // offsets count from `from` and the file ends at `to` (or before, where
+  // it is shorter). Holds across open(); a reader attached to this one
+  // reads the same bytes. keepBytes(0, UINT64_MAX) reads the whole file.
+  void keepBytes(uint64_t from, uint64_t to);
+  // The first byte of the file the offsets count from.
+  uint64_t keptFrom() const { return keptFrom_; }
+  uint64_t keptTo() const { return keptTo_; }
+  // The identity of the open file, all of it, also while it reads a part
+  // (keepBytes); all zero when none is open.
   FileIdentity identity() const;
 
   // Calls `watcher` with the file offset reached after each block read,
@@ -134,6 +143,9 @@ class LineReader {
   bool eof_ = false;        // a read returned nothing since the last seek
   std::function<void(uint64_t)> watcher_;
   const std::atomic<bool>* stop_ = nullptr;
+  // keepBytes: the bytes read, as file offsets.
+  uint64_t keptFrom_ = 0;
+  uint64_t keptTo_ = UINT64_MAX;
 };
 
 }  // namespace sieve

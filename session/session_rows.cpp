@@ -36,6 +36,7 @@ class RowLines final : public SessionSink {
       first(lines.substr(0, end), start);
     }
     row_.lines += static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    end_ = start + lines.size();
     return ReadOn::kYes;
   }
   ReadOn line(const BodyLine& line) override {
@@ -47,9 +48,14 @@ class RowLines final : public SessionSink {
       }
     }
     ++row_.lines;
+    end_ = reader_.srcFile.offset();  // the line is read whole by now
     return ReadOn::kYes;
   }
   ReadOn pastEnd(int64_t) override { return ReadOn::kYes; }
+
+  // Where the lines counted end, from `start`, where the body begins.
+  void beginAt(uint64_t start) { end_ = start; }
+  uint64_t end() const { return end_; }
 
   // The first kRowTextLimit bytes of `line`'s text.
   std::string leading(const KeptLine& line) {
@@ -79,6 +85,7 @@ class RowLines final : public SessionSink {
 
   WorkingState& reader_;
   SessionRow& row_;
+  uint64_t end_ = 0;
 };
 
 // A cut text ends at a whole character.
@@ -120,6 +127,8 @@ SessionRow SessionRowReader::read(int64_t k) {
 
   if (!in.isOpen()) {
     in.open(st.srcPath);
+    // The bytes the table is of (a range's), as the commands' reader keeps.
+    in.keepBytes(st.srcFile.keptFrom(), st.srcFile.keptTo());
     resumable_ = st.resume.describes(st.srcPath, in);
   }
   ResumeIndex::Point from;  // the start of the file
@@ -129,7 +138,9 @@ SessionRow SessionRowReader::read(int64_t k) {
   in.seek(from.offset);
   SessionCursor cursor(reader_, stops_, 0, from.line);
   cursor.goTo(std::max<int64_t>(skip + 1, 1));
+  row.offset = in.offset();
   RowLines lines(reader_, row);
+  lines.beginAt(row.offset);
   if (cursor.readBody(w.readCount(), lines, BodyRuns::kPlain, PastEnd::kEmptyLines) ==
       BodyEnd::kStopLine) {
     row.stopped = true;
@@ -137,6 +148,7 @@ SessionRow SessionRowReader::read(int64_t k) {
     makeKeptTrailer(reader_, trailer, stops_);
     row.trailer = lines.leading(trailer);
   }
+  row.bytes = lines.end() - row.offset;
   endAtCharacter(row.text, st.encoding);
   endAtCharacter(row.trailer, st.encoding);
   return row;

@@ -33,6 +33,11 @@ struct SessionRow {
   // The lines the display shows before the trailer; lines past the end of
   // the source are not counted.
   int64_t lines = 0;
+  // Where the first shown line starts in the source, and the bytes of the
+  // lines counted in `lines` (their endings included, the trailer's line
+  // not).
+  uint64_t offset = 0;
+  uint64_t bytes = 0;
 
   bool operator==(const SessionRow&) const = default;
 };

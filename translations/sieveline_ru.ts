@@ -626,6 +626,74 @@ output_encoding) не задают иного. С --line-ends source кажда�
 </translation>
     </message>
     <message>
+        <source>write the rows as text (the default), or for programs as
+                      tsv, csv or jsonl (UTF-8, a header row or a
+                      begin and an end object)</source>
+        <translation>строки текстом (по умолчанию) или для программ:
+                      tsv, csv или jsonl (UTF-8, со строкой заголовка
+                      или объектами begin и end)</translation>
+    </message>
+    <message>
+        <source>--format: &apos;%1&apos; is none of text, tsv, csv, jsonl</source>
+        <translation>--format: «%1» — не text, tsv, csv и не jsonl</translation>
+    </message>
+    <message>
+        <source>--count and --format: give one of them</source>
+        <translation>--count и --format: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>only the sessions whose start-mark line begins in bytes
+                      START to END - 1 of FILE (END empty: to its end),
+                      numbered from the range&apos;s first</source>
+        <translation>только сеансы, чья строка метки начала начинается в байтах
+                      от START до END - 1 файла FILE (END пусто: до конца),
+                      с номерами от первого в диапазоне</translation>
+    </message>
+    <message>
+        <source>--range: &apos;%1&apos; is no range of bytes such as 0:1048576</source>
+        <translation>--range: «%1» — не диапазон байтов вида 0:1048576</translation>
+    </message>
+    <message>
+        <source>--range and --sessions: give one of them</source>
+        <translation>--range и --sessions: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--range and --each: give one of them</source>
+        <translation>--range и --each: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--range: &apos;%1&apos; is compressed, and a range counts the bytes of a file as it stands</source>
+        <translation>--range: «%1» сжат, а диапазон считает байты файла как они есть</translation>
+    </message>
+    <message>
+        <source>only the first of the sessions whose text is the same in
+                      any case, with yo as ye and runs of spaces as one</source>
+        <translation>только первый из сеансов с одинаковым текстом в любом
+                      регистре, с ё как е и пробелами подряд как одним</translation>
+    </message>
+    <message>
+        <source>list the repeated sessions instead: each first session
+                      and the numbers of the ones that repeat it</source>
+        <translation>вместо строк — повторы сеансов: каждый первый сеанс
+                      и номера сеансов, что его повторяют</translation>
+    </message>
+    <message>
+        <source>--repeats and --unique: give one of them</source>
+        <translation>--repeats и --unique: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--repeats and --format: give one of them</source>
+        <translation>--repeats и --format: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>--unique goes with neither --sessions nor --each</source>
+        <translation>--unique не сочетается ни с --sessions, ни с --each</translation>
+    </message>
+    <message>
+        <source>%1 repeated sessions left out</source>
+        <translation>пропущено повторов сеансов: %1</translation>
+    </message>
+    <message>
         <source>each word of a TERM matches its every form as a whole
                       word, in any case (Russian; see below)</source>
         <translation>каждое слово TERM совпадает с любой своей формой как

@@ -58,7 +58,7 @@ has() {
 
 expect export sieveline-cli ex
 expect $'clean\nexport\nfind\nlist\npresets\nscan\nshow' sieveline-cli ''
-expect $'--utf8' sieveline-cli list --u
+expect $'--unique\n--utf8' sieveline-cli list --u
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
 # Each command's own options, from its own --help.
@@ -78,6 +78,12 @@ expect $'bdir' sieveline-cli clean --out-dir=b
 expect '' sieveline-cli export --start ''
 expect '--threads' sieveline-cli clean --th
 expect '' sieveline-cli scan --threads ''
+expect $'text\ntsv' sieveline-cli list --format t
+expect $'--follow\n--format\n--forms' sieveline-cli find --fo
+expect $'--range' sieveline-cli export --ra
+expect $'--repeats' sieveline-cli list --re
+expect $'--unique' sieveline-cli export --un
+expect '' sieveline-cli list --range ''
 expect '' sieveline-cli export --sessions ''
 expect '--sessions' sieveline-cli export --sess
 expect $'a.txt\nadir' sieveline-cli export --presets a

@@ -59,6 +59,45 @@ TEST(LineReader, FillKeepsTheUnconsumedBytesAndReadsAfterThem) {
   EXPECT_EQ(r.path(), dir.file("in.txt"));
 }
 
+// A part of the file read as if it were all of it: offsets from its first
+// byte, the end at its last; across a reopen, in a reader attached, and
+// the whole file again once asked.
+TEST(LineReader, KeptBytesReadAsTheWholeFile) {
+  TempDir dir;
+  const std::string path = dir.write("in.txt", "0123456789abcdef");
+  LineReader r(4);
+  r.open(path);
+  r.keepBytes(3, 9);
+  EXPECT_EQ(r.keptFrom(), 3u);
+  EXPECT_EQ(r.fill(), 4u);
+  EXPECT_EQ(r.buffered(), "3456");
+  r.consume(4);
+  EXPECT_EQ(r.offset(), 4u);
+  EXPECT_EQ(r.fill(), 2u);
+  EXPECT_EQ(r.buffered(), "78");
+  EXPECT_EQ(r.fill(), 0u);
+  EXPECT_TRUE(r.atFileEnd());
+  r.seek(1);
+  r.fill();
+  EXPECT_EQ(r.buffered(), "4567");
+  EXPECT_EQ(r.identity().size, 16) << "the identity is the whole file's";
+  LineReader worker(8);
+  worker.attach(r);
+  worker.seek(2);
+  worker.fill();
+  EXPECT_EQ(worker.buffered(), "5678");
+  r.close();
+  r.open(path);
+  r.fill();
+  EXPECT_EQ(r.buffered(), "3456");
+  r.keepBytes(0, UINT64_MAX);
+  r.fill();
+  EXPECT_EQ(r.buffered(), "0123");
+  r.consume(4);
+  r.fill();
+  EXPECT_EQ(r.buffered(), "4567");
+}
+
 // What the reader knows of the open file: its identity, the same as that of
 // its path, and all zero once it is closed.
 TEST(LineReader, IdentityOfTheOpenFile) {

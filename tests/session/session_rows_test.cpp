@@ -119,12 +119,15 @@ TEST(SessionRows, ADateLineOrEndMarkGivesTheTrailerAndEndsTheLength) {
   h.scan("#S", "ends");
   LineReader in;
   const SessionRow a = readSessionRow(h.st, 1);
-  EXPECT_EQ(a, (SessionRow{1, 1, "#S a", "12 \xEC\xE0\xF0\xF2\xE0", true, 2}));
+  // The offset of the first shown line, and the bytes of the lines counted
+  // (CR LF ended), the trailer's line not among them.
+  const uint64_t date = kDateLine.size() + 2;
+  EXPECT_EQ(a, (SessionRow{1, 1, "#S a", "12 \xEC\xE0\xF0\xF2\xE0", true, 2, 0, 6 + 5}));
   // The end mark's line: the trailer is emptied, as the display empties it.
   const SessionRow b = readSessionRow(h.st, 2);
-  EXPECT_EQ(b, (SessionRow{2, 5, "#S b", "", true, 2}));
+  EXPECT_EQ(b, (SessionRow{2, 5, "#S b", "", true, 2, 6 + 5 + date + 8, 6 + 5}));
   const SessionRow c = readSessionRow(h.st, 3);
-  EXPECT_EQ(c, (SessionRow{3, 8, "#S c", "", false, 2}));
+  EXPECT_EQ(c, (SessionRow{3, 8, "#S c", "", false, 2, 6 + 5 + date + 8 + 6 + 5 + 17, 6 + 7}));
 }
 
 TEST(SessionRows, AUtf8SourcesByteOrderMarkIsNotShown) {

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text/normal_text.h"
+
+#include "text/case_table.h"
+#include "text/utf8.h"
+
+namespace sieve {
+namespace {
+
+constexpr char32_t kYo = 0x451, kYe = 0x435;
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+NormalText::NormalText(Encoding e) : encoding_(e) {
+  if (e == Encoding::kUtf8) return;
+  const CaseTable& t = caseTable(e);
+  for (unsigned b = 0; b < 256; ++b) byteOf_[b] = t.small[b];
+  // ё and Ё as е, where the encoding has them.
+  const std::optional<std::string> yo = encode("ё", e), yoCapital = encode("Ё", e),
+                                   ye = encode("е", e);
+  if (ye && ye->size() == 1) {
+    const auto to = static_cast<unsigned char>((*ye)[0]);
+    if (yo && yo->size() == 1) byteOf_[static_cast<unsigned char>((*yo)[0])] = to;
+    if (yoCapital && yoCapital->size() == 1) {
+      byteOf_[static_cast<unsigned char>((*yoCapital)[0])] = to;
+    }
+  }
+}
+
+void NormalText::character(std::string_view bytes, std::string& out) {
+  const bool space = bytes.size() == 1 && (bytes[0] == ' ' || bytes[0] == '\t');
+  if (space) {
+    if (!inSpaces_) out += ' ';
+    inSpaces_ = true;
+    return;
+  }
+  inSpaces_ = false;
+  const utf8::Step s = utf8::step(utf8::bytes(bytes), bytes.size());
+  if (s.kind != utf8::Step::Kind::kChar || bytes.size() == 1) {
+    // ASCII, or bytes that are no character: as they stand, ASCII made small.
+    for (const char c : bytes) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return;
+  }
+  const auto* p = utf8::bytes(bytes);
+  char32_t c = 0;
+  if (s.length == 2) c = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+  if (s.length == 3) c = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+  if (s.length == 4) {
+    c = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+  }
+  c = smallLetterOf(c);
+  if (c == kYo) c = kYe;
+  appendUtf8(c, out);
+}
+
+void NormalText::feed(std::string_view piece, std::string& out) {
+  if (encoding_ != Encoding::kUtf8) {
+    // Written in place: at most a byte for each byte.
+    const size_t at = out.size();
+    out.resize(at + piece.size());
+    char* w = out.data() + at;
+    for (const char ch : piece) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b == ' ' || b == '\t') {
+        if (!inSpaces_) *w++ = ' ';
+        inSpaces_ = true;
+        continue;
+      }
+      inSpaces_ = false;
+      *w++ = static_cast<char>(byteOf_[b]);
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+    return;
+  }
+  std::string joined;
+  if (!held_.empty()) {
+    joined = held_ + std::string(piece);
+    held_.clear();
+    piece = joined;
+  }
+  const auto* p = utf8::bytes(piece);
+  for (size_t i = 0; i < piece.size();) {
+    if (p[i] < 0x80) {
+      character(piece.substr(i, 1), out);
+      ++i;
+      continue;
+    }
+    const utf8::Step s = utf8::step(p + i, piece.size() - i);
+    if (s.kind == utf8::Step::Kind::kCut) {
+      held_.assign(piece.substr(i));
+      return;
+    }
+    character(piece.substr(i, s.length), out);
+    i += s.length;
+  }
+}
+
+void NormalText::endLine(std::string& out) {
+  out.append(held_);
+  held_.clear();
+  inSpaces_ = false;
+  out += '\n';
+}
+
+void NormalText::lines(std::string_view run, std::string& out) {
+  while (!run.empty()) {
+    const size_t lf = run.find('\n');
+    std::string_view text = run.substr(0, lf);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    feed(text, out);
+    endLine(out);
+    run.remove_prefix(lf == std::string_view::npos ? run.size() : lf + 1);
+  }
+}
+
+}  // namespace sieve
