@@ -11,11 +11,11 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "io/env.h"
 #include "io/error.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/output_form.h"
-#include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "session/worker_state.h"
 #include "text/finder.h"
@@ -163,9 +163,6 @@ void takeCount(WorkingState& st, int64_t lines, uint64_t lastStart) {
   }
 }
 
-std::atomic<size_t> countHeldForTests{0};
-std::atomic<size_t> countFailingForTests{SIZE_MAX};
-
 // The count's failure, the first in the file's order: it comes before
 // anything the copy met, as when the count ran first.
 struct CountFailed {
@@ -237,8 +234,7 @@ class CountBeside {
   // Claims the next part and counts it; false when none is left that the
   // count needs, or the count may not begin yet.
   bool countNext(LineReader& in) {
-    if (copied_.load(std::memory_order_acquire) <
-        countHeldForTests.load(std::memory_order_relaxed)) {
+    if (copied_.load(std::memory_order_acquire) < env().countAfterCopiedParts()) {
       return false;
     }
     if (next_.load(std::memory_order_relaxed) >= parts_.count) return false;
@@ -252,7 +248,7 @@ class CountBeside {
   void count(LineReader& in, size_t part) {
     Counted& c = counted_[part];
     try {
-      if (part == countFailingForTests.load(std::memory_order_relaxed)) {
+      if (env().countPartFails(part)) {
         throw IoError(ioCodeFromErrno(EIO), in.path());
       }
       c.end = countPart(in, parts_, part);
@@ -457,11 +453,6 @@ class SharedPasses {
 
 }  // namespace
 
-void holdCleanedCopyCountForTests(size_t copiedParts, size_t failingPart) {
-  countHeldForTests.store(copiedParts, std::memory_order_relaxed);
-  countFailingForTests.store(failingPart, std::memory_order_relaxed);
-}
-
 namespace {
 
 // The counting pass: lineEnd, and the last line in curLine. `shared` goes
@@ -485,7 +476,7 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
 // Whether the copy may pass over runs of whole lines: only the text to find
 // decides.
 bool copiesRuns(const Criteria& drop) {
-  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && runsOfLinesAllowed();
+  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && env().runsOfLines();
 }
 
 // The copying pass on the calling thread, into bakFile, with srcFile open

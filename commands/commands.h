@@ -73,13 +73,6 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
 // "Save to file *_bak.txt" (cleaned_copy.cpp): the source without the
 // chosen lines into BASE_bak.txt in workDir.
 void writeCleanedCopy(WorkingState& st, Window& win);
-// For tests: from now on, where the cleaned copy counts the lines beside the
-// copy (its output a file, shared among workers), no worker begins a part of
-// the count before the copy has written `copiedParts` of its parts (SIZE_MAX:
-// the calling thread counts it all after the copy), and reading the count's
-// part `failingPart` fails as on a failing disk (SIZE_MAX: none). (0,
-// SIZE_MAX) goes back to the usual.
-void holdCleanedCopyCountForTests(size_t copiedParts, size_t failingPart = SIZE_MAX);
 
 // The criteria of the cleaned copy, in the order the window shows them.
 enum class Criterion { deleteText, dropEmpty, dropBlank };

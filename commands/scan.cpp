@@ -9,9 +9,9 @@
 #include "commands/messages.h"
 #include "commands/scan_export.h"
 #include "commands/scan_find.h"
+#include "io/env.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
-#include "session/runs_of_lines.h"
 #include "session/shared_work.h"
 #include "session/source.h"
 #include "session/worker_state.h"
@@ -489,7 +489,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.nextSlot = 1;
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
-  const bool runs = inRuns(mark) && runsOfLinesAllowed();
+  const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
   bool shared = false;

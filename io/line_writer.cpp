@@ -9,10 +9,6 @@
 
 namespace sieve {
 
-void LineWriter::nameTemporariesForTests(bool named) {
-  ReplacingFile::nameTemporariesForTests(named);
-}
-
 UnconvertibleOutput::UnconvertibleOutput(std::string path, uint64_t line, std::string wording,
                                          std::vector<std::string> values)
     : IoError(io_code::kUnconvertibleOutput, std::move(path), wording,

@@ -167,10 +167,6 @@ class LineWriter {
   const std::string& temporaryPath() const { return file_.temporaryPath(); }
   // The bytes taken that still wait in the buffer; for tests.
   size_t pendingBytes() const { return pending_; }
-  // For tests: from the next open on, every writer makes a named temporary
-  // file, as where the file system makes no unnamed one (true), or tries an
-  // unnamed one first again (false).
-  static void nameTemporariesForTests(bool named);
   // For tests: from the next open on, the file holds at most `bytes`; a
   // write past them fails as on a full disk.
   void limitSizeForTests(uint64_t bytes) { file_.limitSizeForTests(bytes); }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "io/env.h"
 #include "io/error.h"
 #include "io/temp_files.h"
 
@@ -118,11 +119,7 @@ int nameUnnamed(int fd, std::string& pattern, int& slot) {
   return EEXIST;
 }
 
-std::atomic<bool> namedForTests{false};
-
 }  // namespace
-
-void ReplacingFile::nameTemporariesForTests(bool named) { namedForTests.store(named); }
 
 void ReplacingFile::discard() noexcept {
   if (fd_ < 0) return;
@@ -174,10 +171,10 @@ void ReplacingFile::open(const std::string& path, const FileIdentity* source) {
   // First a file without a name, which no end of the process can leave
   // behind; it gets a name only when complete (commit). Where the folder's
   // file system makes none, a named temporary file, removed on failures and
-  // by the signals the process handles.
-  int fd = namedForTests.load() ? -1
-                                : ::open(folder.empty() ? "." : folder.c_str(),
-                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // by the signals the process handles (and where the Env asks for one).
+  int fd = env().namesTemporaries() ? -1
+                                    : ::open(folder.empty() ? "." : folder.c_str(),
+                                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     fd_ = fd;
     pattern_ = std::move(temp);

@@ -59,10 +59,6 @@ class ReplacingFile {
   // The named temporary file while one is open (empty while the file has
   // no name); for tests.
   const std::string& temporaryPath() const { return temp_; }
-  // For tests: from the next open on, every file is first a named temporary
-  // file, as where the file system makes no unnamed one (true), or tries an
-  // unnamed one first again (false).
-  static void nameTemporariesForTests(bool named);
   // For tests: from the next open on, the file holds at most `bytes`; a
   // write past them fails as on a full disk.
   void limitSizeForTests(uint64_t bytes) { limit_ = bytes; }

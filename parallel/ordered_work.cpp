@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parallel/ordered_work.h"
 
+#include "io/env.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 
 namespace sieve {
-namespace {
-
-std::atomic<uint64_t> partsForTests{0};
-std::atomic<int> threadsForTests{-1};
-
-}  // namespace
+namespace {}  // namespace
 
 unsigned processorsAvailable() {
   cpu_set_t set;
@@ -24,22 +21,9 @@ unsigned processorsAvailable() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void limitThreadsForTests(int threads) {
-  threadsForTests.store(threads, std::memory_order_relaxed);
-}
-
-bool threadAllowed() {
-  int left = threadsForTests.load(std::memory_order_relaxed);
-  while (left > 0 && !threadsForTests.compare_exchange_weak(left, left - 1)) {
-  }
-  return left != 0;
-}
-
-void usePartsOfForTests(uint64_t bytes) { partsForTests.store(bytes, std::memory_order_relaxed); }
-
 uint64_t partBytes(uint64_t size, unsigned workers, uint64_t most) {
   if (workers <= 1 || size == 0) return 0;
-  if (const uint64_t forced = partsForTests.load(std::memory_order_relaxed)) return forced;
+  if (const uint64_t fixed = env().fixedPartBytes()) return fixed;
   // Several parts a worker, so that workers that finish early take more and
   // all end near the same time; parts large enough that starting one costs
   // nothing next to reading it.

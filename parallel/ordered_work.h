@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/env.h"
 #include "io/invariant.h"
 #include "io/line_writer.h"
 
@@ -26,16 +27,11 @@ namespace sieve {
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned processorsAvailable();
 
-// For tests: from now on the commands cut a file into parts of about
-// `bytes` bytes (a range of bytes, or a group of sessions whose source spans
-// about that many) and share them out whenever more than one worker is
-// asked for, however small the file; 0 goes back to the sizes for speed.
-void usePartsOfForTests(uint64_t bytes);
-
 // The size of the parts a file of `size` bytes is cut into for `workers`
 // workers, at most `most` bytes, or 0 when the file is better read by one
 // thread: one worker, a size that reads 0 (a file of /proc, whose content
-// shows only as it is read), or a file too small to be worth it.
+// shows only as it is read), or a file too small to be worth it. An Env's
+// fixedPartBytes, when not 0, is the size instead, however small the file.
 uint64_t partBytes(uint64_t size, unsigned workers, uint64_t most = uint64_t{8} << 20);
 
 // The largest part of a command whose workers make output (the export, the
@@ -78,13 +74,6 @@ void sendBlocksTo(LineWriter& writer, Out& out) {
     out.put(std::move(full), n);
   });
 }
-
-// For tests: from now on only `threads` more worker threads can be made, as
-// if the system refused the ones after; -1 lifts the limit.
-void limitThreadsForTests(int threads);
-// Whether one more worker thread may be made: false once the threads left
-// by limitThreadsForTests are used up.
-bool threadAllowed();
 
 // Thrown by OrderedWork::run when no worker thread can be made (the system
 // refuses them), before any task is begun: the command does its work on the
@@ -198,7 +187,7 @@ class OrderedWork {
     threads_.reserve(threads);
     try {
       for (size_t i = 0; i < threads; ++i) {
-        if (!threadAllowed()) {
+        if (!env().threadAllowed()) {
           throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
         threads_.emplace_back(

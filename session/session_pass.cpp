@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "io/byte_scan.h"
+#include "io/env.h"
 #include "io/invariant.h"
-#include "session/runs_of_lines.h"
 #include "session/source.h"
 
 namespace sieve {
@@ -14,7 +14,7 @@ SessionCursor::SessionCursor(WorkingState& ws, const StopTest& stops, int64_t li
                              int64_t firstLine)
     : ws_(ws),
       stops_(stops),
-      runsAllowed_(stops.plainInRuns() && runsOfLinesAllowed()),
+      runsAllowed_(stops.plainInRuns() && env().runsOfLines()),
       linesBack_(std::clamp<int64_t>(linesBack, 0, kRing)),
       next_(firstLine),
       heldFrom_(firstLine) {}

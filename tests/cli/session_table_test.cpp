@@ -9,6 +9,7 @@
 #include "cli/session_list.h"
 #include "parallel/ordered_work.h"
 #include "session/state.h"
+#include "tests/test_env.h"
 
 namespace sieve::cli {
 namespace {
@@ -39,9 +40,9 @@ TEST(CliSessionTable, TheRowsAreTheSameHoweverTheyAreFormatted) {
   EXPECT_EQ(printed(st), expected);
   st.workers = 7;
   EXPECT_EQ(printed(st), expected);
-  limitThreadsForTests(0);
+  sieve::testing::limitThreads(0);
   EXPECT_EQ(printed(st), expected) << "no worker thread";
-  limitThreadsForTests(-1);
+  sieve::testing::limitThreads(-1);
 
   st.sessTotal = 0;
   EXPECT_EQ(printed(st), "sessions: 0\nlines: 300013\nencoding: UTF-8\n");

@@ -10,6 +10,7 @@
 #include "io/error.h"
 #include "parallel/ordered_work.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -72,7 +73,7 @@ struct Case {
 
 class Cancel : public ::testing::TestWithParam<Case> {
  protected:
-  void TearDown() override { usePartsOfForTests(0); }
+  void TearDown() override { sieve::testing::usePartsOf(0); }
 };
 
 TEST_P(Cancel, StopsAndLeavesNothingBehind) {
@@ -80,7 +81,7 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   Harness h(512);  // many blocks
   h.sourceLines(digestLines(3000), "digest.txt");
   h.st.workers = c.workers;
-  if (c.workers > 1) usePartsOfForTests(8192);
+  if (c.workers > 1) sieve::testing::usePartsOf(8192);
   h.scan("#S");
   ASSERT_EQ(h.st.sessTotal, 3000);
   // An export made before, which a cancelled one must leave as it is.

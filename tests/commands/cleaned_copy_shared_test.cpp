@@ -18,6 +18,7 @@
 #include "io/line_writer.h"
 #include "parallel/ordered_work.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -55,14 +56,14 @@ std::string digest() {
 class SharedCopy {
  public:
   explicit SharedCopy(size_t copiedParts = 0, size_t failingPart = SIZE_MAX) {
-    usePartsOfForTests(kPart);
-    holdCleanedCopyCountForTests(copiedParts, failingPart);
-    LineWriter::nameTemporariesForTests(true);
+    sieve::testing::usePartsOf(kPart);
+    sieve::testing::holdCleanedCopyCount(copiedParts, failingPart);
+    sieve::testing::nameTemporaries(true);
   }
   ~SharedCopy() {
-    usePartsOfForTests(0);
-    holdCleanedCopyCountForTests(0, SIZE_MAX);
-    LineWriter::nameTemporariesForTests(false);
+    sieve::testing::usePartsOf(0);
+    sieve::testing::holdCleanedCopyCount(0, SIZE_MAX);
+    sieve::testing::nameTemporaries(false);
   }
   SharedCopy(const SharedCopy&) = delete;
   SharedCopy& operator=(const SharedCopy&) = delete;
@@ -270,12 +271,12 @@ TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
   const CopyRun reference = oneThreadRun(source, {"DROP"});
   {
     SharedCopy shared;
-    limitThreadsForTests(0);
+    sieve::testing::limitThreads(0);
     Harness h;
     h.source(source);
     h.st.workers = 3;
     const CopyRun got = cleanedRun(h, h.win, {"DROP"});
-    limitThreadsForTests(-1);
+    sieve::testing::limitThreads(-1);
     EXPECT_EQ(got.file, reference.file);
     EXPECT_EQ(got.titles, reference.titles);
     EXPECT_EQ(got.lineEnd, reference.lineEnd);
@@ -283,7 +284,7 @@ TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
   }
   {
     SharedCopy shared;
-    limitThreadsForTests(0);
+    sieve::testing::limitThreads(0);
     Harness h;
     h.source(source);
     h.st.workers = 3;
@@ -291,7 +292,7 @@ TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
     std::atomic<bool> stop{true};  // the count's first read is cancelled
     h.st.srcFile.stopWhen(&stop);
     EXPECT_THROW(cleanedRun(h, h.win, {"DROP"}), Cancelled);
-    limitThreadsForTests(-1);
+    sieve::testing::limitThreads(-1);
     EXPECT_FALSE(h.st.bakFile.isOpen());
     EXPECT_TRUE(h.st.bakPath.empty());
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), "the copy before\r\n");

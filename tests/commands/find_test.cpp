@@ -16,6 +16,7 @@
 #include "io/error.h"
 #include "parallel/ordered_work.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -40,7 +41,7 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
     for (const bool scannedBefore : {false, true}) {
       SCOPED_TRACE(::testing::Message()
                    << workers << " workers, scanned before: " << scannedBefore);
-      usePartsOfForTests(4096);  // parts small enough for every worker to have some
+      sieve::testing::usePartsOf(4096);  // parts small enough for every worker to have some
       Harness h;
       h.sourceLines(lines);
       h.st.workers = workers;
@@ -64,7 +65,7 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
         EXPECT_EQ(e.code(), io_code::kSourceChanged);
         EXPECT_EQ(e.path(), h.st.srcPath);
       }
-      usePartsOfForTests(0);
+      sieve::testing::usePartsOf(0);
     }
   }
 }

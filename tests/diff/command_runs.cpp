@@ -10,9 +10,9 @@
 #include "commands/scan_export.h"
 #include "io/error.h"
 #include "parallel/ordered_work.h"
-#include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve::testing {
 namespace {
@@ -22,12 +22,12 @@ namespace {
 class PathSwitches {
  public:
   explicit PathSwitches(const ReadingPath& path) : off_(!path.runs) {
-    if (off_) useRunsOfLinesForTests(false);
-    usePartsOfForTests(path.partBytes);
+    if (off_) sieve::testing::useRunsOfLines(false);
+    sieve::testing::usePartsOf(path.partBytes);
   }
   ~PathSwitches() {
-    if (off_) useRunsOfLinesForTests(true);
-    usePartsOfForTests(0);
+    if (off_) sieve::testing::useRunsOfLines(true);
+    sieve::testing::usePartsOf(0);
   }
 
  private:

@@ -24,6 +24,7 @@
 #include "session/source.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 #include "text/session_end.h"
 
 namespace sieve {
@@ -203,7 +204,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
                        std::to_string(sc.offset) + ", " + r.name + ", workers " +
                        std::to_string(workers));
           RunsOff off(!r.runs);
-          usePartsOfForTests(workers > 1 ? 97 : 0);
+          sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
           Harness h(r.buffer);
           h.st.keptLineLimit = r.keptLimit;
           h.st.workers = workers;
@@ -226,7 +227,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             someFound[i] |= !expected[i].empty();
             someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
           }
-          usePartsOfForTests(0);
+          sieve::testing::usePartsOf(0);
         }
       }
       // With no table yet, the scan and the find are one pass: the parts
@@ -234,7 +235,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
       for (const auto& [workers, part] : {std::pair{3u, 1024u}, std::pair{16u, 97u}}) {
         SCOPED_TRACE(std::string(encodingName(e)) + ", end '" + sc.endMark + "', offset " +
                      std::to_string(sc.offset) + ", one pass, workers " + std::to_string(workers));
-        usePartsOfForTests(part);
+        sieve::testing::usePartsOf(part);
         for (size_t i = 0; i < all.size(); ++i) {
           Harness h;
           h.st.workers = workers;
@@ -250,7 +251,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
           EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
           EXPECT_EQ(found.total, h.st.sessTotal);
         }
-        usePartsOfForTests(0);
+        sieve::testing::usePartsOf(0);
       }
     }
   }
@@ -270,7 +271,7 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
     for (unsigned workers : {1u, 3u}) {
       SCOPED_TRACE("end '" + sc.endMark + "', offset " + std::to_string(sc.offset) + ", workers " +
                    std::to_string(workers));
-      usePartsOfForTests(workers > 1 ? 97 : 0);
+      sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
       Harness h;
       h.st.workers = workers;
       h.win.textEncoding = Encoding::kUtf8;
@@ -301,7 +302,7 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
       EXPECT_EQ(readFile(h.st.filPath), full);
       exportSelected(h.st, h.win, {});
       EXPECT_EQ(readFile(h.st.filPath), "");
-      usePartsOfForTests(0);
+      sieve::testing::usePartsOf(0);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "parallel/ordered_work.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 #include "text/matcher.h"
 #include "text/session_end.h"
 
@@ -65,7 +66,7 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
       for (unsigned workers : {1u, 3u, 16u}) {
         SCOPED_TRACE(std::string(encodingName(e)) + ", offset " + std::to_string(offset) +
                      ", workers " + std::to_string(workers));
-        usePartsOfForTests(workers > 1 ? 97 : 0);
+        sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
         Harness h;
         h.st.workers = workers;
         h.win.textEncoding = Encoding::kUtf8;
@@ -73,7 +74,7 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
         chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
         h.st.marksAreRegex = true;
         h.scan("^Начало выпуска \\d", "^Конец", offset);
-        usePartsOfForTests(0);
+        sieve::testing::usePartsOf(0);
 
         // The model: the lines the start pattern matches, and the export.
         size_t scanned = 0;
@@ -113,9 +114,9 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
           if (closes(decode(cur, e))) cur.clear();
           expected += "\r\n" + cur + "\r\n\r\n\r\n";
         }
-        usePartsOfForTests(workers > 1 ? 97 : 0);
+        sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
         exportSessions(h.st, h.win);
-        usePartsOfForTests(0);
+        sieve::testing::usePartsOf(0);
         const std::string written = readFile(h.st.filPath);
         EXPECT_EQ(written, expected);
         if (firstExport.empty()) firstExport = written;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "io/line_reader.h"
-#include "session/runs_of_lines.h"
 #include "session/state.h"
+#include "tests/test_env.h"
 
 namespace sieve::testing {
 
@@ -42,10 +42,10 @@ inline constexpr ReadingPath kPaths[] = {
 class RunsOff {
  public:
   explicit RunsOff(bool off) : off_(off) {
-    if (off_) useRunsOfLinesForTests(false);
+    if (off_) sieve::testing::useRunsOfLines(false);
   }
   ~RunsOff() {
-    if (off_) useRunsOfLinesForTests(true);
+    if (off_) sieve::testing::useRunsOfLines(true);
   }
   RunsOff(const RunsOff&) = delete;
   RunsOff& operator=(const RunsOff&) = delete;

@@ -19,6 +19,7 @@
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -313,14 +314,14 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
     const std::string after = testing::generate(rng, 150 + 20 * round, false);
     std::string exported[2];
     for (const unsigned workers : {1u, 3u}) {
-      usePartsOfForTests(workers == 1 ? 0 : 40);
+      sieve::testing::usePartsOf(workers == 1 ? 0 : 40);
       testing::Harness h;
       h.st.workers = workers;
       h.source(before);
       h.scan("#S", "END", -2);
       h.rewriteUnnoticed(after);  // the same file, other contents: the table is stale
       exportSessions(h.st, h.win);
-      usePartsOfForTests(0);
+      sieve::testing::usePartsOf(0);
       exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.filPath);
     }
     EXPECT_EQ(exported[1], exported[0]) << "round " << round;
@@ -331,12 +332,12 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
 // read on one thread however many workers are asked for, and its lines are
 // all found.
 TEST(ThreadsDifferential, AFileOfSizeZeroIsReadAsItComes) {
-  usePartsOfForTests(1);
+  sieve::testing::usePartsOf(1);
   testing::Harness h;
   h.st.workers = 4;
   h.st.srcPath = "/proc/self/mountinfo";
   h.scan("/");
-  usePartsOfForTests(0);
+  sieve::testing::usePartsOf(0);
   EXPECT_GT(h.st.lineEnd, 1);
   EXPECT_GT(h.st.sessTotal, 0);
   EXPECT_EQ(h.st.sessTotal, h.st.lineEnd - 1) << "every line of mountinfo holds a /";
@@ -359,16 +360,16 @@ TEST(ThreadsDifferential, ThreadsTheSystemRefuses) {
   const Result exportReference = testing::scanThenExport(one, source, s, onePass);
   const Result chosenReference = testing::scanThenExport(one, source, s, onePass, &query);
   for (int left = 0; left <= 16; ++left) {
-    limitThreadsForTests(left);
+    sieve::testing::limitThreads(left);
     const ReadingPath path{"shared", true, LineReader::kBlockSize, kKeptLineLimit, 3, 11};
     const std::vector<Result> got = runAll(path, source, s);
-    limitThreadsForTests(left);
+    sieve::testing::limitThreads(left);
     const Result exported = testing::scanThenExport(path, source, s, onePass);
     EXPECT_EQ(onePass, left > 0) << left << " threads left";
-    limitThreadsForTests(left);
+    sieve::testing::limitThreads(left);
     const Result chosen = testing::scanThenExport(path, source, s, onePass, &query);
     EXPECT_EQ(onePass, left > 0) << left << " threads left, a query";
-    limitThreadsForTests(-1);
+    sieve::testing::limitThreads(-1);
     ASSERT_EQ(got.size(), reference.size());
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_EQ(got[i], reference[i]) << left << " threads left, command " << i;

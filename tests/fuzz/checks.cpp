@@ -24,6 +24,7 @@
 #include "session/state.h"
 #include "tests/fake_window.h"
 #include "tests/fuzz/models.h"
+#include "tests/test_env.h"
 #include "text/finder.h"
 #include "text/number.h"
 #include "text/session_end.h"
@@ -151,9 +152,9 @@ class Diff {
 // and the line count, and the copy's bytes.
 void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned workers,
                  uint64_t part) {
-  usePartsOfForTests(part);
+  sieve::testing::usePartsOf(part);
   struct Reset {
-    ~Reset() { usePartsOfForTests(0); }
+    ~Reset() { sieve::testing::usePartsOf(0); }
   } reset;
   WorkingState st(bufferSize);
   st.workers = workers;

@@ -25,6 +25,7 @@
 #include "io/line_writer.h"
 #include "io/temp_files.h"
 #include "tests/fixtures.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -64,8 +65,8 @@ constexpr TemporaryKind kKinds[] = {{"unnamed temporary file", false},
 // Sets the writers' kind of temporary file while it lives.
 class KindForTest {
  public:
-  explicit KindForTest(const TemporaryKind& k) { LineWriter::nameTemporariesForTests(k.named); }
-  ~KindForTest() { LineWriter::nameTemporariesForTests(false); }
+  explicit KindForTest(const TemporaryKind& k) { sieve::testing::nameTemporaries(k.named); }
+  ~KindForTest() { sieve::testing::nameTemporaries(false); }
 };
 
 mode_t modeOf(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "tests/fixtures.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -204,7 +205,7 @@ TEST(OrderedWork, SparesComeBackToTheWorkers) {
 
 TEST(OrderedWork, PartSizes) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
-  usePartsOfForTests(0);
+  sieve::testing::usePartsOf(0);
   EXPECT_EQ(partBytes(1000 * kMiB, 1), 0u) << "one worker reads as one thread";
   EXPECT_EQ(partBytes(0, 8), 0u) << "a size of 0 (a file of /proc) is read as it comes";
   EXPECT_EQ(partBytes(kMiB, 8), 0u) << "a small file is not worth sharing";
@@ -217,11 +218,11 @@ TEST(OrderedWork, PartSizes) {
   // Two tasks' output of a worker stay within 8 MiB.
   EXPECT_LE(2 * outputWaiting(kOutputPartMost), 8 * kMiB);
   EXPECT_GE(outputWaiting(kOutputPartMost), kOutputPartMost);
-  usePartsOfForTests(3);
+  sieve::testing::usePartsOf(3);
   EXPECT_EQ(partBytes(10, 2), 3u);
   EXPECT_EQ(partBytes(0, 2), 0u) << "even with parts forced";
   EXPECT_EQ(partBytes(10, 1), 0u) << "even with parts forced";
-  usePartsOfForTests(0);
+  sieve::testing::usePartsOf(0);
 }
 
 }  // namespace

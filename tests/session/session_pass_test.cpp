@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "session/runs_of_lines.h"
 #include "session/source.h"
 #include "tests/fixtures.h"
+#include "tests/test_env.h"
 #include "text/encoding.h"
 
 namespace sieve {
@@ -88,7 +88,7 @@ class SessionCursorTest : public ::testing::Test {
     st_.encoding = Encoding::kWindows1251;
     openSource(st_);
   }
-  void TearDown() override { useRunsOfLinesForTests(true); }
+  void TearDown() override { sieve::testing::useRunsOfLines(true); }
 
   testing::TempDir dir_;
   std::string path_;
@@ -99,7 +99,7 @@ class SessionCursorTest : public ::testing::Test {
 TEST_F(SessionCursorTest, EveryReadingGivesTheSameLinesAndStopsAtTheDateLine) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
-    useRunsOfLinesForTests(r.runsAllowed);
+    sieve::testing::useRunsOfLines(r.runsAllowed);
     st_.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-7));
     Lines body;
@@ -137,7 +137,7 @@ TEST_F(SessionCursorTest, EveryReadingGivesTheSameLinesAndStopsAtTheDateLine) {
 TEST_F(SessionCursorTest, GoingBackGivesWhatAFreshReadGives) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
-    useRunsOfLinesForTests(r.runsAllowed);
+    sieve::testing::useRunsOfLines(r.runsAllowed);
     st_.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-7));
     Lines first;
@@ -158,7 +158,7 @@ TEST_F(SessionCursorTest, GoingBackGivesWhatAFreshReadGives) {
 TEST_F(SessionCursorTest, ASinkStopsTheReadAndTheNextReadGoesOn) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
-    useRunsOfLinesForTests(r.runsAllowed);
+    sieve::testing::useRunsOfLines(r.runsAllowed);
     st_.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, 0);
     Lines some;

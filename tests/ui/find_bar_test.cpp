@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "parallel/ordered_work.h"
+#include "tests/test_env.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/find_bar.h"
 
@@ -143,14 +144,14 @@ TEST_F(FindBarTest, ANewTableIsSearchedAnewAndTheListIsKept) {
 // `part` bytes (0: read on one thread): it shows the caption of long work
 // and ends with the file's title.
 void FindBarTest::firstSearchShowsTheCaption(uint64_t part) {
-  usePartsOfForTests(part);
+  sieve::testing::usePartsOf(part);
   QStringList titles;
   open();
   QObject::connect(form.get(), &QWidget::windowTitleChanged,
                    [&](const QString& t) { titles << t; });
   press(Qt::Key_F, Qt::ControlModifier);
   search(QStringLiteral("жена"));
-  usePartsOfForTests(0);
+  sieve::testing::usePartsOf(0);
   EXPECT_EQ(form->findBar().found()->sessions, (std::vector<int64_t>{1, 3}));
   EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const QString& t) {
     return t.startsWith(QStringLiteral("Proceeding file src.txt : "));
