@@ -36,7 +36,7 @@ class BodyWriter final : public SessionSink {
   LineWriter& output() { return *out_; }
   BodyRuns runs() const { return crLfRuns_ ? BodyRuns::kCrLf : BodyRuns::kPlain; }
 
-  ReadOn run(std::string_view lines) override {
+  ReadOn run(std::string_view lines, uint64_t) override {
     out_->writeRun(lines, crLfRuns_);
     return ReadOn::kYes;
   }
@@ -101,7 +101,7 @@ class ExportPass {
       ws_.curLine = cursor_.lastLine();
     }
     int64_t read = 0;
-    cursor_.readBody(lines.readCount(), body_, body_.runs(), &read);
+    cursor_.readBody(lines.readCount(), body_, body_.runs(), PastEnd::kEmptyLines, &read);
     if (read > 0) ws_.curLine = cursor_.lastLine();
     writeSessionEnd(ws_, stops_, body_.output());
   }

@@ -40,7 +40,7 @@ class QuerySink final : public SessionSink {
   // The line that is not the session's, 0 for none.
   void leaveOut(int64_t line) { notOurs_ = line; }
 
-  ReadOn run(std::string_view lines) override {
+  ReadOn run(std::string_view lines, uint64_t) override {
     decision_.lines(lines);
     return onward();
   }
@@ -114,7 +114,8 @@ class FindPass {
     // Runs of whole lines are searched at once, but not where the window
     // reaches the line that is not ours, which is read a line at a time.
     const bool runs = !(notOurs != 0 && notOurs < cursor_.nextLine() + count);
-    const BodyEnd end = cursor_.readBody(count, sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone);
+    const BodyEnd end = cursor_.readBody(count, sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone,
+                                         PastEnd::kEmptyLines);
     if (end == BodyEnd::kStopLine && cursor_.nextLine() - 1 != notOurs) {
       // The line that ends the body gives the trailer.
       KeptLine trailer = cursor_.lastLine();

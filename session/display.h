@@ -15,18 +15,13 @@
 
 namespace sieve {
 
-// Reads at most `count` lines into curLine, handing each to `sink` until one
-// meets `stops`; that one stays in curLine and is not handed on.
-template <typename Sink>
-void readBody(WorkingState& st, int64_t count, const StopTest& stops, Sink&& sink) {
-  for (int64_t i = 0; i < count; ++i) {
-    if (readKept(st, st.curLine, &stops)) return;
-    sink(st.curLine);
-  }
-}
-
 // The skip and the body of session k's window into the session view, with
-// srcFile just opened (the view is not cleared here).
+// srcFile just opened (the view is not cleared here), read from the
+// session's resume point where it lies before the window. curLine gets the
+// line the trailer is made of: the last line read (the line that stopped
+// the body, or the line before the window when the body read none); a
+// window that starts at line 1 or before, and reads nothing, leaves it as it
+// was.
 void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const LineRange& lines,
                         const StopTest& stops);
 

@@ -149,7 +149,8 @@ void SessionCursor::keepLast(const BodyLine& line) {
   last_.ending = line.ending;
 }
 
-BodyEnd SessionCursor::readBody(int64_t count, SessionSink& sink, BodyRuns runs, int64_t* read) {
+BodyEnd SessionCursor::readBody(int64_t count, SessionSink& sink, BodyRuns runs, PastEnd pastEnd,
+                                int64_t* read) {
   LineReader& in = ws_.srcFile;
   const bool byRuns = runs != BodyRuns::kNone && runsAllowed_;
   int64_t done = 0;
@@ -158,7 +159,7 @@ BodyEnd SessionCursor::readBody(int64_t count, SessionSink& sink, BodyRuns runs,
     const size_t run =
         byRuns ? bodyRuns_.next(in, runs == BodyRuns::kCrLf ? nextCrLfRun : nextPlainRun) : 0;
     if (run == 0) {
-      if (pastTheEnd()) {
+      if (pastEnd == PastEnd::kEmptyLines && pastTheEnd()) {
         const int64_t n = count - done;
         last_ = KeptLine();
         lastNumber_ = next_ + n - 1;
@@ -195,12 +196,12 @@ BodyEnd SessionCursor::readBody(int64_t count, SessionSink& sink, BodyRuns runs,
     if (hit != LineTest::npos) {
       // The body is what stands before the stop line.
       const LineSpan stop = lineAround(lines, hit);
-      if (stop.begin > 0) on = sink.run(lines.substr(0, stop.begin));
+      if (stop.begin > 0) on = sink.run(lines.substr(0, stop.begin), in.offset());
       lines = lines.substr(0, stop.end);
       n = -1;
       end = on == ReadOn::kStop ? BodyEnd::kSinkStops : BodyEnd::kStopLine;
     } else {
-      on = sink.run(lines);
+      on = sink.run(lines, in.offset());
       if (on == ReadOn::kStop) end = BodyEnd::kSinkStops;
     }
     if (n < 0) n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));

@@ -45,13 +45,13 @@ enum class ReadOn : std::uint8_t { kYes, kStop };
 class SessionSink {
  public:
   virtual ~SessionSink() = default;
-  // Whole lines of the body at once, as they stand in the source: LF-ended,
-  // CR LF allowed, no lone CR and no 0x1A (a plain run, or a CR LF run when
-  // the cursor was asked for those).
-  virtual ReadOn run(std::string_view lines) = 0;
+  // Whole lines of the body at once, as they stand in the source from
+  // offset `start`: LF-ended, CR LF allowed, no lone CR and no 0x1A (a plain
+  // run, or a CR LF run when the cursor was asked for those).
+  virtual ReadOn run(std::string_view lines, uint64_t start) = 0;
   virtual ReadOn line(const BodyLine& line) = 0;
   // `count` reads past the source's end, each an empty line without an
-  // ending that meets no stop test.
+  // ending that meets no stop test (PastEnd::kEmptyLines).
   virtual ReadOn pastEnd(int64_t count) = 0;
 };
 
@@ -60,6 +60,12 @@ enum class BodyRuns : std::uint8_t {
   kNone,   // a line at a time
   kPlain,  // plain runs (io/line_rules.h)
   kCrLf,   // CR LF runs only: a sink that copies them as they stand
+};
+
+// What the reads past the source's end give.
+enum class PastEnd : std::uint8_t {
+  kEmptyLines,   // empty lines that meet no stop test, given at once (SessionSink::pastEnd)
+  kReadAsLines,  // each read as a line, the stop test asked of its empty text (the displays)
 };
 
 // How a body's read ended.
@@ -98,7 +104,8 @@ class SessionCursor {
   // first line that meets the stop test or when the sink stops. Returns how
   // it ended and, in `read`, how many lines it read, the stop line
   // included; after any line read, lastLine() holds the last of them.
-  BodyEnd readBody(int64_t count, SessionSink& sink, BodyRuns runs, int64_t* read = nullptr);
+  BodyEnd readBody(int64_t count, SessionSink& sink, BodyRuns runs, PastEnd pastEnd,
+                   int64_t* read = nullptr);
 
   // The last line read, as it stood in the source; valid after goToAfterRead
   // and after a body that read a line.

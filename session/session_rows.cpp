@@ -6,6 +6,7 @@
 
 #include "io/byte_scan.h"
 #include "io/line_rules.h"
+#include "session/session_pass.h"
 #include "session/session_window.h"
 #include "session/source.h"
 #include "text/encoding.h"
@@ -21,80 +22,64 @@ LineRange shownWindow(const WorkingState& st, int64_t k) {
   return k == 1 || k == st.sessTotal ? fullWindow(st, k) : shortWindow(st, k);
 }
 
-// A line's first kRowTextLimit bytes, whether the stop test holds in the
-// whole line, and the trailer's length when it does.
-struct ReadLine {
-  std::string text;
-  bool stops = false;
-  uint64_t trailerLength = 0;
+// The rows' sink: the first line's first kRowTextLimit bytes, and how many
+// lines the body has; the reads past the end are not counted.
+class RowLines final : public SessionSink {
+ public:
+  RowLines(WorkingState& reader, SessionRow& row) : reader_(reader), row_(row) {}
+
+  ReadOn run(std::string_view lines, uint64_t start) override {
+    if (row_.lines == 0) {
+      const size_t lf = lines.find(kLf);
+      size_t end = lf;
+      if (end > 0 && lines[end - 1] == kCr) --end;
+      first(lines.substr(0, end), start);
+    }
+    row_.lines += static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
+    return ReadOn::kYes;
+  }
+  ReadOn line(const BodyLine& line) override {
+    if (row_.lines == 0) {
+      if (line.kept != nullptr) {
+        first(*line.kept);
+      } else {
+        first(line.text, line.start);
+      }
+    }
+    ++row_.lines;
+    return ReadOn::kYes;
+  }
+  ReadOn pastEnd(int64_t) override { return ReadOn::kYes; }
+
+  // The first kRowTextLimit bytes of `line`'s text.
+  std::string leading(const KeptLine& line) {
+    if (!line.cut) return line.text.substr(0, kRowTextLimit);
+    std::string text;
+    keptText(reader_, line, [&](std::string_view piece) {
+      if (text.size() < kRowTextLimit) text.append(piece.substr(0, kRowTextLimit - text.size()));
+    });
+    return text;
+  }
+
+ private:
+  void first(std::string_view text, uint64_t start) {
+    row_.text.assign(text.substr(0, kRowTextLimit));
+    dropMark(start);
+  }
+  void first(const KeptLine& line) {
+    row_.text = leading(line);
+    dropMark(line.start);
+  }
+  // The view leaves out a UTF-8 source's byte order mark.
+  void dropMark(uint64_t start) {
+    if (start == 0 && reader_.encoding == Encoding::kUtf8 && row_.text.starts_with(kUtf8Bom)) {
+      row_.text.erase(0, kUtf8Bom.size());
+    }
+  }
+
+  WorkingState& reader_;
+  SessionRow& row_;
 };
-
-ReadLine readRowLine(LineReader& in, const StopTest& stops) {
-  ReadLine line;
-  // A line that comes in one piece (nearly every one) is tested whole; a
-  // longer one through the scanners that see across its pieces. A piece
-  // lives in the reader's buffer only until the next: the first is kept,
-  // in the text when it fits there.
-  bool any = false, pieces = false;
-  std::string longFirst;
-  const auto firstPiece = [&]() -> std::string_view {
-    return longFirst.empty() ? line.text : longFirst;
-  };
-  std::optional<PieceScan> scan;
-  std::optional<TrailerCut> trailer;
-  readLine(in, [&](std::string_view piece) {
-    if (!any) {
-      any = true;
-      line.text.assign(piece.substr(0, kRowTextLimit));
-      if (piece.size() > kRowTextLimit) longFirst.assign(piece);
-      return;
-    }
-    if (!pieces) {
-      pieces = true;
-      scan.emplace(stops);
-      trailer.emplace(stops);
-      scan->feed(firstPiece());
-      trailer->feed(firstPiece());
-    }
-    if (line.text.size() < kRowTextLimit)
-      line.text.append(piece.substr(0, kRowTextLimit - line.text.size()));
-    scan->feed(piece);
-    trailer->feed(piece);
-  });
-  if (!pieces) {
-    line.stops = stops.in(firstPiece());
-    if (line.stops) {
-      std::string whole(firstPiece());
-      stops.trim(whole);
-      line.trailerLength = whole.size();
-    }
-    return line;
-  }
-  line.stops = scan->found();
-  if (line.stops) line.trailerLength = trailer->length();
-  return line;
-}
-
-// Reads `count` lines without keeping them, as discardLines does, but looks
-// at no more of the buffer than those lines: a row passes over a few lines
-// only, and the buffer holds thousands.
-void passOver(LineReader& in, int64_t count) {
-  while (count > 0) {
-    std::string_view lines = in.buffered();
-    if (const char* after =
-            afterLineFeeds(lines.data(), lines.size(), static_cast<size_t>(count))) {
-      lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
-    }
-    lines = lines.substr(0, plainRun(lines));
-    if (lines.empty()) {
-      discardLine(in);
-      --count;
-      continue;
-    }
-    count -= static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-    in.consume(lines.size());
-  }
-}
 
 // A cut text ends at a whole character.
 void endAtCharacter(std::string& text, Encoding e) {
@@ -115,7 +100,11 @@ void endAtCharacter(std::string& text, Encoding e) {
 }  // namespace
 
 SessionRowReader::SessionRowReader(const WorkingState& st, size_t bufferSize)
-    : st_(st), stops_(stopTestFor(st)), in_(bufferSize) {}
+    : st_(st), stops_(stopTestFor(st)), reader_(bufferSize) {
+  reader_.srcPath = st.srcPath;
+  reader_.encoding = st.encoding;
+  reader_.keptLineLimit = st.keptLineLimit;
+}
 
 SessionRow readSessionRow(const WorkingState& st, int64_t k) {
   return SessionRowReader(st).read(k);
@@ -123,8 +112,7 @@ SessionRow readSessionRow(const WorkingState& st, int64_t k) {
 
 SessionRow SessionRowReader::read(int64_t k) {
   const WorkingState& st = st_;
-  const StopTest& stops = stops_;
-  LineReader& in = in_;
+  LineReader& in = reader_.srcFile;
   const LineRange w = shownWindow(st, k);
   SessionRow row;
   row.number = k;
@@ -137,60 +125,17 @@ SessionRow SessionRowReader::read(int64_t k) {
   ResumeIndex::Point from;  // the start of the file
   ResumeIndex::Point point;
   const int64_t skip = w.skipCount();
-  if (resumable_ && st.resume.pointFor(k, point) && point.line <= skip) {
-    from = point;
-  }
+  if (resumable_ && st.resume.pointFor(k, point) && point.line <= skip) from = point;
   in.seek(from.offset);
-  if (skip - from.line + 1 > 0) passOver(in, skip - from.line + 1);
-
-  const bool runs = stops.plainInRuns();
-  for (int64_t i = 0; i < w.readCount() && !atEnd(in);) {
-    // Whole plain lines past the first are passed over in runs, looked
-    // through for the stop test at once.
-    if (i > 0 && runs) {
-      // Only as far as the window reaches: the buffer may hold far more.
-      std::string_view lines = in.buffered();
-      const auto left = static_cast<size_t>(w.readCount() - i);
-      if (const char* after = afterLineFeeds(lines.data(), lines.size(), left)) {
-        lines = lines.substr(0, static_cast<size_t>(after - lines.data()));
-      }
-      lines = lines.substr(0, plainRun(lines));
-      if (!lines.empty()) {
-        const size_t hit = stops.firstIn(lines.data(), lines.size());
-        if (hit != LineTest::npos) {
-          // Up to the start of the line that stops the session.
-          const size_t lf = lines.rfind('\n', hit);
-          lines = lines.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
-        }
-        const auto n = static_cast<int64_t>(countLineFeeds(lines.data(), lines.size()));
-        in.consume(lines.size());
-        i += n;
-        row.lines += n;
-        if (hit == LineTest::npos || n == 0) {
-          if (hit == LineTest::npos) continue;
-        } else {
-          continue;  // the stop line is read on its own next
-        }
-      }
-    }
-    const bool atFileStart = in.offset() == 0;
-    ReadLine line = readRowLine(in, stops);
-    if (line.stops) {
-      row.stopped = true;
-      line.text.resize(
-          static_cast<size_t>(std::min<uint64_t>(line.trailerLength, line.text.size())));
-      row.trailer = std::move(line.text);
-      break;
-    }
-    if (i == 0) {
-      // The view leaves out a UTF-8 source's byte order mark.
-      if (atFileStart && st.encoding == Encoding::kUtf8 && line.text.starts_with(kUtf8Bom)) {
-        line.text.erase(0, kUtf8Bom.size());
-      }
-      row.text = std::move(line.text);
-    }
-    ++row.lines;
-    ++i;
+  SessionCursor cursor(reader_, stops_, 0, from.line);
+  cursor.goTo(std::max<int64_t>(skip + 1, 1));
+  RowLines lines(reader_, row);
+  if (cursor.readBody(w.readCount(), lines, BodyRuns::kPlain, PastEnd::kEmptyLines) ==
+      BodyEnd::kStopLine) {
+    row.stopped = true;
+    KeptLine trailer = cursor.lastLine();
+    makeKeptTrailer(reader_, trailer, stops_);
+    row.trailer = lines.leading(trailer);
   }
   endAtCharacter(row.text, st.encoding);
   endAtCharacter(row.trailer, st.encoding);

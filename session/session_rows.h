@@ -54,8 +54,10 @@ class SessionRowReader {
  private:
   const WorkingState& st_;
   StopTest stops_;
-  LineReader in_;
-  bool resumable_ = false;  // the resume points describe the file open on in_
+  // Reads the source with a reader of its own: its srcFile, encoding and
+  // kept lines' limit are the only parts used.
+  WorkingState reader_;
+  bool resumable_ = false;  // the resume points describe the file open on reader_
 };
 
 // One row, read on its own.

@@ -239,20 +239,6 @@ void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
   }
 }
 
-void skipLines(WorkingState& st, int64_t count) {
-  if (count <= 0) return;
-  discardLines(st.srcFile, count - 1);
-  readKept(st, st.curLine);
-}
-
 bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }
-
-void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable) {
-  ResumeIndex::Point from;  // the start of the file
-  ResumeIndex::Point point;
-  if (resumable && st.resume.pointFor(k, point) && point.line <= count) from = point;
-  st.srcFile.seek(from.offset);
-  skipLines(st, count - from.line + 1);
-}
 
 }  // namespace sieve

@@ -90,17 +90,8 @@ void writeKept(WorkingState& st, LineWriter& out, const KeptLine& line);
 // Appends `line` to the session view.
 void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line);
 
-// Reads `count` lines and discards them; the last one stays in curLine.
-void skipLines(WorkingState& st, int64_t count);
-
 // Whether srcFile, just opened, holds the file the scan's resume points
 // describe, unchanged.
 bool canResume(const WorkingState& st);
-
-// Passes over the `count` lines before session k's window, keeping the last
-// in curLine, so that the next read is line count + 1. Reading starts at the
-// session's resume point when `resumable` and the point lies within those
-// lines, else at the first line; what is read is the same either way.
-void skipBeforeWindow(WorkingState& st, int64_t k, int64_t count, bool resumable);
 
 }  // namespace sieve

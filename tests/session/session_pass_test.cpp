@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/fixtures.h"
 #include "tests/test_env.h"
 #include "text/encoding.h"
+#include "text/matcher.h"
 
 namespace sieve {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // after `most` lines when that is set.
 class Lines final : public SessionSink {
  public:
-  ReadOn run(std::string_view lines) override {
+  ReadOn run(std::string_view lines, uint64_t) override {
     ++runs;
     size_t from = 0;
     while (from < lines.size()) {
@@ -105,13 +107,14 @@ TEST_F(SessionCursorTest, EveryReadingGivesTheSameLinesAndStopsAtTheDateLine) {
     Lines body;
     int64_t read = 0;
     cursor.goTo(3);
-    EXPECT_EQ(cursor.readBody(5, body, r.runs, &read), BodyEnd::kCount);
+    EXPECT_EQ(cursor.readBody(5, body, r.runs, PastEnd::kEmptyLines, &read), BodyEnd::kCount);
     EXPECT_EQ(body.got, expected(3, 7));
     EXPECT_EQ(read, 5);
     EXPECT_EQ(cursor.lastLine().text, "l7");
     // The date line ends the body: it is not given, lastLine() holds it.
     Lines stopped;
-    EXPECT_EQ(cursor.readBody(100, stopped, r.runs, &read), BodyEnd::kStopLine);
+    EXPECT_EQ(cursor.readBody(100, stopped, r.runs, PastEnd::kEmptyLines, &read),
+              BodyEnd::kStopLine);
     EXPECT_EQ(stopped.got, expected(8, 19));
     EXPECT_EQ(read, 13);
     EXPECT_EQ(cursor.nextLine(), 21);
@@ -120,7 +123,7 @@ TEST_F(SessionCursorTest, EveryReadingGivesTheSameLinesAndStopsAtTheDateLine) {
     // Through the CR LF lines and past the end: each read there is empty.
     Lines tail;
     cursor.goTo(28);
-    EXPECT_EQ(cursor.readBody(15, tail, r.runs, &read), BodyEnd::kCount);
+    EXPECT_EQ(cursor.readBody(15, tail, r.runs, PastEnd::kEmptyLines, &read), BodyEnd::kCount);
     EXPECT_EQ(tail.got, expected(28, 42));
     EXPECT_EQ(cursor.lastLine(), KeptLine());
     if (r.runs == BodyRuns::kNone || !r.runsAllowed) {
@@ -142,13 +145,13 @@ TEST_F(SessionCursorTest, GoingBackGivesWhatAFreshReadGives) {
     SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-7));
     Lines first;
     cursor.goTo(21);
-    cursor.readBody(15, first, r.runs);
+    cursor.readBody(15, first, r.runs, PastEnd::kEmptyLines);
     for (const int back : {30, 22, 3}) {  // in the ring, at its edge, before it
       SCOPED_TRACE(back);
       cursor.goToAfterRead(back);
       EXPECT_EQ(cursor.lastLine().text, "l" + std::to_string(back - 1));
       Lines again;
-      cursor.readBody(3, again, r.runs);
+      cursor.readBody(3, again, r.runs, PastEnd::kEmptyLines);
       EXPECT_EQ(again.got, expected(back, back + 2));
       cursor.goTo(36);
     }
@@ -164,13 +167,14 @@ TEST_F(SessionCursorTest, ASinkStopsTheReadAndTheNextReadGoesOn) {
     Lines some;
     some.most = 2;
     int64_t read = 0;
-    EXPECT_EQ(cursor.readBody(10, some, BodyRuns::kNone, &read), BodyEnd::kSinkStops);
+    EXPECT_EQ(cursor.readBody(10, some, BodyRuns::kNone, PastEnd::kEmptyLines, &read),
+              BodyEnd::kSinkStops);
     EXPECT_EQ(some.got, expected(1, 2));
     EXPECT_EQ(some.numbers, (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(read, 2);
     EXPECT_EQ(cursor.lastLine().text, "l2");
     Lines rest;
-    cursor.readBody(3, rest, r.runs);
+    cursor.readBody(3, rest, r.runs, PastEnd::kEmptyLines);
     EXPECT_EQ(rest.got, expected(3, 5));
   }
 }
@@ -185,7 +189,7 @@ TEST_F(SessionCursorTest, ALineTooLongToKeepComesCut) {
   class Cut final : public SessionSink {
    public:
     explicit Cut(int& cut) : cut_(cut) {}
-    ReadOn run(std::string_view) override { return ReadOn::kYes; }
+    ReadOn run(std::string_view, uint64_t) override { return ReadOn::kYes; }
     ReadOn line(const BodyLine& line) override {
       if (line.kept != nullptr && line.kept->cut) ++cut_;
       return ReadOn::kYes;
@@ -195,11 +199,41 @@ TEST_F(SessionCursorTest, ALineTooLongToKeepComesCut) {
    private:
     int& cut_;
   } sink(cut);
-  EXPECT_EQ(cursor.readBody(100, sink, BodyRuns::kNone), BodyEnd::kStopLine);
+  EXPECT_EQ(cursor.readBody(100, sink, BodyRuns::kNone, PastEnd::kEmptyLines), BodyEnd::kStopLine);
   EXPECT_EQ(cut, 0);                   // "l9" to "l19" fit
   EXPECT_TRUE(cursor.lastLine().cut);  // the date line does not
   cursor.goToAfterRead(20);
   EXPECT_EQ(cursor.lastLine().text, "l19");
+}
+
+// Past the end: the export takes each read as an empty line that meets no
+// stop test; the displays read it as a line, and an end mark that holds in
+// an empty text stops the body there.
+TEST_F(SessionCursorTest, ReadsPastTheEndAsEmptyLinesOrAsLines) {
+  const StopTest emptyStops({}, Encoding::kWindows1251,
+                            std::make_shared<TermTest>("^$", Encoding::kWindows1251, false, true));
+  for (const Reading& r : kReadings) {
+    SCOPED_TRACE(r.name);
+    sieve::testing::useRunsOfLines(r.runsAllowed);
+    for (const PastEnd past : {PastEnd::kEmptyLines, PastEnd::kReadAsLines}) {
+      st_.srcFile.seek(0);
+      SessionCursor cursor(st_, emptyStops, 0);
+      cursor.goTo(39);
+      Lines body;
+      int64_t read = 0;
+      const BodyEnd end = cursor.readBody(5, body, r.runs, past, &read);
+      if (past == PastEnd::kEmptyLines) {
+        EXPECT_EQ(end, BodyEnd::kCount);
+        EXPECT_EQ(body.got, expected(39, 43));
+        EXPECT_EQ(read, 5);
+      } else {
+        EXPECT_EQ(end, BodyEnd::kStopLine);
+        EXPECT_EQ(body.got, expected(39, 40));
+        EXPECT_EQ(read, 3);
+        EXPECT_EQ(cursor.lastLine().text, "");
+      }
+    }
+  }
 }
 
 }  // namespace

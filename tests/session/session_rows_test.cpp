@@ -66,6 +66,7 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
     int offset;
     std::string endMark;
     size_t bufferSize;
+    size_t keptLineLimit = kKeptLineLimit;
   };
   const Case cases[] = {
       {1, 0, "", LineReader::kBlockSize},
@@ -74,10 +75,12 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
       {4, 3, "", LineReader::kBlockSize},
       {5, -7, "", 64},                          // lines longer than the buffers
       {6, 2, "E\rND", LineReader::kBlockSize},  // an end mark that runs of lines cannot hold
+      {7, -1, "END", 64, 8},                    // lines too long to keep, read again
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     Harness h(c.bufferSize);
+    h.st.keptLineLimit = c.keptLineLimit;
     h.sourceLines(generatedDigest(c.seed, 40));
     h.scan("#S", c.endMark, c.offset);
     ASSERT_EQ(h.st.sessTotal, 40);
