@@ -414,7 +414,7 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           previous = {m.lineStart, line};
         }
       },
-      [&](size_t task, const ScannedPart& end) {
+      [&](size_t, const ScannedPart& end) {
         if (find != nullptr) {
           // The part's sessions are the last end.marks recorded.
           const int64_t before = st.sessTotal - end.marks;
