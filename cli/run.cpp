@@ -22,6 +22,7 @@
 #include "cli/session_list.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
+#include "commands/bookmarks.h"
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/messages.h"
@@ -259,6 +260,14 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   return 0;
 }
 
+// The bookmarks of st's table as the window left them, found again where
+// the file changed; what moved or is gone is said as a warning.
+Bookmarks placedBookmarks(WorkingState& st, Window& win) {
+  Bookmarks marks(bookmarksFolder());
+  for (const ShownText& note : placedNotes(marks.place(st, win))) win.showWarning(note);
+  return marks;
+}
+
 // The commands that read the file once each, as the progress line counts.
 int readingStages(const Options& o) {
   // The find scans in the same pass.
@@ -273,7 +282,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     if (progress != nullptr) progress->setStages(n);
   };
   const auto readsOnce = [&] { stages(1); };
-  const bool onePass = !st.chosenSessions && !st.sessionFiles;
+  const bool onePass = !st.chosenSessions && !st.sessionFiles && !o.bookmarked;
   if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
                                   : scanAndExportContaining(st, win, o.query, readsOnce))) {
     return;
@@ -289,7 +298,17 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   if (st.chosenSessions) st.chosenSessions = upToTheLast(*st.chosenSessions, st.sessTotal);
   stages(readingStages(o));
   if (progress != nullptr) progress->nextStage();
-  if (o.query.empty()) {
+  if (o.bookmarked) {
+    // The bookmarked sessions, of them those that hold the query.
+    std::vector<int64_t> marked = placedBookmarks(st, win).sessions();
+    if (!o.query.empty()) {
+      std::vector<int64_t> both;
+      std::set_intersection(marked.begin(), marked.end(), found.begin(), found.end(),
+                            std::back_inserter(both));
+      marked = std::move(both);
+    }
+    exportSelected(st, win, marked);
+  } else if (o.query.empty()) {
     exportSessions(st, win);
   } else {
     exportSelected(st, win, found);
@@ -310,7 +329,8 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
   switch (o.command) {
     case Command::kScan:
-    case Command::kList: scan(st, win); break;
+    case Command::kList:
+    case Command::kBookmarks: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport: exportFile(o, st, win, progress); break;
     case Command::kFind: {
@@ -369,7 +389,7 @@ class FileRun {
       const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st);
+        printResult(s, st, win);
         return true;
       }
       refuse(s, notice, st.sessTotal);
@@ -397,13 +417,19 @@ class FileRun {
   }
 
  private:
-  void printResult(const Source& s, WorkingState& st) {
-    if (o_.command != Command::kScan && o_.command != Command::kList) return;
+  void printResult(const Source& s, WorkingState& st, BatchWindow& win) {
+    if (o_.command != Command::kScan && o_.command != Command::kList &&
+        o_.command != Command::kBookmarks)
+      return;
     // As head(1) heads each file's lines.
     if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
     headed_ = true;
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
+    } else if (o_.command == Command::kBookmarks) {
+      const Bookmarks marks = placedBookmarks(st, win);
+      win.endProgress();
+      printBookmarks(st, marks.sessions(), marks.gone(), out_, o_.utf8);
     } else {
       printSessionList(st, out_, o_.utf8);
     }

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include <vector>
+
+#include "commands/bookmarks.h"
 #include "session/state.h"
 
 namespace sieve::cli {
@@ -15,6 +18,13 @@ namespace sieve::cli {
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
+
+// `bookmarks`: a line for each of `sessions` (bookmarked, ascending) as
+// printSessionList writes its first three fields: its number, the line
+// number of its first shown line, that line's text; then for each bookmark
+// `gone`, "gone", the number its session had, and an empty text.
+void printBookmarks(const WorkingState& st, const std::vector<int64_t>& sessions,
+                    const std::vector<Bookmark>& gone, std::FILE* out, bool utf8);
 
 // `scan`: the table's size and encoding, then a row for each session, its
 // number and the line number of its start-mark line. Many rows are

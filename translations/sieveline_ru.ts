@@ -625,6 +625,36 @@ output_encoding) не задают иного. С --line-ends source кажда�
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>each bookmarked session, found again by its text: its number,
+           first line&apos;s number and text, separated by tabs</source>
+        <translation>каждая сессия с закладкой, найденная снова по её тексту: номер,
+           номер и текст первой строки, через табуляцию</translation>
+    </message>
+    <message>
+        <source>Prints a line for each session of FILE bookmarked in the window, found again
+by its text where the file changed: its number, the line number of its first
+shown line and that line&apos;s text, separated by tabs, as list prints them. A
+bookmark whose text is no longer in the file is printed as &quot;gone&quot;, a tab, the
+number its session had, and a tab. With more than one FILE, &quot;==&gt; FILE &lt;==&quot;
+comes before each file&apos;s lines.
+</source>
+        <translation>Выводит строку для каждой сессии FILE, отмеченной закладкой в окне и найденной
+снова по её тексту, если файл изменился: номер сессии, номер первой показанной
+строки и её текст, через табуляцию, как их выводит list. Закладка, текста
+которой в файле больше нет, выводится как «gone», табуляция, номер, который
+был у её сессии, и табуляция. Если FILE несколько, строки каждого идут после
+«==&gt; FILE &lt;==».
+</translation>
+    </message>
+    <message>
+        <source>export only the sessions bookmarked in the window</source>
+        <translation>экспортировать только сессии с закладками из окна</translation>
+    </message>
+    <message>
+        <source>--bookmarked and --sessions: give one of them</source>
+        <translation>--bookmarked и --sessions: укажите что-то одно</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -795,6 +825,22 @@ output_encoding) не задают иного. С --line-ends source кажда�
     <message>
         <source>File &quot;%1&quot;: %2 of %3 sessions were saved as &quot;%4&quot; !!!</source>
         <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4» !!!</translation>
+    </message>
+    <message>
+        <source>The bookmarks file was damaged (%1); it was kept aside as %2, and the bookmarks start anew</source>
+        <translation>Файл закладок был повреждён (%1); он отложен как %2, закладки начинаются заново</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks moved with their sessions&apos; texts</source>
+        <translation>Закладок, переместившихся вместе с текстом своих сессий: %1</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks are gone: their sessions&apos; texts are no longer in the file</source>
+        <translation>Закладок потеряно: %1 — текстов их сессий больше нет в файле</translation>
+    </message>
+    <message>
+        <source>The bookmarks could not be saved: %1</source>
+        <translation>Не удалось сохранить закладки: %1</translation>
     </message>
 </context>
 <context>
