@@ -1199,6 +1199,62 @@ They are saved in %2 as:
         <source>the session list: only the sessions found, or all</source>
         <translation>список сессий: только найденные или все</translation>
     </message>
+    <message>
+        <source>bookmark the session shown, or take its bookmark off</source>
+        <translation>поставить закладку на показанную сессию или снять её</translation>
+    </message>
+    <message>
+        <source>the next bookmark</source>
+        <translation>следующая закладка</translation>
+    </message>
+    <message>
+        <source>the previous bookmark</source>
+        <translation>предыдущая закладка</translation>
+    </message>
+    <message>
+        <source>the session list: only the bookmarked sessions, or all</source>
+        <translation>список сессий: только сессии с закладками или все</translation>
+    </message>
+    <message>
+        <source>Scan the file and show a session to bookmark it.</source>
+        <translation>Чтобы поставить закладку, обработайте файл и покажите сессию.</translation>
+    </message>
+    <message>
+        <source>Session %1 bookmarked.</source>
+        <translation>На сессию %1 поставлена закладка.</translation>
+    </message>
+    <message>
+        <source>The bookmark of session %1 was taken off.</source>
+        <translation>Закладка с сессии %1 снята.</translation>
+    </message>
+    <message>
+        <source>No bookmark after this session.</source>
+        <translation>После этой сессии закладок нет.</translation>
+    </message>
+    <message>
+        <source>No bookmark before this session.</source>
+        <translation>До этой сессии закладок нет.</translation>
+    </message>
+    <message>
+        <source>Take the bookmark off (Ctrl+D)</source>
+        <translation>Снять закладку (Ctrl+D)</translation>
+    </message>
+    <message>
+        <source>Bookmark this session (Ctrl+D)</source>
+        <translation>Поставить закладку (Ctrl+D)</translation>
+    </message>
+    <message>
+        <source>Next bookmark (F2)</source>
+        <translation>Следующая закладка (F2)</translation>
+    </message>
+    <message>
+        <source>Previous bookmark (Shift+F2)</source>
+        <translation>Предыдущая закладка (Shift+F2)</translation>
+    </message>
+    <message>
+        <source>Only the bookmarked sessions in the list (Ctrl+Shift+F9)</source>
+        <translation>Только сессии с закладками в списке (Ctrl+Shift+F9)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::OutputDialog</name>
@@ -1238,6 +1294,10 @@ They are saved in %2 as:
         <source>Only the sessions found (Ctrl+F)</source>
         <translation>Только найденные сессии (Ctrl+F)</translation>
     </message>
+    <message>
+        <source>Only the bookmarked sessions</source>
+        <translation>Только сессии с закладками</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>
@@ -1260,6 +1320,14 @@ They are saved in %2 as:
     <message>
         <source>Lines</source>
         <translation>Строк</translation>
+    </message>
+    <message>
+        <source>Bookmark</source>
+        <translation>Закладка</translation>
+    </message>
+    <message>
+        <source>Bookmarked (Ctrl+D)</source>
+        <translation>С закладкой (Ctrl+D)</translation>
     </message>
 </context>
 </TS>

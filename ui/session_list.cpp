@@ -19,7 +19,11 @@ constexpr const char* kHeaders[] = {
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "First line"),
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Ends at"),
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Lines"),
+    QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Bookmark"),
 };
+
+// What the bookmark column shows of a bookmarked session.
+constexpr char16_t kBookmarkSign[] = u"\u2605";
 
 // Room beside a header's text, for the style's frame and sort mark.
 constexpr int kHeaderMargin = 8;
@@ -66,6 +70,9 @@ int SessionPageModel::columnCount(const QModelIndex& parent) const {
 
 QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::TextAlignmentRole && index.column() == kBookmark) {
+    return QVariant::fromValue(Qt::AlignCenter);
+  }
   if (role == Qt::TextAlignmentRole) {
     const bool number = index.column() != kText && index.column() != kTrailer;
     return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
@@ -73,6 +80,11 @@ QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const int64_t k = listed_.at(first_ + index.row());
   if (index.column() == kNumber) return QString::number(k);
+  if (index.column() == kBookmark) {
+    if (!bookmarked_ || !bookmarked_(k)) return {};
+    return role == Qt::DisplayRole ? QString::fromUtf16(kBookmarkSign)
+                                   : SessionList::tr("Bookmarked (Ctrl+D)");
+  }
   const SessionRow* row = rowOf_(k);
   if (row == nullptr) return role == Qt::DisplayRole ? QStringLiteral("?") : QVariant();
   switch (index.column()) {
