@@ -33,9 +33,11 @@
 #include "l10n/translations.h"
 #include "presets/precedence.h"
 #include "presets/preset_text.h"
+#include "session/source.h"
 #include "session/state.h"
 #include "text/escaped.h"
 #include "text/paths.h"
+#include "text/session_names.h"
 #include "text/text_errors.h"
 
 namespace sieve::cli {
@@ -315,6 +317,81 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
 }
 
+// The identity of a file as a key of a hash table.
+struct IdentityHash {
+  size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(id.first) * 0x9E3779B97F4A7C15ull ^
+                                 static_cast<uint64_t>(id.second));
+  }
+};
+
+// With --each among several sources, the names of every file the run will
+// write, known only once each source is scanned (the session count pads
+// the numbers): two sources that would write one file, or a file that would
+// replace another source, refuse the command line before anything is
+// written. Each source is scanned here once more, with nothing told; one
+// that cannot be scanned is left to its own run, which says why. Linear in
+// the number of files: one hash table of the names, one of the sources.
+void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
+                              const std::shared_ptr<const PresetBook>& book,
+                              StandardInput& standardInput) {
+  if (o.command != Command::kExport || !o.eachName || sources.size() < 2) return;
+  std::unordered_map<std::pair<dev_t, ino_t>, const Source*, IdentityHash> byIdentity;
+  byIdentity.reserve(sources.size());
+  for (const Source& s : sources) {
+    const FileIdentity id = identityOf(s.full);
+    if (id.inode != 0) byIdentity.emplace(std::pair(id.device, id.inode), &s);
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> quiet(std::fopen("/dev/null", "we"),
+                                                              &std::fclose);
+  if (quiet == nullptr) return;
+  std::unordered_map<std::string, const Source*> writer;
+  const StartFolder start;
+  const auto refuse = [&](const char* text, std::initializer_list<std::string> values) {
+    start.enter();
+    throw UsageError(said(text, std::vector<std::string>(values)), o.command);
+  };
+  for (Source& s : sources) {
+    WorkingState st;
+    st.workers = o.threads;
+    st.presets = book;
+    BatchWindow win(quiet.get(), quiet.get(), nullptr);
+    std::string folder;
+    try {
+      if (s.given == "-" && s.full.empty()) s.full = standardInput.path();
+      chooseAndMark(o, s, st, win);
+      scan(st, win);
+      if (win.notice() != Notice::none) continue;
+      folder = outputFolder(st);
+    } catch (const Error&) {
+      start.enter();
+      continue;
+    }
+    start.enter();
+    const std::vector<SessionRange> chosen =
+        o.sessions ? *o.sessions : std::vector<SessionRange>{{1, st.sessTotal}};
+    for (const SessionRange& r : chosen) {
+      for (int64_t k = r.first; k <= std::min(r.last, st.sessTotal); ++k) {
+        std::string path =
+            folder + "/" + sessionFileName(*o.eachName, sourceName(st), k, st.sessTotal);
+        const FileIdentity id = identityOf(path);
+        if (id.inode != 0) {
+          const auto over = byIdentity.find(std::pair(id.device, id.inode));
+          if (over != byIdentity.end() && over->second != &s) {
+            refuse(QT_TRANSLATE_NOOP("Cli", "'%1' would be written over '%2'"),
+                   {s.given, over->second->given});
+          }
+        }
+        const auto [earlier, fresh] = writer.emplace(std::move(path), &s);
+        if (!fresh) {
+          refuse(QT_TRANSLATE_NOOP("Cli", "'%1' and '%2' would both be written to %3"),
+                 {earlier->second->given, s.given, fileNamePart(earlier->first)});
+        }
+      }
+    }
+  }
+}
+
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
@@ -332,7 +409,16 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
     case Command::kList:
     case Command::kBookmarks: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
-    case Command::kExport: exportFile(o, st, win, progress); break;
+    case Command::kExport:
+      exportFile(o, st, win, progress);
+      // Written all the same, as the window writes it, and said: an empty
+      // export is no success to pass over in silence.
+      if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
+        win.showWarning(
+            ShownText().addFileName(s.given).add(": no line holds the start mark; the export "
+                                                 "holds no session"));
+      }
+      break;
     case Command::kFind: {
       const FindResult found = findSessions(st, win, o.query);
       if (win.notice() != Notice::none) break;
@@ -516,6 +602,7 @@ int run(const Options& o, std::FILE* out, std::FILE* err, bool errIsTerminal) {
   const auto book = std::make_shared<const PresetBook>(loadPresets(o.presets));
   for (const std::string& warning : book->warnings) writeWarning(err, warning);
   if (o.command == Command::kPresets) return listPresets(o, book, out, err);
+  refuseSharedSessionFiles(o, sources, book, standardInput);
 
   const StartFolder start;
   if (o.outDir) {

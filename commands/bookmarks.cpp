@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/bookmarks.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
@@ -185,15 +183,6 @@ std::string hex16(uint64_t v) {
   return out;
 }
 
-// Syncs `path`, a file or a folder, to the disk. Throws IoError.
-void syncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-  if (fd < 0) throw IoError(errno, path);
-  const int failed = ::fsync(fd) != 0 ? errno : 0;
-  ::close(fd);
-  if (failed != 0) throw IoError(failed, path);
-}
-
 // The body of a session into a hash, as it stands in the source.
 class HashSink final : public SessionSink {
  public:
@@ -354,7 +343,7 @@ BookmarksRead readBookmarks(const std::string& file, const std::string& sourcePa
   return read;
 }
 
-void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks) {
+void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks, const DiskSync& sync) {
   std::string text =
       "# Sieveline's bookmarks of one file: each on the session whose text has\n"
       "# the hash, by its number when last found. Removing this file forgets them.\n";
@@ -377,14 +366,12 @@ void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks) {
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  ReplacingFile out;
+  ReplacingFile out(sync);
   out.open(file);
   out.write(text.data(), text.size());
-  out.commit();
-  // The rename is on the disk only once the folder is synced; the data, once
-  // the file is.
-  syncPath(file, 0);
-  syncPath(folder.string(), O_DIRECTORY);
+  // The reader's own: nothing makes them again, so they are on the disk
+  // before this returns.
+  out.commit(Durability::kSynced);
 }
 
 std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/line_reader.h"
+#include "io/replacing_file.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -89,9 +90,11 @@ struct BookmarksRead {
 };
 BookmarksRead readBookmarks(const std::string& file, const std::string& sourcePath);
 
-// Writes the file whole or not at all, synced to the disk before it
-// returns, making its folder when missing. Throws IoError.
-void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks);
+// Writes the file whole or not at all, synced to the disk (the file, then
+// its folder) before it returns, making its folder when missing. Throws
+// IoError.
+void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks,
+                    const DiskSync& sync = DiskSync::system());
 
 // The hash of the text of every session of st's table, session 1 first,
 // read through the open source by st's workers when there are several.

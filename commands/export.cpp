@@ -258,8 +258,32 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
   }
 }
 
+// Refuses, before any is written, a file of `chosen` (named by `pathOf`)
+// that is the source, as given or as read: the files before it would be
+// written, and the source read no more.
+template <typename PathOf>
+void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRange>& chosen,
+                           const PathOf& pathOf) {
+  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
+                                                              ? FileIdentity()
+                                                              : identityOf(st.compressedPath)};
+  for (const SessionRange& r : chosen) {
+    for (int64_t k = r.first; k <= r.last; ++k) {
+      const std::string path = pathOf(k);
+      const FileIdentity output = identityOf(path);
+      if (output.inode == 0) continue;
+      for (const FileIdentity& source : sources) {
+        if (source.inode != 0 && output.device == source.device && output.inode == source.inode) {
+          throw IoError(io_code::kOutputIsSource, path);
+        }
+      }
+    }
+  }
+}
+
 // One file per session, each written whole or not at all; on a failure the
-// files already written stay, and the window is told how many.
+// files already written stay, and the window is told how many; a cancel
+// keeps them too, and carries their count.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   const std::string& nameTemplate = *st.sessionFiles;
   const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
@@ -272,6 +296,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
   };
   st.filFile.setForm(outputFormFor(st));
   const FileIdentity source = identityOf(st.srcPath);
+  refuseFilesOverSource(st, chosen, pathOf);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   int64_t written = 0;
   std::string first, last;
@@ -283,7 +308,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       exportChosen(st, stops, progress, chosen,
                    {[&](int64_t k) -> LineWriter& {
                       st.filPath = pathOf(k);
-                      st.filFile.open(st.filPath, &source);
+                      openOutput(st, st.filFile, st.filPath, source);
                       return st.filFile;
                     },
                     [&](int64_t) {
@@ -292,6 +317,10 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
                       last = fileNamePart(st.filPath);
                     }});
       requireSourceUnchanged(st, start);
+    } catch (const Cancelled&) {
+      // Not a failure: the files written stay, and the cancel tells how
+      // many they are.
+      throw Cancelled(written);
     } catch (const Error&) {
       if (written > 0) {
         win.showWarning(ShownText()
@@ -330,6 +359,30 @@ void openExportFile(WorkingState& st) {
   openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
 }
 
+// Into the export file, from the source just opened: the sessions chosen
+// by number (--sessions) when no list is given, else every session or those
+// of `only`, shared among the workers where that can be.
+void writeSessions(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
+                   const std::vector<int64_t>* only) {
+  if (st.chosenSessions && only == nullptr) {
+    exportChosen(st, stops, progress, *st.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+    return;
+  }
+  if (workerCount(st) > 1 && exportShared(st, win, stops, progress, only)) return;
+  ExportPass pass(st, stops);
+  Selection selection(only);
+  const WindowTable table = windowTableOf(st);
+  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    selection.session(st, k, st.filFile, [&](LineWriter& to) {
+      pass.writeTo(to);
+      pass.session(table, k);
+    });
+    st.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+  }
+}
+
 // Every session, or those of `only`.
 void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
@@ -355,43 +408,11 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
   openExportFile(st);
   st.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  FileIdentity start;
-  bool opened = false, shared = false;
-  // Chosen by number (--sessions) when no list of sessions is given.
-  const bool chosen = st.chosenSessions.has_value() && only == nullptr;
-  if (chosen && st.sessTotal >= 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    exportChosen(st, stops, progress, *st.chosenSessions,
-                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
-  }
-  if (!chosen && st.sessTotal >= 1 && workerCount(st) > 1) {
-    openSource(st);
-    reportReads(st, win);
-    start = st.srcFile.identity();
-    opened = true;
-    shared = exportShared(st, win, stops, progress, only);
-  }
-  if (!chosen && !shared) {
-    ExportPass pass(st, stops);
-    Selection selection(only);
-    for (int64_t k = 1; k <= st.sessTotal; ++k) {
-      if (k == 1 && !opened) {
-        openSource(st);
-        reportReads(st, win);
-        start = st.srcFile.identity();
-      }
-      selection.session(st, k, st.filFile, [&](LineWriter& to) {
-        pass.writeTo(to);
-        pass.session(windowTableOf(st), k);
-      });
-      st.sessNum = k + 1;
-      progress.show((k + 1) * 100 / (st.sessTotal + 1));
-    }
-  }
   if (st.sessTotal >= 1) {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity start = st.srcFile.identity();
+    writeSessions(st, win, stops, progress, only);
     requireSourceUnchanged(st, start);
     st.srcFile.close();
   }

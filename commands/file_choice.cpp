@@ -148,6 +148,7 @@ void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen
     std::shared_ptr<DecompressedSource> copy = decompressedCopy(win, *chosen, name);
     st.srcPath = copy ? copy->path() : std::move(*chosen);
     st.srcName = copy ? uncompressedName(name) : name == st.srcPath ? std::string() : name;
+    st.compressedPath = copy ? chosenPath : std::string();
     st.sourceCopy = std::move(copy);
   }
   applyPreset(st, win, confirmed);  // reads the file by the path as given

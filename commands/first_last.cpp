@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "First Session" and "Last Session": a session shown in its full window.
 #include "commands/commands.h"
+#include "commands/messages.h"
 #include "session/display.h"
 #include "session/source.h"
 
@@ -23,6 +24,16 @@ void showFullWindow(WorkingState& st, Window& win, int64_t k) {
 
 void showFirst(WorkingState& st, Window& win) {
   st.lineOffset = win.offsetValue();
+  if (st.sessTotal == 0) {
+    // No session to show: the file's lines from the first on would be no
+    // session's text. The numbers are set as for session 1.
+    win.clearView();
+    win.refreshView();
+    st.sessNum = 1;
+    numberRefresh(st, win);
+    win.showNote(ShownText(std::string(kNoStartMarkLine)));
+    return;
+  }
   showFullWindow(st, win, 1);
   st.sessNum = 1;
   numberRefresh(st, win);

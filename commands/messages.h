@@ -26,6 +26,9 @@ inline constexpr std::string_view kNoSuchSession = "This session not exist !!!";
 inline constexpr std::string_view kNothingToDelete = "What the hell shall I do with the file ?!!!";
 }  // namespace notice
 
+// The notice line's word when a scan found no session.
+inline constexpr std::string_view kNoStartMarkLine = "no line holds the start mark";
+
 // What the standard error box shows for a failure's message: a full stop is
 // added when the message is not empty and its last byte is above '.' (0x2E).
 std::string errorBoxText(const std::string& message);

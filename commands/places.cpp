@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/places.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "io/replacing_file.h"
 #include "presets/preset_text.h"
@@ -64,24 +67,37 @@ std::string placesFile() {
 
 PlacesRead readPlaces(const std::string& path) {
   PlacesRead read;
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return read;
-  if (status.type() != std::filesystem::file_type::regular ||
-      std::filesystem::file_size(path, ec) > kMaxBytes || ec) {
+  // Opened without waiting, and read only when it is a regular file: a
+  // FIFO or a device put in its place between a look and an open would
+  // hold the window at its start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) read.problem = errno == EISDIR ? "not a places file" : "cannot be read";
+    return read;
+  }
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > kMaxBytes) {
     read.problem = "not a places file";
-    return read;
+  } else {
+    char block[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || bytes.size() + static_cast<size_t>(n) > kMaxBytes) {
+        read.problem = n < 0 ? "cannot be read" : "not a places file";
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(block, static_cast<size_t>(n));
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) {
-    read.problem = "cannot be read";
-    return read;
-  }
+  ::close(fd);
+  if (!read.problem.empty()) return read;
   toml::table top;
   try {
-    top = toml::parse(bytes.str(), path);
+    top = toml::parse(bytes, path);
   } catch (const toml::parse_error& e) {
     read.problem = std::to_string(e.source().begin.line) + ": " + std::string(e.description());
     return read;
@@ -106,7 +122,7 @@ PlacesRead readPlaces(const std::string& path) {
   return read;
 }
 
-void writePlaces(const std::string& path, const Places& places) {
+void writePlaces(const std::string& path, const Places& places, const DiskSync& sync) {
   std::string text =
       "# Where Sieveline's window was in each file it read; removing this file\n"
       "# forgets them all.\n";
@@ -128,10 +144,11 @@ void writePlaces(const std::string& path, const Places& places) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  ReplacingFile out;
+  // Synced before the save is told, as the presets file is.
+  ReplacingFile out(sync);
   out.open(path);
   out.write(text.data(), text.size());
-  out.commit();
+  out.commit(Durability::kSynced);
 }
 
 const Place* findPlace(const Places& places, const std::string& path, uint64_t device,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "io/replacing_file.h"
+
 namespace sieve {
 
 // One file read before. A file is the same while its absolute path, device
@@ -53,7 +55,8 @@ PlacesRead readPlaces(const std::string& path);
 
 // Writes the file whole or not at all (a temporary file renamed over it),
 // making its folder when missing. Throws IoError.
-void writePlaces(const std::string& path, const Places& places);
+void writePlaces(const std::string& path, const Places& places,
+                 const DiskSync& sync = DiskSync::system());
 
 // The place of the file `path` (absolute) with that device and inode.
 const Place* findPlace(const Places& places, const std::string& path, uint64_t device,

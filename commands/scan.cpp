@@ -463,7 +463,7 @@ ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
   if (st.marksAreRegex) {
-    const TermTest pattern(st.startMark, st.encoding, false, true);
+    const TermTest pattern = TermTest::markPattern(st.startMark, st.encoding);
     (void)stopTestFor(st);
     return scanBy(st, win, pattern, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
   }

@@ -50,7 +50,14 @@ struct Reader {
 
 std::string temporaryFolder() {
   const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  // Opening a file in it would say ENOTDIR, which is told as a missing file:
+  // of a path that is there.
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+    throw IoError(io_code::kTemporaryFolderNotAFolder, folder);
+  }
+  return folder;
 }
 
 Compression compressionOf(const std::string& path) {

@@ -16,6 +16,8 @@ namespace sieve {
 enum class Compression : std::uint8_t { kNone, kGzip, kBzip2, kXz, kZstd, kLz4, kZip };
 
 // The folder of temporary files: $TMPDIR, or /tmp when that is unset.
+// Throws IoError (kTemporaryFolderNotAFolder) when it names something that
+// is there but is no folder.
 std::string temporaryFolder();
 
 // What the first bytes of the file at `path` say it is; kNone when it

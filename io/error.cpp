@@ -27,6 +27,8 @@ constexpr CodeMessage kMessages[] = {
     {io_code::kNoCurrentFolder, "The current folder cannot be found"},
     {io_code::kFileTooLarge, "File too large"},
     {io_code::kBrokenPipe, "Broken pipe"},
+    {io_code::kTemporaryFolderNotAFolder,
+     "The folder for temporary files (TMPDIR) is not a folder"},
 };
 
 struct ErrnoCode {

@@ -4,6 +4,7 @@
 // boundary, the command-line tool's main).
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,7 +70,13 @@ class IoError : public Error {
 // command was writing is dropped, as on a failure.
 class Cancelled : public Error {
  public:
-  Cancelled() : Error("Cancelled") {}
+  // `filesKept`: the files of one file per session written whole before
+  // the cancel, which stay.
+  explicit Cancelled(int64_t filesKept = 0) : Error("Cancelled"), filesKept_(filesKept) {}
+  int64_t filesKept() const { return filesKept_; }
+
+ private:
+  int64_t filesKept_;
 };
 
 // I/O error codes the channel raises itself.
@@ -97,6 +104,9 @@ inline constexpr int kNoChosenSession = 209;      // a session chosen past the t
 inline constexpr int kDamagedCompressed = 210;    // a truncated or damaged compressed source
 inline constexpr int kArchiveOfMany = 211;        // a zip of several files
 inline constexpr int kArchiveOfNone = 212;        // a zip of no file
+
+// TMPDIR names something that is there and is no folder.
+inline constexpr int kTemporaryFolderNotAFolder = 220;
 }  // namespace io_code
 
 // The message for an I/O error code: the known texts, else "I/O error N".

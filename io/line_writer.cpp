@@ -44,11 +44,16 @@ void LineWriter::setForm(const OutputForm& form) {
 }
 
 void LineWriter::open(const std::string& path, const FileIdentity* source) {
+  open(path, source != nullptr ? std::span<const FileIdentity>(source, 1)
+                               : std::span<const FileIdentity>());
+}
+
+void LineWriter::open(const std::string& path, std::span<const FileIdentity> sources) {
   discard();
   path_ = path;
   lines_ = 0;
   if (form_.conversion) conversion_ = form_.conversion();  // no piece held from before
-  file_.open(path, source);
+  file_.open(path, sources);
 }
 
 void LineWriter::openOn(int fd) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,8 @@ class LineWriter {
   // bit (root too is refused it) and an immutable one are refused access,
   // with nothing made. Throws IoError naming `path`.
   void open(const std::string& path, const FileIdentity* source = nullptr);
+  // The same with any of `sources` refused.
+  void open(const std::string& path, std::span<const FileIdentity> sources);
 
   // Instead of a file: the output goes to `sink` a buffer at a time, in
   // order, whenever the buffer is full and at close. The sink gets the

@@ -119,7 +119,31 @@ int nameUnnamed(int fd, std::string& pattern, int& slot) {
   return EEXIST;
 }
 
+// The folder of `path`, "" for the current one, and its file name.
+std::pair<std::string, std::string> folderAndName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Whether the file `st` (through links) is one that is written into rather
+// than replaced.
+bool writtenInto(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
+
 }  // namespace
+
+int DiskSync::syncFile(int fd) const { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int DiskSync::syncFolder(int fd) const {
+  // Some file systems sync no folder (EINVAL): their rename is as safe as
+  // they make it.
+  return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+const DiskSync& DiskSync::system() {
+  static const DiskSync sync;
+  return sync;
+}
 
 void ReplacingFile::discard() noexcept {
   if (fd_ < 0) return;
@@ -130,6 +154,7 @@ void ReplacingFile::discard() noexcept {
   }
   ::close(fd_);
   fd_ = -1;
+  direct_ = false;
   removeTemporary();
 }
 
@@ -146,15 +171,35 @@ void ReplacingFile::fail(int err) {
 }
 
 void ReplacingFile::open(const std::string& path, const FileIdentity* source) {
+  open(path, source != nullptr ? std::span<const FileIdentity>(source, 1)
+                               : std::span<const FileIdentity>());
+}
+
+void ReplacingFile::open(const std::string& path, std::span<const FileIdentity> sources) {
   discard();
   path_ = path;
   written_ = 0;
   struct stat target;
   const bool exists = ::stat(path.c_str(), &target) == 0;
   if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
-  if (exists && source != nullptr && target.st_dev == source->device &&
-      target.st_ino == source->inode) {
-    throw IoError(io_code::kOutputIsSource, path);
+  for (const FileIdentity& source : sources) {
+    if (exists && source.inode != 0 && target.st_dev == source.device &&
+        target.st_ino == source.inode) {
+      throw IoError(io_code::kOutputIsSource, path);
+    }
+  }
+  if (exists && writtenInto(target)) {
+    // Replaced by a regular file, /dev/null would be gone for every
+    // program, and a pipe's reader would get nothing: the bytes go into it.
+    // A FIFO's open waits for its reader, as a shell's redirection does.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw IoError(ioCodeFromErrno(errno), path);
+    fd_ = fd;
+    direct_ = true;
+    return;
   }
   // A link at the path is replaced; the mode kept is that of a file there.
   struct stat here;
@@ -162,9 +207,7 @@ void ReplacingFile::open(const std::string& path, const FileIdentity* source) {
   if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
   mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
 
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto [folder, name] = folderAndName(path);
   const size_t longest = longestName(folder);
   if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path);
   std::string temp = temporaryPattern(folder, name, longest);
@@ -220,11 +263,22 @@ void ReplacingFile::write(const char* p, size_t n) {
   }
 }
 
-void ReplacingFile::commit() {
+void ReplacingFile::commit(Durability durability) {
   if (stream_) {
     fd_ = -1;
     stream_ = false;
     return;
+  }
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    direct_ = false;
+    if (::close(fd) != 0 && errno != EINTR) throw IoError(ioCodeFromErrno(errno), path_);
+    return;
+  }
+  const bool synced = durability == Durability::kSynced;
+  if (synced) {
+    if (const int err = sync_->syncFile(fd_)) fail(err);
   }
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   if (temp_.empty()) {
@@ -247,6 +301,21 @@ void ReplacingFile::commit() {
   temp_files::forget(tempSlot_);
   tempSlot_ = -1;
   temp_.clear();
+  if (synced) syncFolderOf(path_);
+}
+
+void ReplacingFile::syncFolderOf(const std::string& path) {
+  // The rename is on the disk once the folder is: until then a power cut
+  // may leave the old file, though never a part of the new one.
+  if (const int err = syncFolderOfFile(path, *sync_)) throw IoError(ioCodeFromErrno(err), path);
+}
+
+int syncFolderOfFile(const std::string& path, const DiskSync& sync) {
+  const std::string folder = folderAndName(path).first;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int err = fd < 0 ? errno : sync.syncFolder(fd);
+  if (fd >= 0) ::close(fd);
+  return err;
 }
 
 }  // namespace sieve

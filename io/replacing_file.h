@@ -8,19 +8,50 @@
 // a named one (".NAME.XXXXXX"), removed on failures and by the signals
 // temp_files handles. Every output is written so: the export, the cleaned
 // copy, the presets file, the places file.
+//
+// "Whole or not at all" holds against a crash of the process and any
+// signal. Against a power cut it holds only for a commit that syncs
+// (Durability::kSynced): the rename may reach the disk before the data, and
+// leave an empty file. A path that is, or leads through links to, a
+// character device or a FIFO (/dev/null, a pipe's reader) cannot be
+// replaced: the bytes go into it as they are written, and what a failure
+// left there stays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "io/line_reader.h"
 
 namespace sieve {
 
+// What a commit makes sure of before it returns. kAsWritten: the new file is
+// whole in the system's cache, as the outputs made again from a source
+// need; kSynced: the file, then its folder (the rename), are on the disk, as
+// the user's own files (presets, places) need, which nothing makes again.
+enum class Durability { kAsWritten, kSynced };
+
+// The syncs of a commit that asks for them; a test counts them.
+class DiskSync {
+ public:
+  virtual ~DiskSync() = default;
+  // Each returns 0 or the errno of the failure.
+  virtual int syncFile(int fd) const;
+  virtual int syncFolder(int fd) const;
+  // The system's fsync.
+  static const DiskSync& system();
+};
+
+// Syncs the folder that holds the file `path`, as a commit with kSynced
+// does (for a file another library wrote and synced). Returns 0 or the
+// errno of the failure.
+int syncFolderOfFile(const std::string& path, const DiskSync& sync = DiskSync::system());
+
 class ReplacingFile {
  public:
-  ReplacingFile() = default;
+  explicit ReplacingFile(const DiskSync& sync = DiskSync::system()) : sync_(&sync) {}
   // Drops a file still being written, as discard() does.
   ~ReplacingFile() { discard(); }
   ReplacingFile(const ReplacingFile&) = delete;
@@ -33,8 +64,12 @@ class ReplacingFile {
   // nothing is made and the error says the new file would overwrite the
   // source. A file at `path` the user may not write, one without any write
   // bit (root too is refused it) and an immutable one are refused access,
-  // with nothing made. Throws IoError naming `path`.
+  // with nothing made. Throws IoError naming `path`. A character device or a
+  // FIFO at `path` (through links) is opened and written into instead.
   void open(const std::string& path, const FileIdentity* source = nullptr);
+  // The same with any of `sources` refused (a compressed source: the file
+  // given and its decompressed copy).
+  void open(const std::string& path, std::span<const FileIdentity> sources);
   // Instead of a new file: the bytes go to the open descriptor `fd`
   // (standard output), which is neither named nor closed here.
   void openOn(int fd);
@@ -47,13 +82,17 @@ class ReplacingFile {
   // path is replaced, never followed. The new file gets the mode of the file
   // it replaces, or 0666 less the umask. On any failure the temporary file
   // is removed, the path keeps what it held, and the error names the path.
-  void commit();
+  // With kSynced, the file is synced before the rename and its folder after.
+  // A device or a FIFO opened instead is closed.
+  void commit(Durability durability = Durability::kAsWritten);
 
   // Drops the file being written: the temporary file is removed and the
   // path keeps what it held. Nothing happens when no file is open.
   void discard() noexcept;
 
   bool isOpen() const { return fd_ >= 0; }
+  // Whether the open file is a device or a FIFO written into directly.
+  bool writesDirectly() const { return direct_; }
   // The path last opened (kept after a commit).
   const std::string& path() const { return path_; }
   // The named temporary file while one is open (empty while the file has
@@ -68,12 +107,16 @@ class ReplacingFile {
   void removeTemporary() noexcept;
   // Discards the file being written and throws the error for `err`.
   [[noreturn]] void fail(int err);
+  // Syncs the folder of `path`; throws IoError naming `path`.
+  void syncFolderOf(const std::string& path);
 
-  std::string path_;      // the file to replace; the one opened last
-  std::string temp_;      // the named temporary file while open, else empty
-  std::string pattern_;   // an unnamed file's name to be: ".NAME.XXXXXX"
-  int fd_ = -1;           // the temporary file's descriptor, or -1
-  bool stream_ = false;   // fd_ is a descriptor given to openOn
+  std::string path_;     // the file to replace; the one opened last
+  std::string temp_;     // the named temporary file while open, else empty
+  std::string pattern_;  // an unnamed file's name to be: ".NAME.XXXXXX"
+  int fd_ = -1;          // the temporary file's descriptor, or -1
+  bool stream_ = false;  // fd_ is a descriptor given to openOn
+  bool direct_ = false;  // fd_ is a device or a FIFO opened at the path
+  const DiskSync* sync_;
   int tempSlot_ = -1;     // its registration for removal by a signal
   unsigned mode_ = 0;     // the mode the new file gets
   uint64_t written_ = 0;  // bytes written since the open

@@ -27,6 +27,8 @@ const char* const kEngineTexts[] = {
                       "File \"%1\" was split into %2 files, one a session: \"%3\" to \"%4\" !!!"),
     QT_TRANSLATE_NOOP("Engine", "File \"%1\" holds no session: no file was written !!!"),
     QT_TRANSLATE_NOOP("Engine", "%1 of the files were written before the failure"),
+    QT_TRANSLATE_NOOP("Engine", "no line holds the start mark"),
+    QT_TRANSLATE_NOOP("Engine", "%1: no line holds the start mark; the export holds no session"),
     // The failures.
     QT_TRANSLATE_NOOP("Engine", "File not found"),
     QT_TRANSLATE_NOOP("Engine", "Invalid filename"),
@@ -42,6 +44,7 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine", "The current folder cannot be found"),
     QT_TRANSLATE_NOOP("Engine", "File too large"),
     QT_TRANSLATE_NOOP("Engine", "Broken pipe"),
+    QT_TRANSLATE_NOOP("Engine", "The folder for temporary files (TMPDIR) is not a folder"),
     QT_TRANSLATE_NOOP("Engine", "I/O error %1"),
     QT_TRANSLATE_NOOP("Engine", "The text \"%1\" has no form in %2"),
     QT_TRANSLATE_NOOP("Engine", "Line %1: the character \"%2\" (U+%3) has no form in %4"),

@@ -260,7 +260,7 @@ std::string finalTarget(std::string path) {
 
 }  // namespace
 
-void rememberPreset(const std::string& path, const RememberedPreset& preset) {
+void rememberPreset(const std::string& path, const RememberedPreset& preset, const DiskSync& sync) {
   if (path.empty()) throw Error("No folder for the presets file: HOME is not set");
   // A presets file that is a link (to a folder of dotfiles) stays one: the
   // file it names is replaced, or made when there is none yet.
@@ -279,10 +279,12 @@ void rememberPreset(const std::string& path, const RememberedPreset& preset) {
   const std::string updated = withRememberedPreset(text, target, preset);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  ReplacingFile out;
+  // The user's own file, which nothing makes again: on the disk before the
+  // save is told.
+  ReplacingFile out(sync);
   out.open(target);
   out.write(updated.data(), updated.size());
-  out.commit();
+  out.commit(Durability::kSynced);
 }
 
 RememberedPlace rememberedPlaceIn(const std::string& path, const RememberedPreset& preset) {

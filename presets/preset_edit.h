@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/replacing_file.h"
 #include "presets/preset.h"
 
 namespace sieve {
@@ -55,7 +56,8 @@ RememberedPlace rememberedPlace(std::string_view text, const std::string& path,
 // is followed to the file it names, which is written: the link stays),
 // replacing the file whole or not at all; its folders are made as needed.
 // Throws Error or IoError.
-void rememberPreset(const std::string& path, const RememberedPreset& preset);
+void rememberPreset(const std::string& path, const RememberedPreset& preset,
+                    const DiskSync& sync = DiskSync::system());
 // Where rememberPreset would put `preset` in the file at `path` now.
 RememberedPlace rememberedPlaceIn(const std::string& path, const RememberedPreset& preset);
 

@@ -19,7 +19,7 @@ std::string encoded(const WorkingState& st, const std::string& text) {
 StopTest stopTestFor(const WorkingState& st) {
   if (st.marksAreRegex && !st.endMark.empty()) {
     return StopTest({}, st.encoding,
-                    std::make_shared<TermTest>(st.endMark, st.encoding, false, true));
+                    std::make_shared<TermTest>(TermTest::markPattern(st.endMark, st.encoding)));
   }
   return StopTest(encoded(st, st.endMark), st.encoding);
 }

@@ -24,12 +24,16 @@ std::string outputPathFor(const WorkingState& st, std::string_view suffix) {
   return outputPath(outputFolder(st), sourceName(st), suffix);
 }
 
-void openOutput(const WorkingState&, LineWriter& out, const std::string& path,
+void openOutput(const WorkingState& st, LineWriter& out, const std::string& path,
                 const FileIdentity& source) {
   if (path.empty()) {
     out.openOn(STDOUT_FILENO);
   } else {
-    out.open(path, &source);
+    // A compressed source's copy is not the file the user gave: both are
+    // refused.
+    const FileIdentity sources[] = {
+        source, st.compressedPath.empty() ? FileIdentity() : identityOf(st.compressedPath)};
+    out.open(path, std::span<const FileIdentity>(sources));
   }
 }
 

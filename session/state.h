@@ -102,6 +102,9 @@ struct WorkingState {
   std::string chosenName;
   // A compressed source's text, decompressed at the choice: srcPath opens it.
   std::shared_ptr<DecompressedSource> sourceCopy;
+  // The compressed file chosen, with sourceCopy (else empty): no output may
+  // replace it either.
+  std::string compressedPath;
   // Where the export or the cleaned copy goes instead of NAME_fil.txt or
   // NAME_bak.txt in workDir: a path, or "" for standard output (written as
   // it comes, no temporary file).

@@ -189,6 +189,11 @@ class Window {
   // where warnings go.
   virtual void showWarning(const ShownText& warning) { showMessage(warning); }
 
+  // The notice line at the foot of the view: a word on what the command
+  // found that is no fault and asks for no box (the scan found no session),
+  // held until the next command. A window without one says nothing.
+  virtual void showNote(const ShownText& note) { (void)note; }
+
   // The modal file open dialog, starting in `initialDir`. The chosen full
   // path (file system bytes), or nothing when the user cancels.
   virtual std::optional<std::string> askForFile(const std::string& initialDir) = 0;
@@ -217,6 +222,7 @@ class WindowWrapper : public Window {
   }
   void showMessage(const ShownText& message) override { target_.showMessage(message); }
   void showWarning(const ShownText& warning) override { target_.showWarning(warning); }
+  void showNote(const ShownText& note) override { target_.showNote(note); }
   std::optional<std::string> askForFile(const std::string& dir) override {
     return target_.askForFile(dir);
   }

@@ -32,6 +32,7 @@ class FakeWindow : public Window {
   // What the commands did.
   std::vector<std::string> view;
   std::vector<std::string> messages;
+  std::vector<std::string> notes;   // the notice line's words, in order
   std::vector<std::string> titles;  // every title set, in order
   std::map<Control, bool> enabled;
   std::vector<std::string> dialogStarts;  // initial folder of each dialog run
@@ -60,6 +61,7 @@ class FakeWindow : public Window {
   void redrawView() override { ++redraws; }
   void setTitle(const ShownText& t) override { titles.push_back(shown(t)); }
   void showMessage(const ShownText& m) override { messages.push_back(shown(m)); }
+  void showNote(const ShownText& n) override { notes.push_back(shown(n)); }
   void showReadProgress(uint64_t done, uint64_t total) override {
     progress.push_back({done, total});
   }

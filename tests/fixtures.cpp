@@ -2,6 +2,7 @@
 #include "tests/fixtures.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,23 @@ std::vector<std::string> markedLines(int n, const std::vector<int>& marked) {
   std::vector<std::string> lines = numberedLines(n);
   for (int m : marked) lines[static_cast<size_t>(m - 1)] += " #S";
   return lines;
+}
+
+int CountingSync::note(const char* what, int fd) const {
+  struct stat st;
+  calls.push_back(std::string(what) + " " +
+                  (::fstat(fd, &st) == 0 ? std::to_string(st.st_ino) : "?"));
+  if (!watched.empty()) {
+    std::error_code ec;
+    heldThen.push_back(std::filesystem::exists(watched, ec) ? readFile(watched) : "(none)");
+  }
+  return fail;
+}
+
+std::string syncedName(const char* what, const std::string& path) {
+  struct stat st;
+  return std::string(what) + " " +
+         (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "?");
 }
 
 }  // namespace sieve::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/replacing_file.h"
 #include "text/encoding.h"
 
 namespace sieve::testing {
@@ -63,5 +64,24 @@ std::string example(const std::string& name);
 // guillemets as plain quotes where `e` has none. Throws for any other
 // character without a form there.
 std::string converted(const std::string& cp1251, Encoding e);
+
+// The syncs a commit asks for, in order, each with the inode of what it
+// syncs ("file 1234", "folder 567"), none made; `fail` makes each fail with
+// that errno instead.
+class CountingSync : public DiskSync {
+ public:
+  int syncFile(int fd) const override { return note("file", fd); }
+  int syncFolder(int fd) const override { return note("folder", fd); }
+  mutable std::vector<std::string> calls;
+  // What the path `watched` held at each sync, when set.
+  std::string watched;
+  mutable std::vector<std::string> heldThen;
+  int fail = 0;
+
+ private:
+  int note(const char* what, int fd) const;
+};
+// "file INODE" / "folder INODE" for the file or folder at `path`.
+std::string syncedName(const char* what, const std::string& path);
 
 }  // namespace sieve::testing

@@ -4,13 +4,20 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "io/byte_scan.h"
 #include "text/case_table.h"
 #include "text/text_errors.h"
+#include "text/yo_as_e.h"
 
 namespace sieve {
 namespace {
@@ -65,6 +72,7 @@ struct Scratch {
   pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
   pcre2_match_context* context = pcre2_match_context_create(nullptr);
   pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr);
+  std::string folded;  // a line with ё read as е, ignoring case
   Scratch() { pcre2_jit_stack_assign(context, nullptr, stack); }
   ~Scratch() {
     pcre2_jit_stack_free(stack);
@@ -95,12 +103,22 @@ size_t charLength(std::string_view s, size_t i) {
   return std::min(n, s.size() - i);
 }
 
-constexpr std::string_view kYoLetters[] = {"е", "ё", "Е", "Ё"};
-constexpr std::string_view kYoClass = "еёЕЁ";
-
-bool isYoLetter(std::string_view s, size_t i) {
-  for (std::string_view l : kYoLetters) {
-    if (s.substr(i, l.size()) == l) return true;
+// Whether the code's first or last code unit is byte 0xFF and that byte is
+// a letter with another case. The library's 8-bit compiler marks such a
+// unit as caseless only below 0xFF (so in 10.42), and its quick checks
+// before a match then look for 0xFF alone and pass over lines that hold the
+// other case (ДНЯ for дня in windows-1251; also a class [яЯ], which it
+// makes one caseless letter). Without those checks the match itself is
+// right; they are left off only for such a pattern.
+bool startUnitsMissTheOtherCase(const pcre2_code* code, Encoding e) {
+  if (caseTable(e).small[0xFF] == 0xFF && caseTable(e).capital[0xFF] == 0xFF) return false;
+  for (const auto& [type, unit] : {std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                   std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}}) {
+    uint32_t set = 0, value = 0;
+    if (pcre2_pattern_info(code, type, &set) == 0 && set == 1 &&
+        pcre2_pattern_info(code, unit, &value) == 0 && value == 0xFF) {
+      return true;
+    }
   }
   return false;
 }
@@ -124,86 +142,13 @@ const unsigned char* pcre2TablesFor(Encoding e) {
   return all[static_cast<size_t>(e)].data();
 }
 
-std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex) {
-  std::string out;
-  if (!regex) {
-    // Every ASCII mark escaped stands for itself; letters, digits and the
-    // rest of Unicode do already.
-    for (size_t i = 0; i < utf8.size(); ++i) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (ignoreCase && isYoLetter(utf8, i)) {
-        out += "[" + std::string(kYoClass) + "]";
-        i += 1;  // the letters are two bytes
-        continue;
-      }
-      if (c < 0x80 && !std::isalnum(c)) out += '\\';
-      out += static_cast<char>(c);
-    }
-    return out;
-  }
-  if (!ignoreCase) return std::string(utf8);
-  // Ignoring case, each of е ё Е Ё becomes the class of the four: outside a
-  // class as a class, inside one as its four members, within \Q...\E by
-  // leaving the quote for it. A letter that is an end of a range stays.
-  bool inClass = false, quoted = false;
-  for (size_t i = 0; i < utf8.size();) {
-    if (quoted) {
-      if (utf8.substr(i, 2) == "\\E") {
-        quoted = false;
-        out += "\\E";
-        i += 2;
-      } else if (isYoLetter(utf8, i)) {
-        out += "\\E[" + std::string(kYoClass) + "]\\Q";
-        i += 2;
-      } else {
-        out += utf8[i++];
-      }
-      continue;
-    }
-    const char c = utf8[i];
-    if (c == '\\' && i + 1 < utf8.size()) {
-      if (utf8[i + 1] == 'Q') quoted = true;
-      const size_t n = 1 + charLength(utf8, i + 1);
-      out.append(utf8.substr(i, n));
-      i += n;
-      continue;
-    }
-    if (!inClass && c == '[') {
-      inClass = true;
-      out += c;
-      ++i;
-      if (i < utf8.size() && utf8[i] == '^') out += utf8[i++];
-      if (i < utf8.size() && utf8[i] == ']') out += utf8[i++];  // a ']' first stands for itself
-      continue;
-    }
-    if (inClass && c == '[' && utf8.substr(i, 2) == "[:") {
-      const size_t close = utf8.find(":]", i + 2);
-      if (close != std::string_view::npos) {
-        out.append(utf8.substr(i, close + 2 - i));
-        i = close + 2;
-        continue;
-      }
-    }
-    if (inClass && c == ']') inClass = false;
-    if (isYoLetter(utf8, i)) {
-      const bool rangeEnd =
-          inClass && ((i > 0 && utf8[i - 1] == '-') || (i + 2 < utf8.size() && utf8[i + 2] == '-'));
-      if (rangeEnd) {
-        out.append(utf8.substr(i, 2));
-      } else {
-        out += inClass ? std::string(kYoClass) : "[" + std::string(kYoClass) + "]";
-      }
-      i += 2;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex, Encoding e) {
+  return rewriteForPcre2(utf8, ignoreCase, regex, e).pattern;
 }
 
 struct TermTest::Code {
   pcre2_code* code = nullptr;
+  std::optional<YoAsE> yoAsE;  // ignoring case: ё and Ё in a line are read as е and Е
   ~Code() { pcre2_code_free(code); }
 };
 
@@ -218,7 +163,8 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   // A literal in any case holds no CR or LF either where a line's text can.
   never_ = !regex && utf8.find_first_of("\r\n\x1A") != std::string_view::npos;
   perLine_ = regex;
-  const std::string pattern = patternFor(utf8, ignoreCase, regex);
+  const PatternRewrite rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e);
+  const std::string& pattern = rewritten.pattern;
   std::optional<std::string> bytes =
       e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
   if (!bytes) throw UnencodableText(text_, encodingName(e));
@@ -231,28 +177,49 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   }
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                                   options, &error, &offset, context);
+  const auto compile = [&](uint32_t with) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(), with, &error,
+                         &offset, context);
+  };
+  pcre2_code* code = compile(options);
+  if (code != nullptr && e != Encoding::kUtf8 && startUnitsMissTheOtherCase(code, e)) {
+    pcre2_code_free(code);
+    code = compile(options | PCRE2_NO_START_OPTIMIZE);
+  }
   pcre2_compile_context_free(context);
   if (code == nullptr) {
-    // The offset in characters: in UTF-8 PCRE2 counts bytes.
-    size_t at = offset;
-    if (e == Encoding::kUtf8) {
-      at = 0;
-      for (size_t i = 0; i < offset && i < bytes->size(); ++i) {
-        at += (static_cast<unsigned char>((*bytes)[i]) & 0xC0) != 0x80;
+    // PCRE2 counts the bytes of what it was given: in UTF-8 those of the
+    // pattern, in a single-byte encoding its characters. The offset told is
+    // in characters of the pattern as given.
+    size_t byte = offset;
+    if (e != Encoding::kUtf8) {
+      byte = 0;
+      for (size_t k = 0; k < offset && byte < pattern.size(); ++k) {
+        byte += charLength(pattern, byte);
       }
+    }
+    const size_t given = rewritten.from[std::min(byte, pattern.size())];
+    size_t at = 0;
+    for (size_t i = 0; i < given && i < utf8.size(); ++i) {
+      at += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
     }
     throw PatternError(text_, at, pcre2Message(error));
   }
   auto held = std::make_shared<Code>();
   held->code = code;
+  // A literal without е matches a line with ё as е exactly when it matches
+  // the line as it is: it is spared the copy.
+  if (ignoreCase &&
+      (regex || pattern.find("е") != std::string::npos || pattern.find("Е") != std::string::npos)) {
+    held->yoAsE.emplace(e);
+  }
   (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it is matched all the same
   code_ = std::move(held);
 }
 
 bool TermTest::matches(std::string_view subject, size_t from, size_t* begin, size_t* end) const {
   Scratch& s = scratch();
+  if (code_->yoAsE) subject = code_->yoAsE->apply(subject, s.folded);
   const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                              subject.size(), from, 0, s.data, s.context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;

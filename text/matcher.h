@@ -52,13 +52,20 @@ const unsigned char* pcre2TablesFor(Encoding e);
 // pattern, is matched by PCRE2: for UTF-8 in UTF mode with Unicode
 // properties, tolerant of ill-formed bytes; for the single-byte encodings
 // in 8-bit mode with pcre2TablesFor's tables. Ignoring case, ё and е (and
-// their capitals) are one letter: each stands for the class of the four.
+// their capitals) are one letter: the lines are matched with ё read as е,
+// and so is the term (patternFor); a pattern's error names an offset in the
+// pattern as given.
 // Safe to use from many threads at once.
 class TermTest : public LineTest {
  public:
   // Throws UnencodableText when `utf8` has no form in `e`, PatternError
   // when it does not compile.
   TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool regex);
+  // A pattern matched in the letters' case, as the marks are when they are
+  // patterns.
+  static TermTest markPattern(std::string_view utf8, Encoding e) {
+    return TermTest(utf8, e, /*ignoreCase=*/false, /*regex=*/true);
+  }
 
   bool in(std::string_view line) const override;
   // In a run of whole lines (LF-ended, CR LF allowed): literals are looked
@@ -105,8 +112,11 @@ class QueryTest {
 };
 
 // The pattern PCRE2 is given for `utf8` (before it is put into the
-// source's encoding): a literal escaped, and with `ignoreCase` each е, ё,
-// Е and Ё made the class of the four. Exposed for tests.
-std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex);
+// source's encoding `e`, which gives the meaning of an escape such as
+// \xB8): a literal escaped, and with `ignoreCase` each ё and Ё that stands
+// for the letter written as е and Е, as the lines are read then. Exposed
+// for tests.
+std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex,
+                       Encoding e = Encoding::kUtf8);
 
 }  // namespace sieve

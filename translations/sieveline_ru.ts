@@ -731,6 +731,10 @@ comes before each file&apos;s lines.
         <translation>Это не обычный файл</translation>
     </message>
     <message>
+        <source>The folder for temporary files (TMPDIR) is not a folder</source>
+        <translation>Папка для временных файлов (TMPDIR) — не папка</translation>
+    </message>
+    <message>
         <source>Out of memory</source>
         <translation>Недостаточно памяти</translation>
     </message>
@@ -841,6 +845,14 @@ comes before each file&apos;s lines.
     <message>
         <source>The bookmarks could not be saved: %1</source>
         <translation>Не удалось сохранить закладки: %1</translation>
+    </message>
+    <message>
+        <source>no line holds the start mark</source>
+        <translation>ни одна строка не содержит метку начала</translation>
+    </message>
+    <message>
+        <source>%1: no line holds the start mark; the export holds no session</source>
+        <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
     </message>
 </context>
 <context>
@@ -1172,6 +1184,14 @@ They are saved in %2 as:
         <translation>Для этого файла его пресет (%1) задаёт окончания строк %2 и кодировку %3.</translation>
     </message>
     <message>
+        <source>The output choices in %1 were not read (%2); they are not saved there.</source>
+        <translation>Настройки вывода в %1 не прочитаны (%2); туда они не сохраняются.</translation>
+    </message>
+    <message>
+        <source>The file dialog&apos;s settings in %1 were not read (not a regular file); it keeps none.</source>
+        <translation>Настройки окна выбора файла в %1 не прочитаны (это не обычный файл); оно их не хранит.</translation>
+    </message>
+    <message>
         <source>The output choices could not be saved in %1; they hold until the window closes.</source>
         <translation>Настройки вывода не удалось сохранить в %1; они действуют до закрытия окна.</translation>
     </message>
@@ -1254,6 +1274,10 @@ They are saved in %2 as:
     <message>
         <source>Only the bookmarked sessions in the list (Ctrl+Shift+F9)</source>
         <translation>Только сессии с закладками в списке (Ctrl+Shift+F9)</translation>
+    </message>
+    <message>
+        <source>Cancelled. Files written before, which stay: %1.</source>
+        <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
     </message>
 </context>
 <context>

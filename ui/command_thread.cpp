@@ -84,6 +84,10 @@ void MarshalledWindow::showWarning(const ShownText& warning) {
   onWindowThread([&] { gui_.showWarning(warning); });
 }
 
+void MarshalledWindow::showNote(const ShownText& note) {
+  onWindowThread([&] { gui_.showNote(note); });
+}
+
 std::optional<std::string> MarshalledWindow::askForFile(const std::string& initialDir) {
   std::optional<std::string> chosen;
   onWindowThread([&] { chosen = gui_.askForFile(initialDir); });

@@ -37,6 +37,7 @@ class MarshalledWindow : public Window {
   void showReadProgress(uint64_t done, uint64_t total) override { progress_(done, total); }
   void showMessage(const ShownText& message) override;
   void showWarning(const ShownText& warning) override;
+  void showNote(const ShownText& note) override;
   std::optional<std::string> askForFile(const std::string& initialDir) override;
 
  private:

@@ -52,6 +52,7 @@
 #include "ui/notice_strip.h"
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
+#include "ui/settings_files.h"
 #include "ui/wrapping_button.h"
 
 namespace sieve::ui {
@@ -367,7 +368,8 @@ MainWindow::MainWindow(QWidget* parent)
       Edit1(make<QLineEdit>("Edit1", this)),
       begBtn(make<QPushButton>("begBtn", this)),
       Edit2(make<QLineEdit>("Edit2", this)),
-      OpenDialog1(make<QFileDialog>("OpenDialog1", this)),
+      // Qt's file dialog reads Qt's settings as it is made.
+      OpenDialog1((qtSettingsProblem(), make<QFileDialog>("OpenDialog1", this))),
       chsBtn(make<QPushButton>("chsBtn", this)),
       EncodingBox(make<QComboBox>("EncodingBox", this)),
       endBtn(make<QPushButton>("endBtn", this)),
@@ -402,8 +404,20 @@ MainWindow::MainWindow(QWidget* parent)
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
   modals_.runOutputs = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
-  outputSettings_ = loadOutputSettings();
+  const LoadedOutputSettings loaded = loadOutputSettings();
+  outputSettings_ = loaded.settings;
   applyOutputSettings();
+  // What could not be read at the start, said once in the strip.
+  if (!loaded.problem.isEmpty()) {
+    toldAtStart_ << tr("The output choices in %1 were not read (%2); they are not saved there.")
+                        .arg(outputSettingsPath(), loaded.problem);
+  }
+  if (!qtSettingsProblem().isEmpty()) {
+    toldAtStart_ << tr("The file dialog's settings in %1 were not read (not a regular file); it "
+                       "keeps none.")
+                        .arg(qtSettingsProblem());
+  }
+  if (!toldAtStart_.isEmpty()) tellInStrip(toldAtStart_.join(QLatin1Char(' ')));
 
   // Larger, the view grows; smaller, controls would leave the window.
   setMinimumSize(kClientSize);
@@ -608,10 +622,10 @@ void MainWindow::createStrips() {
   const PlacesRead read = readPlaces(placesPath_);
   places_ = read.places;
   if (!read.problem.empty()) {
-    tellInStrip(tr("The places of earlier runs in %1 were not read (%2); the file is replaced at "
-                   "the next save.")
-                    .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
-                         QString::fromStdString(read.problem)));
+    toldAtStart_ << (tr("The places of earlier runs in %1 were not read (%2); the file is replaced "
+                        "at the next save.")
+                         .arg(QFile::decodeName(QByteArray::fromStdString(placesPath_)),
+                              QString::fromStdString(read.problem)));
   }
   if (places_.viewPixelSize != 0) setViewPixelSize(places_.viewPixelSize);
   if (places_.sessionList) SessListBtn->setChecked(true);
@@ -1018,6 +1032,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
   if (busy_) return;
   QString failure;
   bool cancelled = false;
+  int64_t filesKept = 0;  // of one file per session, by a cancel
   // An offer of a place, or the word of a cancel, holds until the next
   // command.
   if (!placeStrip_->isHidden() && stripEndsWithCommand_) {
@@ -1042,8 +1057,9 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
         if (how == CommandRun::kOnThreadTableAside) aside = setTableAside(state_);
         runOnThread(command);
       }
-    } catch (const Cancelled&) {
+    } catch (const Cancelled& e) {
       cancelled = true;
+      filesKept = e.filesKept();
     } catch (const Error& e) {
       // A file name or a text from a file may hold control characters.
       failure = fromUtf8(withControlsEscaped(errorBoxText(l10n::errorMessage(e)), true));
@@ -1071,8 +1087,11 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     followPlace();
   }
   if (cancelled) {
-    // Not a fault: said in a word at the foot of the view.
-    tellInStrip(tr("Cancelled."));
+    // Not a fault: said in a word at the foot of the view, with the files
+    // of a split that stay.
+    tellInStrip(filesKept > 0
+                    ? tr("Cancelled. Files written before, which stay: %1.").arg(filesKept)
+                    : tr("Cancelled."));
     stripEndsWithCommand_ = true;
     return;
   }
@@ -1328,6 +1347,12 @@ void MainWindow::showMessage(const ShownText& message) {
   // Its file names and the presets files' problems may hold control
   // characters.
   showNotice(fromUtf8(withControlsEscaped(toUtf8(shownText(message)), true)));
+}
+
+void MainWindow::showNote(const ShownText& note) {
+  // Held until the next command, as the word of a cancel is.
+  tellInStrip(fromUtf8(withControlsEscaped(toUtf8(shownText(note)), true)));
+  stripEndsWithCommand_ = true;
 }
 
 void MainWindow::showNotice(const QString& text) {

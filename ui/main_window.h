@@ -3,6 +3,7 @@
 // the engine, and the engine's view of the window.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -131,6 +132,7 @@ class MainWindow : public QWidget, public Window {
   void redrawView() override;
   void setTitle(const ShownText& title) override;
   void showMessage(const ShownText& message) override;
+  void showNote(const ShownText& note) override;
   std::optional<std::string> askForFile(const std::string& initialDir) override;
 
  private slots:
@@ -275,6 +277,7 @@ class MainWindow : public QWidget, public Window {
   std::atomic<uint64_t> readDone_{0}, readTotal_{0};
   std::map<QWidget*, bool> heldEnabled_;  // the controls a long command holds
   std::string placesPath_;                // empty: none is kept
+  QStringList toldAtStart_;               // the settings and state not read
   Places places_;
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run

@@ -19,6 +19,7 @@
 #include "text/session_names.h"
 #include "ui/app_title.h"
 #include "ui/main_window.h"
+#include "ui/settings_files.h"
 
 namespace sieve::ui {
 namespace {
@@ -40,10 +41,14 @@ QString outputSettingsPath() {
       .filePath(QStringLiteral("output.conf"));
 }
 
-OutputSettings loadOutputSettings() {
-  OutputSettings s;
+LoadedOutputSettings loadOutputSettings() {
+  LoadedOutputSettings loaded;
+  OutputSettings& s = loaded.settings;
   const QString path = outputSettingsPath();
-  if (path.isEmpty() || !QFileInfo::exists(path)) return s;
+  if (path.isEmpty() || !QFileInfo::exists(path)) return loaded;
+  // QSettings opens the file to read it, and an open of a FIFO waits.
+  loaded.problem = settingsFileProblem(path);
+  if (!loaded.problem.isEmpty()) return loaded;
   QSettings file(path, QSettings::IniFormat);
   if (const auto ends = parseLineEnds(file.value("line_ends").toString().toStdString())) {
     s.lineEnds = *ends;
@@ -52,12 +57,15 @@ OutputSettings loadOutputSettings() {
   s.eachFile = file.value("one_file_per_session", false).toBool();
   s.foundOnly = file.value("only_sessions_found", false).toBool();
   s.bookmarkedOnly = file.value("only_bookmarked_sessions", false).toBool();
-  return s;
+  return loaded;
 }
 
-bool saveOutputSettings(const OutputSettings& s) {
+bool saveOutputSettings(const OutputSettings& s, const DiskSync& sync) {
   const QString path = outputSettingsPath();
-  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())) return false;
+  if (path.isEmpty() || !settingsFileProblem(path).isEmpty() ||
+      !QDir().mkpath(QFileInfo(path).path())) {
+    return false;
+  }
   QSettings file(path, QSettings::IniFormat);
   file.setValue("line_ends", QString::fromLatin1(lineEndsName(s.lineEnds).data()));
   file.setValue("output_encoding",
@@ -65,8 +73,11 @@ bool saveOutputSettings(const OutputSettings& s) {
   file.setValue("one_file_per_session", s.eachFile);
   file.setValue("only_sessions_found", s.foundOnly);
   file.setValue("only_bookmarked_sessions", s.bookmarkedOnly);
+  // QSettings syncs the file it writes; its rename is on the disk once the
+  // folder is.
   file.sync();
-  return file.status() == QSettings::NoError;
+  return file.status() == QSettings::NoError &&
+         syncFolderOfFile(QFile::encodeName(path).toStdString(), sync) == 0;
 }
 
 OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffect, QWidget* parent)

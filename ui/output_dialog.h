@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "io/line_ends.h"
+#include "io/replacing_file.h"
 #include "text/encoding.h"
 
 class QCheckBox;
@@ -30,9 +31,15 @@ struct OutputSettings {
 // empty when no folder is known.
 QString outputSettingsPath();
 // What the file holds; the defaults for what it lacks or does not say right.
-OutputSettings loadOutputSettings();
-// Whether they could be written.
-bool saveOutputSettings(const OutputSettings& settings);
+struct LoadedOutputSettings {
+  OutputSettings settings;
+  QString problem;  // why the file was not read; empty when it was, or there is none
+};
+// Never waits: a FIFO, a device or a folder at the path is not opened.
+LoadedOutputSettings loadOutputSettings();
+// Whether they could be written; never into anything but a regular file,
+// or a new one.
+bool saveOutputSettings(const OutputSettings& settings, const DiskSync& sync = DiskSync::system());
 
 class OutputDialog : public QDialog {
   Q_OBJECT

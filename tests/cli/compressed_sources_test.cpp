@@ -102,6 +102,37 @@ TEST(CompressedSources, EachFormatReadsAsItsText) {
             "sieveline-cli: 'd.txt.gz' and 'd.txt.xz' would both be written to d_fil.txt");
 }
 
+// The file given is a source as much as the text read from its copy: an
+// output at its name is refused, and the compressed file stays as it was.
+TEST(CompressedSources, NoOutputReplacesTheCompressedFile) {
+  // One session: the one file a session is "1".
+  const std::string gz = packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
+                                {{"p.txt", "#S 1\r\nline 1\r\n"}});
+  const struct {
+    const char* file;  // the compressed source
+    std::vector<std::string> args;
+    const char* output;  // the output the error names
+  } cases[] = {
+      {"p.txt.gz", {"export", "p.txt.gz", "-s", "#S", "-o", "p.txt.gz"}, "p.txt.gz"},
+      {"p.txt.gz",
+       {"export", "p.txt.gz", "-s", "#S", "--threads", "1", "-o", "p.txt.gz"},
+       "p.txt.gz"},
+      {"v.txt.gz", {"clean", "v.txt.gz", "--text", "line", "-o", "v.txt.gz"}, "v.txt.gz"},
+      // Session 1 of one file a session named as the source.
+      {"1", {"export", "1", "-s", "#S", "--each", "--name", "{n}"}, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.file);
+    TempDir dir;
+    dir.write(c.file, gz);
+    const ToolRun r = runCliIn(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("sieveline-cli: ") + c.output +
+                         ": The new file would overwrite the source file.\n");
+    EXPECT_EQ(readFile(dir.file(c.file)), gz);
+  }
+}
+
 TEST(CompressedSources, ATruncatedOrDamagedStreamIsRefused) {
   const std::string text = digest();
   for (const Format& f : kFormats) {
@@ -152,16 +183,32 @@ TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
   EXPECT_EQ(none.err, "sieveline-cli: empty.zip: The archive holds no file.\n");
 }
 
-TEST(CompressedSources, AMissingTemporaryFolderIsNamed) {
+// A compressed source and standard input from a pipe are both kept in an
+// unnamed file in TMPDIR: a TMPDIR that is not there, and one that is a file.
+TEST(CompressedSources, ATemporaryFolderThatIsNoneIsNamed) {
   TempDir dir;
   dir.write("d.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
                                {{"d.txt", digest()}}));
-  ToolOptions o = inFolder(dir.path().string());
-  const ToolRun missing =
-      runTool("/usr/bin/env",
-              {"TMPDIR=" + dir.file("nowhere"), SIEVELINE_CLI, "scan", "d.txt.gz", "-s", "#S"}, o);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "sieveline-cli: " + dir.file("nowhere") + ": File not found.\n");
+  dir.write("a-file", "x");
+  const std::string noFolder = ": The folder for temporary files (TMPDIR) is not a folder.\n";
+  const struct {
+    const char* tmpdir;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"nowhere", {"scan", "d.txt.gz", "-s", "#S"}, ": File not found.\n"},
+      {"a-file", {"scan", "d.txt.gz", "-s", "#S"}, noFolder},
+      {"a-file", {"-c", "echo '#S a' | \"$0\" scan - -s '#S'", SIEVELINE_CLI}, noFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tmpdir) + " " + c.args[1]);
+    ToolOptions o;
+    o.folder = dir.path().string();
+    o.environment = {"TMPDIR=" + dir.file(c.tmpdir)};
+    const ToolRun run = runTool(c.args[0] == "-c" ? "/bin/sh" : SIEVELINE_CLI, c.args, o);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sieveline-cli: " + dir.file(c.tmpdir) + c.said);
+  }
 }
 
 }  // namespace

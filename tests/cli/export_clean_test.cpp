@@ -42,6 +42,29 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
   }
 }
 
+// No line holds the start mark: the export is written as always (empty),
+// with its closing message and status 0, and a warning names the file; by
+// the one pass and by the pass after the scan alike.
+TEST(CliExportClean, AnExportOfNoSessionIsWrittenAndSaid) {
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    Tool t;
+    t.source("no mark here\r\nnor here\r\n", "plain.txt");
+    const Result r = t.run({"export", "plain.txt", "--start", "#S", "--threads", threads});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "File \"plain.txt\" was successfully filtered and saved as \"plain_fil.txt\" !!!\n");
+    EXPECT_EQ(r.err,
+              "sieveline-cli: warning: plain.txt: no line holds the start mark; the export holds "
+              "no session\n");
+    EXPECT_EQ(readFile(t.dir.file("plain_fil.txt")), "");
+  }
+  // With a session, no word.
+  Tool t;
+  t.source("#S one\r\n", "one.txt");
+  EXPECT_EQ(t.run({"export", "one.txt", "--start", "#S"}).err, "");
+}
+
 TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
   const Lines source = {"keep", "", "  ", "drop " + kReklama, " x", kReklama, "", "last"};
   struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io/error.h"
 #include "session/source.h"
 #include "tests/fixtures.h"
 #include "tests/harness.h"
@@ -208,6 +209,21 @@ TEST(BookmarksFile, WhatIsWrittenIsReadBack) {
   EXPECT_EQ(read.problem, "");
   EXPECT_EQ(read.file, f);
   EXPECT_NE(bookmarksFileName("/s", "/a"), bookmarksFileName("/s", "/b"));
+}
+
+TEST(BookmarksFile, TheFileAndItsFolderAreSyncedBeforeTheWriteReturns) {
+  TempDir dir;
+  const std::string file = dir.file("b.txt");
+  testing::CountingSync sync;
+  writeBookmarks(file, BookmarkFile{"/f.txt", 1, 2, {}}, sync);
+  EXPECT_EQ(sync.calls,
+            (std::vector<std::string>{testing::syncedName("file", file),
+                                      testing::syncedName("folder", dir.path().string())}));
+  // A failed sync leaves the file as it was.
+  testing::CountingSync failing;
+  failing.fail = EIO;
+  EXPECT_THROW(writeBookmarks(file, BookmarkFile{"/g.txt", 1, 2, {}}, failing), IoError);
+  EXPECT_EQ(readBookmarks(file, "/f.txt").problem, "");
 }
 
 TEST(BookmarksFile, ADamagedFileIsToldOnceAndKeptAside) {

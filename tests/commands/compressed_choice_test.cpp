@@ -5,6 +5,7 @@
 // damaged file leaves the choice as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -68,6 +69,32 @@ TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
   EXPECT_THROW(choose(bad), IoError);
   EXPECT_EQ(h.st.srcPath, plain);
   EXPECT_EQ(h.st.srcName, "");
+}
+
+// The window's error box tells the message: of the folder, never of a file
+// not found. What was chosen before stays.
+TEST_F(CompressedChoice, ATemporaryFolderThatIsAFileIsSaidToBeNoFolder) {
+  const std::string plain = h.dir.write("plain.txt", "#S\r\n");
+  choose(plain);
+  const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
+  const std::string notAFolder = h.dir.write("tmp-file", "x");
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("TMPDIR", notAFolder.c_str(), 1);
+  try {
+    choose(gz);
+    ADD_FAILURE() << "chosen";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), io_code::kTemporaryFolderNotAFolder);
+    EXPECT_EQ(e.path(), notAFolder);
+    EXPECT_EQ(e.message(), "The folder for temporary files (TMPDIR) is not a folder");
+  }
+  if (before != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(h.st.srcPath, plain);
 }
 
 }  // namespace

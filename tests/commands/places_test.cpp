@@ -14,7 +14,9 @@
 namespace sieve {
 namespace {
 
+using testing::CountingSync;
 using testing::readFile;
+using testing::syncedName;
 using testing::TempDir;
 
 Place place(const std::string& path, int64_t session) {
@@ -58,9 +60,14 @@ TEST(Places, AFileThatCannotServeGivesNoPlacesAndSaysWhy) {
     EXPECT_EQ(read.problem.substr(0, c.problem.size()), c.problem) << read.problem;
     EXPECT_EQ(read.problem.empty(), c.problem.empty());
   }
-  // A folder where the file should be is none either.
+  // A folder, a FIFO or a device where the file should be is none either,
+  // and is never waited on.
   std::filesystem::create_directory(dir.file("folder.toml"));
-  EXPECT_EQ(readPlaces(dir.file("folder.toml")).problem, "not a places file");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.file("device.toml"));
+  for (const char* name : {"folder.toml", "fifo.toml", "device.toml"}) {
+    EXPECT_EQ(readPlaces(dir.file(name)).problem, "not a places file") << name;
+  }
 }
 
 TEST(Places, APlaceWithAWrongValueIsLeftOutAndTheOthersHold) {
@@ -126,6 +133,19 @@ TEST(Places, AFileIsFoundByItsPathDeviceAndInode) {
   if (fresh.inode != id.inode) {
     EXPECT_FALSE(found(path));
   }
+}
+
+// The user's own file, made again from nothing: on the disk before the
+// save returns, the file before its rename, then the folder.
+TEST(Places, TheFileAndItsFolderAreSyncedBeforeTheSaveReturns) {
+  TempDir dir;
+  const std::string file = dir.file("p.toml");
+  Places places;
+  notePlace(places, place("/a", 1));
+  CountingSync sync;
+  writePlaces(file, places, sync);
+  EXPECT_EQ(sync.calls, (std::vector<std::string>{syncedName("file", file),
+                                                  syncedName("folder", dir.path().string())}));
 }
 
 TEST(Places, TheFileIsReplacedWholeOrNotAtAll) {

@@ -80,6 +80,38 @@ TEST(Scan, TableEdges) {
   }
 }
 
+// A scan that finds no session shows none of the file: the view is empty,
+// the numbers read "1 of 0" as for session 1, the notice line says why; the
+// export after it writes what it writes (an empty file) and says it too.
+// A scan that finds one says nothing there.
+TEST(Scan, NoSessionFoundShowsNoneOfTheFileAndSaysWhy) {
+  Harness h;
+  h.sourceLines({"a", "b", "c"});
+  h.st.sessNum = 5;
+  h.scan("#S");
+  EXPECT_EQ(h.st.sessTotal, 0);
+  EXPECT_TRUE(h.win.view.empty());
+  EXPECT_GE(h.win.refreshes, 1);
+  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.sNum(), "1");
+  EXPECT_EQ(h.total(), "0");
+  EXPECT_EQ(h.win.notes, (Lines{"no line holds the start mark"}));
+  EXPECT_FALSE(h.st.srcFile.isOpen());
+  h.win.notes.clear();
+  exportSessions(h.st, h.win);
+  EXPECT_EQ(testing::readFile(h.dir.file("src_fil.txt")), "");
+  EXPECT_EQ(h.win.messages.back(),
+            "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!");
+  EXPECT_EQ(h.win.notes, (Lines{"no line holds the start mark"}));
+  EXPECT_TRUE(h.win.view.empty());
+
+  h.win.notes.clear();
+  h.sourceLines({"a #S", "b"});
+  h.scan("#S");
+  EXPECT_EQ(h.win.notes, Lines{});
+  EXPECT_FALSE(h.win.view.empty());
+}
+
 TEST(Scan, ShorterScanKeepsTheSlotsAbove) {
   Harness h;
   h.sourceLines(markedLines(10, {1, 2, 3, 4, 5}));

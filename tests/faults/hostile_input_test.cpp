@@ -31,17 +31,10 @@ const std::string kWords = "go\r\nmid\r\nend\r\nafter\r\ngo\r\nz\r\n";
 
 TEST(HostileInput, SourcesAndMarks) {
   const std::vector<Hostile> cases = {
-      {"NUL bytes only", kNuls, "x", "", "x", 0, 2, {kNuls, "", "", "", ""}, kNuls + "\r\n"},
-      {"NUL bytes only, NUL deleted",
-       kNuls,
-       "x",
-       "",
-       std::string(1, '\0'),
-       0,
-       2,
-       {kNuls, "", "", "", ""},
-       ""},
-      {"0x1A bytes only", std::string(1000, '\x1A'), "x", "", "x", 0, 1, {"", "", "", ""}, ""},
+      // No session: the view shows none of the file.
+      {"NUL bytes only", kNuls, "x", "", "x", 0, 2, {}, kNuls + "\r\n"},
+      {"NUL bytes only, NUL deleted", kNuls, "x", "", std::string(1, '\0'), 0, 2, {}, ""},
+      {"0x1A bytes only", std::string(1000, '\x1A'), "x", "", "x", 0, 1, {}, ""},
       {"NUL and 0x1A",
        std::string("\0\0\x1A\0\n\0", 6),
        std::string(1, '\0'),
@@ -67,7 +60,7 @@ TEST(HostileInput, SourcesAndMarks) {
        "after and more",
        0,
        7,
-       {"go", "mid", "end", "after", "go", "z", "", "", "", ""},
+       {},
        kWords},
   };
   for (const Hostile& c : cases) {
@@ -80,6 +73,9 @@ TEST(HostileInput, SourcesAndMarks) {
     EXPECT_EQ(h.st.sessTotal, c.sessTotal);
     EXPECT_EQ(h.st.lineEnd, c.lineEnd);
     EXPECT_EQ(h.win.view, c.firstView);
+    EXPECT_EQ(h.win.notes, c.sessTotal == 0
+                               ? std::vector<std::string>{"no line holds the start mark"}
+                               : std::vector<std::string>{});
     ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), c.copy);
     // The export and the other displays get through such a source too.

@@ -6,6 +6,11 @@
 // and the error (box text, or exit status and error line).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -486,6 +491,118 @@ TEST(OutputFaults, TheLongestOutputNames) {
         }
         EXPECT_EQ(fingerprint(src), fingerprintOf(joinLines(kSmall)));
         EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// The reading end of the FIFO `path`, opened without waiting: the command
+// that writes into it then finds its reader, and outputs of a page wait in
+// the pipe until read.
+int fifoReader(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  return fd;
+}
+// What the FIFO's writer left in it; closes `fd`.
+std::string drained(int fd) {
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return got;
+}
+bool isCharDevice(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+bool isFifo(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A FIFO or a character device at an output's name, or at the end of its
+// links, is written into: the node stays what it was, its reader gets the
+// output, no temporary file is made. /dev/null itself is written only
+// through the tool's -o, by a user who may not replace it, and checked to
+// be a device after every row; root writes a device of the test's own (the
+// null device's numbers).
+TEST(OutputFaults, AFifoOrADeviceIsWrittenInto) {
+  enum class Node { kFifo, kLinkToFifo, kDevNull, kOwnNullDevice };
+  const struct {
+    const char* name;
+    Node node;
+    Via via;
+    bool asNobody;
+  } cases[] = {
+      {"a FIFO at the output's name", Node::kFifo, Via::kBoth, false},
+      {"a link to a FIFO at the output's name", Node::kLinkToFifo, Via::kBoth, false},
+      // Never as root, whom a fault would let replace the system's node:
+      // root runs it as nobody.
+      {"-o /dev/null", Node::kDevNull, Via::kTool, ::geteuid() == 0},
+      {"a null device of the test's own", Node::kOwnNullDevice, Via::kBoth, false},
+  };
+  for (const auto& c : cases) {
+    for (Output o : {Output::kExport, Output::kCopy}) {
+      for (Via via : {Via::kEngine, Via::kTool}) {
+        if (c.via != Via::kBoth && c.via != via) continue;
+        SCOPED_TRACE(std::string(c.name) + (o == Output::kExport ? ", export" : ", copy") +
+                     (via == Via::kEngine ? ", engine" : ", tool"));
+        const bool root = ::geteuid() == 0;
+        if ((c.node == Node::kOwnNullDevice || c.asNobody) && !root) {
+          std::printf("skipped without root: %s\n", c.name);
+          continue;
+        }
+        Scene s(kSmall, o);
+        if (c.asNobody) asNobody(s);
+        std::string node = s.target(), output = s.target();
+        int reader = -1;
+        if (c.node == Node::kFifo || c.node == Node::kLinkToFifo) {
+          if (c.node == Node::kLinkToFifo) {
+            node = s.elsewhere + "/fifo";
+            fs::create_symlink(node, output);
+          }
+          ASSERT_EQ(::mkfifo(node.c_str(), 0644), 0);
+          reader = fifoReader(node);
+        } else if (c.node == Node::kDevNull) {
+          node = output = "/dev/null";
+        } else {
+          ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        }
+        int code = 0;
+        std::string message;
+        if (via == Via::kEngine) {
+          Harness h;
+          h.st.srcPath = s.src;
+          h.st.workDir = s.outDir;
+          setUpCommand(h.win);
+          h.scan("#S");
+          const Outcome out = outcomeOf([&] { runCommand(o, h.st, h.win); });
+          code = out.code;
+          message = out.box;
+        } else {
+          ToolOptions options;
+          if (c.asNobody) options.user = options.group = kNobody;
+          Args args = toolArgs(s, o);
+          args.resize(4);  // less --out-dir
+          args.insert(args.end(), {"--no-presets", "-o", output});
+          const ToolRun r = runTool(SIEVELINE_CLI, args, options);
+          code = r.status;
+          message = r.err;
+        }
+        EXPECT_EQ(code, 0) << message;
+        EXPECT_EQ(message, "");
+        if (reader >= 0) {
+          EXPECT_EQ(drained(reader), reference(s));
+          EXPECT_TRUE(isFifo(node));
+        } else {
+          EXPECT_TRUE(isCharDevice(node)) << node << " is no longer a device";
+        }
+        EXPECT_TRUE(isCharDevice("/dev/null"));
+        EXPECT_EQ(fingerprint(s.src), fingerprintOf(s.bytes));
+        EXPECT_EQ(temporaries(s.outDir), std::vector<std::string>{});
+        EXPECT_EQ(temporaries(s.elsewhere), std::vector<std::string>{});
       }
     }
   }

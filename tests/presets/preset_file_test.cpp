@@ -23,9 +23,11 @@ namespace sieve {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CountingSync;
 using testing::Harness;
 using testing::PresetFolders;
 using testing::readFile;
+using testing::syncedName;
 
 // `pattern` with every "{user}" and "{system}" put as the paths of the files.
 std::string withPaths(std::string text, const PresetFolders& folders) {
@@ -672,6 +674,15 @@ TEST(RememberPreset, TheSavedEntryMatchesItsNameOnly) {
 
 // The file is made with its folders; a link to it stays a link, and the
 // file it names is replaced with its mode kept.
+TEST(RememberPreset, TheFileAndItsFolderAreSyncedBeforeTheSaveReturns) {
+  testing::TempDir dir;
+  const std::string path = dir.file("presets.toml");
+  CountingSync sync;
+  rememberPreset(path, remembered("a.txt", "A", "", 0), sync);
+  EXPECT_EQ(sync.calls, (std::vector<std::string>{syncedName("file", path),
+                                                  syncedName("folder", dir.path().string())}));
+}
+
 TEST(RememberPreset, WritesThroughALinkAndMakesTheFolders) {
   testing::TempDir dir;
   const std::string made = (dir.path() / "new/folders/presets.toml").string();

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <pcre2.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/error.h"
 #include "text/case_table.h"
@@ -115,7 +120,8 @@ TEST(TermTest, LiteralsAndPatternsInEveryEncoding) {
       {"^[[:upper:]]", "Сосед", false, true, true},
       {"^[[:upper:]]", "сосед", false, true, false},
       {"ёлк[аи]", "ЕЛКИ", true, true, true},
-      {"[^ё]ж", "ёж", true, true, false},  // ё made a class inside a class too
+      {"[^ё]ж", "ёж", true, true, false},  // ё is е inside a class too
+      {"[^ё]ж", "еж", true, true, false},
       {"\\Qё.\\E", "Е.", true, true, true},
       {"\\Qё.\\E", "ЕX", true, true, false},
       {"(?i)ЖЕНА", "жена", false, true, true},
@@ -128,6 +134,119 @@ TEST(TermTest, LiteralsAndPatternsInEveryEncoding) {
   }
 }
 
+// Ignoring case, a ё that stands for the letter finds е, Ё and ё wherever
+// the pattern has it: quoted, in a class, quoted in a class, by its code;
+// and a range with ё at an end still takes е.
+TEST(TermTest, YoIsEInEveryPlaceOfAPattern) {
+  for (Encoding e : kEncodings) {
+    const std::string code = e == Encoding::kUtf8 ? "\\x{451}" : "\\x" + [&] {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", *byteOf("ё", e));
+      return std::string(hex);
+    }();
+    for (const std::string& term :
+         {std::string("[\\Qё\\E]"), std::string("[ё]"), std::string("\\Qё\\E"), std::string("ё"),
+          std::string("\\ё"), std::string("[\\Qё\\E]жик"), std::string("(?#[)[ё]"), code,
+          "[" + code + "]", std::string("[ё-ё]")}) {
+      for (const char* line : {"ёжик", "Ёжик", "ежик", "ЕЖИК"}) {
+        EXPECT_TRUE(holds(term, line, e, true, true))
+            << encodingName(e) << ": " << term << " in " << line;
+      }
+      EXPECT_FALSE(holds(term, "жук", e, true, true)) << encodingName(e) << ": " << term;
+    }
+    if (e == Encoding::kUtf8) {  // elsewhere ё's byte is below а's: out of order
+      EXPECT_TRUE(holds("[а-ё]", "я", e, true, true));
+      EXPECT_TRUE(holds("[а-ё]", "Е", e, true, true));
+    }
+    EXPECT_FALSE(holds("[^ёЁ]ж", "Еж", e, true, true)) << encodingName(e);
+  }
+}
+
+// On lower-case lines without е and ё, ignoring case changes nothing: the
+// pattern PCRE2 gets is the one given, however its parts are written.
+TEST(TermTest, IgnoringCaseLeavesOtherPatternsAsTheyAre) {
+  const char* const patterns[] = {
+      "[\\Qж\\E]",     "\\Q[a-\\E]", "[]ж]",    "[^]ж]",    "[\\]ж]", "[[:alpha:]]+$",
+      "[^[:digit:]ж]", "[а-я]{4}",   "[а\\-я]", "[-ж]",     "ж[-]",   "\\x{436}",
+      "\\c]",          "[\\c]]",     "(?#[ё)ж", "ж(?#ё]).", "\\p{L}", "(?<ёж>ж)\\k<ёж>",
+      "\\bжук\\b",     "^.у",        "к$",      "[\\d\\s]", "(?i)Ж",  "[\\w]+",
+  };
+  const char* const lines[] = {"жук", "ж-к", "]ж", "нож 12", "-", "ab[a-c", "ччч"};
+  for (Encoding e : kEncodings) {
+    for (const char* p : patterns) {
+      std::optional<bool> expected;
+      for (const char* line : lines) {
+        bool with = false, without = false;
+        try {
+          without = holds(p, line, e, false, true);
+        } catch (const PatternError&) {
+          EXPECT_THROW(holds(p, line, e, true, true), PatternError) << encodingName(e) << ": " << p;
+          continue;
+        } catch (const UnencodableText&) {
+          continue;
+        }
+        with = holds(p, line, e, true, true);
+        EXPECT_EQ(with, without) << encodingName(e) << ": " << p << " in " << line;
+      }
+    }
+  }
+}
+
+// The same over patterns made at random of the pieces PCRE2 reads apart:
+// quotes, classes and their ranges, escapes, comments, groups, ё among
+// them. Errors too must be the same, at the same offset.
+TEST(TermTest, IgnoringCaseLeavesRandomPatternsAsTheyAre) {
+  const char* const pieces[] = {"ж",   "у",   "к",        "ё",   "[", "]", "^", "-",  "\\Q",
+                                "\\E", "(?#", ")",        "(",   "|", ".", "*", "\\", "[:alpha:]",
+                                "x",   "{2}", "\\x{436}", "\\b", "$", "а", "я", "?",  "+"};
+  const char* const lines[] = {"жук", "ж-к", "]жж", "нож [12]", "-", "x{2}", "ччч уж", "\\ж"};
+  std::mt19937 random(30);
+  for (int n = 0; n < 3000; ++n) {
+    std::string p;
+    const size_t length = 1 + random() % 8;
+    for (size_t k = 0; k < length; ++k) p += pieces[random() % std::size(pieces)];
+    const Encoding e = kEncodings[random() % kEncodings.size()];
+    const auto outcome = [&](bool ignoreCase) {
+      std::string told;
+      try {
+        const TermTest t(p, e, ignoreCase, true);
+        for (const char* line : lines) told += t.in(encode(line, e).value()) ? '1' : '0';
+      } catch (const PatternError& error) {
+        told = "error at " + error.values()[1];
+      }
+      return told;
+    };
+    EXPECT_EQ(outcome(true), outcome(false)) << encodingName(e) << ": " << p;
+  }
+}
+
+// A pattern's error names the offset in the pattern as given, ignoring case
+// or not, in every encoding.
+TEST(TermTest, AnErrorsOffsetIsInThePatternAsGiven) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(ёж", "3"},      {"ё\\", "2"},  {"[ё", "2"},      {"ё(?<", "4"},
+      {"[\\Qё\\E", "6"}, {"ёёё)", "3"}, {"[а-ё]ё(", "7"},
+  };
+  for (Encoding e : kEncodings) {
+    for (const auto& [pattern, offset] : cases) {
+      std::vector<std::string> offsets;
+      for (bool ignoreCase : {false, true}) {
+        try {
+          TermTest(pattern, e, ignoreCase, true);
+          offsets.push_back("compiled");
+        } catch (const PatternError& error) {
+          offsets.push_back(error.values()[1]);
+        }
+      }
+      EXPECT_EQ(offsets[0], offsets[1]) << encodingName(e) << ": " << pattern;
+      // In windows-1251 and the like [а-ё] is out of order: ё's byte is below а's.
+      if (std::string(pattern) != "[а-ё]ё(" || e == Encoding::kUtf8) {
+        EXPECT_EQ(offsets[1], offset) << encodingName(e) << ": " << pattern;
+      }
+    }
+  }
+}
+
 TEST(TermTest, UkrainianAndBelarusianLettersInEitherCase) {
   for (Encoding e : kEncodings) {
     for (const auto& [term, line] : {std::pair{"ґанок", "ҐАНОК"}, std::pair{"їжак", "ЇЖАК"},
@@ -136,6 +255,58 @@ TEST(TermTest, UkrainianAndBelarusianLettersInEitherCase) {
       EXPECT_TRUE(holds(term, line, e, true, false)) << encodingName(e) << ": " << term;
       EXPECT_TRUE(holds(term, line, e, true, true)) << encodingName(e) << ": " << term;
     }
+  }
+}
+
+// Every letter pair of every single-byte encoding, at the start, in the
+// middle and at the end of a term, and of its line: each way of finding a
+// letter in any case gives the answer UTF-8 gives. The letter at a term's
+// end or start is what the library's quick checks before a match look at.
+TEST(TermTest, EveryLetterInAnyCaseWhereverItStands) {
+  std::vector<std::pair<std::string, std::string>> pairs;  // capital, small
+  for (size_t i = 0; i < kCapitals.size(); i += 2) {
+    pairs.emplace_back(kCapitals.substr(i, 2), kSmalls.substr(i, 2));
+  }
+  for (char c = 'A'; c <= 'Z'; ++c) pairs.emplace_back(std::string(1, c), std::string(1, c + 32));
+  // The letter stands for %: "дн%" is the letter at the term's end.
+  const auto put = [](std::string_view shape, const std::string& letter) {
+    std::string out;
+    for (char c : shape) out += c == '%' ? letter : std::string(1, c);
+    return out;
+  };
+  struct Way {
+    const char* name;
+    bool ignoreCase, regex;
+    bool classOfBoth;  // the term writes the letter as [small capital]
+  };
+  const Way ways[] = {{"-i", true, false, false},
+                      {"-i --regex", true, true, false},
+                      {"--regex class", false, true, true},
+                      {"-i --regex class", true, true, true}};
+  for (Encoding e : kEncodings) {
+    if (!isSingleByte(e)) continue;
+    int tried = 0;
+    for (const auto& [cap, small] : pairs) {
+      if (!encode(cap, e) || !encode(small, e)) continue;
+      for (std::string_view shape : {"%дн", "д%н", "дн%"}) {
+        // The term in one case, the line in the other, ended by a mark or
+        // by the line's end.
+        for (const auto& [inTerm, inLine] : {std::pair{small, cap}, std::pair{cap, small}}) {
+          for (const Way& w : ways) {
+            const std::string term = put(shape, w.classOfBoth ? "[" + small + cap + "]" : inTerm);
+            for (std::string_view around : {"ОН % ждал", "%.", "%"}) {
+              const std::string line = put(around, put(shape, inLine));
+              const bool inUtf8 = holds(term, line, Encoding::kUtf8, w.ignoreCase, w.regex);
+              EXPECT_TRUE(inUtf8) << w.name << " " << term << " in " << line;
+              EXPECT_EQ(holds(term, line, e, w.ignoreCase, w.regex), inUtf8)
+                  << encodingName(e) << " " << w.name << ": " << term << " in " << line;
+              ++tried;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(tried, 0) << encodingName(e);
   }
 }
 

@@ -177,7 +177,7 @@ TEST_F(BookmarksWindow, TheOutputDialogsOnlyTheBookmarkedSessions) {
     return true;
   };
   press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(loadOutputSettings().bookmarkedOnly);
+  EXPECT_TRUE(loadOutputSettings().settings.bookmarkedOnly);
   choose(dir.write("e.txt", "#S 1\r\na\r\n#S 2\r\nb\r\n#S 3\r\nc\r\n"));
   scan();
   goTo(2);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cancel in the window: a long command runs on a thread of its own, shows
 // its progress and Cancel, and a cancel leaves everything as it was.
+#include <QCheckBox>
 #include <QTimer>
 #include <chrono>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "commands/commands.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/notice_strip.h"
+#include "ui/output_dialog.h"
 
 namespace sieve::ui::testing {
 namespace {
@@ -139,6 +141,42 @@ TEST_F(CancelWindow, ACancelledExportReplacesNothingAndLeavesNothing) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"digest.txt", "digest_fil.txt"}));
   }
+}
+
+// One file per session (the Output dialog's choice): a cancel keeps the
+// files written before it, says how many, and shows no box; the file being
+// written when it came is dropped.
+TEST_F(CancelWindow, ACancelledSplitKeepsTheFilesWrittenAndSaysHowMany) {
+  const ::sieve::testing::PresetFolders folders;  // where the dialog's choice is saved
+  form->modals().runOutputs = [](QDialog& d) {
+    static_cast<OutputDialog&>(d).eachFileBox()->setChecked(true);
+    return true;
+  };
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(st().sessionFiles.has_value());
+  runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, 3,
+              [this] { escape(); });
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename();
+    if (name != "digest.txt") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_FALSE(names.empty());
+  ASSERT_LT(names.size(), 40000u);
+  // The first sessions, in order, each whole.
+  for (size_t k = 0; k < names.size(); ++k) {
+    std::string number = std::to_string(k + 1);
+    number.insert(0, 5 - number.size(), '0');
+    ASSERT_EQ(names[k], "digest_" + number + ".txt");
+  }
+  const std::string last = std::to_string(names.size()), body = "the text of session " + last;
+  EXPECT_EQ(readFile(dir.file(names.back())),
+            "#S " + last + "\r\n" + body + "\r\n\r\n" + body + "\r\n\r\n\r\n");
+  EXPECT_EQ(strip("PlaceStrip")->text(),
+            QStringLiteral("Cancelled. Files written before, which stay: %1.").arg(names.size()));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "777");
 }
 
 // At once, before the controls show as held, no key, click or wheel

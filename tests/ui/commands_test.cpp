@@ -10,6 +10,7 @@
 #include "text/text_errors.h"
 #include "ui/app_title.h"
 #include "ui/codec.h"
+#include "ui/notice_strip.h"
 
 namespace sieve::ui::testing {
 namespace {
@@ -90,6 +91,34 @@ TEST_F(Bindings, EveryControlReachesItsCommand) {
 
   click("btnExit");
   EXPECT_FALSE(form->isVisible());
+}
+
+// A scan that finds no session shows none of the file and says so in the
+// notice line, with no box; the export after it writes its (empty) file,
+// closes with its box as always, and says it again. The next command's own
+// word replaces it.
+TEST_F(Bindings, NoSessionFoundIsSaidInTheNoticeLine) {
+  choose(dir.write("plain.txt", joinLines({"no mark", "here"})));
+  type("Edit1", "#S");
+  click("begBtn");
+  click("btnProceed");
+  EXPECT_EQ(viewText(), "");
+  EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "1");
+  EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "0");
+  auto* line = w<NoticeStrip>("PlaceStrip");
+  EXPECT_FALSE(line->isHidden());
+  EXPECT_EQ(line->text(), "no line holds the start mark");
+  EXPECT_TRUE(boxes.empty());
+  click("saveBtn");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(readFile(dir.file("plain_fil.txt")), "");
+  EXPECT_FALSE(line->isHidden());
+  EXPECT_EQ(line->text(), "no line holds the start mark");
+  // A file with a session: the line goes with the next command.
+  choose(dir.write("marked.txt", joinLines({"#S one", "x"})));
+  click("btnProceed");
+  EXPECT_NE(viewText(), "");
+  EXPECT_TRUE(line->isHidden());
 }
 
 TEST_F(Bindings, NoticesGoToThePlainMessageBox) {

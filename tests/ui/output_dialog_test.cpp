@@ -8,7 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+#include <csignal>
+#include <cstdlib>
+
 #include "tests/ui/form_fixture.h"
+#include "ui/notice_strip.h"
 #include "ui/output_dialog.h"
 
 namespace sieve::ui::testing {
@@ -64,7 +72,7 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
 
   // A new window reads them; a cancel changes nothing.
   form = std::make_unique<MainWindow>();
-  EXPECT_EQ(loadOutputSettings().lineEnds, LineEnds::kLf);
+  EXPECT_EQ(loadOutputSettings().settings.lineEnds, LineEnds::kLf);
   open(
       [](OutputDialog& d) {
         EXPECT_EQ(d.lineEndsBox()->currentIndex(), 1);
@@ -73,6 +81,21 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
       },
       false);
   EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
+}
+
+// QSettings syncs the file it writes; the folder, which holds its rename,
+// is synced too before the save is said done.
+TEST_F(OutputChoices, TheSettingsFolderIsSyncedBeforeTheSaveReturns) {
+  ::sieve::testing::CountingSync sync;
+  OutputSettings s;
+  s.eachFile = true;
+  ASSERT_TRUE(saveOutputSettings(s, sync));
+  const std::string path = outputSettingsPath().toStdString();
+  EXPECT_EQ(sync.calls, std::vector<std::string>{::sieve::testing::syncedName(
+                            "folder", fs::path(path).parent_path().string())});
+  EXPECT_TRUE(loadOutputSettings().settings.eachFile);
+  sync.fail = EIO;
+  EXPECT_FALSE(saveOutputSettings(s, sync));
 }
 
 TEST_F(OutputChoices, OneFilePerSession) {
@@ -89,7 +112,7 @@ TEST_F(OutputChoices, OneFilePerSession) {
 // table, every session.
 TEST_F(OutputChoices, OnlyTheSessionsFound) {
   open([](OutputDialog& d) { d.foundOnlyBox()->setChecked(true); });
-  EXPECT_TRUE(loadOutputSettings().foundOnly);
+  EXPECT_TRUE(loadOutputSettings().settings.foundOnly);
   choose(dir.write("d.txt", "#S 1\r\na\r\n#S 2\r\nb\r\n#S 3\r\na\r\n"));
   exportIt();  // no search yet: every session
   // Each block: the body, an empty line, the trailer (the body's last
@@ -114,6 +137,72 @@ TEST_F(OutputChoices, APresetsOwnChoiceWinsAndIsTold) {
   EXPECT_TRUE(note.contains(QStringLiteral("CR LF"))) << note.toStdString();
   exportIt();
   EXPECT_EQ(readFile(dir.file("p_fil.txt")), "#S\r\nx\r\n\r\n\r\n\r\n\r\n\r\n");
+}
+
+// A FIFO, a device or a folder where the choices are kept: the window
+// starts without waiting on it, says so once in the line at the foot of the
+// view, keeps the defaults, and leaves the path as it was when the choices
+// are saved (which tells they could not be).
+TEST_F(OutputChoices, AFileThatIsNoSettingsFileIsToldAndNeverWaitedOn) {
+  const std::string path = outputSettingsPath().toStdString();
+  fs::create_directories(fs::path(path).parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    fs::file_type kind;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a device", [&] { fs::create_symlink("/dev/null", path); }, fs::file_type::character},
+      {"a folder", [&] { fs::create_directory(path); }, fs::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    c.make();
+    form.reset();
+    ::alarm(30);  // a window that waits on the file ends the test instead of hanging it
+    openWindow();
+    ::alarm(0);
+    const auto* strip = w<NoticeStrip>("PlaceStrip");
+    ASSERT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->text(), "The output choices in " + QString::fromStdString(path) +
+                                 " were not read (not a regular file); they are not saved there.");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kCrLf);
+    open([](OutputDialog& d) { d.lineEndsBox()->setCurrentIndex(1); });
+    EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);  // for this window still
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("The output choices could not be saved in"));
+    boxes.clear();
+    EXPECT_EQ(fs::symlink_status(path).type() == fs::file_type::symlink
+                  ? fs::status(path).type()
+                  : fs::symlink_status(path).type(),
+              c.kind);
+  }
+  fs::remove_all(path);
+}
+
+// Qt's file dialog reads Qt's own settings as the window makes it: one that
+// is a FIFO would hold the window before it shows. It is told and left
+// alone. A process of its own, as the file is looked at once.
+TEST(QtSettingsFile, AFifoThereDoesNotHoldTheWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ::sieve::testing::TempDir config;
+  EXPECT_EXIT(
+      {
+        ::alarm(30);  // waiting on the FIFO ends by SIGALRM, not by the exit below
+        qputenv("XDG_CONFIG_HOME",
+                QFile::encodeName(QString::fromStdString(config.path().string())));
+        const QString qt = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/QtProject.conf";
+        if (::mkfifo(QFile::encodeName(qt).constData(), 0600) != 0) std::_Exit(3);
+        MainWindow window;
+        const auto* strip = window.findChild<NoticeStrip*>(QStringLiteral("PlaceStrip"));
+        const QString said = "The file dialog's settings in " + qt +
+                             " were not read (not a regular file); it keeps none.";
+        std::_Exit(strip != nullptr && strip->text() == said ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

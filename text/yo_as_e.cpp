@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text/yo_as_e.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace sieve {
+namespace {
+
+// The length of the UTF-8 character that starts at `s[i]` (1 for a byte
+// that starts none).
+size_t charLength(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return std::min(n, s.size() - i);
+}
+
+// The code point of the UTF-8 character at `s[i]`, `n` bytes long.
+char32_t codeAt(std::string_view s, size_t i, size_t n) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  switch (n) {
+    case 1: return b(0);
+    case 2: return char32_t{b(0) & 0x1Fu} << 6 | (b(1) & 0x3Fu);
+    case 3: return char32_t{b(0) & 0x0Fu} << 12 | char32_t{b(1) & 0x3Fu} << 6 | (b(2) & 0x3Fu);
+    default:
+      return char32_t{b(0) & 0x07u} << 18 | char32_t{b(1) & 0x3Fu} << 12 |
+             char32_t{b(2) & 0x3Fu} << 6 | (b(3) & 0x3Fu);
+  }
+}
+
+// е or Е for ё or Ё; empty for any other.
+std::string_view plainYo(char32_t c) {
+  return c == U'ё' ? std::string_view("е") : c == U'Ё' ? std::string_view("Е") : "";
+}
+
+// One item of a pattern: its bytes [begin, end) and the character it
+// stands for, when it stands for one (0 when not: an escape of a kind, a
+// class name).
+struct Item {
+  size_t begin, end;
+  char32_t code;
+};
+
+class PatternReader {
+ public:
+  PatternReader(std::string_view p, Encoding e) : p_(p), e_(e) {}
+
+  PatternRewrite run() {
+    for (size_t i = 0; i < p_.size();) {
+      if (quoted_) {
+        i = quotedItem(i);
+      } else if (p_[i] == '[') {
+        i = readClass(i);
+      } else if (p_.substr(i, 3) == "(?#") {
+        const size_t close = p_.find(')', i);  // a comment: as it is
+        const size_t end = close == std::string_view::npos ? p_.size() : close + 1;
+        out_.keep(p_, i, end);
+        i = end;
+      } else if (p_.substr(i, 2) == "\\Q") {
+        quoted_ = true;
+        out_.keep(p_, i, i + 2);
+        i += 2;
+      } else {
+        const Item item = readItem(i);
+        putItem(item);
+        i = item.end;
+      }
+    }
+    out_.from.push_back(p_.size());
+    return std::move(out_);
+  }
+
+ private:
+  // Within \Q...\E: each character stands for itself.
+  size_t quotedItem(size_t i) {
+    if (p_.substr(i, 2) == "\\E") {
+      quoted_ = false;
+      out_.keep(p_, i, i + 2);
+      return i + 2;
+    }
+    const size_t n = charLength(p_, i);
+    putItem({i, i + n, codeAt(p_, i, n)});
+    return i + n;
+  }
+
+  void putItem(const Item& item) {
+    const std::string_view plain = plainYo(item.code);
+    if (!plain.empty()) {
+      out_.put(plain, item.begin);
+      return;
+    }
+    // An escape of more than one character: a name in it (\k<ёж>) is
+    // written as where the group is named, with е.
+    for (size_t i = item.begin; i < item.end;) {
+      const size_t n = charLength(p_, i);
+      const std::string_view inName = item.code == 0 ? plainYo(codeAt(p_, i, n)) : "";
+      if (inName.empty()) {
+        out_.keep(p_, i, i + n);
+      } else {
+        out_.put(inName, i);
+      }
+      i += n;
+    }
+  }
+
+  static bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+  // The character a code given in an escape stands for: in UTF-8 the code
+  // point, in a single-byte encoding the byte's character.
+  char32_t character(unsigned long code) const {
+    if (e_ == Encoding::kUtf8) return static_cast<char32_t>(code);
+    if (code > 0xFF) return 0;  // no byte: PCRE2 refuses it
+    const std::string one = decode(std::string(1, static_cast<char>(code)), e_);
+    return codeAt(one, 0, std::min<size_t>(one.size(), 4));
+  }
+
+  // The item at `i` outside \Q...\E: an escape, or one character.
+  Item readItem(size_t i) const {
+    if (p_[i] != '\\' || i + 1 == p_.size()) {
+      const size_t n = charLength(p_, i);
+      return {i, i + n, codeAt(p_, i, n)};
+    }
+    const char c = p_[i + 1];
+    // \x{HHH}, \o{OOO}, \N{U+HHH}, and the braced or bracketed names and
+    // properties, whose insides are no pattern.
+    const auto braced = [&](size_t open, int base) -> Item {
+      const char closer = p_[open] == '{' ? '}' : p_[open] == '<' ? '>' : '\'';
+      const size_t close = p_.find(closer, open + 1);
+      if (close == std::string_view::npos) return {i, i + 2, 0};
+      if (base == 0) return {i, close + 1, 0};
+      size_t digits = open + 1;
+      if (p_.substr(digits, 2) == "U+") digits += 2;
+      const std::string text(p_.substr(digits, close - digits));
+      char* stop = nullptr;
+      const unsigned long code = std::strtoul(text.c_str(), &stop, base);
+      const bool whole = !text.empty() && stop == text.c_str() + text.size();
+      return {i, close + 1, whole ? character(code) : 0};
+    };
+    if (c == 'x' && i + 2 < p_.size() && p_[i + 2] == '{') return braced(i + 2, 16);
+    if (c == 'x') {
+      size_t end = i + 2;
+      while (end < p_.size() && end < i + 4 && isHex(p_[end])) ++end;
+      const std::string text(p_.substr(i + 2, end - i - 2));
+      return {i, end, character(text.empty() ? 0 : std::strtoul(text.c_str(), nullptr, 16))};
+    }
+    if (c == 'o' && i + 2 < p_.size() && p_[i + 2] == '{') return braced(i + 2, 8);
+    if (c == 'N' && p_.substr(i + 2, 3) == "{U+") return braced(i + 2, 16);
+    if (std::strchr("pPgkN", c) != nullptr && i + 2 < p_.size() &&
+        std::strchr("{<'", p_[i + 2]) != nullptr) {
+      return braced(i + 2, 0);
+    }
+    if (c == 'c' && i + 2 < p_.size()) return {i, i + 2 + charLength(p_, i + 2), 0};
+    const size_t n = charLength(p_, i + 1);
+    // A backslash before a character that is no ASCII letter or digit
+    // makes it stand for itself.
+    const char32_t code = codeAt(p_, i + 1, n);
+    return {i, i + 1 + n, std::isalnum(static_cast<unsigned char>(c)) != 0 ? 0 : code};
+  }
+
+  // A class from its '[' to its ']': its members one by one, a range's
+  // ends kept as they are.
+  size_t readClass(size_t i) {
+    out_.put("[", i);
+    ++i;
+    if (i < p_.size() && p_[i] == '^') out_.put("^", i++);
+    bool first = true;  // a ']' first stands for itself
+    bool addPlain = false;
+    bool inQuote = false;
+    while (i < p_.size()) {
+      if (inQuote) {
+        if (p_.substr(i, 2) == "\\E") {
+          inQuote = false;
+          out_.keep(p_, i, i + 2);
+          i += 2;
+          continue;
+        }
+        const size_t n = charLength(p_, i);
+        putItem({i, i + n, codeAt(p_, i, n)});
+        i += n;
+        first = false;
+        continue;
+      }
+      if (p_.substr(i, 2) == "\\Q") {
+        inQuote = true;
+        out_.keep(p_, i, i + 2);
+        i += 2;
+        continue;
+      }
+      if (p_.substr(i, 2) == "\\E") {  // an \E without \Q is nothing
+        out_.keep(p_, i, i + 2);
+        i += 2;
+        continue;
+      }
+      if (p_[i] == ']' && !first) {
+        if (addPlain) out_.put("е", i);  // the letter of a range's end, as lines are read
+        out_.put("]", i);
+        return i + 1;
+      }
+      first = false;
+      if (p_.substr(i, 2) == "[:" || p_.substr(i, 2) == "[=" || p_.substr(i, 2) == "[.") {
+        const std::string closer = std::string(1, p_[i + 1]) + "]";
+        const size_t close = p_.find(closer, i + 2);
+        if (close != std::string_view::npos) {
+          out_.keep(p_, i, close + 2);
+          i = close + 2;
+          continue;
+        }
+      }
+      const Item low = readItem(i);
+      const size_t dash = low.end;
+      if (dash + 1 < p_.size() && p_[dash] == '-' && p_[dash + 1] != ']' &&
+          p_.substr(dash + 1, 2) != "[:" && p_.substr(dash + 1, 2) != "\\Q") {
+        const Item high = readItem(dash + 1);
+        out_.keep(p_, low.begin, high.end);
+        addPlain = addPlain || !plainYo(low.code).empty() || !plainYo(high.code).empty();
+        i = high.end;
+        continue;
+      }
+      putItem(low);
+      i = low.end;
+    }
+    return i;  // not closed: PCRE2 says so
+  }
+
+  std::string_view p_;
+  Encoding e_;
+  PatternRewrite out_;
+  bool quoted_ = false;
+};
+
+// The offset of the first ё (D1 91) or Ё (D0 81) in UTF-8 bytes, or npos.
+// Eight bytes at a time: their second bytes follow half the Cyrillic
+// letters' first bytes, so a search for either byte stops too often.
+size_t firstYoInUtf8(const char* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // 0x80 in each byte of `v` that is 0, and 0 in the others, exactly.
+  const auto zeros = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t leadD1 = 0, leadD0 = 0;  // the byte before the word was D1 or D0: 0x80
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p + i, 8);
+      const uint64_t d1 = zeros(w ^ (kOnes * 0xD1)), d0 = zeros(w ^ (kOnes * 0xD0));
+      const uint64_t hit = (zeros(w ^ (kOnes * 0x91)) & (d1 << 8 | leadD1)) |
+                           (zeros(w ^ (kOnes * 0x81)) & (d0 << 8 | leadD0));
+      if (hit != 0) return i + static_cast<size_t>(std::countr_zero(hit) / 8) - 1;
+      leadD1 = d1 >> 56;
+      leadD0 = d0 >> 56;
+    }
+    if (i > 0) --i;  // the last byte of the last word may lead a letter
+  }
+  for (; i + 1 < n; ++i) {
+    if ((at(i) == 0xD1 && at(i + 1) == 0x91) || (at(i) == 0xD0 && at(i + 1) == 0x81)) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool regex, Encoding e) {
+  PatternRewrite r;
+  if (!regex) {
+    // Every ASCII mark escaped stands for itself; letters, digits and the
+    // rest of Unicode do already.
+    for (size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const size_t n = charLength(utf8, i);
+      const std::string_view plain = ignoreCase ? plainYo(codeAt(utf8, i, n)) : "";
+      if (!plain.empty()) {
+        r.put(plain, i);
+      } else {
+        if (c < 0x80 && !std::isalnum(c)) r.put("\\", i);
+        r.keep(utf8, i, i + n);
+      }
+      i += n;
+    }
+    r.from.push_back(utf8.size());
+    return r;
+  }
+  if (!ignoreCase) {
+    r.keep(utf8, 0, utf8.size());
+    r.from.push_back(utf8.size());
+    return r;
+  }
+  return PatternReader(utf8, e).run();
+}
+
+YoAsE::YoAsE(Encoding e) : utf8_(e == Encoding::kUtf8) {
+  const auto in = [&](std::string_view utf8) { return encode(utf8, e).value_or(""); };
+  yo_ = in("ё");
+  capitalYo_ = in("Ё");
+  e_ = in("е");
+  capitalE_ = in("Е");
+}
+
+std::string_view YoAsE::apply(std::string_view subject, std::string& buffer) const {
+  const auto next = [&](const char* p, size_t n) -> size_t {
+    if (utf8_) return firstYoInUtf8(p, n);
+    const char* a = yo_.size() == 1 ? static_cast<const char*>(std::memchr(p, yo_[0], n)) : nullptr;
+    const char* b = capitalYo_.size() == 1
+                        ? static_cast<const char*>(
+                              std::memchr(p, capitalYo_[0], a ? static_cast<size_t>(a - p) : n))
+                        : nullptr;
+    const char* first = b != nullptr ? b : a;
+    return first == nullptr ? std::string_view::npos : static_cast<size_t>(first - p);
+  };
+  size_t at = next(subject.data(), subject.size());
+  if (at == std::string_view::npos) return subject;
+  buffer.assign(subject);
+  char* const data = buffer.data();
+  while (at != std::string_view::npos) {
+    const bool small = buffer.compare(at, yo_.size(), yo_) == 0;
+    const std::string& to = small ? e_ : capitalE_;
+    std::memcpy(data + at, to.data(), to.size());
+    at += to.size();
+    const size_t more = next(data + at, buffer.size() - at);
+    at = more == std::string_view::npos ? more : at + more;
+  }
+  return buffer;
+}
+
+}  // namespace sieve
