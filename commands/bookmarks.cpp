@@ -284,6 +284,81 @@ bool hashShared(WorkingState& st, Window& win, const StopTest& stops, Hashes& ha
       [](const SessionGroup&, GroupDone&) {});
 }
 
+// A small buffer for reading one session here and there: the most a
+// session's read takes beyond its own bytes.
+constexpr size_t kProbeBuffer = 4096;
+// Bookmarks a worker looks at in one go.
+constexpr size_t kProbeChunk = 256;
+
+// Whether bookmarks [from, to) each have their text on the session `shift`
+// numbers on from their own, read through `ws`'s source, each from its
+// resume point through a buffer of its own.
+bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& stops,
+                    const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift) {
+  WorkingState small(kProbeBuffer);
+  small.srcFile.attach(ws.srcFile);
+  small.srcPath = st.srcPath;
+  small.keptLineLimit = st.keptLineLimit;
+  small.encoding = st.encoding;
+  for (size_t i = from; i < to; ++i) {
+    const int64_t k = bookmarks[i].session + shift;
+    if (k < 1 || k > st.sessTotal) return false;
+    ResumeIndex::Point p;
+    if (!st.resume.pointFor(k, p) || p.line > st.sessStart[k]) p = {};
+    small.srcFile.seek(p.offset);
+    HashPass pass(small, noOffsetTable(st), stops, p.line < 1 ? 1 : p.line);
+    if (pass.of(k) != bookmarks[i].hash) return false;
+  }
+  return true;
+}
+
+struct ChunkHolds {
+  bool holds = true;
+};
+
+// Whether every bookmark has its text on the session `shift` numbers on
+// from its own, as when sessions were only inserted or removed above them
+// all (and none is gone): then they are moved so, with `r` counting them,
+// and the other sessions are not read. Only those sessions are read, by
+// st's workers when there are several. Else nothing changes.
+bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookmarks, int64_t shift,
+                     Relocation& r) {
+  // A gone bookmark is looked for again among all the sessions.
+  if (!canResume(st) ||
+      std::any_of(bookmarks.begin(), bookmarks.end(), [](const Bookmark& b) { return b.gone; }))
+    return false;
+  const StopTest stops = stopTestFor(st);
+  const size_t chunks = (bookmarks.size() + kProbeChunk - 1) / kProbeChunk;
+  const unsigned workers = workerCount(st);
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  bool holds = true;
+  const auto chunkOf = [&](size_t c, WorkingState& ws) {
+    return holdTheirTexts(st, ws, stops, bookmarks, c * kProbeChunk,
+                          std::min(bookmarks.size(), (c + 1) * kProbeChunk), shift);
+  };
+  const bool shared = workers > 1 && chunks > 1 &&
+                      shareWork<int, ChunkHolds>(
+                          st, win, chunks, workers, {2 * size_t{workers}, 1}, [](WorkingState&) {},
+                          [&](size_t c, WorkingState& ws, OrderedWork<int, ChunkHolds>::Out&) {
+                            return ChunkHolds{chunkOf(c, ws)};
+                          },
+                          [](size_t, const int&) {},
+                          [&](size_t, ChunkHolds& done) {
+                            holds = holds && done.holds;
+                            return holds;  // one that does not hold ends it
+                          },
+                          [&](size_t c) { return size * (c + 1) / chunks; });
+  if (!shared) {
+    for (size_t c = 0; c < chunks && holds; ++c) holds = chunkOf(c, st);
+  }
+  if (!holds) return false;
+  for (Bookmark& b : bookmarks) {
+    b.session += shift;
+    if (shift != 0) ++r.moved;
+  }
+  return true;
+}
+
 // The source's path as the bookmarks name it, and whether it is a file
 // that can have them (not a copy of standard input).
 std::string sourcePathOf(const WorkingState& st) {
@@ -355,12 +430,20 @@ void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks, cons
             (s.marks.regex ? "1 " : "0 ") + std::to_string(s.size) + " " +
             std::to_string(s.mtimeNs) + " " + std::to_string(s.ctimeNs) + " " +
             std::to_string(s.sessions) + "\n";
+    // A line a bookmark, made in place: ten thousand of them are written at
+    // every toggle.
+    text.reserve(text.size() + s.bookmarks.size() * 40);
+    char line[64];
     for (const Bookmark& b : s.bookmarks) {
-      text += b.gone ? "gone " : "at ";
-      text += std::to_string(b.session);
-      text += ' ';
-      text += hex16(b.hash);
-      text += '\n';
+      char* at = line;
+      const std::string_view kind = b.gone ? "gone " : "at ";
+      at = std::copy(kind.begin(), kind.end(), at);
+      at = std::to_chars(at, line + sizeof line, b.session).ptr;
+      *at++ = ' ';
+      for (int shift = 60; shift >= 0; shift -= 4)
+        *at++ = "0123456789abcdef"[(b.hash >> shift) & 15];
+      *at++ = '\n';
+      text.append(line, at);
     }
   }
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -397,7 +480,9 @@ SessionHash sessionHash(WorkingState& st, int64_t k) {
   return pass.of(k);
 }
 
-Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionHash>& hashes) {
+Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionHash>& hashes,
+                    int64_t sessionsBefore) {
+  const int64_t noClue = static_cast<int64_t>(hashes.size()) - sessionsBefore;
   Relocation r;
   // The sessions of each text a bookmark holds, ascending.
   std::unordered_map<SessionHash, std::vector<int64_t>> where;
@@ -427,7 +512,7 @@ Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionH
     }
   }
   const auto shiftNear = [&](int64_t k) -> int64_t {
-    if (shifts.empty()) return 0;
+    if (shifts.empty()) return noClue;
     auto it = std::lower_bound(shifts.begin(), shifts.end(), std::make_pair(k, INT64_MIN));
     if (it == shifts.end()) return std::prev(it)->second;
     if (it == shifts.begin()) return it->second;
@@ -566,11 +651,14 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   }
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
-  const std::vector<SessionHash> hashes = sessionHashes(st, win);
+  placed.read = true;
+  if (!movedAsTheTable(st, win, s->bookmarks, st.sessTotal - s->sessions, placed.relocation)) {
+    const std::vector<SessionHash> hashes = sessionHashes(st, win);
+    placed.allRead = true;
+    placed.relocation = relocate(s->bookmarks, hashes, s->sessions);
+  }
   requireSourceUnchanged(st, start);
   closeSource(st);
-  placed.read = true;
-  placed.relocation = relocate(s->bookmarks, hashes);
   s->size = static_cast<uint64_t>(lasting.size);
   s->mtimeNs = lasting.mtimeNs;
   s->ctimeNs = lasting.ctimeNs;

@@ -109,17 +109,21 @@ struct Relocation {
   int64_t lost = 0;   // newly gone
   int64_t back = 0;   // gone before, found again
 };
-// Finds each bookmark of `set` again among the sessions whose hashes are
-// `hashes` (session k at k - 1): on a session of the same text, the one
+// Finds each bookmark of `bookmarks` again among the sessions whose hashes
+// are `hashes` (session k at k - 1), of a table that had `sessionsBefore`
+// sessions when they were placed: on a session of the same text, the one
 // nearest its old number once the numbers are shifted as the nearest
-// bookmark found on a text of its own was; never two on one session. One
-// not found is gone, with its number kept.
-Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionHash>& hashes);
+// bookmark found on a text of its own was (when none is, as the number of
+// sessions changed); never two on one session. One not found is gone, with
+// its number kept; a gone one whose text is back is found again.
+Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionHash>& hashes,
+                    int64_t sessionsBefore);
 
 // What the window tells after bookmarks were placed on a table.
 struct BookmarksPlaced {
   Relocation relocation;
-  bool read = false;            // the sessions were read to find them
+  bool read = false;            // sessions were read to find them
+  bool allRead = false;         // every session was: they had not all moved as the table
   std::string problem, keptAs;  // a damaged file, as readBookmarks says
   std::string saveProblem;      // the file could not be written (what)
 };
@@ -144,8 +148,10 @@ class Bookmarks {
   // Reads the bookmarks of st's source and places them on st's table: as
   // they were while the source is unchanged, else found again by their
   // sessions' texts (read through the open source: `st` is opened and
-  // closed). The file is written again when they moved. Needs a table of
-  // the chosen file.
+  // closed). When none is gone and the bookmarks' own sessions, shifted as
+  // the number of sessions changed, still hold their texts, only those are
+  // read; else every session is (a gone bookmark is looked for again). The file
+  // is written again. Needs a table of the chosen file.
   BookmarksPlaced place(WorkingState& st, Window& win);
 
   // Whether session k is bookmarked.

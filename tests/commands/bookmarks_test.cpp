@@ -98,18 +98,19 @@ struct Change {
   std::vector<int64_t> sessions;
   int64_t moved, lost;
   bool newInode;  // written as a new file renamed over the old one
+  bool allRead;   // every session read: they did not all move as the table
 };
 
 TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
   const Change changes[] = {
-      {"inserted above", {"x", "y", "a", "b", "c", "d", "e"}, {4, 6}, 2, 0, false},
-      {"removed above", {"b", "c", "d", "e"}, {1, 3}, 2, 0, false},
-      {"inserted between", {"a", "b", "x", "c", "d", "e"}, {2, 5}, 1, 0, false},
-      {"appended below", {"a", "b", "c", "d", "e", "f"}, {2, 4}, 0, 0, false},
-      {"a bookmarked one removed", {"a", "b", "c", "e"}, {2}, 0, 1, false},
-      {"both removed", {"a", "c", "e"}, {}, 0, 2, false},
-      {"rewritten as another file", {"x", "a", "b", "c", "d", "e"}, {3, 5}, 2, 0, true},
-      {"rewritten, the same", {"a", "b", "c", "d", "e"}, {2, 4}, 0, 0, true},
+      {"inserted above", {"x", "y", "a", "b", "c", "d", "e"}, {4, 6}, 2, 0, false, false},
+      {"removed above", {"b", "c", "d", "e"}, {1, 3}, 2, 0, false, false},
+      {"inserted between", {"a", "b", "x", "c", "d", "e"}, {2, 5}, 1, 0, false, true},
+      {"appended below", {"a", "b", "c", "d", "e", "f"}, {2, 4}, 0, 0, false, true},
+      {"a bookmarked one removed", {"a", "b", "c", "e"}, {2}, 0, 1, false, true},
+      {"both removed", {"a", "c", "e"}, {}, 0, 2, false, true},
+      {"rewritten as another file", {"x", "a", "b", "c", "d", "e"}, {3, 5}, 2, 0, true, false},
+      {"rewritten, the same", {"a", "b", "c", "d", "e"}, {2, 4}, 0, 0, true, false},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
@@ -126,6 +127,7 @@ TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
     }
     const BookmarksPlaced placed = r.reopen();
     EXPECT_TRUE(placed.read);
+    EXPECT_EQ(placed.allRead, c.allRead);
     EXPECT_EQ(r.marks.sessions(), c.sessions);
     EXPECT_EQ(placed.relocation.moved, c.moved);
     EXPECT_EQ(placed.relocation.lost, c.lost);
@@ -162,15 +164,16 @@ TEST(Bookmarks, RepeatedSessionsGoToTheNearestOfTheirText) {
   r.rewriteInPlace({"x", "y", "r", "u", "r", "v", "r"});
   EXPECT_EQ(r.reopen().relocation.moved, 2);
   EXPECT_EQ(r.marks.sessions(), (std::vector<int64_t>{4, 5}));
-  // Without a unique neighbour, the nearest to the old number; two
-  // bookmarks of one text never share a session.
+  // Without a neighbour of a text of its own, the sessions are taken to
+  // have moved as their number changed; two bookmarks of one text never
+  // share a session.
   Reading same({"r", "r", "r", "r"});
   same.marks.place(same.h.st, same.h.win);
   same.marks.toggle(same.h.st, 2);
   same.marks.toggle(same.h.st, 3);
   same.rewriteInPlace({"r", "r", "r"});
   EXPECT_EQ(same.reopen().relocation.lost, 0);
-  EXPECT_EQ(same.marks.sessions(), (std::vector<int64_t>{2, 3}));
+  EXPECT_EQ(same.marks.sessions(), (std::vector<int64_t>{1, 2}));
   same.rewriteInPlace({"r"});
   const BookmarksPlaced placed = same.reopen();
   EXPECT_EQ(placed.relocation.lost, 1);
