@@ -97,6 +97,17 @@ TEST_F(BookmarksWindow, CtrlDSetsAndTakesOffF2AndShiftF2FollowThem) {
   EXPECT_EQ(shown(), "5");
 }
 
+TEST_F(BookmarksWindow, F1NamesTheKeys) {
+  press(Qt::Key_F1);
+  ASSERT_EQ(boxes.size(), 1u);
+  for (const char* line :
+       {"Ctrl+D: bookmark the session shown, or take its bookmark off", "F2: the next bookmark",
+        "Shift+F2: the previous bookmark",
+        "Ctrl+Shift+F9: the session list: only the bookmarked sessions, or all"}) {
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromLatin1(line))) << line;
+  }
+}
+
 TEST_F(BookmarksWindow, BeforeAScanCtrlDSaysWhatItNeeds) {
   press(Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(strip()->text(), "Scan the file and show a session to bookmark it.");
