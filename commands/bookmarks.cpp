@@ -359,6 +359,35 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
   return true;
 }
 
+// The bookmarks file in `folder` of a source that was moved: one that
+// names another path, which no longer leads to the file of `id`'s device
+// and inode. Its path goes into `path`; empty when there is none.
+std::string movedSourcesFile(const std::string& folder, const FileIdentity& id, std::string& path) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".txt" || !entry.is_regular_file(ec)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string line, named;
+    // The source and the file come first, after the comment.
+    for (int i = 0; i < 8 && std::getline(in, line); ++i) {
+      if (line.rfind("source ", 0) == 0) named = unword(line.substr(7)).value_or("");
+      if (line.rfind("file ", 0) != 0) continue;
+      const std::vector<std::string_view> w = words(line);
+      uint64_t device = 0, inode = 0;
+      if (w.size() == 3 && number(w[1], device) && number(w[2], inode) && !named.empty() &&
+          device == static_cast<uint64_t>(id.device) && inode == static_cast<uint64_t>(id.inode)) {
+        const FileIdentity there = identityOf(named);
+        if (there.device != id.device || there.inode != id.inode) {
+          path = named;
+          return entry.path().string();
+        }
+      }
+      break;
+    }
+  }
+  return {};
+}
+
 // The source's path as the bookmarks name it, and whether it is a file
 // that can have them (not a copy of standard input).
 std::string sourcePathOf(const WorkingState& st) {
@@ -619,19 +648,33 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   const std::string path = sourcePathOf(st);
   if (path.empty()) return placed;
   const FileIdentity named = identityOf(sourceName(st));
-  if (!folder_.empty()) {
-    file_ = bookmarksFileName(folder_, path);
-    BookmarksRead read = readBookmarks(file_, path);
-    placed.problem = std::move(read.problem);
-    placed.keptAs = std::move(read.keptAs);
-    book_ = std::move(read.file);
-  }
   // The table is the scanned file's; the file the bookmarks follow is the
   // one the source is named by (a compressed source's copy is made anew at
   // each choice, the file it was made from stays the same).
   scanned_ = st.scannedFile;
   lasting_ = st.srcName.empty() ? st.scannedFile : named;
   const FileIdentity& lasting = lasting_;
+  movedFrom_.clear();
+  if (!folder_.empty()) {
+    file_ = bookmarksFileName(folder_, path);
+    // A source moved to another path keeps its bookmarks: found by its
+    // device and inode in the file of the path it had.
+    std::string from = file_, owner = path;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) {
+      std::string before;
+      if (std::string moved = movedSourcesFile(folder_, lasting, before); !moved.empty()) {
+        from = moved;
+        owner = before;
+        movedFrom_ = moved;
+      }
+    }
+    BookmarksRead read = readBookmarks(from, owner);
+    placed.problem = std::move(read.problem);
+    placed.keptAs = std::move(read.keptAs);
+    book_ = std::move(read.file);
+    if (!placed.problem.empty()) movedFrom_.clear();
+  }
   const bool sameFile = book_.device == static_cast<uint64_t>(lasting.device) &&
                         book_.inode == static_cast<uint64_t>(lasting.inode);
   book_.path = path;
@@ -744,6 +787,9 @@ void Bookmarks::save(const WorkingState&, std::string* problem) {
   if (file_.empty()) return;
   try {
     writeBookmarks(file_, book_);
+    // Written under the source's new path: the file of its old one goes.
+    if (!movedFrom_.empty()) std::filesystem::remove(movedFrom_);
+    movedFrom_.clear();
   } catch (const std::exception& e) {
     // Bookmarks are the reader's own: the failure is said, the work goes on,
     // and they are held until the next change is written.

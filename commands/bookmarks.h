@@ -148,10 +148,11 @@ class Bookmarks {
   // Reads the bookmarks of st's source and places them on st's table: as
   // they were while the source is unchanged, else found again by their
   // sessions' texts (read through the open source: `st` is opened and
-  // closed). When none is gone and the bookmarks' own sessions, shifted as
-  // the number of sessions changed, still hold their texts, only those are
-  // read; else every session is (a gone bookmark is looked for again). The file
-  // is written again. Needs a table of the chosen file.
+  // closed). A source moved to another path is found by its device and
+  // inode, and its bookmarks go with it. When none is gone and the bookmarks' own sessions, shifted
+  // as the number of sessions changed, still hold their texts, only those are read; else every
+  // session is (a gone bookmark is looked for again). The file is written again. Needs a table of
+  // the chosen file.
   BookmarksPlaced place(WorkingState& st, Window& win);
 
   // Whether session k is bookmarked.
@@ -174,6 +175,9 @@ class Bookmarks {
 
   std::string folder_;
   std::string file_;  // the file of the source placed last
+  // The file the bookmarks were read from, of the path the source had
+  // before it was moved; removed once they are written under file_.
+  std::string movedFrom_;
   BookmarkFile book_;
   size_t set_ = SIZE_MAX;  // the set in book_ of the marks placed last
   // What the bookmarks are placed on.

@@ -77,6 +77,27 @@ TEST(Bookmarks, ToggledOnAndOffAndKeptInTheirOwnFile) {
   EXPECT_EQ(r.marks.sessions(), (std::vector<int64_t>{3}));
 }
 
+TEST(Bookmarks, AMovedSourceTakesItsBookmarksAlong) {
+  Reading r({"a", "b", "c"});
+  r.marks.place(r.h.st, r.h.win);
+  r.marks.toggle(r.h.st, 2);
+  const std::string before = r.marks.filePath();
+  const std::string moved = r.h.dir.file("moved.txt");
+  std::filesystem::rename(r.h.st.srcPath, moved);
+  r.h.st.srcPath = moved;
+  const BookmarksPlaced placed = r.reopen();
+  EXPECT_EQ(placed.problem, "");
+  EXPECT_EQ(r.marks.sessions(), (std::vector<int64_t>{2}));
+  EXPECT_NE(r.marks.filePath(), before);
+  EXPECT_TRUE(std::filesystem::exists(r.marks.filePath()));
+  EXPECT_FALSE(std::filesystem::exists(before));  // one file, under the new path
+  // Another file at the old path is not the moved one: it has none.
+  r.h.dir.write("src.txt", digest({"a", "b", "c"}));
+  r.h.st.srcPath = r.h.dir.file("src.txt");
+  r.reopen();
+  EXPECT_TRUE(r.marks.sessions().empty());
+}
+
 TEST(Bookmarks, OtherMarksHaveBookmarksOfTheirOwn) {
   Reading r({"a", "b", "c"});
   r.marks.place(r.h.st, r.h.win);
