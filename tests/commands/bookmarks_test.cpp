@@ -5,7 +5,6 @@
 #include "commands/bookmarks.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -304,17 +303,16 @@ TEST(BookmarksFile, ADamagedFileIsNotWrittenOverByTheNextToggle) {
 }
 
 TEST(BookmarksFile, AFolderThatCannotBeWrittenLosesNothingButTheSave) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
   Reading r({"a", "b"});
-  std::filesystem::create_directories(r.folder);
-  std::filesystem::permissions(
-      r.folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // The state folder is a file: nothing can be made in it, by root either.
+  std::filesystem::create_directories(std::filesystem::path(r.folder).parent_path());
+  r.h.dir.write("state/bookmarks", "a file\n");
   r.marks.place(r.h.st, r.h.win);
   std::string problem;
   EXPECT_TRUE(r.marks.toggle(r.h.st, 2, &problem));
   EXPECT_NE(problem, "");
   EXPECT_TRUE(r.marks.has(2));  // held while the program runs
-  std::filesystem::permissions(r.folder, std::filesystem::perms::owner_all);
+  EXPECT_EQ(readFile(r.folder), "a file\n");
 }
 
 }  // namespace
