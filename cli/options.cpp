@@ -534,7 +534,12 @@ std::string wholeHelp() {
   text += "\n" + said(QT_TRANSLATE_NOOP("Cli", "Commands:")) + "\n";
   for (const CommandRule& c : kCommands) {
     text += "  " + std::string(c.name);
-    text.append(9 - c.name.size(), ' ');
+    // A name as long as the column puts its summary under it, where the
+    // summaries' next lines go.
+    if (c.name.size() < 9)
+      text.append(9 - c.name.size(), ' ');
+    else
+      text += "\n           ";
     text += said(c.summary) + "\n";
   }
   text += "\n";

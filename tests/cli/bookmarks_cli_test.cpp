@@ -97,6 +97,21 @@ TEST(CliBookmarks, ExportBookmarkedWritesWhatTheSessionsOptionWrites) {
   EXPECT_EQ(run.status, 2) << run.err;
 }
 
+TEST(CliBookmarks, TheHelpListsTheCommandAndTheOption) {
+  Marked m;
+  Result run = m.tool.run({"--help"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // A name as long as the column: its summary under it.
+  EXPECT_NE(run.out.find("\n  bookmarks\n           each bookmarked session, found again by its "
+                         "text: its number,\n"),
+            std::string::npos)
+      << run.out;
+  run = m.tool.run({"export", "--help"});
+  EXPECT_NE(run.out.find("--bookmarked    export only the sessions bookmarked in the window"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(CliBookmarks, ADamagedFileIsSaidOnceAndKeptAside) {
   Marked m;
   m.source(kSessions, {2});
