@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
+#include <fstream>
 
 #include "commands/bookmarks.h"
 #include "tests/ui/form_fixture.h"
@@ -132,6 +133,24 @@ TEST_F(BookmarksWindow, TheNoticeLineSaysWhatMovedAndWhatWasLost) {
             "texts are no longer in the file. Last time you read session 4 of this file.");
   EXPECT_EQ(form->bookmarks().sessions(), (std::vector<int64_t>{4}));
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BookmarksWindow, ADamagedBookmarksFileIsToldOnceAtTheFootOfTheView) {
+  const std::string folder = (stateDir.path() / "sieveline/bookmarks").string();
+  std::filesystem::create_directories(folder);
+  const std::string file = bookmarksFileName(folder, digest);
+  { std::ofstream(file) << "garbage\n"; }
+  choose(digest);
+  scan();
+  EXPECT_EQ(strip()->text().toStdString(),
+            "The bookmarks file was damaged (1: not a bookmarks file of this program); it was "
+            "kept aside as " +
+                file + ".damaged, and the bookmarks start anew.");
+  EXPECT_TRUE(boxes.empty());
+  press(Qt::Key_D, Qt::ControlModifier);  // bookmarks anew, the damaged file kept
+  EXPECT_EQ(readFile(file + ".damaged"), "garbage\n");
+  scan();
+  EXPECT_TRUE(strip()->isHidden() || !strip()->text().contains(QStringLiteral("damaged")));
 }
 
 TEST_F(BookmarksWindow, TheListsColumnAndItsSwitch) {
