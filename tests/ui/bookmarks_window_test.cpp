@@ -162,7 +162,10 @@ TEST_F(BookmarksWindow, TheListsColumnAndItsSwitch) {
     press(Qt::Key_D, Qt::ControlModifier);
   }
   const int mark = SessionPageModel::kBookmark;
-  EXPECT_EQ(table()->model()->headerData(mark, Qt::Horizontal).toString(), "Bookmark");
+  EXPECT_EQ(table()->model()->headerData(mark, Qt::Horizontal).toString(),
+            QString::fromUtf16(u"\u2605"));
+  EXPECT_EQ(table()->model()->headerData(mark, Qt::Horizontal, Qt::ToolTipRole).toString(),
+            "Bookmark");
   EXPECT_EQ(cell(2, mark), QString::fromUtf16(u"\u2605"));
   EXPECT_EQ(cell(1, mark), "");
   press(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
