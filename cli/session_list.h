@@ -18,6 +18,9 @@ namespace sieve::cli {
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
+// The same lines of sessions `first` to `last` only, on this thread.
+void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
+                      bool utf8);
 
 // `bookmarks`: a line for each of `sessions` (bookmarked, ascending) as
 // printSessionList writes its first three fields: its number, the line
