@@ -23,12 +23,15 @@ enum CommandBit : unsigned {
   kPresetsBit = 32,
   kListBit = 64,
   kFindBit = 128,
+  kBookmarksBit = 256,
 };
-constexpr unsigned kMarkCommands = kScanBit | kListBit | kShowBit | kExportBit | kFindBit;
+constexpr unsigned kMarkCommands =
+    kScanBit | kListBit | kShowBit | kExportBit | kFindBit | kBookmarksBit;
 // They draw progress.
-constexpr unsigned kLongCommands = kScanBit | kListBit | kExportBit | kCleanBit | kFindBit;
-constexpr unsigned kFileCommands =
-    kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kPresetsBit | kFindBit;
+constexpr unsigned kLongCommands =
+    kScanBit | kListBit | kExportBit | kCleanBit | kFindBit | kBookmarksBit;
+constexpr unsigned kFileCommands = kScanBit | kListBit | kShowBit | kExportBit | kCleanBit |
+                                   kPresetsBit | kFindBit | kBookmarksBit;
 constexpr unsigned kQueryCommands = kExportBit | kFindBit;
 constexpr unsigned kAll = kTopBit | kFileCommands;
 
@@ -108,6 +111,18 @@ constexpr CommandRule kCommands[] = {
                        "the next session's start-mark\nline is never part of it. Exit status as "
                        "grep's: 0 when a session matched,\n1 when none did, 2 for a usage error "
                        "or a file that failed.\n")},
+    {Command::kBookmarks, "bookmarks", kBookmarksBit, "FILE... [MARKS] [PROGRESS]",
+     "FILE... [OPTIONS]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "each bookmarked session, found again by its text: its number,\n"
+                       "           first line's number and text, separated by tabs"),
+     QT_TRANSLATE_NOOP("Cli",
+                       "Prints a line for each session of FILE bookmarked in the window, found "
+                       "again\nby its text where the file changed: its number, the line number of "
+                       "its first\nshown line and that line's text, separated by tabs, as list "
+                       "prints them. A\nbookmark whose text is no longer in the file is printed "
+                       "as \"gone\", a tab, the\nnumber its session had, and a tab. With more "
+                       "than one FILE, \"==> FILE <==\"\ncomes before each file's lines.\n")},
 };
 
 enum class Opt {
@@ -149,6 +164,7 @@ enum class Opt {
   kRange,
   kUnique,
   kRepeats,
+  kBookmarked,
   kFollow,
 };
 
@@ -178,7 +194,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "write the session's lines in UTF-8 (default on a\n"
                        "                      terminal: the locale's character set)"),
-     kShowBit | kListBit | kFindBit},
+     kShowBit | kListBit | kFindBit | kBookmarksBit},
     {Opt::kRaw, "", "--raw", "",
      QT_TRANSLATE_NOOP("Cli",
                        "write the session's lines as the source's bytes, also on\n"
@@ -259,6 +275,8 @@ constexpr OptionRule kOptions[] = {
                        "                      such as 5-100,200 or 300- (to the last), each once\n"
                        "                      in table order"),
      kExportBit},
+    {Opt::kBookmarked, "", "--bookmarked", "",
+     QT_TRANSLATE_NOOP("Cli", "export only the sessions bookmarked in the window"), kExportBit},
     {Opt::kEach, "", "--each", "",
      QT_TRANSLATE_NOOP("Cli", "write each session into a file of its own in DIR"), kExportBit},
     {Opt::kName, "", "--name", "TEMPLATE",
@@ -282,7 +300,7 @@ constexpr OptionRule kOptions[] = {
      QT_TRANSLATE_NOOP("Cli",
                        "share the reading among N threads, 1 to 256 (default: the\n"
                        "                      processors available); 1 reads on one thread"),
-     kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kFindBit},
+     kScanBit | kListBit | kShowBit | kExportBit | kCleanBit | kFindBit | kBookmarksBit},
     {Opt::kPresets, "-p", "--presets", "PATH",
      QT_TRANSLATE_NOOP("Cli",
                        "read the presets from PATH instead of the user's and the\n"
@@ -614,7 +632,12 @@ std::string wholeHelp() {
   text += "\n" + said(QT_TRANSLATE_NOOP("Cli", "Commands:")) + "\n";
   for (const CommandRule& c : kCommands) {
     text += "  " + std::string(c.name);
-    text.append(9 - c.name.size(), ' ');
+    // A name as long as the column puts its summary under it, where the
+    // summaries' next lines go.
+    if (c.name.size() < 9)
+      text.append(9 - c.name.size(), ' ');
+    else
+      text += "\n           ";
     text += said(c.summary) + "\n";
   }
   text += "\n";
@@ -877,8 +900,14 @@ void readValues(const Registered& c, Options& o) {
       throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--utf8 and --raw: give one of them")));
     }
   }
-  if (o.command == Command::kShow || o.command == Command::kList || o.command == Command::kFind)
+  if (o.command == Command::kShow || o.command == Command::kList || o.command == Command::kFind ||
+      o.command == Command::kBookmarks)
     o.utf8 = c.count(Opt::kUtf8) > 0;
+  o.bookmarked = c.count(Opt::kBookmarked) > 0;
+  if (o.bookmarked && o.sessions) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP("Cli", "--bookmarked and --sessions: give one of them")));
+  }
 
   // Of --progress and --no-progress, and of --presets and --no-presets,
   // the last given wins.

@@ -18,7 +18,18 @@
 
 namespace sieve::cli {
 
-enum class Command { kScan, kList, kShow, kExport, kClean, kPresets, kFind, kHelp, kVersion };
+enum class Command {
+  kScan,
+  kList,
+  kShow,
+  kExport,
+  kClean,
+  kPresets,
+  kFind,
+  kBookmarks,
+  kHelp,
+  kVersion
+};
 
 // Which session `show` prints.
 enum class Pick { kFirst, kLast, kNumber };
@@ -80,6 +91,8 @@ struct Options {
   // export: the sessions chosen (merged), when --sessions was given; a range
   // open at its end ("100-") ends at kToTheLast until the table is known.
   std::optional<std::vector<SessionRange>> sessions;
+  // export --bookmarked: only the bookmarked sessions.
+  bool bookmarked = false;
   // export --each: the name template of the files, one a session.
   std::optional<std::string> eachName;
 

@@ -24,6 +24,7 @@
 #include "cli/session_list.h"
 #include "cli/standard_input.h"
 #include "cli/terminal_text.h"
+#include "commands/bookmarks.h"
 #include "commands/byte_range.h"
 #include "commands/commands.h"
 #include "commands/find.h"
@@ -266,6 +267,14 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   return 0;
 }
 
+// The bookmarks of st's table as the window left them, found again where
+// the file changed; what moved or is gone is said as a warning.
+Bookmarks placedBookmarks(WorkingState& st, Window& win) {
+  Bookmarks marks(bookmarksFolder());
+  for (const ShownText& note : placedNotes(marks.place(st, win))) win.showWarning(note);
+  return marks;
+}
+
 // The commands that read the file once each, as the progress line counts.
 int readingStages(const Options& o) {
   // The find scans in the same pass.
@@ -308,7 +317,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     return;
   }
   const auto readsOnce = [&] { stages(1); };
-  const bool onePass = !st.chosenSessions && !st.sessionFiles;
+  const bool onePass = !st.chosenSessions && !st.sessionFiles && !o.bookmarked;
   if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
                                   : scanAndExportContaining(st, win, o.query, readsOnce))) {
     return;
@@ -324,7 +333,17 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   if (st.chosenSessions) st.chosenSessions = upToTheLast(*st.chosenSessions, st.sessTotal);
   stages(readingStages(o));
   if (progress != nullptr) progress->nextStage();
-  if (o.query.empty()) {
+  if (o.bookmarked) {
+    // The bookmarked sessions, of them those that hold the query.
+    std::vector<int64_t> marked = placedBookmarks(st, win).sessions();
+    if (!o.query.empty()) {
+      std::vector<int64_t> both;
+      std::set_intersection(marked.begin(), marked.end(), found.begin(), found.end(),
+                            std::back_inserter(both));
+      marked = std::move(both);
+    }
+    exportSelected(st, win, marked);
+  } else if (o.query.empty()) {
     exportSessions(st, win);
   } else {
     exportSelected(st, win, found);
@@ -513,6 +532,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         }
       }
       break;
+    case Command::kBookmarks: scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
       exportFile(o, st, win, progress, range, leftOut);
@@ -616,7 +636,7 @@ class FileRun {
                                     rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st, range, kept, groups, leftOut);
+        printResult(s, st, win, range, kept, groups, leftOut);
         if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
@@ -667,10 +687,13 @@ class FileRun {
     std::fprintf(err_, "%s\n", text.c_str());
   }
 
-  void printResult(const Source& s, WorkingState& st, const std::optional<RangeTable>& range,
+  void printResult(const Source& s, WorkingState& st, BatchWindow& win,
+                   const std::optional<RangeTable>& range,
                    const std::optional<std::vector<int64_t>>& kept,
                    const std::vector<RepeatGroup>& groups, int64_t leftOut) {
-    if (o_.command != Command::kScan && o_.command != Command::kList) return;
+    if (o_.command != Command::kScan && o_.command != Command::kList &&
+        o_.command != Command::kBookmarks)
+      return;
     if (o_.follow) return;  // printed as it came
     RowSpan span = spanOf(st, range);
     if (kept) span.only = &*kept;
@@ -709,6 +732,10 @@ class FileRun {
     headed_ = true;
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
+    } else if (o_.command == Command::kBookmarks) {
+      const Bookmarks marks = placedBookmarks(st, win);
+      win.endProgress();
+      printBookmarks(st, marks.sessions(), marks.gone(), out_, o_.utf8);
     } else {
       printSessionList(st, out_, o_.utf8, span);
     }

@@ -104,6 +104,20 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const R
   printRows(st, out, span, plainRow(st, utf8));
 }
 
+void printBookmarks(const WorkingState& st, const std::vector<int64_t>& sessions,
+                    const std::vector<Bookmark>& gone, std::FILE* out, bool utf8) {
+  SessionRowReader reader(st);
+  std::string lines;
+  for (const int64_t k : sessions) {
+    const SessionRow row = reader.read(k);
+    lines += std::to_string(row.number) + '\t' + std::to_string(row.firstLine) + '\t';
+    lines += utf8 ? decode(row.text, st.encoding) : row.text;
+    lines += '\n';
+  }
+  for (const Bookmark& b : gone) lines += "gone\t" + std::to_string(b.session) + "\t\n";
+  std::fwrite(lines.data(), 1, lines.size(), out);
+}
+
 void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
                       bool utf8) {
   RowSpan span;

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include <string>
+#include <vector>
 
 #include "cli/row_output.h"
+#include "commands/bookmarks.h"
 #include "session/state.h"
 
 namespace sieve::cli {
@@ -22,6 +24,13 @@ void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const R
 // The plain lines of sessions `first` to `last` only, on this thread.
 void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
                       bool utf8);
+
+// `bookmarks`: a line for each of `sessions` (bookmarked, ascending) as
+// printSessionList writes its first three fields: its number, the line
+// number of its first shown line, that line's text; then for each bookmark
+// `gone`, "gone", the number its session had, and an empty text.
+void printBookmarks(const WorkingState& st, const std::vector<int64_t>& sessions,
+                    const std::vector<Bookmark>& gone, std::FILE* out, bool utf8);
 
 // `scan`: the table's size and encoding, then a row for each session, its
 // number and the line number of its start-mark line. Many rows are

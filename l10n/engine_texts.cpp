@@ -71,6 +71,14 @@ const char* const kEngineTexts[] = {
                       "%1: the start mark \"%2\" has no form in %3; the preset is skipped for %4"),
     QT_TRANSLATE_NOOP("Engine",
                       "%1: the end mark \"%2\" has no form in %3; the preset is skipped for %4"),
+    // The bookmarks.
+    QT_TRANSLATE_NOOP("Engine",
+                      "The bookmarks file was damaged (%1); it was kept aside as %2, and the "
+                      "bookmarks start anew"),
+    QT_TRANSLATE_NOOP("Engine", "%1 bookmarks moved with their sessions' texts"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "%1 bookmarks are gone: their sessions' texts are no longer in the file"),
+    QT_TRANSLATE_NOOP("Engine", "The bookmarks could not be saved: %1"),
 };
 
 std::span<const char* const> engineTexts() { return kEngineTexts; }

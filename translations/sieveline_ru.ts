@@ -694,6 +694,36 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <translation>пропущено повторов сеансов: %1</translation>
     </message>
     <message>
+        <source>each bookmarked session, found again by its text: its number,
+           first line&apos;s number and text, separated by tabs</source>
+        <translation>каждая сессия с закладкой, найденная снова по её тексту: номер,
+           номер и текст первой строки, через табуляцию</translation>
+    </message>
+    <message>
+        <source>Prints a line for each session of FILE bookmarked in the window, found again
+by its text where the file changed: its number, the line number of its first
+shown line and that line&apos;s text, separated by tabs, as list prints them. A
+bookmark whose text is no longer in the file is printed as &quot;gone&quot;, a tab, the
+number its session had, and a tab. With more than one FILE, &quot;==&gt; FILE &lt;==&quot;
+comes before each file&apos;s lines.
+</source>
+        <translation>Выводит строку для каждой сессии FILE, отмеченной закладкой в окне и найденной
+снова по её тексту, если файл изменился: номер сессии, номер первой показанной
+строки и её текст, через табуляцию, как их выводит list. Закладка, текста
+которой в файле больше нет, выводится как «gone», табуляция, номер, который
+был у её сессии, и табуляция. Если FILE несколько, строки каждого идут после
+«==&gt; FILE &lt;==».
+</translation>
+    </message>
+    <message>
+        <source>export only the sessions bookmarked in the window</source>
+        <translation>экспортировать только сессии с закладками из окна</translation>
+    </message>
+    <message>
+        <source>--bookmarked and --sessions: give one of them</source>
+        <translation>--bookmarked и --sessions: укажите что-то одно</translation>
+    </message>
+    <message>
         <source>each word of a TERM matches its every form as a whole
                       word, in any case (Russian; see below)</source>
         <translation>каждое слово TERM совпадает с любой своей формой как
@@ -766,6 +796,10 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>--follow and --count: give one of them</source>
         <translation>--follow и --count: укажите что-то одно</translation>
+    </message>
+    <message>
+        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
+        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
     </message>
 </context>
 <context>
@@ -947,6 +981,22 @@ TERM typed in the other keyboard layout says so on standard error.
         <translation>Файл «%1»: %2 из %3 сессий сохранены как «%4» !!!</translation>
     </message>
     <message>
+        <source>The bookmarks file was damaged (%1); it was kept aside as %2, and the bookmarks start anew</source>
+        <translation>Файл закладок был повреждён (%1); он отложен как %2, закладки начинаются заново</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks moved with their sessions&apos; texts</source>
+        <translation>Закладок, переместившихся вместе с текстом своих сессий: %1</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks are gone: their sessions&apos; texts are no longer in the file</source>
+        <translation>Закладок потеряно: %1 — текстов их сессий больше нет в файле</translation>
+    </message>
+    <message>
+        <source>The bookmarks could not be saved: %1</source>
+        <translation>Не удалось сохранить закладки: %1</translation>
+    </message>
+    <message>
         <source>no line holds the start mark</source>
         <translation>ни одна строка не содержит метку начала</translation>
     </message>
@@ -1039,6 +1089,10 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>Found in %1 of %2 sessions</source>
         <translation>Найдено в %1 из %2 сессий</translation>
+    </message>
+    <message>
+        <source>Search «%1»?</source>
+        <translation>Искать „%1“?</translation>
     </message>
 </context>
 <context>
@@ -1336,6 +1390,62 @@ They are saved in %2 as:
         <translation>список сессий: только найденные или все</translation>
     </message>
     <message>
+        <source>bookmark the session shown, or take its bookmark off</source>
+        <translation>поставить закладку на показанную сессию или снять её</translation>
+    </message>
+    <message>
+        <source>the next bookmark</source>
+        <translation>следующая закладка</translation>
+    </message>
+    <message>
+        <source>the previous bookmark</source>
+        <translation>предыдущая закладка</translation>
+    </message>
+    <message>
+        <source>the session list: only the bookmarked sessions, or all</source>
+        <translation>список сессий: только сессии с закладками или все</translation>
+    </message>
+    <message>
+        <source>Scan the file and show a session to bookmark it.</source>
+        <translation>Чтобы поставить закладку, обработайте файл и покажите сессию.</translation>
+    </message>
+    <message>
+        <source>Session %1 bookmarked.</source>
+        <translation>На сессию %1 поставлена закладка.</translation>
+    </message>
+    <message>
+        <source>The bookmark of session %1 was taken off.</source>
+        <translation>Закладка с сессии %1 снята.</translation>
+    </message>
+    <message>
+        <source>No bookmark after this session.</source>
+        <translation>После этой сессии закладок нет.</translation>
+    </message>
+    <message>
+        <source>No bookmark before this session.</source>
+        <translation>До этой сессии закладок нет.</translation>
+    </message>
+    <message>
+        <source>Take the bookmark off (Ctrl+D)</source>
+        <translation>Снять закладку (Ctrl+D)</translation>
+    </message>
+    <message>
+        <source>Bookmark this session (Ctrl+D)</source>
+        <translation>Поставить закладку (Ctrl+D)</translation>
+    </message>
+    <message>
+        <source>Next bookmark (F2)</source>
+        <translation>Следующая закладка (F2)</translation>
+    </message>
+    <message>
+        <source>Previous bookmark (Shift+F2)</source>
+        <translation>Предыдущая закладка (Shift+F2)</translation>
+    </message>
+    <message>
+        <source>Only the bookmarked sessions in the list (Ctrl+Shift+F9)</source>
+        <translation>Только сессии с закладками в списке (Ctrl+Shift+F9)</translation>
+    </message>
+    <message>
         <source>Cancelled. Files written before, which stay: %1.</source>
         <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
     </message>
@@ -1406,6 +1516,10 @@ They are saved in %2 as:
         <source>Only the sessions found (Ctrl+F)</source>
         <translation>Только найденные сессии (Ctrl+F)</translation>
     </message>
+    <message>
+        <source>Only the bookmarked sessions</source>
+        <translation>Только сессии с закладками</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::SessionList</name>
@@ -1428,6 +1542,14 @@ They are saved in %2 as:
     <message>
         <source>Lines</source>
         <translation>Строк</translation>
+    </message>
+    <message>
+        <source>Bookmark</source>
+        <translation>Закладка</translation>
+    </message>
+    <message>
+        <source>Bookmarked (Ctrl+D)</source>
+        <translation>С закладкой (Ctrl+D)</translation>
     </message>
 </context>
 </TS>

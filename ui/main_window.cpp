@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -22,12 +23,15 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTableView>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -197,6 +201,16 @@ const KeyBinding kKeys[] = {
      &MainWindow::findPrevious},
     {QKeyCombination(Qt::Key_Escape), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Close the find bar"),
      &MainWindow::closeFindBar},
+    {Qt::CTRL | Qt::Key_D, nullptr,
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "bookmark the session shown, or take its bookmark off"),
+     &MainWindow::toggleBookmark},
+    {QKeyCombination(Qt::Key_F2), nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the next bookmark"),
+     &MainWindow::nextBookmark},
+    {Qt::SHIFT | Qt::Key_F2, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the previous bookmark"),
+     &MainWindow::previousBookmark},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_F9, nullptr,
+     QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list: only the bookmarked sessions, or all"),
+     &MainWindow::switchBookmarkedSessions},
 };
 // clang-format on
 
@@ -494,6 +508,15 @@ void MainWindow::createView() {
     memo.setColor(QPalette::Inactive, role, memo.color(QPalette::Active, role));
   }
   Memo1->setPalette(memo);
+  // Its menu also holds the bookmarks' actions.
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu());
+    menu->setObjectName(QStringLiteral("viewMenu"));
+    menu->addSeparator();
+    addBookmarkActions(menu.get());
+    menu->exec(Memo1->viewport()->mapToGlobal(at));
+  });
 }
 
 void MainWindow::createSessionList() {
@@ -510,6 +533,16 @@ void MainWindow::createSessionList() {
       },
       [this](std::string_view bytes) { return sourceText(bytes, state_.encoding); }, this);
   sessionList_->setObjectName(QStringLiteral("SessionList"));
+  sessionList_->model()->setBookmarked(
+      [this](int64_t k) { return !busy_ && bookmarksShown_ && bookmarks_.has(k); });
+  QTableView* rows = sessionList_->table();
+  rows->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(rows, &QWidget::customContextMenuRequested, this, [this, rows](const QPoint& at) {
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("listMenu"));
+    addBookmarkActions(&menu);
+    menu.exec(rows->viewport()->mapToGlobal(at));
+  });
   sessionList_->hide();
   SessListBtn->setCheckable(true);
   connect(SessListBtn, &QPushButton::toggled, this, &MainWindow::showSessionList);
@@ -527,7 +560,16 @@ void MainWindow::showSessionList(bool shown) {
 
 void MainWindow::refreshSessionList() {
   sessionRows_.forget();
+  bookmarksShown_ = bookmarks_.areOf(state_);
   if (sessionList_->isHidden()) return;
+  if (listBookmarkedOnly_ && bookmarksShown_) {
+    auto sessions = std::make_shared<const std::vector<int64_t>>(bookmarks_.sessions());
+    sessionList_->setSessions(
+        ListedSessions{static_cast<int64_t>(sessions->size()),
+                       [sessions](int64_t i) { return (*sessions)[static_cast<size_t>(i)]; }},
+        state_.sessNum);
+    return;
+  }
   // Every session of the table, or with the switch on those the last
   // search found (a list of the table it searched: a new table is searched
   // anew at the next search).
@@ -639,16 +681,112 @@ void MainWindow::followPlace() {
   savePlaces();
 }
 
-void MainWindow::offerPlace() {
-  if (!offered_ || offered_->path != absolutePath(state_.srcPath)) return;
-  const Place& p = *offered_;
+void MainWindow::offerPlace(const QString& notes) {
+  const QString before = notes.isEmpty() ? notes : notes + u' ';
   // Only for the same start mark and offset, and a session the table has.
-  if (p.startMark != state_.startMark || p.offset != state_.lineOffset ||
-      p.session > state_.sessTotal || p.session == state_.sessNum) {
+  if (!offered_ || offered_->path != absolutePath(state_.srcPath) ||
+      offered_->startMark != state_.startMark || offered_->offset != state_.lineOffset ||
+      offered_->session > state_.sessTotal || offered_->session == state_.sessNum) {
+    if (!notes.isEmpty()) tellInStrip(notes);
     return;
   }
-  tellInStrip(tr("Last time you read session %1 of this file.").arg(p.session), tr("Go back (F8)"));
+  tellInStrip(before + tr("Last time you read session %1 of this file.").arg(offered_->session),
+              tr("Go back (F8)"));
   stripOffersNew_ = false;
+}
+
+void MainWindow::placeBookmarks(WorkingState& st, Window& win) {
+  if (bookmarks_.areOf(st) || st.sessTotal <= 0 || !tableIsOfChosenFile(st)) return;
+  for (ShownText& note : placedNotes(bookmarks_.place(st, win)))
+    bookmarkNotes_.push_back(std::move(note));
+}
+
+QString MainWindow::takeBookmarkNotes() {
+  QStringList texts;
+  for (const ShownText& note : bookmarkNotes_) {
+    texts << fromUtf8(withControlsEscaped(toUtf8(shownText(note)), true)) + u'.';
+  }
+  bookmarkNotes_.clear();
+  return texts.join(u' ');
+}
+
+void MainWindow::toggleBookmark() {
+  if (busy_) return;
+  const int64_t k = state_.sessNum;
+  if (k < 1 || k > state_.sessTotal || !tableIsOfChosenFile(state_)) {
+    tellInStrip(tr("Scan the file and show a session to bookmark it."));
+    return;
+  }
+  std::string problem;
+  std::optional<bool> set;
+  runCommand(
+      [this, k, &problem, &set](WorkingState& st, Window& win) {
+        placeBookmarks(st, win);
+        set = bookmarks_.toggle(st, k, &problem);
+      },
+      CommandRun::kOnThread);
+  if (!set) return;  // failed or cancelled: said already
+  if (!problem.empty())
+    bookmarkNotes_.push_back(ShownText("The bookmarks could not be saved: ").addValue(problem));
+  const QString notes = takeBookmarkNotes();
+  const QString done = *set ? tr("Session %1 bookmarked.").arg(k)
+                            : tr("The bookmark of session %1 was taken off.").arg(k);
+  tellInStrip(notes.isEmpty() ? done : notes + u' ' + done);
+  stripEndsWithCommand_ = true;
+}
+
+void MainWindow::followBookmark(bool forward) {
+  if (busy_) return;
+  if (!bookmarks_.areOf(state_)) {
+    runCommand([this](WorkingState& st, Window& win) { placeBookmarks(st, win); },
+               CommandRun::kOnThread);
+    if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
+  }
+  const std::optional<int64_t> to =
+      bookmarks_.areOf(state_)
+          ? (forward ? bookmarks_.after(state_.sessNum) : bookmarks_.before(state_.sessNum))
+          : std::nullopt;
+  if (!to) {
+    tellInStrip(forward ? tr("No bookmark after this session.")
+                        : tr("No bookmark before this session."));
+    stripEndsWithCommand_ = true;
+    return;
+  }
+  goToSession(*to);
+}
+
+void MainWindow::nextBookmark() { followBookmark(true); }
+void MainWindow::previousBookmark() { followBookmark(false); }
+
+void MainWindow::switchBookmarkedSessions() {
+  if (busy_) return;
+  listBookmarkedOnly_ = !listBookmarkedOnly_;
+  if (listBookmarkedOnly_) {
+    listFoundOnly_ = false;
+    runCommand([this](WorkingState& st, Window& win) { placeBookmarks(st, win); },
+               CommandRun::kOnThread);
+    if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
+  }
+  refreshSessionList();
+}
+
+void MainWindow::addBookmarkActions(QMenu* menu) {
+  const bool onSession = !busy_ && state_.sessNum >= 1 && state_.sessNum <= state_.sessTotal;
+  const bool marked = onSession && bookmarks_.areOf(state_) && bookmarks_.has(state_.sessNum);
+  QAction* toggle = menu->addAction(
+      marked ? tr("Take the bookmark off (Ctrl+D)") : tr("Bookmark this session (Ctrl+D)"), this,
+      &MainWindow::toggleBookmark);
+  toggle->setObjectName(QStringLiteral("toggleBookmark"));
+  toggle->setEnabled(onSession);
+  menu->addAction(tr("Next bookmark (F2)"), this, &MainWindow::nextBookmark)
+      ->setObjectName(QStringLiteral("nextBookmark"));
+  menu->addAction(tr("Previous bookmark (Shift+F2)"), this, &MainWindow::previousBookmark)
+      ->setObjectName(QStringLiteral("previousBookmark"));
+  QAction* only = menu->addAction(tr("Only the bookmarked sessions in the list (Ctrl+Shift+F9)"),
+                                  this, &MainWindow::switchBookmarkedSessions);
+  only->setObjectName(QStringLiteral("bookmarkedOnly"));
+  only->setCheckable(true);
+  only->setChecked(listBookmarkedOnly_);
 }
 
 void MainWindow::createFileDialog() {
@@ -718,6 +856,28 @@ void MainWindow::firstBtnClick() { runCommand(sieve::showFirst, CommandRun::kOnT
 void MainWindow::saveBtnClick() {
   // With "Only the sessions found" and a search of this table, just those.
   const FindResult* found = currentFound();
+  if (outputSettings_.bookmarkedOnly) {
+    // The bookmarked sessions; with "Only the sessions found" too, those of
+    // them the search found.
+    std::optional<std::vector<int64_t>> foundToo;
+    if (outputSettings_.foundOnly && found != nullptr) foundToo = found->sessions;
+    runCommand(
+        [this, foundToo](WorkingState& st, Window& win) {
+          placeBookmarks(st, win);
+          std::vector<int64_t> marked =
+              bookmarks_.areOf(st) ? bookmarks_.sessions() : std::vector<int64_t>();
+          if (foundToo) {
+            std::vector<int64_t> both;
+            std::set_intersection(marked.begin(), marked.end(), foundToo->begin(), foundToo->end(),
+                                  std::back_inserter(both));
+            marked = std::move(both);
+          }
+          exportSelected(st, win, marked);
+        },
+        CommandRun::kOnThreadTableAside);
+    if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
+    return;
+  }
   if (outputSettings_.foundOnly && found != nullptr) {
     const std::vector<int64_t> sessions = found->sessions;
     runCommand([sessions](WorkingState& st, Window& win) { exportSelected(st, win, sessions); },
@@ -728,8 +888,13 @@ void MainWindow::saveBtnClick() {
 }
 void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
 void MainWindow::btnProceedClick() {
-  runCommand(sieve::scan, CommandRun::kOnThreadTableAside);
-  offerPlace();
+  runCommand(
+      [this](WorkingState& st, Window& win) {
+        sieve::scan(st, win);
+        placeBookmarks(st, win);
+      },
+      CommandRun::kOnThreadTableAside);
+  offerPlace(takeBookmarkNotes());
 }
 void MainWindow::btnExitClick() { close(); }
 void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy, CommandRun::kOnThread); }
@@ -750,6 +915,7 @@ const FindResult* MainWindow::currentFound() const {
 
 void MainWindow::switchListedSessions() {
   listFoundOnly_ = !listFoundOnly_;
+  if (listFoundOnly_) listBookmarkedOnly_ = false;
   refreshSessionList();
 }
 void MainWindow::closeFindBar() { findBar_->closeBar(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/bookmarks.h"
 #include "commands/commands.h"
 #include "commands/find.h"
 #include "commands/places.h"
@@ -28,6 +29,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -101,6 +103,16 @@ class MainWindow : public QWidget, public Window {
   // found, or every session again.
   void switchListedSessions();
   bool listsFoundOnly() const { return listFoundOnly_; }
+
+  // Bookmarks (Ctrl+D, F2, Shift+F2, Ctrl+Shift+F9): the shown session's
+  // bookmark set or taken off, the next and previous bookmarked session,
+  // and the session list of only the bookmarked sessions, or all.
+  void toggleBookmark();
+  void nextBookmark();
+  void previousBookmark();
+  void switchBookmarkedSessions();
+  bool listsBookmarkedOnly() const { return listBookmarkedOnly_; }
+  const Bookmarks& bookmarks() const { return bookmarks_; }
   // The sessions the last search found, when it searched the table, file,
   // offset, end mark and encoding in effect; else null.
   const FindResult* currentFound() const;
@@ -200,7 +212,14 @@ class MainWindow : public QWidget, public Window {
   void followPlace();
   // After a scan: the file's place from before, when it differs from the
   // session shown and the marks are the same, is offered in the strip.
-  void offerPlace();
+  void offerPlace(const QString& notes = {});
+  // Places the bookmarks on the table when they are not of it yet (on the
+  // command's thread); what moved or was lost goes into bookmarkNotes_.
+  void placeBookmarks(WorkingState& st, Window& win);
+  // The bookmark actions, for the context menus of the view and the list.
+  void addBookmarkActions(QMenu* menu);
+  // Goes to the bookmark after (or before) the session shown.
+  void followBookmark(bool forward);
   void savePlaces();
   // The command on its thread, and the progress strip while it runs.
   void runOnThread(const std::function<void(WorkingState&, Window&)>& command);
@@ -285,7 +304,13 @@ class MainWindow : public QWidget, public Window {
   std::string placeSource_;       // the file the places follow
   std::optional<Place> offered_;  // its place from an earlier run
   FindBar* findBar_ = nullptr;
-  bool listFoundOnly_ = false;  // the list shows the sessions found only
+  bool listFoundOnly_ = false;       // the list shows the sessions found only
+  bool listBookmarkedOnly_ = false;  // the list shows the bookmarked sessions only
+  Bookmarks bookmarks_{bookmarksFolder()};
+  std::vector<ShownText> bookmarkNotes_;  // what placing the bookmarks found, to tell
+  bool bookmarksShown_ = false;           // the list's column shows bookmarks_
+  // The notes gathered since they were last told, as one text.
+  QString takeBookmarkNotes();
 
   WorkingState state_;
   // The "Output…" choices into the working state, under the presets.

@@ -56,6 +56,7 @@ LoadedOutputSettings loadOutputSettings() {
   s.encoding = findEncoding(file.value("output_encoding").toString().toStdString());
   s.eachFile = file.value("one_file_per_session", false).toBool();
   s.foundOnly = file.value("only_sessions_found", false).toBool();
+  s.bookmarkedOnly = file.value("only_bookmarked_sessions", false).toBool();
   return loaded;
 }
 
@@ -71,6 +72,7 @@ bool saveOutputSettings(const OutputSettings& s, const DiskSync& sync) {
                 s.encoding ? QString::fromLatin1(encodingName(*s.encoding).data()) : QString());
   file.setValue("one_file_per_session", s.eachFile);
   file.setValue("only_sessions_found", s.foundOnly);
+  file.setValue("only_bookmarked_sessions", s.bookmarkedOnly);
   // QSettings syncs the file it writes; its rename is on the disk once the
   // folder is.
   file.sync();
@@ -101,12 +103,16 @@ OutputDialog::OutputDialog(const OutputSettings& settings, const QString& inEffe
   found_ = new QCheckBox(tr("Only the sessions found (Ctrl+F)"), this);
   found_->setObjectName(QStringLiteral("foundOnly"));
   found_->setChecked(settings.foundOnly);
+  bookmarked_ = new QCheckBox(tr("Only the bookmarked sessions"), this);
+  bookmarked_->setObjectName(QStringLiteral("bookmarkedOnly"));
+  bookmarked_->setChecked(settings.bookmarkedOnly);
 
   auto* form = new QFormLayout;
   form->addRow(tr("Line ends:"), ends_);
   form->addRow(tr("Encoding:"), encoding_);
   form->addRow(each_);
   form->addRow(found_);
+  form->addRow(bookmarked_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -128,6 +134,7 @@ OutputSettings OutputDialog::chosen() const {
     s.encoding = kEncodings[static_cast<size_t>(encoding_->currentIndex() - 1)];
   s.eachFile = each_->isChecked();
   s.foundOnly = found_->isChecked();
+  s.bookmarkedOnly = bookmarked_->isChecked();
   return s;
 }
 

@@ -23,6 +23,7 @@ struct OutputSettings {
   std::optional<Encoding> encoding;  // none: the source's own
   bool eachFile = false;             // one file per session
   bool foundOnly = false;            // only the sessions the find bar found
+  bool bookmarkedOnly = false;       // only the bookmarked sessions
   bool operator==(const OutputSettings&) const = default;
 };
 
@@ -53,12 +54,14 @@ class OutputDialog : public QDialog {
   QComboBox* encodingBox() const { return encoding_; }
   QCheckBox* eachFileBox() const { return each_; }
   QCheckBox* foundOnlyBox() const { return found_; }
+  QCheckBox* bookmarkedOnlyBox() const { return bookmarked_; }
 
  private:
   QComboBox* ends_;
   QComboBox* encoding_;
   QCheckBox* each_;
   QCheckBox* found_;
+  QCheckBox* bookmarked_;
 };
 
 }  // namespace sieve::ui

@@ -19,7 +19,11 @@ constexpr const char* kHeaders[] = {
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "First line"),
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Ends at"),
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Lines"),
+    QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Bookmark"),
 };
+
+// What the bookmark column shows of a bookmarked session.
+constexpr char16_t kBookmarkSign[] = u"\u2605";
 
 // The most of the texts' width the date line where a session ends takes
 // when the two texts do not both fit: two fifths.
@@ -67,6 +71,9 @@ int SessionPageModel::columnCount(const QModelIndex& parent) const {
 
 QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::TextAlignmentRole && index.column() == kBookmark) {
+    return QVariant::fromValue(Qt::AlignCenter);
+  }
   if (role == Qt::TextAlignmentRole) {
     const bool number = index.column() != kText && index.column() != kTrailer;
     return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
@@ -74,6 +81,11 @@ QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const int64_t k = listed_.at(first_ + index.row());
   if (index.column() == kNumber) return QString::number(k);
+  if (index.column() == kBookmark) {
+    if (!bookmarked_ || !bookmarked_(k)) return {};
+    return role == Qt::DisplayRole ? QString::fromUtf16(kBookmarkSign)
+                                   : SessionList::tr("Bookmarked (Ctrl+D)");
+  }
   const SessionRow* row = rowOf_(k);
   if (row == nullptr) return role == Qt::DisplayRole ? QStringLiteral("?") : QVariant();
   switch (index.column()) {
@@ -86,6 +98,11 @@ QVariant SessionPageModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SessionPageModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  // The bookmark column is as narrow as its sign; its name is its tooltip.
+  if (orientation == Qt::Horizontal && section == kBookmark) {
+    if (role == Qt::DisplayRole) return QString::fromUtf16(kBookmarkSign);
+    if (role == Qt::ToolTipRole) return SessionList::tr(kHeaders[section]);
+  }
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= kColumns) {
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -173,7 +190,8 @@ void SessionList::fitColumns() {
                     static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(c));
   };
   int room = table_->viewport()->width();
-  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine, SessionPageModel::kLength}) {
+  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine, SessionPageModel::kLength,
+                SessionPageModel::kBookmark}) {
     const int width = need(c);
     header->resizeSection(c, width);
     room -= width;

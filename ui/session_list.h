@@ -34,7 +34,7 @@ class SessionPageModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { kNumber, kLine, kText, kTrailer, kLength, kColumns };
+  enum Column { kNumber, kLine, kText, kTrailer, kLength, kBookmark, kColumns };
   // `rowOf` reads a row (null when it cannot be read); `decode` turns the
   // source's bytes into text.
   SessionPageModel(std::function<const SessionRow*(int64_t k)> rowOf,
@@ -42,6 +42,10 @@ class SessionPageModel : public QAbstractTableModel {
 
   void setPage(const ListedSessions& listed, int64_t first, int rows);
   int64_t first() const { return first_; }
+  // Whether session k is bookmarked, for the bookmark column.
+  void setBookmarked(std::function<bool(int64_t k)> bookmarked) {
+    bookmarked_ = std::move(bookmarked);
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +55,7 @@ class SessionPageModel : public QAbstractTableModel {
  private:
   std::function<const SessionRow*(int64_t)> rowOf_;
   std::function<QString(std::string_view)> decode_;
+  std::function<bool(int64_t)> bookmarked_;
   ListedSessions listed_;
   int64_t first_ = 0;  // the index of the page's first row
   int rows_ = 0;
@@ -70,6 +75,7 @@ class SessionList : public QWidget {
   int64_t firstIndex() const;
   int64_t currentIndex() const { return current_; }
   QTableView* table() const { return table_; }
+  SessionPageModel* model() const { return model_; }
   QScrollBar* scrollBar() const { return bar_; }
   // The rows a page holds at the list's height.
   int pageRows() const;

@@ -57,7 +57,7 @@ has() {
 }
 
 expect export sieveline-cli ex
-expect $'clean\nexport\nfind\nlist\npresets\nscan\nshow' sieveline-cli ''
+expect $'bookmarks\nclean\nexport\nfind\nlist\npresets\nscan\nshow' sieveline-cli ''
 expect $'--unique\n--utf8' sieveline-cli list --u
 expect presets sieveline-cli pr
 expect $'--help\n--version' sieveline-cli --
