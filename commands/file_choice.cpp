@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "commands/progress.h"
 #include "io/compressed_source.h"
 #include "io/error.h"
+#include "parallel/ordered_work.h"
 #include "presets/precedence.h"
 #include "session/source.h"
 #include "text/paths.h"
@@ -121,14 +123,20 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
 
 // The text of the file at `path`, which goes by `name`, when it is
 // compressed: decompressed into a temporary file, with the progress shown
-// as the reading of the file. Null for a file that is not.
-std::shared_ptr<DecompressedSource> decompressedCopy(Window& win, const std::string& path,
+// as the reading of the file, stopped (Cancelled) as its reading would be.
+// Null for a file that is not.
+std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Window& win,
+                                                     const std::string& path,
                                                      const std::string& name) {
   const Compression kind = compressionOf(path);
   if (kind == Compression::kNone) return nullptr;
   ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
-  std::shared_ptr<DecompressedSource> copy =
-      DecompressedSource::make(path, kind, temporaryFolder(), [&](uint64_t done, uint64_t total) {
+  const unsigned threads = st.workers == 0 ? processorsAvailable() : st.workers;
+  // Stopped as the reading of the source would be (the window's Cancel).
+  const std::atomic<bool>* stop = st.srcFile.stopFlag();
+  std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
+      path, kind, temporaryFolder(), threads, [&](uint64_t done, uint64_t total) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw Cancelled();
         win.showReadProgress(done, total);
         if (total > 0) progress.show(static_cast<int64_t>(done * 100 / total));
       });
@@ -145,7 +153,7 @@ void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen
     // A compressed file is decompressed first; when that fails, the choice
     // stands as it was.
     std::string name = st.chosenName.empty() ? *chosen : std::exchange(st.chosenName, {});
-    std::shared_ptr<DecompressedSource> copy = decompressedCopy(win, *chosen, name);
+    std::shared_ptr<DecompressedSource> copy = decompressedCopy(st, win, *chosen, name);
     st.srcPath = copy ? copy->path() : std::move(*chosen);
     st.srcName = copy ? uncompressedName(name) : name == st.srcPath ? std::string() : name;
     st.compressedPath = copy ? chosenPath : std::string();

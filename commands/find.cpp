@@ -220,8 +220,8 @@ class FindInParts : public PartFind, public PartChoice {
 // got: also as the caption of long work, which the scan alone does not show.
 class CaptionedReads final : public WindowWrapper {
  public:
-  CaptionedReads(Window& win, const std::string& srcPath)
-      : WindowWrapper(win), progress_(win, fileNamePart(srcPath)) {}
+  CaptionedReads(Window& win, const std::string& name)
+      : WindowWrapper(win), progress_(win, fileNamePart(name)) {}
 
   void showReadProgress(uint64_t done, uint64_t total) override {
     WindowWrapper::showReadProgress(done, total);
@@ -260,13 +260,13 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
     // is the one the scan's first display takes.
     const FindInParts parts(stops, test, win.offsetValue());
     std::vector<int64_t> open;
-    CaptionedReads captioned(win, st.srcPath);
+    CaptionedReads captioned(win, sourceName(st));
     const ScanRun run = scanAndFind(st, captioned, parts, result.sessions, open);
     if (run == ScanRun::kRefused) return result;
     // A table of the file as it no longer is would be searched by the wrong
     // line numbers: a file that changed while it was scanned fails the find.
     if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.srcPath);
-    win.setTitle(fileTitle(st.srcPath));
+    win.setTitle(fileTitle(sourceName(st)));
     if (run == ScanRun::kShared && st.lineOffset == win.offsetValue()) {
       result.total = st.sessTotal;
       result.stamp = findStamp(st, q);
@@ -294,7 +294,7 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   reportReads(st, win);
   const FileIdentity start = st.srcFile.identity();
   // The caption of long work, as the export shows it, then the file's title.
-  ProgressCaption progress(win, fileNamePart(st.srcPath));
+  ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (workerCount(st) <= 1 || !findShared(st, win, stops, test, progress, result.sessions)) {
     FindPass pass(st, windowTableOf(st), stops, test);
     for (int64_t k = 1; k <= st.sessTotal; ++k) {
@@ -304,7 +304,7 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   }
   requireSourceUnchanged(st, start);
   st.srcFile.close();
-  win.setTitle(fileTitle(st.srcPath));
+  win.setTitle(fileTitle(sourceName(st)));
   return result;
 }
 
@@ -314,7 +314,7 @@ bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
   const QueryTest test(q, st.encoding);
   const StopTest stops = stopTestFor(st);
   const FindInParts parts(stops, test, win.offsetValue());
-  CaptionedReads captioned(win, st.srcPath);
+  CaptionedReads captioned(win, sourceName(st));
   return scanAndExportChosen(st, captioned, parts, onePass);
 }
 

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "io/error.h"
+#include "io/stream_decoders.h"
 
 namespace sieve {
 namespace {
@@ -40,10 +42,60 @@ struct Reader {
   ~Reader() { archive_read_free(a); }
 };
 
-[[noreturn]] void damaged(archive* a, const std::string& path) {
-  const char* why = archive_error_string(a);
-  throw IoError(io_code::kDamagedCompressed, path, std::string(kDamagedCompressed),
-                {why != nullptr ? why : "unknown error"});
+// A file's descriptor, closed when it goes.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The one regular file of the zip at `path`, through libarchive, into
+// `out`. A member's CRC that does not match is a warning to libarchive and
+// damage here, as is any other warning about the data.
+void unzipOne(const std::string& path, PlainOutput& out, uint64_t total,
+              const std::function<void(uint64_t, uint64_t)>& progress) {
+  Reader r;
+  archive_read_support_format_zip(r.a);
+  if (archive_read_open_filename(r.a, path.c_str(), 256 * 1024) != ARCHIVE_OK) {
+    const int err = archive_errno(r.a);
+    if (err == ENOENT || err == EACCES) throw IoError(ioCodeFromErrno(err), path);
+    throw IoError(io_code::kDamagedCompressed, path);
+  }
+  archive_entry* entry = nullptr;
+  // A zip's regular files: the first is the text; any further one is named
+  // in the refusal.
+  std::vector<std::string> members;
+  for (;;) {
+    const int h = archive_read_next_header(r.a, &entry);
+    if (h == ARCHIVE_EOF) break;
+    if (h != ARCHIVE_OK && h != ARCHIVE_WARN) throw IoError(io_code::kDamagedCompressed, path);
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* name = archive_entry_pathname(entry);
+    members.emplace_back(name != nullptr ? name : "?");
+    if (members.size() > 1) {
+      archive_read_data_skip(r.a);
+      continue;
+    }
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t at = 0;  // where the block goes: right after the one before
+      const int d = archive_read_data_block(r.a, &block, &size, &at);
+      if (d == ARCHIVE_EOF) break;
+      if (d != ARCHIVE_OK) throw IoError(io_code::kDamagedCompressed, path);
+      // A zip member's blocks come one after another (zip has no holes).
+      out.write({static_cast<const uint8_t*>(block), size});
+      if (progress) progress(static_cast<uint64_t>(archive_filter_bytes(r.a, -1)), total);
+    }
+  }
+  if (members.empty())
+    throw IoError(io_code::kArchiveOfNone, path, std::string(kArchiveOfNone), {});
+  if (members.size() > 1) {
+    std::string list;
+    for (const std::string& m : members) list += (list.empty() ? "" : ", ") + m;
+    throw IoError(io_code::kArchiveOfMany, path, std::string(kArchiveOfMany), {list});
+  }
 }
 
 }  // namespace
@@ -92,74 +144,25 @@ DecompressedSource::DecompressedSource(int fd)
 DecompressedSource::~DecompressedSource() { ::close(fd_); }
 
 std::unique_ptr<DecompressedSource> DecompressedSource::make(
-    const std::string& path, Compression kind, const std::string& temporaryFolder,
+    const std::string& path, Compression kind, const std::string& temporaryFolder, unsigned threads,
     const std::function<void(uint64_t, uint64_t)>& progress) {
+  OpenFile source{::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+  if (source.fd < 0) throw IoError(ioCodeFromErrno(errno), path);
   struct stat info {};
-  const uint64_t total = ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  Reader r;
-  archive_read_support_filter_all(r.a);
-  if (kind == Compression::kZip) {
-    archive_read_support_format_zip(r.a);
-  } else {
-    archive_read_support_format_raw(r.a);
-  }
-  if (archive_read_open_filename(r.a, path.c_str(), 256 * 1024) != ARCHIVE_OK) {
-    const int err = archive_errno(r.a);
-    if (err == ENOENT || err == EACCES) throw IoError(ioCodeFromErrno(err), path);
-    damaged(r.a, path);
-  }
+  const uint64_t total = ::fstat(source.fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  ::posix_fadvise(source.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   const int fd = ::open(temporaryFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) throw IoError(ioCodeFromErrno(errno), temporaryFolder);
-  std::unique_ptr<DecompressedSource> out(new DecompressedSource(fd));
-
-  archive_entry* entry = nullptr;
-  // A zip's regular files: the first is the text; any further one is named
-  // in the refusal.
-  std::vector<std::string> members;
-  for (;;) {
-    const int h = archive_read_next_header(r.a, &entry);
-    if (h == ARCHIVE_EOF) break;
-    if (h != ARCHIVE_OK && h != ARCHIVE_WARN) damaged(r.a, path);
-    if (kind == Compression::kZip) {
-      if (archive_entry_filetype(entry) != AE_IFREG) continue;
-      const char* name = archive_entry_pathname(entry);
-      members.emplace_back(name != nullptr ? name : "?");
-      if (members.size() > 1) {
-        archive_read_data_skip(r.a);
-        continue;
-      }
-    }
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t at = 0;
-      const int d = archive_read_data_block(r.a, &block, &size, &at);
-      if (d == ARCHIVE_EOF) break;
-      if (d != ARCHIVE_OK && d != ARCHIVE_WARN) damaged(r.a, path);
-      // A sparse zip member leaves holes for what it does not hold.
-      for (size_t done = 0; done < size;) {
-        const ssize_t k = ::pwrite(fd, static_cast<const char*>(block) + done, size - done,
-                                   static_cast<off_t>(at) + static_cast<off_t>(done));
-        if (k < 0) {
-          if (errno == EINTR) continue;
-          throw IoError(ioCodeFromErrno(errno), temporaryFolder);
-        }
-        done += static_cast<size_t>(k);
-      }
-      if (progress) progress(static_cast<uint64_t>(archive_filter_bytes(r.a, -1)), total);
-    }
-    if (kind != Compression::kZip) break;  // a raw stream is one entry
-  }
+  std::unique_ptr<DecompressedSource> copy(new DecompressedSource(fd));
+  PlainOutput out(fd, temporaryFolder);
   if (kind == Compression::kZip) {
-    if (members.empty())
-      throw IoError(io_code::kArchiveOfNone, path, std::string(kArchiveOfNone), {});
-    if (members.size() > 1) {
-      std::string list;
-      for (const std::string& m : members) list += (list.empty() ? "" : ", ") + m;
-      throw IoError(io_code::kArchiveOfMany, path, std::string(kArchiveOfMany), {list});
-    }
+    unzipOne(path, out, total, progress);
+  } else {
+    CompressedInput in(source.fd, path, total, progress);
+    decodeStream(kind, in, out, DecodeOptions{std::max(1u, threads)});
   }
-  return out;
+  out.finish();
+  return copy;
 }
 
 }  // namespace sieve

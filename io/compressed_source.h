@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sources kept compressed: gzip, bzip2, xz, zstd or lz4 streams, and zip
 // archives of one file, recognised by their first bytes (never their
-// names). Each is decompressed once, through libarchive, into an unnamed
-// temporary file, which every command then reads as the plain text.
+// names). Each is decompressed once, by its format's own library (zip
+// archives by libarchive), into an unnamed temporary file, which every
+// command then reads as the plain text.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +43,15 @@ class DecompressedSource {
 
   // Decompresses `path`, of `kind`, into a new unnamed file in the folder
   // `temporaryFolder`, telling `progress` the compressed bytes read of the
-  // file's size as it goes. Throws IoError: naming `path` for a truncated
-  // or damaged stream, a zip of no file or of several (listing them); naming
-  // the folder when it cannot hold the text ("Disk full.").
+  // file's size as it goes; an xz file in blocks is decoded on up to
+  // `threads` threads. Throws IoError: naming `path` for a truncated or
+  // damaged stream (kDamagedCompressed: any check of the format that fails,
+  // a zip member's CRC included), a stream of a kind not supported, a zip
+  // of no file or of several (listing them); naming the folder when it
+  // cannot hold the text ("Disk full.").
   static std::unique_ptr<DecompressedSource> make(
       const std::string& path, Compression kind, const std::string& temporaryFolder,
-      const std::function<void(uint64_t done, uint64_t total)>& progress);
+      unsigned threads, const std::function<void(uint64_t done, uint64_t total)>& progress);
 
  private:
   explicit DecompressedSource(int fd);
@@ -56,7 +60,6 @@ class DecompressedSource {
 };
 
 // The wordings of the refusals (IoError's message, %1 the detail).
-inline constexpr std::string_view kDamagedCompressed = "The compressed data is damaged: %1";
 inline constexpr std::string_view kArchiveOfMany =
     "The archive holds more than one file; give one of them: %1";
 inline constexpr std::string_view kArchiveOfNone = "The archive holds no file";

@@ -29,6 +29,8 @@ constexpr CodeMessage kMessages[] = {
     {io_code::kBrokenPipe, "Broken pipe"},
     {io_code::kTemporaryFolderNotAFolder,
      "The folder for temporary files (TMPDIR) is not a folder"},
+    {io_code::kDamagedCompressed, "The compressed data is damaged"},
+    {io_code::kUnsupportedCompressed, "This kind of compressed data is not supported"},
 };
 
 struct ErrnoCode {

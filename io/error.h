@@ -96,14 +96,15 @@ inline constexpr int kSourceChanged = 201;
 inline constexpr int kNotARegularFile = 202;
 inline constexpr int kOutOfMemory = 203;
 inline constexpr int kNoCurrentFolder = 204;
-inline constexpr int kUnsupportedEncoding = 205;  // its message names the encoding
-inline constexpr int kFileTooLarge = 206;         // past the process's file-size limit
-inline constexpr int kBrokenPipe = 207;           // standard output's reader went away
-inline constexpr int kUnconvertibleOutput = 208;  // its message names the line and the text
-inline constexpr int kNoChosenSession = 209;      // a session chosen past the table
-inline constexpr int kDamagedCompressed = 210;    // a truncated or damaged compressed source
-inline constexpr int kArchiveOfMany = 211;        // a zip of several files
-inline constexpr int kArchiveOfNone = 212;        // a zip of no file
+inline constexpr int kUnsupportedEncoding = 205;    // its message names the encoding
+inline constexpr int kFileTooLarge = 206;           // past the process's file-size limit
+inline constexpr int kBrokenPipe = 207;             // standard output's reader went away
+inline constexpr int kUnconvertibleOutput = 208;    // its message names the line and the text
+inline constexpr int kNoChosenSession = 209;        // a session chosen past the table
+inline constexpr int kDamagedCompressed = 210;      // a truncated or damaged compressed source
+inline constexpr int kArchiveOfMany = 211;          // a zip of several files
+inline constexpr int kArchiveOfNone = 212;          // a zip of no file
+inline constexpr int kUnsupportedCompressed = 213;  // a compressed stream of a kind not read
 
 // TMPDIR names something that is there and is no folder.
 inline constexpr int kTemporaryFolderNotAFolder = 220;

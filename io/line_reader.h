@@ -113,6 +113,9 @@ class LineReader {
   // reads a block and throws Cancelled. The flag holds across open(), and
   // a reader attached to this one looks at it too; null looks at none.
   void stopWhen(const std::atomic<bool>* flag) { stop_ = flag; }
+  // That flag, for work on the source done before it is read (its
+  // decompression); null when there is none.
+  const std::atomic<bool>* stopFlag() const { return stop_; }
 
  private:
   void requireOpen() const;

@@ -765,8 +765,12 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <translation>Сессии %1 для экспорта нет: в файле сессий %2</translation>
     </message>
     <message>
-        <source>The compressed data is damaged: %1</source>
-        <translation>Сжатые данные повреждены: %1</translation>
+        <source>The compressed data is damaged</source>
+        <translation>Сжатые данные повреждены</translation>
+    </message>
+    <message>
+        <source>This kind of compressed data is not supported</source>
+        <translation>Такой вид сжатых данных не поддерживается</translation>
     </message>
     <message>
         <source>The archive holds more than one file; give one of them: %1</source>

@@ -797,10 +797,17 @@ void MainWindow::showKeys() {
 
 void MainWindow::openFile(const QString& path) {
   const std::string bytes = QFile::encodeName(path).toStdString();
-  runCommand([this, &bytes](WorkingState& st, Window& win) {
-    chooseGivenFile(st, win, bytes);
-    chosenPath_ = QFile::decodeName(QByteArray::fromStdString(st.srcPath));  // as after the dialog
-  });
+  // On a thread of its own: the window is drawn meanwhile, and a compressed
+  // file's decompression shows its progress and can be cancelled.
+  runCommand(
+      [this, &bytes, &path](WorkingState& st, Window& win) {
+        chooseGivenFile(st, win, bytes);
+        // As after the dialog: the file's path, also when srcPath opens the
+        // text of a compressed one.
+        chosenPath_ = st.sourceCopy ? QFileInfo(path).absoluteFilePath()
+                                    : QFile::decodeName(QByteArray::fromStdString(st.srcPath));
+      },
+      CommandRun::kOnThread);
 }
 
 bool MainWindow::takeFileDrag(QDropEvent* event) {

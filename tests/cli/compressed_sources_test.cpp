@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compressed sources through the tool: each format read as its text, its
 // outputs named after the name less the suffix; a truncated or damaged
-// stream refused, naming the file, nothing replaced; a zip of one file read
+// stream or zip member refused, naming the file, nothing replaced; an empty
+// file's stream read as an empty file, a gzip header of reserved flags
+// refused as not supported; a zip of one file read
 // as that file, one of two refused with its members listed. The fixtures
 // are compressed here with libarchive's writers.
 #include <archive.h>
@@ -149,11 +151,59 @@ TEST(CompressedSources, ATruncatedOrDamagedStreamIsRefused) {
       dir.write("d_fil.txt", "kept");
       const ToolRun r = runCliIn(dir, {"export", name, "-s", "#S"});
       EXPECT_EQ(r.status, 1) << f.name;
-      EXPECT_TRUE(r.err.starts_with("sieveline-cli: " + name + ": ")) << f.name << ": " << r.err;
-      EXPECT_NE(r.err.find("damaged"), std::string::npos) << f.name << ": " << r.err;
+      EXPECT_EQ(r.err, "sieveline-cli: " + name + ": The compressed data is damaged.\n") << f.name;
       EXPECT_TRUE(readFile(dir.file("d_fil.txt")) == "kept") << f.name;
     }
   }
+  // A zip member whose text does not match its CRC (stored, so that only
+  // the CRC can tell).
+  TempDir dir;
+  const auto storedZip = [](archive* a) {
+    archive_write_set_format_zip(a);
+    return archive_write_set_options(a, "zip:compression=store");
+  };
+  std::string zip = packed(storedZip, nullptr, {{"d.txt", text}});
+  const size_t at = zip.find("#S 1000");
+  ASSERT_NE(at, std::string::npos);
+  zip[at + 3] = '2';
+  dir.write("d.zip", zip);
+  dir.write("d_fil.txt", "kept");
+  const ToolRun r = runCliIn(dir, {"export", "d.zip", "-s", "#S"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: d.zip: The compressed data is damaged.\n");
+  EXPECT_TRUE(readFile(dir.file("d_fil.txt")) == "kept");
+}
+
+TEST(CompressedSources, AnEmptyFilesStreamHasNoSessionAGzipOfReservedFlagsIsRefused) {
+  TempDir dir;
+  dir.write("empty.txt", "");
+  const ToolRun plain = runCliIn(dir, {"scan", "empty.txt", "-s", "#S"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // Each format's own tool's stream of an empty file.
+  const std::pair<const char*, std::string> empties[] = {
+      {"e.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00\x00\x00\x00"
+                           "\x00\x00\x00\x00\x00",
+                           20)},
+      {"e.bz2", std::string("\x42\x5a\x68\x39\x17\x72\x45\x38\x50\x90\x00\x00\x00\x00", 14)},
+      {"e.xz", std::string("\xfd\x37\x7a\x58\x5a\x00\x00\x04\xe6\xd6\xb4\x46\x00\x00\x00\x00"
+                           "\x1c\xdf\x44\x21\x1f\xb6\xf3\x7d\x01\x00\x00\x00\x00\x04\x59\x5a",
+                           32)},
+      {"e.zst", std::string("\x28\xb5\x2f\xfd\x24\x00\x01\x00\x00\x99\xe9\xd8\x51", 13)},
+      {"e.lz4", std::string("\x04\x22\x4d\x18\x64\x40\xa7\x00\x00\x00\x00\x05\x5d\xcc\x02", 15)},
+  };
+  for (const auto& [name, bytes] : empties) {
+    dir.write(name, bytes);
+    const ToolRun r = runCliIn(dir, {"scan", name, "-s", "#S"});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out, plain.out) << name;
+  }
+  std::string gz =
+      packed(archive_write_set_format_raw, archive_write_add_filter_gzip, {{"d.txt", digest()}});
+  gz[3] = static_cast<char>(gz[3] | 0x20);
+  dir.write("r.txt.gz", gz);
+  const ToolRun r = runCliIn(dir, {"scan", "r.txt.gz", "-s", "#S"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sieveline-cli: r.txt.gz: This kind of compressed data is not supported.\n");
 }
 
 TEST(CompressedSources, AZipOfOneFileIsThatFileOfTwoIsRefused) {
@@ -209,6 +259,23 @@ TEST(CompressedSources, ATemporaryFolderThatIsNoneIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "sieveline-cli: " + dir.file(c.tmpdir) + c.said);
   }
+}
+
+// A copy that the process's file-size limit stops is said as such, naming the
+// temporary folder.
+TEST(CompressedSources, ATemporaryFolderTooSmallIsNamed) {
+  TempDir dir;
+  ToolOptions o = inFolder(dir.path().string());
+  // A text larger than the copy may grow (several of the writer's buffers).
+  const std::string large = "#S\r\n" + std::string(std::size_t{12} << 20, 'a') + "\r\n";
+  dir.write("large.txt.gz", packed(archive_write_set_format_raw, archive_write_add_filter_gzip,
+                                   {{"large.txt", large}}));
+  o.fileSize = 1 << 20;
+  const ToolRun full = runTool(
+      "/usr/bin/env",
+      {"TMPDIR=" + dir.path().string(), SIEVELINE_CLI, "scan", "large.txt.gz", "-s", "#S"}, o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "sieveline-cli: " + dir.path().string() + ": File too large.\n");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file choice of a compressed file, as the window makes it: the text is
 // decompressed once, with the progress told, and every command reads it;
-// the title, the preset and the outputs go by the name less the suffix. A
-// damaged file leaves the choice as it was.
+// the title (the find's too), the preset and the outputs go by the name
+// less the suffix. A damaged file, or a decompression stopped, leaves the
+// choice as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "io/error.h"
 #include "tests/harness.h"
 
@@ -60,6 +63,19 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
   exportSessions(h.st, h.win);
   EXPECT_EQ(h.st.filPath, h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
   EXPECT_EQ(testing::readFile(h.st.filPath).substr(0, 9), "#S a\r\nx\r\n");
+  // The find's caption and title too, with the table and without one.
+  for (const bool scanned : {true, false}) {
+    if (!scanned) choose(gz);
+    h.win.titles.clear();
+    Query q;
+    q.containing = {"y"};
+    EXPECT_EQ(findSessions(h.st, h.win, q).sessions, std::vector<int64_t>{2});
+    ASSERT_FALSE(h.win.titles.empty());
+    for (const std::string& t : h.win.titles) {
+      EXPECT_NE(t.find("digest.txt"), std::string::npos) << t;
+    }
+    EXPECT_EQ(h.win.titles.back(), "Sieveline Version 2.4 - digest.txt");
+  }
 }
 
 TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
@@ -69,6 +85,16 @@ TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
   EXPECT_THROW(choose(bad), IoError);
   EXPECT_EQ(h.st.srcPath, plain);
   EXPECT_EQ(h.st.srcName, "");
+  // Stopped as the reading of a source is (the window's Cancel): the same.
+  const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
+  std::atomic<bool> stop{true};
+  h.st.srcFile.stopWhen(&stop);
+  EXPECT_THROW(choose(gz), Cancelled);
+  EXPECT_EQ(h.st.srcPath, plain);
+  EXPECT_EQ(h.st.srcName, "");
+  stop = false;
+  choose(gz);
+  EXPECT_EQ(h.st.srcName, h.dir.file("digest.txt"));
 }
 
 // The window's error box tells the message: of the folder, never of a file

@@ -163,5 +163,26 @@ TEST_F(FileDialog, NothingOfItStaysAndTheNextClickCounts) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A compressed file given to the window: its title, and the name the next
+// dialog offers, are the file's own, never the path of its text's copy.
+TEST_F(FileDialog, ACompressedFileGivenIsOfferedByItsOwnPath) {
+  // "#S a\r\nx\r\n#S b\r\ny\r\n" through gzip -9n.
+  const std::string gz = dir.write(
+      "digest.txt.gz",
+      std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\x0e\x56\x48\xe4\xe5\xaa\xe0\xe5\x52"
+                  "\x0e\x56\x48\xe2\xe5\xaa\xe4\xe5\x02\x00\x0a\xe9\xdb\x25\x12\x00\x00\x00",
+                  38));
+  form->openFile(QString::fromStdString(gz));
+  EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - digest.txt");
+  QString offered;
+  form->modals().runDialog = [&](QFileDialog& d) {
+    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      offered = name->text();
+    return false;
+  };
+  click("chsBtn");
+  EXPECT_EQ(offered.toStdString(), gz);
+}
+
 }  // namespace
 }  // namespace sieve::ui::testing
