@@ -26,9 +26,6 @@
 namespace sieve {
 namespace {
 
-// The longest line a pattern is matched against whole, read into memory.
-constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
-
 // The find's sink: a session's lines tested against the query, the next
 // session's start-mark line left out (a window that starts above line 1
 // reads on from line 1 and so may reach it).
@@ -58,21 +55,17 @@ class QuerySink final : public SessionSink {
     return onward();
   }
 
-  // A line too long to keep is read again for each term: a literal is
-  // looked for in its pieces and across their edges; a pattern is matched
-  // against the whole line, which is gathered for it when it is not too
-  // long even for that, else in pieces that overlap by TermTest::longest.
+  // A line too long to keep is read again: a literal is looked for in its
+  // pieces and across their edges, for each term; a pattern is matched
+  // against the whole line, copied once for all the patterns.
   void testKept(const KeptLine& line) {
     if (!line.cut) {
       decision_.line(line.text);
       return;
     }
+    WholeKeptLine whole(ws_, line);
     decision_.eachTerm([&](const TermTest& term) {
-      if (term.isPattern() && line.length <= kWholeLineMost) {
-        std::string whole;
-        keptText(ws_, line, [&](std::string_view piece) { whole.append(piece); });
-        return term.in(whole);
-      }
+      if (term.wholeLines()) return term.inWhole(whole);
       PieceScan scan(term);
       keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
       return scan.found();

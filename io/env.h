@@ -40,6 +40,9 @@ class Env {
     (void)part;
     return false;
   }
+  // Told when a long line's text has been copied whole and is about to be
+  // matched (io/line_copy.h): a test changes the source there.
+  virtual void wholeLineCopied() {}
 };
 
 // The Env in effect.
@@ -55,6 +58,7 @@ class EnvWrapper : public Env {
   bool runsOfLines() override { return target_.runsOfLines(); }
   size_t countAfterCopiedParts() override { return target_.countAfterCopiedParts(); }
   bool countPartFails(size_t part) override { return target_.countPartFails(part); }
+  void wholeLineCopied() override { target_.wholeLineCopied(); }
 
  private:
   Env& target_;
