@@ -51,7 +51,8 @@ class QuerySink final : public SessionSink {
     return onward();
   }
   ReadOn pastEnd(int64_t) override {
-    decision_.line({});
+    // An empty line, as the reader gives one: its bytes are somewhere.
+    decision_.line(std::string_view("", 0));
     return onward();
   }
 
