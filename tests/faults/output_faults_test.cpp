@@ -253,6 +253,13 @@ Args toolArgs(const Scene& s, Output o) {
   return {"clean", s.src, "--text", "L2", "--out-dir", s.outDir};
 }
 
+// The tool as nobody may run it: made once for the test program, as the
+// build tree may be closed to nobody.
+const ProgramFor& toolForNobody() {
+  static const ProgramFor forNobody(SIEVELINE_CLI, kNobody, kNobody);
+  return forNobody;
+}
+
 Result throughTool(Scene& s, const Row& r) {
   Result result;
   if (s.sizeSeam || (s.asNobody && ::geteuid() != 0)) {
@@ -263,8 +270,7 @@ Result throughTool(Scene& s, const Row& r) {
   ToolOptions options;
   std::string program = SIEVELINE_CLI;
   if (s.asNobody) {
-    // Once for the test program: the build tree may be closed to nobody.
-    static const ProgramFor forNobody(SIEVELINE_CLI, kNobody, kNobody);
+    const ProgramFor& forNobody = toolForNobody();
     if (forNobody.path().empty()) {
       result.skipped = forNobody.whyNot();
       return result;
@@ -583,11 +589,19 @@ TEST(OutputFaults, AFifoOrADeviceIsWrittenInto) {
           message = out.box;
         } else {
           ToolOptions options;
-          if (c.asNobody) options.user = options.group = kNobody;
+          std::string program = SIEVELINE_CLI;
+          if (c.asNobody) {
+            if (toolForNobody().path().empty()) {
+              std::printf("skipped: %s\n", toolForNobody().whyNot().c_str());
+              continue;
+            }
+            program = toolForNobody().path();
+            options.user = options.group = kNobody;
+          }
           Args args = toolArgs(s, o);
           args.resize(4);  // less --out-dir
           args.insert(args.end(), {"--no-presets", "-o", output});
-          const ToolRun r = runTool(SIEVELINE_CLI, args, options);
+          const ToolRun r = runTool(program, args, options);
           code = r.status;
           message = r.err;
         }
