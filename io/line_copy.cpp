@@ -12,12 +12,6 @@
 #include "io/error.h"
 
 namespace sieve {
-namespace {
-
-// A copy much longer than the next is not kept on disk after it.
-constexpr size_t kKeptOnDisk = size_t{16} << 20;
-
-}  // namespace
 
 LineCopy::~LineCopy() {
   if (map_ != nullptr) ::munmap(map_, mapped_);
@@ -34,9 +28,9 @@ void LineCopy::clear() {
   stage_.clear();
   written_ = 0;
   size_ = 0;
-  if (fd_ >= 0 && inFile_ > kKeptOnDisk) {
-    // The blocks of a long line go back to the file system; the mapping
-    // stays, and is only ever read where a later copy has written.
+  if (fd_ >= 0 && inFile_ > 0) {
+    // The mapping stays, and is only ever read where a later copy has
+    // written.
     if (::ftruncate(fd_, 0) == 0) inFile_ = 0;
   }
 }

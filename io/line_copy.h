@@ -24,7 +24,8 @@ class LineCopy {
   LineCopy(const LineCopy&) = delete;
   LineCopy& operator=(const LineCopy&) = delete;
 
-  // Starts a new copy, empty.
+  // Starts a new copy, empty; the file gives back the blocks of the last,
+  // so a copy takes room on disk only while it is used.
   void clear();
   // Adds `piece` to the copy's end. Throws IoError naming the temporary
   // folder when it cannot be written ("Disk full.").

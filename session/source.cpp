@@ -206,7 +206,9 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   if (copy == nullptr) return scan->found();
   env().wholeLineCopied();
   CopiedLine whole(*copy);
-  return test->inWhole(whole);
+  const bool holds = test->inWhole(whole);
+  copy->clear();
+  return holds;
 }
 
 void keptText(WorkingState& st, const KeptLine& line,
@@ -233,6 +235,10 @@ void keptText(WorkingState& st, const KeptLine& line,
   }
   // What was read is not the line: the file was cut short, or changed.
   if (left > 0) throw IoError(io_code::kSourceChanged, st.srcPath);
+}
+
+WholeKeptLine::~WholeKeptLine() {
+  if (made_ != Made::kNone) lineCopy().clear();
 }
 
 std::string_view WholeKeptLine::text() {

@@ -85,6 +85,9 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test = nullptr);
 class WholeKeptLine final : public WholeLine {
  public:
   WholeKeptLine(WorkingState& st, const KeptLine& line) : st_(st), line_(line) {}
+  ~WholeKeptLine() override;
+  WholeKeptLine(const WholeKeptLine&) = delete;
+  WholeKeptLine& operator=(const WholeKeptLine&) = delete;
   std::string_view text() override;
   std::string_view yoAsE(const YoAsE& yo) override;
 
