@@ -156,20 +156,6 @@ LineCopy& lineCopy() {
   return copy;
 }
 
-// A line's text in the copy, whole, as made while the line was read.
-class CopiedLine final : public WholeLine {
- public:
-  explicit CopiedLine(LineCopy& copy) : copy_(copy) {}
-  std::string_view text() override { return {copy_.data(), copy_.size()}; }
-  std::string_view yoAsE(const YoAsE& yo) override {
-    yo.applyInPlace(copy_.data(), copy_.size());
-    return text();
-  }
-
- private:
-  LineCopy& copy_;
-};
-
 }  // namespace
 
 bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
@@ -205,10 +191,8 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   if (!line.cut) return test->in(line.text);
   if (copy == nullptr) return scan->found();
   env().wholeLineCopied();
-  CopiedLine whole(*copy);
-  const bool holds = test->inWhole(whole);
-  copy->clear();
-  return holds;
+  WholeKeptLine whole(st, line, WholeKeptLine::Copied{});
+  return test->inWhole(whole);
 }
 
 void keptText(WorkingState& st, const KeptLine& line,

@@ -85,6 +85,11 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test = nullptr);
 class WholeKeptLine final : public WholeLine {
  public:
   WholeKeptLine(WorkingState& st, const KeptLine& line) : st_(st), line_(line) {}
+  // Of a cut line whose text this thread's LineCopy already holds, copied as
+  // it was read.
+  struct Copied {};
+  WholeKeptLine(WorkingState& st, const KeptLine& line, Copied)
+      : st_(st), line_(line), made_(Made::kAsIs) {}
   ~WholeKeptLine() override;
   WholeKeptLine(const WholeKeptLine&) = delete;
   WholeKeptLine& operator=(const WholeKeptLine&) = delete;
