@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "io/compressed_source.h"
 #include "io/error.h"
@@ -80,6 +81,8 @@ char* LineCopy::data() {
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
       mapped_ = 0;
+      // No room for the mapping is memory that runs out, as an allocation's.
+      if (errno == ENOMEM) throw std::bad_alloc();
       throw IoError(ioCodeFromErrno(errno), folder_);
     }
     map_ = static_cast<char*>(p);

@@ -32,7 +32,7 @@ class LineCopy {
   void append(std::string_view piece);
   // The copy's bytes, which the caller may change in place (their length
   // stays); valid until the next clear() or append(). Throws IoError as
-  // append does.
+  // append does, std::bad_alloc when there is no room to map them.
   char* data();
   size_t size() const { return size_; }
 

@@ -2,14 +2,18 @@
 // The copy a long line is matched from: its bytes whole through the mapping
 // whatever the pieces it came in, changed in place, a shorter copy after a
 // longer one and a longer after a shorter; a temporary folder that is not
-// there, and a write the file-size limit stops, fail naming the folder.
+// there, and a write the file-size limit stops, fail naming the folder; no
+// room for the mapping is memory that ran out.
 #include "io/line_copy.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +108,41 @@ TEST(LineCopy, FailuresNameTheTemporaryFolder) {
   EXPECT_EQ(failure->code(), io_code::kFileTooLarge);
   const char* tmp = std::getenv("TMPDIR");
   EXPECT_EQ(failure->path(), tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+}
+
+// The address space the process takes now, in bytes.
+uint64_t addressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+TEST(LineCopy, NoRoomToMapIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
+#endif
+#endif
+  LineCopy copy;
+  copy.append(std::string(64 << 20, 'a'));  // on disk, in pieces
+  rlimit was{};
+  ::getrlimit(RLIMIT_AS, &was);
+  rlimit small = was;
+  small.rlim_cur = addressSpace() + (16 << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &small), 0);
+  bool outOfMemory = false;
+  try {
+    (void)copy.data();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  ::setrlimit(RLIMIT_AS, &was);
+  EXPECT_TRUE(outOfMemory);
+  EXPECT_EQ(copy.data()[(64 << 20) - 1], 'a');  // with room again
 }
 
 }  // namespace
