@@ -22,7 +22,8 @@ class Env {
   // seen when it comes).
   virtual bool threadAllowed() { return true; }
   // Whether an output's temporary file gets a name while it is written even
-  // where the file system can make one without.
+  // where the file system can make one without (and a long line's copy a
+  // name for a moment).
   virtual bool namesTemporaries() { return false; }
   // The size of the parts of work shared among workers, whatever the
   // file's size, whenever more than one worker is asked for; 0: the sizes

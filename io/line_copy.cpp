@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "io/compressed_source.h"
+#include "io/env.h"
 #include "io/error.h"
+#include "io/temp_files.h"
 
 namespace sieve {
 
@@ -21,7 +24,17 @@ LineCopy::~LineCopy() {
 
 void LineCopy::open() {
   folder_ = temporaryFolder();
-  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  fd_ =
+      env().namesTemporaries() ? -1 : ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // Where the file system makes no file without a name (or the Env asks
+  // for one), a named one, its name removed at once: the same file then.
+  std::string name = folder_ + "/.sieveline-line-XXXXXX";
+  {
+    const temp_files::HeldSignals held;
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) ::unlink(name.c_str());
+  }
   if (fd_ < 0) throw IoError(ioCodeFromErrno(errno), folder_);
 }
 

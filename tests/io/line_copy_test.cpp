@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -19,35 +20,54 @@
 #include <vector>
 
 #include "io/error.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
 
 std::string made(LineCopy& copy) { return std::string(copy.data(), copy.size()); }
 
+// The names in the temporary folder that a copy would take.
+int temporaries() {
+  const char* tmp = std::getenv("TMPDIR");
+  int n = 0;
+  for (const auto& e :
+       std::filesystem::directory_iterator(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")) {
+    n += e.path().filename().string().rfind(".sieveline-line-", 0) == 0;
+  }
+  return n;
+}
+
 TEST(LineCopy, TheBytesWholeWhateverThePieces) {
   const std::vector<size_t> sizes = {0, 1, 65535, 65536, 65537, 3 << 20, 7};
-  LineCopy copy;
-  for (const std::vector<size_t>& pieces :
-       std::vector<std::vector<size_t>>{{5, 0, 9}, sizes, {1 << 20}, {3}, {65536, 65536, 1}}) {
-    copy.clear();
-    std::string expected;
-    for (size_t n : pieces) {
-      const std::string piece(n, static_cast<char>('a' + expected.size() % 23));
-      copy.append(piece);
-      expected += piece;
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a file named for a moment" : "a file without a name");
+    testing::nameTemporaries(named);
+    LineCopy copy;
+    for (const std::vector<size_t>& pieces :
+         std::vector<std::vector<size_t>>{{5, 0, 9}, sizes, {1 << 20}, {3}, {65536, 65536, 1}}) {
+      copy.clear();
+      std::string expected;
+      for (size_t n : pieces) {
+        const std::string piece(n, static_cast<char>('a' + expected.size() % 23));
+        copy.append(piece);
+        expected += piece;
+      }
+      ASSERT_EQ(copy.size(), expected.size());
+      EXPECT_TRUE(made(copy) == expected) << "pieces of " << ::testing::PrintToString(pieces);
     }
-    ASSERT_EQ(copy.size(), expected.size());
-    EXPECT_TRUE(made(copy) == expected) << "pieces of " << ::testing::PrintToString(pieces);
+    // Changed in place, and the change read back.
+    copy.clear();
+    copy.append("abc");
+    copy.data()[1] = 'X';
+    EXPECT_EQ(made(copy), "aXc");
+    copy.clear();
+    EXPECT_EQ(copy.size(), 0u);
+    EXPECT_EQ(copy.data(), nullptr);
+    // The named one has no name left.
+    EXPECT_EQ(temporaries(), 0);
   }
-  // Changed in place, and the change read back.
-  copy.clear();
-  copy.append("abc");
-  copy.data()[1] = 'X';
-  EXPECT_EQ(made(copy), "aXc");
-  copy.clear();
-  EXPECT_EQ(copy.size(), 0u);
-  EXPECT_EQ(copy.data(), nullptr);
+  testing::nameTemporaries(false);
 }
 
 // Sets an environment variable while it lives.
