@@ -96,6 +96,11 @@ struct Criteria {
   bool dropEmpty, dropBlank;
 };
 
+// How the copy reads: runs of whole lines passed over at once, the lines
+// that hold the text left out (only the text decides), or a line at a time
+// by every criterion.
+enum class CopyWay : std::uint8_t { kRunsWithoutText, kLineByLine };
+
 // The copy a line at a time, by every criterion, of the lines of st.srcFile
 // from where it stands that start before `limit`, to the end test; curLine
 // ends as the last line read (emptied when it held the text). `progress` is
@@ -318,10 +323,10 @@ class SharedPasses {
     return lines;
   }
 
-  // The copy, by copyWithoutText when `textOnly`, else by copyLines, once
+  // The copy, by copyWithoutText or by copyLines as `way` says, once
   // the count has set lineEnd.
-  void copy(const Criteria& drop, bool textOnly, ProgressCaption& progress) {
-    copyParts(drop, textOnly, progress, nullptr, nullptr);
+  void copy(const Criteria& drop, CopyWay way, ProgressCaption& progress) {
+    copyParts(drop, way, progress, nullptr, nullptr);
   }
 
   // The count and the copy at once (CountBeside): the copy's blocks are
@@ -330,15 +335,15 @@ class SharedPasses {
   // sets them, the source is checked as between the passes against `start`,
   // and the parts written so far are told. A failure of the count throws
   // CountFailed, before any failure the copy met.
-  void countAndCopy(const Criteria& drop, bool textOnly, ProgressCaption& progress,
+  void countAndCopy(const Criteria& drop, CopyWay way, ProgressCaption& progress,
                     const FileIdentity& start) {
     CountBeside beside(parts_, workers_);
-    copyParts(drop, textOnly, progress, &beside, &start);
+    copyParts(drop, way, progress, &beside, &start);
   }
 
  private:
-  void copyParts(const Criteria& drop, bool textOnly, ProgressCaption& progress,
-                 CountBeside* beside, const FileIdentity* start) {
+  void copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress, CountBeside* beside,
+                 const FileIdentity* start) {
     makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
@@ -380,7 +385,7 @@ class SharedPasses {
               return end;  // no line starts in the part
             }
             ws.curLine = KeptLine();
-            if (textOnly) {
+            if (way == CopyWay::kRunsWithoutText) {
               const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
               end.lines = c.lines;
               end.lastStart = c.lastStart;
@@ -399,7 +404,7 @@ class SharedPasses {
             if (end.lines > 0) {
               total.lines += end.lines;
               total.lastStart = end.lastStart;
-              if (!textOnly) {
+              if (way == CopyWay::kLineByLine) {
                 KeptLine& line = counted ? st_.curLine : untoldLine.emplace();
                 line = std::move(end.curLine);
               }
@@ -435,7 +440,7 @@ class SharedPasses {
         throw e.within(st_.bakPath, linesBefore);
       }
     }
-    if (textOnly) lastLineWithoutText(st_, drop.delText, total);
+    if (way == CopyWay::kRunsWithoutText) lastLineWithoutText(st_, drop.delText, total);
   }
 
   // One working state per worker, reading the file open on st.srcFile now.
@@ -473,16 +478,17 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
   takeCount(st, lines, lastStart);
 }
 
-// Whether the copy may pass over runs of whole lines: only the text to find
-// decides.
-bool copiesRuns(const Criteria& drop) {
-  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && env().runsOfLines();
+// The copy passes over runs of whole lines where only the text decides.
+CopyWay copyWayFor(const Criteria& drop) {
+  return !drop.dropEmpty && !drop.dropBlank && drop.delText.plainInRuns() && env().runsOfLines()
+             ? CopyWay::kRunsWithoutText
+             : CopyWay::kLineByLine;
 }
 
 // The copying pass on the calling thread, into bakFile, with srcFile open
 // at the first line.
 void copyOnThisThread(WorkingState& st, const Criteria& drop, ProgressCaption& progress) {
-  if (copiesRuns(drop)) {
+  if (copyWayFor(drop) == CopyWay::kRunsWithoutText) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
       progress.advance(lineCounter, counter, st.lineEnd);
@@ -501,7 +507,7 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (shared) {
     try {
-      shared->copy(drop, copiesRuns(drop), progress);
+      shared->copy(drop, copyWayFor(drop), progress);
       return;
     } catch (const NoWorkers&) {
       reportReads(st, win, size, 2 * size);
@@ -541,7 +547,7 @@ bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
   try {
     try {
       SharedPasses(st, win, size, part, workers)
-          .countAndCopy(drop, copiesRuns(drop), progress, start);
+          .countAndCopy(drop, copyWayFor(drop), progress, start);
     } catch (const NoWorkers&) {
       // No thread to share with: both passes on this one, one after the
       // other.
