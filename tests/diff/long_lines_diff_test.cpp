@@ -172,6 +172,43 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
   }
 }
 
+// In any case a long line is matched with ё read as е, in UTF-8 (two bytes
+// a letter) and in a single-byte encoding alike.
+TEST(LongLines, InAnyCaseYoIsEInALongLine) {
+  const std::string pad(kKeptLineLimit + 3, 'a');
+  const std::vector<std::string> lines = {"S 1", pad + " ёжик",  "S 2", pad + " Ежик",
+                                          "S 3", pad + " ежики", "S 4", "ёжик " + pad};
+  struct Case {
+    const char* pattern;
+    bool ignoreCase;
+    std::vector<int64_t> sessions;
+  };
+  const Case cases[] = {
+      {"ёжик$", true, {1, 2}}, {"ежик$", true, {1, 2}}, {"\\bЁЖИК\\b", true, {1, 2, 4}},
+      {"ёжик$", false, {1}},   {"^ЁЖ", true, {4}},      {"[её]жики$", false, {3}},
+  };
+  for (Encoding e : {Encoding::kUtf8, Encoding::kWindows1251}) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += encode(l, e).value() + "\r\n";
+    for (unsigned workers : {1u, 3u}) {
+      SCOPED_TRACE(std::string(encodingName(e)) + ", workers " + std::to_string(workers));
+      sieve::testing::usePartsOf(workers > 1 ? kMiB : 0);
+      Harness h;
+      h.st.workers = workers;
+      h.source(bytes);
+      chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
+      h.scan("S ");
+      ASSERT_EQ(h.st.sessTotal, 4);
+      for (const Case& c : cases) {
+        const Query q{{c.pattern}, {}, c.ignoreCase, true};
+        EXPECT_EQ(findSessions(h.st, h.win, q).sessions, c.sessions)
+            << c.pattern << (c.ignoreCase ? " -i" : "");
+      }
+      sieve::testing::usePartsOf(0);
+    }
+  }
+}
+
 TEST(LongLines, TheStartPatternMatchesTheWholeLine) {
   const std::vector<std::string> longs = longLines();
   std::vector<std::string> lines = {"a short", "b a"};
