@@ -2,6 +2,7 @@
 #include "ui/find_bar.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,13 +21,9 @@ namespace {
 constexpr int kHeight = 30;
 // The most occurrences marked in one view.
 constexpr int kMostMarks = 10000;
-
-// Place and width of each control in the bar, at 96 dpi.
-struct Place {
-  int left, width;
-};
-constexpr Place kField{0, 180}, kCaseBox{186, 115}, kRegexBox{305, 135}, kNext{444, 85},
-    kPrevious{533, 95}, kLabel{634, 255};
+// The field's width; the check boxes and buttons take what their captions
+// need, and the label the rest.
+constexpr int kFieldWidth = 180;
 
 }  // namespace
 
@@ -47,15 +44,17 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   nextButton_->setObjectName(QStringLiteral("findNextBtn"));
   previousButton_->setObjectName(QStringLiteral("findPreviousBtn"));
   label_->setObjectName(QStringLiteral("findLabel"));
-  const auto place = [](QWidget* w, Place p, int top, int height) {
-    w->setGeometry(p.left, top, p.width, height);
-  };
-  place(field_, kField, 3, 24);
-  place(caseBox_, kCaseBox, 3, 24);
-  place(regexBox_, kRegexBox, 3, 24);
-  place(nextButton_, kNext, 2, 26);
-  place(previousButton_, kPrevious, 2, 26);
-  place(label_, kLabel, 0, kHeight);
+  // A row, left to right; the label takes what is left over.
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 2, 0, 2);
+  row->setSpacing(6);
+  field_->setFixedWidth(kFieldWidth);
+  row->addWidget(field_);
+  row->addWidget(caseBox_);
+  row->addWidget(regexBox_);
+  row->addWidget(nextButton_);
+  row->addWidget(previousButton_);
+  row->addWidget(label_, 1);
   label_->setWordWrap(true);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   field_->setAccessibleName(tr("Text to find"));
@@ -69,16 +68,10 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   hide();
 }
 
+QSize FindBar::sizeHint() const { return {QWidget::sizeHint().width(), kHeight}; }
+
 void FindBar::openBar() {
-  if (isHidden()) {
-    // The bar takes its height from the view, which keeps its place.
-    const QRect view = view_->geometry();
-    viewHeight_ = view.height();
-    view_->resize(view.width(), std::max(0, view.height() - kHeight));
-    setGeometry(view.left(), view.top() + view_->height(), view.width(), kHeight);
-    show();
-    raise();
-  }
+  show();
   field_->setFocus();
   field_->selectAll();
   highlight();
@@ -87,7 +80,6 @@ void FindBar::openBar() {
 void FindBar::closeBar() {
   if (isHidden()) return;
   hide();
-  view_->resize(view_->width(), viewHeight_);
   view_->setExtraSelections({});
   view_->setFocus();
 }

@@ -23,12 +23,14 @@ class FindBar : public QWidget {
   Q_OBJECT
 
  public:
-  // Lies over the bottom of `view` while open, which gives up that much of
-  // its height; `window` runs its commands.
+  // Stands under `view` while open, where the window's layout puts it;
+  // `window` runs its commands.
   FindBar(MainWindow& window, QPlainTextEdit* view);
 
   void openBar();   // shown, with the focus in its field
-  void closeBar();  // hidden, the view whole again
+  void closeBar();  // hidden, its marks taken from the view
+  // The bar's height, and the width its controls need at least.
+  QSize sizeHint() const override;
   // The nearest session after (before) the one shown that holds the text,
   // on from the other end when there is none; the first search after a
   // change of the query or of the table finds the sessions first.
@@ -58,7 +60,6 @@ class FindBar : public QWidget {
   QPushButton* previousButton_;
   QLabel* label_;
   std::optional<FindResult> found_;
-  int viewHeight_ = 0;  // the view's height before the bar took its part
 };
 
 }  // namespace sieve::ui

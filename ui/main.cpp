@@ -62,7 +62,8 @@ int main(int argc, char* argv[]) {
                 form.fieldText(sieve::Field::sessionTotal).c_str());
   }
   // And where the window's parts stood at the end: its size, the view's and
-  // the session list's place (or "hidden"), and the view's font size.
+  // the session list's place (or "hidden"), the view's font size, and the
+  // find bar's place.
   if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_LAYOUT")) {
     const auto place = [](const QWidget* w) {
       if (w == nullptr || w->isHidden()) return std::string("hidden");
@@ -71,10 +72,11 @@ int main(int argc, char* argv[]) {
              " " + std::to_string(r.height());
     };
     const QWidget* view = form.findChild<QWidget*>(QStringLiteral("Memo1"));
-    std::printf("window %d %d view %s list %s font %d\n", form.width(), form.height(),
+    std::printf("window %d %d view %s list %s font %d bar %s\n", form.width(), form.height(),
                 place(view).c_str(),
                 place(form.findChild<QWidget*>(QStringLiteral("SessionList"))).c_str(),
-                view->font().pixelSize());
+                view->font().pixelSize(),
+                place(form.findChild<QWidget*>(QStringLiteral("findBar"))).c_str());
   }
   return 0;  // every way of closing the window ends the program normally
 }

@@ -49,6 +49,7 @@
 #include "ui/offset_field.h"
 #include "ui/session_list.h"
 #include "ui/settings_files.h"
+#include "ui/window_layout.h"
 #include "ui/wrapping_button.h"
 
 namespace sieve::ui {
@@ -262,12 +263,6 @@ constexpr int kViewPixelSize = 11;
 constexpr int kSmallestViewPixelSize = 6;
 constexpr int kLargestViewPixelSize = 48;
 
-// Pixels between the parts of the view's area (the view, the session list,
-// the strips below them).
-constexpr int kViewAreaGap = 4;
-// The session list's width, taken from the view's; at most half the area.
-constexpr int kSessionListWidth = 360;
-
 const Design& designOf(const char* name) {
   for (const Design& d : kDesign) {
     if (qstrcmp(d.name, name) == 0) return d;
@@ -408,6 +403,8 @@ MainWindow::MainWindow(QWidget* parent)
   // Larger, the view grows; smaller, controls would leave the window.
   setMinimumSize(kClientSize);
   resize(kClientSize);
+  for (QWidget* part : viewAreaParts()) part->installEventFilter(this);
+  layOut();
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   chsBtn->setFocus();
 }
@@ -428,7 +425,6 @@ void MainWindow::applyLook() {
 void MainWindow::placeControls() {
   for (const Design& d : kDesign) {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
-    w->setGeometry(d.left, d.top, d.width, d.height);
     setCaption(w, tr(d.caption));
     if (d.pixelSize != 0) {
       QFont f(QString::fromLatin1(kFontFamily));
@@ -461,7 +457,6 @@ void MainWindow::setUpControls() {
   EncodingBox->setMaxVisibleItems(EncodingBox->count());
 
   Label1->setAlignment(Qt::AlignCenter);
-  Label1->adjustSize();  // the label sizes itself to its text
   Label2->setAlignment(Qt::AlignCenter);
   Label2->setWordWrap(true);
 
@@ -523,7 +518,6 @@ void MainWindow::showSessionList(bool shown) {
     places_.sessionList = shown;
     savePlaces();
   }
-  placeViewArea();
   refreshSessionList();
 }
 
@@ -569,7 +563,6 @@ void MainWindow::createStrips() {
     if (offered_) goToSession(offered_->session);
     offered_.reset();
   });
-  connect(placeStrip_, &NoticeStrip::closed, this, [this] { placeViewArea(); });
   connect(new QShortcut(QKeySequence(kGoBackKey), this), &QShortcut::activated, this, [this] {
     if (!placeStrip_->isHidden() && placeStrip_->actionButton()->isVisible())
       placeStrip_->actionButton()->click();
@@ -592,7 +585,6 @@ void MainWindow::createStrips() {
 void MainWindow::tellInStrip(const QString& text, const QString& action) {
   placeStrip_->tell(text, action);
   stripEndsWithCommand_ = !action.isEmpty();
-  placeViewArea();
 }
 
 void MainWindow::savePlaces() {
@@ -852,6 +844,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      // A part of the view's area came or went: the others make room or
+      // take it back.
+      if (const auto parts = viewAreaParts();
+          std::find(parts.begin(), parts.end(), watched) != parts.end()) {
+        layOut();
+      }
+      break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
@@ -876,10 +877,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
   int64_t filesKept = 0;  // of one file per session, by a cancel
   // An offer of a place, or the word of a cancel, holds until the next
   // command.
-  if (!placeStrip_->isHidden() && stripEndsWithCommand_) {
-    placeStrip_->hide();
-    placeViewArea();
-  }
+  if (!placeStrip_->isHidden() && stripEndsWithCommand_) placeStrip_->hide();
   {
     WaitCursor wait;
     busy_ = true;
@@ -979,7 +977,6 @@ void MainWindow::showProgress(bool first) {
       w->setEnabled(false);
     }
     progressStrip_->tell(QString(), tr("Cancel (Esc)"));
-    placeViewArea();
   }
   if (progressStrip_->isHidden()) return;
   const uint64_t done = readDone_, total = readTotal_;
@@ -1001,10 +998,7 @@ void MainWindow::endProgress() {
   state_.srcFile.stopWhen(nullptr);
   for (const auto& [w, enabled] : heldEnabled_) w->setEnabled(enabled);
   heldEnabled_.clear();
-  if (!progressStrip_->isHidden()) {
-    progressStrip_->hide();
-    placeViewArea();
-  }
+  progressStrip_->hide();
 }
 
 void MainWindow::showView(const std::string& raw, size_t lines) {
@@ -1233,34 +1227,45 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeViewArea();
+  layOut();
 }
 
-void MainWindow::placeViewArea() {
+void MainWindow::layOut() {
+  ViewAreaParts parts;
+  parts.sessionList = !sessionList_->isHidden();
+  if (!findBar_->isHidden()) parts.findBar = findBar_->sizeHint().height();
+  const std::vector<QWidget*> strips = viewAreaStrips();
+  for (QWidget* strip : strips) {
+    if (!strip->isHidden()) parts.strips.push_back(strip->sizeHint().height());
+  }
   // The controls above keep their design places; the view's area takes all
   // the window gives beyond the design size.
-  const Design& d = designOf("Memo1");
+  const Design& memo = designOf("Memo1");
   const QSize grown = (size() - kClientSize).expandedTo(QSize(0, 0));
-  QRect area(d.left, d.top, d.width + grown.width(), d.height + grown.height());
-  // Strips along the bottom, each its own height, the first lowest.
-  for (QWidget* strip : viewAreaStrips()) {
-    if (strip == nullptr || strip->isHidden()) continue;
-    const int h = strip->sizeHint().height();
-    strip->setGeometry(area.left(), area.bottom() - h + 1, area.width(), h);
-    area.setBottom(area.bottom() - h - kViewAreaGap);
+  const ViewAreaPlaces places = placeViewArea(
+      QRect(memo.left, memo.top, memo.width + grown.width(), memo.height + grown.height()), parts);
+  for (const Design& d : kDesign) {
+    QWidget* w = findChild<QWidget*>(QString::fromLatin1(d.name));
+    if (w == Memo1)
+      w->setGeometry(places.view);
+    else if (w == Label1)  // the title sizes itself to its text
+      w->setGeometry(QRect(QPoint(d.left, d.top), Label1->sizeHint()));
+    else
+      w->setGeometry(d.left, d.top, d.width, d.height);
   }
-  // The session list, when shown, at the right of the view.
-  if (QWidget* list = sessionListPanel(); list != nullptr && !list->isHidden()) {
-    const int w = std::min(kSessionListWidth, area.width() / 2);
-    list->setGeometry(area.right() - w + 1, area.top(), w, area.height());
-    area.setRight(area.right() - w - kViewAreaGap);
+  if (parts.sessionList) sessionList_->setGeometry(places.sessionList);
+  if (parts.findBar) findBar_->setGeometry(places.findBar);
+  auto place = places.strips.begin();
+  for (QWidget* strip : strips) {
+    if (!strip->isHidden()) strip->setGeometry(*place++);
   }
-  Memo1->setGeometry(area);
 }
 
 std::vector<QWidget*> MainWindow::viewAreaStrips() const { return {progressStrip_, placeStrip_}; }
 
-QWidget* MainWindow::sessionListPanel() const { return sessionList_; }
+std::vector<QWidget*> MainWindow::viewAreaParts() const {
+  return {sessionList_, findBar_, progressStrip_, placeStrip_};
+}
 
 void MainWindow::zoomIn() { setViewPixelSize(viewPixelSize_ + 1); }
 void MainWindow::zoomOut() { setViewPixelSize(viewPixelSize_ - 1); }

@@ -155,7 +155,7 @@ class MainWindow : public QWidget, public Window {
  private:
   // The parts of the window, built in this order by the constructor.
   void applyLook();          // the title, the icon, the font, the background
-  void placeControls();      // the design table: places, captions, fonts, hints
+  void placeControls();      // the design table: captions, fonts, hints
   void setUpControls();      // states, tab order, items, validators
   void createView();         // the session view
   void createSessionList();  // the session list beside it, hidden at first
@@ -164,13 +164,17 @@ class MainWindow : public QWidget, public Window {
   void connectControls();    // each control to its command
   void takeDrops();          // files dropped on the window or its controls
 
-  // Lays out the session view's area: the view, the session list at its
-  // right when shown, the strips below them.
-  void placeViewArea();
-  // The strips of the view's area, the lowest first; hidden ones take no room.
+  // The one place where the window's controls get their places: the
+  // designed ones as designed, the view's area (window_layout.h) for the
+  // window's size and the parts of it shown. Runs on every resize and
+  // whenever one of those parts is shown or hidden.
+  void layOut();
+  // The lines at the foot of the view's area, the lowest first.
   std::vector<QWidget*> viewAreaStrips() const;
-  // The session list's panel, when the window has one.
-  QWidget* sessionListPanel() const;
+  // The parts of the view's area that come and go: the list, the find bar
+  // and the strips. The window watches them, to lay itself out again when
+  // one is shown or hidden.
+  std::vector<QWidget*> viewAreaParts() const;
   void setViewPixelSize(int size);
   // The session list's control: the list shown or hidden.
   void showSessionList(bool shown);

@@ -21,8 +21,9 @@ constexpr const char* kHeaders[] = {
     QT_TRANSLATE_NOOP("sieve::ui::SessionList", "Lines"),
 };
 
-// Room beside a header's text, for the style's frame and sort mark.
-constexpr int kHeaderMargin = 8;
+// The most of the texts' width the date line where a session ends takes
+// when the two texts do not both fit: two fifths.
+constexpr int kTrailerShare = 40;
 
 // Rows the wheel moves a notch, as Qt's views do by default.
 constexpr int kWheelRows = 3;
@@ -112,23 +113,13 @@ SessionList::SessionList(std::function<const SessionRow*(int64_t)> rowOf,
   table_->verticalHeader()->hide();
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  // The columns follow their texts (fitColumns); the first line takes the
+  // rest of the width.
   QHeaderView* header = table_->horizontalHeader();
-  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionResizeMode(QHeaderView::Fixed);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(SessionPageModel::kText, QHeaderView::Stretch);
-  // Room for 7 digits; the columns can be widened by their headers.
-  const int digits = table_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8;
-  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine})
-    header->resizeSection(c, digits);
-  header->resizeSection(SessionPageModel::kTrailer, 64);
-  header->resizeSection(SessionPageModel::kLength, 40);
-  // No header is cut, in any language.
-  for (int c = 0; c < SessionPageModel::kColumns; ++c) {
-    const QString text = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int need = header->fontMetrics().horizontalAdvance(text) + 2 * kHeaderMargin;
-    if (c != SessionPageModel::kText && header->sectionSize(c) < need)
-      header->resizeSection(c, need);
-  }
+  header->setMinimumSectionSize(0);
   table_->installEventFilter(this);
   table_->viewport()->installEventFilter(this);
 
@@ -170,7 +161,30 @@ void SessionList::setSessions(const ListedSessions& listed, int64_t shown) {
 
 void SessionList::showPage() {
   model_->setPage(listed_, bar_->value(), pageRows());
+  fitColumns();
   selectCursor();
+}
+
+void SessionList::fitColumns() {
+  QHeaderView* header = table_->horizontalHeader();
+  // The widest text of the column on the page, or its header's.
+  const auto need = [&](int c) {
+    return std::max(header->sectionSizeHint(c),
+                    static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(c));
+  };
+  int room = table_->viewport()->width();
+  for (int c : {SessionPageModel::kNumber, SessionPageModel::kLine, SessionPageModel::kLength}) {
+    const int width = need(c);
+    header->resizeSection(c, width);
+    room -= width;
+  }
+  // The texts share the rest; a text cut is elided, and its cell's tooltip
+  // holds it whole.
+  const int text = need(SessionPageModel::kText), trailer = need(SessionPageModel::kTrailer);
+  header->resizeSection(SessionPageModel::kTrailer,
+                        text + trailer <= room
+                            ? trailer
+                            : std::min(trailer, std::max(room, 0) * kTrailerShare / 100));
 }
 
 void SessionList::selectCursor() {
@@ -201,6 +215,8 @@ void SessionList::resizeEvent(QResizeEvent* event) {
 }
 
 bool SessionList::eventFilter(QObject* watched, QEvent* event) {
+  // The columns share the width the rows have, which the table learns last.
+  if (event->type() == QEvent::Resize && watched == table_->viewport()) fitColumns();
   if (event->type() == QEvent::Wheel && watched == table_->viewport()) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     const int notches = wheel->angleDelta().y() / 120;

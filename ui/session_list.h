@@ -84,6 +84,10 @@ class SessionList : public QWidget {
 
  private:
   void showPage();
+  // The columns of numbers as wide as their widest text on the page, the
+  // date line's as its widest when the texts both fit, else at most its
+  // share; the first line's takes the rest.
+  void fitColumns();
   // Moves the cursor to `index`, scrolling it into view.
   void moveCursor(int64_t index);
   void selectCursor();

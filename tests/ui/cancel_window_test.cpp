@@ -233,5 +233,34 @@ TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The progress of an export while the find bar is open: the line stands
+// below the bar, which makes room for it, and nothing covers either.
+TEST_F(CancelWindow, TheProgressOfAnExportShowsUnderTheOpenFindBar) {
+  QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+  QWidget* bar = w("findBar");
+  ASSERT_TRUE(bar->isVisible());
+  const QRect barBefore = bar->geometry();
+  std::vector<std::string> faults;
+  QRect barWhile, stripWhile;
+  QWidget* seen = nullptr;
+  runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
+    if (!QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000)) return;
+    faults = layoutFaults();
+    barWhile = bar->geometry();
+    stripWhile = strip("ProgressStrip")->geometry();
+    seen = form->childAt(stripWhile.center());
+  });
+  ASSERT_FALSE(stripWhile.isEmpty()) << "the progress did not come up";
+  EXPECT_EQ(faults, std::vector<std::string>());
+  EXPECT_TRUE(seen == strip("ProgressStrip") || strip("ProgressStrip")->isAncestorOf(seen));
+  EXPECT_LT(barWhile.bottom(), stripWhile.top());
+  EXPECT_EQ(stripWhile.bottom(), barBefore.bottom());
+  EXPECT_EQ(barWhile.size(), barBefore.size());
+  // Its end gives the bar its place back.
+  EXPECT_TRUE(strip("ProgressStrip")->isHidden());
+  EXPECT_EQ(bar->geometry(), barBefore);
+  ASSERT_EQ(boxes.size(), 1u);  // the closing message
+}
+
 }  // namespace
 }  // namespace sieve::ui::testing

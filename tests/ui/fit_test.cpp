@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -27,7 +28,8 @@
 namespace sieve::ui {
 namespace {
 
-// What does not fit: "name: 'text' needs W x H in the room R".
+// What does not fit among the controls shown: "name: 'text' needs W x H in
+// the room R".
 std::vector<std::string> misfits(QWidget& form) {
   std::vector<std::string> found;
   auto check = [&found](const QWidget* w, const QString& text, const QRect& room,
@@ -41,7 +43,7 @@ std::vector<std::string> misfits(QWidget& form) {
     }
   };
   for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
-    if (b->window() != &form || b->text().isEmpty()) continue;
+    if (b->window() != &form || !b->isVisibleTo(&form) || b->text().isEmpty()) continue;
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();
@@ -57,13 +59,13 @@ std::vector<std::string> misfits(QWidget& form) {
     check(b, b->text(), room, b->fontMetrics().boundingRect(room, flags, b->text()));
   }
   for (QLabel* l : form.findChildren<QLabel*>()) {
-    if (l->window() != &form || l->text().isEmpty()) continue;
+    if (l->window() != &form || !l->isVisibleTo(&form) || l->text().isEmpty()) continue;
     const QRect room = l->contentsRect();
     const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
     check(l, l->text(), room, l->fontMetrics().boundingRect(room, flags, l->text()));
   }
   for (QGroupBox* g : form.findChildren<QGroupBox*>()) {
-    if (g->window() != &form || g->title().isEmpty()) continue;
+    if (g->window() != &form || !g->isVisibleTo(&form) || g->title().isEmpty()) continue;
     QStyleOptionGroupBox opt;
     opt.initFrom(g);
     opt.text = g->title();
@@ -75,15 +77,30 @@ std::vector<std::string> misfits(QWidget& form) {
         g->fontMetrics().boundingRect(label, Qt::AlignLeft | Qt::TextSingleLine, g->title());
     check(g, g->title(), g->rect(), need);
   }
+  // The session list's headers, each as wide as its text needs.
+  for (QHeaderView* h : form.findChildren<QHeaderView*>()) {
+    if (h->window() != &form || !h->isVisibleTo(&form)) continue;
+    for (int c = 0; c < h->count(); ++c) {
+      const QString text = h->model()->headerData(c, h->orientation()).toString();
+      if (h->sectionSize(c) < h->sectionSizeHint(c)) {
+        found.push_back(h->objectName().toStdString() + ": '" + text.toStdString() + "' needs " +
+                        std::to_string(h->sectionSizeHint(c)) + ", has " +
+                        std::to_string(h->sectionSize(c)));
+      }
+    }
+  }
   return found;
 }
 
-// At the design size, and larger with the session list shown: the
-// controls keep their sizes, and the list's toggle its caption.
+// At the design size, then with the session list and the find bar shown,
+// and larger: the controls keep their sizes, the list's toggle its caption
+// and the bar has room for its own.
 void expectEveryCaptionFits(MainWindow& form) {
   EXPECT_EQ(misfits(form), std::vector<std::string>());
   auto* list = form.findChild<QPushButton*>("SessListBtn");
   if (!list->isChecked()) list->click();
+  form.openFindBar();
+  EXPECT_EQ(misfits(form), std::vector<std::string>()) << "with the list and the find bar";
   form.resize(1280, 1000);
   QApplication::processEvents();
   EXPECT_EQ(misfits(form), std::vector<std::string>()) << "at 1280 x 1000";

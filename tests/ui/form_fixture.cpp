@@ -80,3 +80,26 @@ void FormTest::type(const char* name, const QString& text) {
 }
 
 }  // namespace sieve::ui::testing
+
+namespace sieve::ui::testing {
+
+std::vector<std::string> FormTest::layoutFaults() {
+  std::vector<QWidget*> shown;
+  for (QObject* o : form->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (c != nullptr && !c->isWindow() && c->isVisibleTo(form.get())) shown.push_back(c);
+  }
+  std::vector<std::string> faults;
+  for (QWidget* a : shown) {
+    if (!form->rect().contains(a->geometry()))
+      faults.push_back(a->objectName().toStdString() + " leaves the window");
+    for (QWidget* b : shown) {
+      if (a < b && a->geometry().intersects(b->geometry()))
+        faults.push_back(a->objectName().toStdString() + " covers " +
+                         b->objectName().toStdString());
+    }
+  }
+  return faults;
+}
+
+}  // namespace sieve::ui::testing

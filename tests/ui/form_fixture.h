@@ -69,6 +69,9 @@ class FormTest : public ::testing::Test {
     click("chsBtn");
   }
   std::string viewText() { return w<QPlainTextEdit>("Memo1")->toPlainText().toStdString(); }
+  // What is wrong with the places of the window's controls that are shown:
+  // one that lies outside the window, two that overlap. Empty when none.
+  std::vector<std::string> layoutFaults();
   const WorkingState& st() { return form->state(); }
 
   ::sieve::testing::TempDir dir;

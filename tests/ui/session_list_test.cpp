@@ -45,24 +45,7 @@ class SessionListTest : public FormTest {
     click("btnProceed");
     return path;
   }
-  // The window's controls that are shown: no two overlap, and each lies
-  // inside the window.
-  void expectATidyLayout() {
-    std::vector<QWidget*> shown;
-    for (QObject* o : form->children()) {
-      auto* c = qobject_cast<QWidget*>(o);
-      if (c != nullptr && !c->isWindow() && c->isVisibleTo(form.get())) shown.push_back(c);
-    }
-    for (QWidget* a : shown) {
-      EXPECT_TRUE(form->rect().contains(a->geometry())) << a->objectName().toStdString();
-      for (QWidget* b : shown) {
-        if (a < b && a->geometry().intersects(b->geometry())) {
-          ADD_FAILURE() << a->objectName().toStdString() << " covers "
-                        << b->objectName().toStdString();
-        }
-      }
-    }
-  }
+  void expectATidyLayout() { EXPECT_EQ(layoutFaults(), std::vector<std::string>()); }
 };
 
 TEST_F(SessionListTest, HiddenAtFirstAndWhenShownItTakesItsWidthFromTheView) {

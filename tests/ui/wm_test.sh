@@ -21,6 +21,9 @@
 #    once.
 # 5. The find bar: Ctrl+F, a text typed and Enter, F3 and Shift+F3 past
 #    the ends; Esc closes it.
+# 6. The find bar open while the window is maximised, and while it is
+#    brought back to its size: the bar stays under the view and the list,
+#    across the view's area, inside the window.
 # The program reports the session its view showed last when it ends
 # (SIEVELINE_REPORT_SESSION), which shows what the clicks and keys reached.
 set -euo pipefail
@@ -167,21 +170,29 @@ proceed
 focus
 xdotool key alt+End
 # The title bar lies above the client area, whose place on the screen
-# xwininfo tells; openbox maximises on a double click there.
-left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
-top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
-xdotool mousemove $((left + 200)) $((top - 8)) click --repeat 2 --delay 80 1
+# xwininfo tells; openbox maximises, and brings back, on a double click there.
+click_title_bar() {
+  local left top
+  left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+  top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+  xdotool mousemove $((left + 200)) $((top - 8)) click --repeat 2 --delay 80 1
+}
 maximised() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$WIDTH" -ge 1200 ] && [ "$HEIGHT" -ge 900 ]
 }
+designed() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$WIDTH" -eq 911 ] && [ "$HEIGHT" -eq 640 ]
+}
+click_title_bar
 within maximised || fail "a double click on the title bar did not maximise the window"
 focus
 xdotool key F9 ctrl+plus
 focus
 xdotool key ctrl+q
 ends_showing "session 3 of 3"
-read -r _ width height _ vx vy vw vh _ lx ly lw lh _ font < <(tail -n 1 "$work/report")
+read -r _ width height _ vx vy vw vh _ lx ly lw lh _ font _ < <(tail -n 1 "$work/report")
 [ "$width" -ge 1200 ] && [ "$height" -ge 900 ] || fail "the window was not maximised: $(tail -n 1 "$work/report")"
 # The view and the list fill the area below the controls, to the window's edges less the margins.
 [ "$vx" -eq 8 ] && [ "$vy" -eq 264 ] && [ "$ly" -eq 264 ] || fail "the view moved: $(tail -n 1 "$work/report")"
@@ -240,3 +251,35 @@ xdotool key Return F3 F3 shift+F3 Escape
 focus
 xdotool key ctrl+q
 ends_showing "session 2 of 3"
+
+# 6. The find bar open, the window maximised; then brought back.
+for back in no yes; do
+  start sub/CCat_Anek.txt
+  within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
+  focus
+  proceed
+  focus
+  xdotool key ctrl+f
+  xdotool type --delay 15 '?'
+  xdotool key Return
+  click_title_bar
+  within maximised || fail "a double click on the title bar did not maximise the window"
+  if [ "$back" = yes ]; then
+    click_title_bar
+    within designed || fail "a double click on the title bar did not bring the window back"
+  fi
+  focus
+  xdotool key ctrl+q
+  ends_showing "session 1 of 3"
+  line=$(tail -n 1 "$work/report")
+  read -r _ width height _ vx vy vw vh _ <<<"$line"
+  read -r bx by bw bh <<<"${line##* bar }"
+  if [ "$back" = yes ]; then
+    [ "$width" -eq 911 ] && [ "$height" -eq 640 ] || fail "the window was not brought back: $line"
+  fi
+  # Under the view and the list (shown since step 4), across the view's
+  # area (the window less its margins), at its foot.
+  [ "$bx" = 8 ] && [ "$by" -eq $((vy + vh)) ] && [ "$bw" -eq $((width - 22)) ] &&
+    [ $((by + bh)) -eq $((height - 23)) ] ||
+    fail "the find bar is not under the view: $line"
+done
