@@ -4,10 +4,11 @@
 // made) on standard error, then "Find next" and "Find previous", each the
 // display of the nearest session found, as Google Benchmark measures them.
 //
-//   find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD
+//   find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD [forms]
 //
 // The texts are UTF-8; the word is looked for in any case, as the bar's
-// default does.
+// default does, and with "forms" by its every form, as its "Word forms"
+// switch does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,9 +58,11 @@ double msSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (argc != 5) {
+  const bool forms = argc == 6 && std::string(argv[5]) == "forms";
+  if (argc != 5 && !forms) {
     std::fprintf(stderr,
-                 "usage: find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD\n");
+                 "usage: find_window_bench [benchmark flags] FILE START_MARK END_MARK WORD "
+                 "[forms]\n");
     return 2;
   }
   sieve::WorkingState state;
@@ -78,8 +81,9 @@ int main(int argc, char** argv) {
     sieve::scan(state, window);
     const double scanMs = msSince(start);
     start = std::chrono::steady_clock::now();
-    const sieve::FindResult result =
-        sieve::findSessions(state, window, {{argv[4]}, {}, true, false});
+    sieve::Query query{{argv[4]}, {}, true, false};
+    query.forms = forms;
+    const sieve::FindResult result = sieve::findSessions(state, window, query);
     const double findMs = msSince(start);
     if (result.sessions.empty()) {
       std::fprintf(stderr, "find_window_bench: no session holds the word\n");

@@ -65,6 +65,7 @@ class BatchWindow : public Window {
 
   // Where the results are printed.
   std::FILE* output() const { return out_; }
+  std::FILE* errors() const { return err_; }
 
   // The first notice shown, if any.
   Notice notice() const { return notice_; }

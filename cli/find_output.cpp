@@ -31,6 +31,8 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
   if (found.sessions.empty()) return;
   openSource(st);
   const FileIdentity start = st.srcFile.identity();
+  // A followed source's points hold for the bytes it had.
+  const bool resumable = how.following || canResume(st);
   int64_t next = 1;  // the line the next read gives
   std::optional<Decoder> decoder;
   if (how.utf8) decoder.emplace(st.encoding);
@@ -39,6 +41,11 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
     if (line < next) {
       st.srcFile.seek(0);
       next = 1;
+    }
+    if (ResumeIndex::Point p;
+        resumable && st.resume.pointFor(k, p) && p.line > next && p.line <= line) {
+      st.srcFile.seek(p.offset);
+      next = p.line;
     }
     discardLines(st.srcFile, line - next);
     readKept(st, st.curLine);
@@ -75,7 +82,7 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
     }
   }
   std::fwrite(rows.data(), 1, rows.size(), out);
-  requireSourceUnchanged(st, start);
+  if (!how.following) requireSourceUnchanged(st, start);
   st.srcFile.close();
 }
 

@@ -141,8 +141,11 @@ enum class Opt {
   kNotContaining,
   kIgnoreCase,
   kRegex,
+  kForms,
+  kAnyLayout,
   kCount,
   kMarkRegex,
+  kFollow,
 };
 
 struct OptionRule {
@@ -188,8 +191,23 @@ constexpr OptionRule kOptions[] = {
      kQueryCommands},
     {Opt::kRegex, "", "--regex", "",
      QT_TRANSLATE_NOOP("Cli", "the TERMs are regular expressions (PCRE2)"), kQueryCommands},
+    {Opt::kForms, "", "--forms", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "each word of a TERM matches its every form as a whole\n"
+                       "                      word, in any case (Russian; see below)"),
+     kQueryCommands},
+    {Opt::kAnyLayout, "", "--any-layout", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "a TERM also matches its twin typed in the other keyboard\n"
+                       "                      layout, Russian or English, key for key"),
+     kQueryCommands},
     {Opt::kCount, "-c", "--count", "",
      QT_TRANSLATE_NOOP("Cli", "print the number of sessions that match only"), kFindBit},
+    {Opt::kFollow, "-f", "--follow", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "then each new session once it is whole, until interrupted\n"
+                       "                      (SIGINT, SIGTERM: the last one as it stands)"),
+     kListBit | kFindBit},
     {Opt::kText, "-t", "--text", "TEXT",
      QT_TRANSLATE_NOOP("Cli", "drop the lines that contain TEXT"), kCleanBit},
     {Opt::kEmpty, "", "--empty", "", QT_TRANSLATE_NOOP("Cli", "drop empty lines"), kCleanBit},
@@ -419,6 +437,20 @@ constexpr const char* kAboutQuery = QT_TRANSLATE_NOOP(
     "takes --containing, --not-containing, -i and --regex to write only those\n"
     "sessions. find's exit status follows grep's: 0 a session matched, 1 none did,\n"
     "2 a usage error or a failure.\n");
+constexpr const char* kAboutForms = QT_TRANSLATE_NOOP(
+    "Cli",
+    "With --forms each word of a TERM matches every form of that word in the\n"
+    "text, as a whole word, in any case, YO as YE: the Russian for \"wife\" finds\n"
+    "all its cases, singular and plural, but not \"married\" or \"groom\", which\n"
+    "begin alike; \"child\" finds \"children\" and \"man\" finds \"people\", as\n"
+    "Russian has them. A word is a run of letters, a hyphen between letters\n"
+    "joining it; the words of a TERM of several follow in its order within a\n"
+    "line, apart by one or more characters that are neither letters nor digits.\n"
+    "The forms come from the Russian spelling dictionary (ru_RU.dic and .aff in\n"
+    "$DICPATH, else in /usr/share/hunspell: Debian's hunspell-ru), a word it\n"
+    "lacks from Snowball's stemmer; sieveline-cli(1) lists the rules. --forms\n"
+    "does not go with --regex. A find that finds no session but would with each\n"
+    "TERM typed in the other keyboard layout says so on standard error.\n");
 
 constexpr const char* kNotes = QT_TRANSLATE_NOOP(
     "Cli",
@@ -493,6 +525,8 @@ constexpr std::string_view kExamples =
     "  $ sieveline-cli clean CCat_Anek.txt -t Ad --empty -d /tmp\n"
     "  $ sieveline-cli find digests/*.txt --containing wife --containing neighbour -i\n"
     "  $ sieveline-cli find digests/*.txt --regex --containing '\\bwi(fe|ves)\\b' -i --count\n"
+    "  $ sieveline-cli find digests/*.txt --forms --containing 'old friend'\n"
+    "  $ sieveline-cli find digests/*.txt --any-layout --containing ghbdtn\n"
     "  $ sieveline-cli export CCat_Anek.txt --containing Ad --not-containing car -d out\n";
 
 // "  or:  " lines are what help2man reads as further forms of the synopsis;
@@ -513,6 +547,7 @@ std::string wholeHelp() {
   text += "\n";
   text += said(kAbout);
   text += said(kAboutQuery);
+  text += "\n" + said(kAboutForms);
   text += "\n" + said(QT_TRANSLATE_NOOP("Cli", "Commands:")) + "\n";
   for (const CommandRule& c : kCommands) {
     text += "  " + std::string(c.name);
@@ -702,8 +737,18 @@ void readValues(const Registered& c, Options& o) {
   if (const CLI::Option* t = c.find(Opt::kNotContaining)) o.query.notContaining = t->results();
   o.query.ignoreCase = c.count(Opt::kIgnoreCase) > 0;
   o.query.regex = c.count(Opt::kRegex) > 0;
+  o.query.forms = c.count(Opt::kForms) > 0;
+  o.query.anyLayout = c.count(Opt::kAnyLayout) > 0;
   o.count = c.count(Opt::kCount) > 0;
   o.markRegex = c.count(Opt::kMarkRegex) > 0;
+  o.follow = c.count(Opt::kFollow) > 0;
+  if (o.follow && (o.files.size() != 1 || o.files.front() == "-")) {
+    throw UsageError(said(QT_TRANSLATE_NOOP(
+        "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")));
+  }
+  if (o.follow && o.count) {
+    throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--follow and --count: give one of them")));
+  }
   for (const auto& terms : {o.query.containing, o.query.notContaining}) {
     for (const std::string& t : terms) {
       if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));
@@ -718,6 +763,14 @@ void readValues(const Registered& c, Options& o) {
   if (o.query.empty() && (o.query.ignoreCase || o.query.regex)) {
     throw UsageError(said(
         QT_TRANSLATE_NOOP("Cli", "-i and --regex need a --containing or --not-containing TERM")));
+  }
+  if (o.query.empty() && (o.query.forms || o.query.anyLayout)) {
+    throw UsageError(said(QT_TRANSLATE_NOOP(
+        "Cli", "--forms and --any-layout need a --containing or --not-containing TERM")));
+  }
+  if (o.query.regex && (o.query.forms || o.query.anyLayout)) {
+    throw UsageError(said(
+        QT_TRANSLATE_NOOP("Cli", "--forms and --any-layout take words, not --regex patterns")));
   }
 
   if (o.command == Command::kShow) {

@@ -82,6 +82,8 @@ struct Options {
   Query query;
   bool count = false;      // find: the number of sessions only
   bool markRegex = false;  // the marks are patterns (a preset may say so too)
+  // list, find: then each new session of the growing FILE, until interrupted.
+  bool follow = false;
 };
 
 // A command line the tool cannot run; what() is the one-line reason. It

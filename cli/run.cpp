@@ -17,6 +17,7 @@
 
 #include "cli/batch_window.h"
 #include "cli/find_output.h"
+#include "cli/follow.h"
 #include "cli/progress.h"
 #include "cli/said.h"
 #include "cli/session_list.h"
@@ -35,6 +36,7 @@
 #include "session/source.h"
 #include "session/state.h"
 #include "text/escaped.h"
+#include "text/keyboard_layout.h"
 #include "text/paths.h"
 #include "text/session_names.h"
 #include "text/text_errors.h"
@@ -298,6 +300,25 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
 }
 
+// A find that found nothing, whose terms typed in the other keyboard layout
+// find sessions, says so on standard error; what it found and the exit
+// status stay as they are.
+void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
+  const std::optional<Query> twin = otherLayoutQuery(o.query);
+  if (!twin) return;
+  const FindResult found = findSessions(st, win, *twin);
+  if (found.sessions.empty() || win.notice() != Notice::none) return;
+  const auto joined = [](const std::vector<std::string>& terms) {
+    std::string out;
+    for (const std::string& t : terms) out += (out.empty() ? "" : " ") + t;
+    return out;
+  };
+  win.showWarning(ShownText().addValue(said(
+      QT_TRANSLATE_NOOP("Cli", "no session holds \"%1\"; «%2» is in %3 sessions (--any-layout)"),
+      {joined(o.query.containing), joined(twin->containing),
+       std::to_string(found.sessions.size())})));
+}
+
 // The identity of a file as a key of a hash table.
 struct IdentityHash {
   size_t operator()(const std::pair<dev_t, ino_t>& id) const {
@@ -373,6 +394,39 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
   }
 }
 
+// `list --follow`, `find --follow`: the whole sessions there are (for find,
+// those that hold the query), then each new one once it is whole, until
+// interrupted. The rows are those the commands print, flushed a row at a
+// time.
+void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
+                const FindPrinting& printing, bool& matched, std::FILE* out) {
+  // A copy (standard input, a decompressed file) would never grow.
+  if (!s.name.empty()) {
+    throw UsageError(
+        said(QT_TRANSLATE_NOOP(
+            "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
+        o.command);
+  }
+  scan(st, win);
+  if (win.notice() != Notice::none) return;
+  win.endProgress();
+  FindPrinting found = printing;
+  found.following = true;
+  const PrintSessions print = [&](int64_t first, int64_t last) {
+    if (o.command == Command::kList) {
+      printSessionRows(st, first, last, out, o.utf8);
+    } else {
+      FindResult r;
+      r.sessions = findAmong(st, o.query, first, last);
+      matched = matched || !r.sessions.empty();
+      printFound(st, r, found, out);
+    }
+    std::fflush(out);
+  };
+  followSource(st, win, print, win.errors());
+  matched = true;  // interrupted, as asked: a follow that ends so succeeded
+}
+
 // One file's work. Returns the notice that ended it, if any; throws the
 // engine's Error.
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
@@ -385,6 +439,10 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   // The terms in the file's encoding, before anything is read.
   if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
+  if (o.follow) {
+    followFile(o, s, st, win, *printing, matched, out);
+    return win.notice();
+  }
   switch (o.command) {
     case Command::kScan:
     case Command::kList: scan(st, win); break;
@@ -405,6 +463,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       win.endProgress();
       matched = matched || !found.sessions.empty();
       printFound(st, found, *printing, out);
+      if (found.sessions.empty()) offerOtherLayout(o, st, win);
       break;
     }
     case Command::kClean: clean(o, st, win); break;
@@ -485,6 +544,7 @@ class FileRun {
  private:
   void printResult(const Source& s, WorkingState& st) {
     if (o_.command != Command::kScan && o_.command != Command::kList) return;
+    if (o_.follow) return;  // printed as it came
     // As head(1) heads each file's lines.
     if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
     headed_ = true;

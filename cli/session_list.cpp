@@ -50,6 +50,15 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, bool
 
 }  // namespace
 
+void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
+                      bool utf8) {
+  for (; first <= last; first += kChunkSessions) {
+    const std::string lines =
+        chunkLines(st, first, std::min(last, first + kChunkSessions - 1), utf8);
+    std::fwrite(lines.data(), 1, lines.size(), out);
+  }
+}
+
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8) {
   // The rows are read by as many workers as the commands use, each a chunk
   // of sessions with a reader of its own, and written in order: a batch of

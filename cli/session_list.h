@@ -15,6 +15,9 @@ namespace sieve::cli {
 // are in the source's encoding, or in UTF-8 with `utf8`. Throws IoError
 // when the source cannot be read.
 void printSessionList(const WorkingState& st, std::FILE* out, bool utf8);
+// The same lines of sessions `first` to `last` only, on this thread.
+void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::FILE* out,
+                      bool utf8);
 
 // `scan`: the table's size and encoding, then a row for each session, its
 // number and the line number of its start-mark line. Many rows are

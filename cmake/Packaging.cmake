@@ -152,6 +152,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the binaries need are added to this.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 # Qt's own Russian texts: the file dialog's and the standard buttons' on a
-# Russian desktop. The program works without them, in English there.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Russian desktop. The program works without them, in English there. The
+# Russian dictionary of the find's word forms: without it only that search
+# fails, naming the file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hunspell-ru")
 include(CPack)

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -260,16 +265,21 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
 
 // Refuses, before any is written, a file of `chosen` (named by `pathOf`)
 // that is the source, as given or as read: the files before it would be
-// written, and the source read no more.
+// written, and the source read no more. Returns, by session, whether
+// anything (a link too) stands at its file's path: a file whose path is free
+// is put there by a link, with no rename (FolderRun).
 template <typename PathOf>
-void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRange>& chosen,
-                           const PathOf& pathOf) {
-  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
-                                                              ? FileIdentity()
-                                                              : identityOf(st.compressedPath)};
+std::vector<bool> refuseFilesOverSource(const WorkingState& st,
+                                        std::span<const FileIdentity> sources,
+                                        const std::vector<SessionRange>& chosen,
+                                        const PathOf& pathOf) {
+  std::vector<bool> taken(static_cast<size_t>(st.sessTotal) + 1);
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       const std::string path = pathOf(k);
+      struct stat here;
+      if (::lstat(path.c_str(), &here) != 0 && errno == ENOENT) continue;
+      taken[static_cast<size_t>(k)] = true;
       const FileIdentity output = identityOf(path);
       if (output.inode == 0) continue;
       for (const FileIdentity& source : sources) {
@@ -279,6 +289,82 @@ void refuseFilesOverSource(const WorkingState& st, const std::vector<SessionRang
       }
     }
   }
+  return taken;
+}
+
+// One file a session shared among the workers by groups of consecutive
+// sessions (sessionGroups), each worker writing its group's chosen sessions
+// into files of their own, read as exportShared reads them (the others of a
+// group whose window starts at line 1 or before read into no file): the
+// folder takes files from several threads at once faster than from one.
+// `openFile(ws, k)` opens session k's file on the worker state `ws`, and
+// `written` counts the files in place; after a failure or a cancel no worker
+// begins another file. Whether it was shared; when not, nothing was written.
+struct EachGroupEnd {
+  KeptLine curLine;
+};
+template <typename OpenFile>
+bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
+                      ProgressCaption& progress, const std::vector<SessionRange>& chosen,
+                      const OpenFile& openFile, std::atomic<int64_t>& written) {
+  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const unsigned workers = workerCount(st);
+  const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
+  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  if (groups.empty()) return false;
+  const KeptLine firstCurLine = st.curLine;
+  const int64_t total = st.sessTotal;
+  const OutputForm form = outputFormFor(st);
+  std::atomic<bool> stopping = false;
+  using Work = OrderedWork<OutputBlock, EachGroupEnd>;
+  return shareSessions<OutputBlock, EachGroupEnd>(
+      st, win, groups, workers, outputLimits<Work>(workers, part),
+      [&](WorkingState& ws) {
+        ws.lineOffset = st.lineOffset;
+        ws.filFile.setForm(form);
+      },
+      [&](const SessionGroup& group, WorkingState& ws, Work::Out&) {
+        ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+        ExportPass pass(ws, stops, group.from.line);
+        LineWriter nowhere(4096);
+        nowhere.openBlocks([](std::vector<char>& block) { block.clear(); });
+        // The first range that reaches the group.
+        auto r =
+            std::lower_bound(chosen.begin(), chosen.end(), group.first,
+                             [](const SessionRange& range, int64_t k) { return range.last < k; });
+        for (int64_t k = group.first; k <= group.last; ++k) {
+          while (r != chosen.end() && r->last < k) ++r;
+          if (r != chosen.end() && r->first <= k) {
+            // After a failure anywhere no further file is begun; the failure
+            // is told when its group's turn comes.
+            if (stopping.load(std::memory_order_relaxed)) break;
+            try {
+              pass.writeTo(openFile(ws, k));
+              pass.session(windowTableOf(st), k);
+              ws.filFile.close();
+            } catch (...) {
+              stopping.store(true);
+              throw;
+            }
+            written.fetch_add(1, std::memory_order_relaxed);
+          } else if (exportWindow(st, k).skipCount() <= 0) {
+            pass.writeTo(nowhere);
+            pass.session(windowTableOf(st), k);
+          }
+        }
+        return EachGroupEnd{std::move(ws.curLine)};
+      },
+      [](size_t, const OutputBlock&) {},
+      [&](const SessionGroup& group, EachGroupEnd& end) {
+        try {
+          st.sessNum = group.last + 1;
+          progress.advance(group.first, group.last + 1, total + 1);
+        } catch (...) {
+          stopping.store(true);  // a cancel: the workers begin no further file
+          throw;
+        }
+        if (group.last == total) st.curLine = std::move(end.curLine);
+      });
 }
 
 // One file per session, each written whole or not at all; on a failure the
@@ -295,27 +381,35 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
     return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
   };
   st.filFile.setForm(outputFormFor(st));
-  const FileIdentity source = identityOf(st.srcPath);
-  refuseFilesOverSource(st, chosen, pathOf);
+  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
+                                                              ? FileIdentity()
+                                                              : identityOf(st.compressedPath)};
+  const std::vector<bool> taken = refuseFilesOverSource(st, sources, chosen, pathOf);
+  FolderRun run(folder, sources);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  int64_t written = 0;
-  std::string first, last;
+  std::atomic<int64_t> written = 0;
+  // Session k's file opened on the writer of `ws`.
+  const auto openFile = [&](WorkingState& ws, int64_t k) -> LineWriter& {
+    ws.filPath = pathOf(k);
+    ws.filFile.openInRun(run, ws.filPath,
+                         taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
+    return ws.filFile;
+  };
   if (!chosen.empty()) {
     openSource(st);
     reportReads(st, win);
     const FileIdentity start = st.srcFile.identity();
     try {
-      exportChosen(st, stops, progress, chosen,
-                   {[&](int64_t k) -> LineWriter& {
-                      st.filPath = pathOf(k);
-                      openOutput(st, st.filFile, st.filPath, source);
-                      return st.filFile;
-                    },
-                    [&](int64_t) {
-                      st.filFile.close();
-                      if (++written == 1) first = fileNamePart(st.filPath);
-                      last = fileNamePart(st.filPath);
-                    }});
+      if (workerCount(st) <= 1 ||
+          !exportEachShared(st, win, stops, progress, chosen, openFile, written)) {
+        exportChosen(st, stops, progress, chosen,
+                     {[&](int64_t k) -> LineWriter& { return openFile(st, k); },
+                      [&](int64_t) {
+                        st.filFile.close();
+                        ++written;
+                      }});
+      }
+      st.filPath = pathOf(chosen.back().last);
       requireSourceUnchanged(st, start);
     } catch (const Cancelled&) {
       // Not a failure: the files written stay, and the cancel tells how
@@ -341,9 +435,9 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
                         .add("\" was split into ")
                         .addValue(std::to_string(written))
                         .add(" files, one a session: \"")
-                        .addFileName(first)
+                        .addFileName(fileNamePart(pathOf(chosen.front().first)))
                         .add("\" to \"")
-                        .addFileName(last)
+                        .addFileName(fileNamePart(pathOf(chosen.back().last)))
                         .add("\" !!!"));
   }
   win.setTitle(fileTitle(sourceName(st)));

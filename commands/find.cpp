@@ -65,8 +65,8 @@ class QuerySink final : public SessionSink {
       return;
     }
     WholeKeptLine whole(ws_, line);
-    decision_.eachTerm([&](const TermTest& term) {
-      if (term.wholeLines()) return term.inWhole(whole);
+    decision_.eachTerm([&](const TermMatch& term) {
+      if (term.isPattern()) return term.inWhole(whole);
       PieceScan scan(term);
       keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
       return scan.found();
@@ -300,6 +300,34 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   st.srcFile.close();
   win.setTitle(fileTitle(sourceName(st)));
   return result;
+}
+
+std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, int64_t last) {
+  const QueryTest test(q, st.encoding);
+  const StopTest stops = stopTestFor(st);
+  std::vector<int64_t> found;
+  first = std::max<int64_t>(first, 1);
+  last = std::min(last, st.sessTotal);
+  if (first > last) return found;
+  openSource(st);
+  ResumeIndex::Point p;
+  if (!st.resume.pointFor(first, p) || p.line > exportWindow(st, first).skipCount()) p = {};
+  st.srcFile.seek(p.offset);
+  FindPass pass(st, windowTableOf(st), stops, test, p.line);
+  for (int64_t k = first; k <= last; ++k) {
+    if (pass.holds(k)) found.push_back(k);
+  }
+  st.srcFile.close();
+  return found;
+}
+
+void findGrown(WorkingState& st, FindResult& found, int64_t firstChanged) {
+  std::vector<int64_t>& s = found.sessions;
+  s.erase(std::lower_bound(s.begin(), s.end(), firstChanged), s.end());
+  const std::vector<int64_t> more = findAmong(st, found.stamp.query, firstChanged, st.sessTotal);
+  s.insert(s.end(), more.begin(), more.end());
+  found.total = st.sessTotal;
+  found.stamp = findStamp(st, found.stamp.query);
 }
 
 bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,

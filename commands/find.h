@@ -52,6 +52,16 @@ struct FindResult {
 // found, and on each worker the start-mark lines of its part.
 FindResult findSessions(WorkingState& st, Window& win, const Query& q);
 
+// The answer `found` of a table that changed from session `firstChanged` on
+// (a look at a followed source, commands/follow.h): the sessions before it
+// keep their answers, and those from it on are read again, forward from the
+// resume point of the first, and only they.
+void findGrown(WorkingState& st, FindResult& found, int64_t firstChanged);
+
+// The numbers among sessions `first` to `last` of the table that hold `q`,
+// read so.
+std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, int64_t last);
+
 // The tool's `export --containing` of a file without a table: the scan, the
 // find and the export in one pass where the scan is shared, each part's
 // sessions that hold `q` written by the worker that found them, as

@@ -109,6 +109,7 @@ PlacesRead readPlaces(const std::string& path) {
   if (const toml::table* window = top["window"].as_table()) {
     read.places.viewPixelSize = number<int>(*window, "view_font_size", 0, 1000).value_or(0);
     read.places.sessionList = (*window)["session_list"].value<bool>().value_or(false);
+    read.places.follow = (*window)["follow"].value<bool>().value_or(false);
   }
   if (const toml::array* places = top["place"].as_array()) {
     for (const toml::node& node : *places) {
@@ -129,6 +130,7 @@ void writePlaces(const std::string& path, const Places& places, const DiskSync& 
   text += std::string(kFormatKey) + " = " + tomlString(kFormat) + "\n\n[window]\n";
   text += "view_font_size = " + std::to_string(places.viewPixelSize) + "\n";
   text += std::string("session_list = ") + (places.sessionList ? "true" : "false") + "\n";
+  text += std::string("follow = ") + (places.follow ? "true" : "false") + "\n";
   for (const Place& p : places.places) {
     // A TOML file is UTF-8 throughout: a path in another encoding is not
     // remembered.

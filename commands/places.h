@@ -34,6 +34,7 @@ struct Places {
   std::vector<Place> places;  // the most recent first
   int viewPixelSize = 0;      // 0: as at first
   bool sessionList = false;   // the session list shown
+  bool follow = false;        // "Follow (F12)": the table grows with the file
 
   bool operator==(const Places&) const = default;
 };

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/follow.h"
 #include "commands/messages.h"
 #include "commands/scan_export.h"
 #include "commands/scan_find.h"
@@ -56,6 +58,32 @@ Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, P
   return resume;
 }
 
+ResumeIndex::Basis scanBasisOf(const WorkingState& st) {
+  return {st.startMark, st.marksAreRegex, st.encoding};
+}
+
+// Where a look at the bytes the file gains later goes on (ResumeIndex::End),
+// once a scan has read `last`, its last line (line 0: none, and then the
+// scan began at `before`): after that line when a line break ended it, else
+// at its start, to read it again with what comes after. srcFile stands just
+// past that line, which curLine holds.
+void noteScanEnd(WorkingState& st, Point last, Point before) {
+  LineReader& in = st.srcFile;
+  ResumeIndex::End end;
+  if (last.line == 0) {
+    in.seek(before.offset);
+    end.next = before;
+  } else if (st.curLine.ending == LineEnd::kNone) {
+    end.next = last;
+  } else {
+    end.next = {in.offset(), last.line + 1};
+  }
+  // A 0x1A before the file's end: what follows it is no text.
+  end.textEnded = atEnd(in) && !in.buffered().empty();
+  end.basis = scanBasisOf(st);
+  st.resume.setEnd(end);
+}
+
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
 // line's text holds, but which a search of raw bytes could find), and for
 // tests.
@@ -74,6 +102,8 @@ void scanLines(WorkingState& st, const LineTest& mark) {
     st.sessTotal = st.nextSlot - 1;
     ++st.lineNo;
   }
+  const int64_t lines = st.lineNo - 1;
+  noteScanEnd(st, {lineStart[static_cast<size_t>(lines) % kRing], lines}, {});
 }
 
 // The first place in [hay, hay + n) that `mark` finds, and the LFs before
@@ -173,6 +203,7 @@ void scanRuns(WorkingState& st, const Mark& mark) {
     st.srcFile.seek(scan.lastStart());
     readKept(st, st.curLine);
   }
+  noteScanEnd(st, {scan.lastStart(), scan.lines()}, {});
 }
 
 // Where the buffer of scanRuns's reader stood when it met a line, so that
@@ -438,6 +469,7 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
     st.srcFile.seek(lastStart);
     readKept(st, st.curLine);
   }
+  noteScanEnd(st, {lastStart, linesBefore}, {});
   return true;
 }
 
@@ -449,6 +481,9 @@ template <typename Mark>
 bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
             ExportInScan* exporting);
 
+// The scan by the marks taken, whatever the start mark field shows.
+ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportInScan* exporting);
+
 // The scan, with a find or an export in the same pass when `find` or
 // `exporting` is given: refused, or how it was read.
 ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
@@ -459,6 +494,10 @@ ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
     win.showMessage(noticeText(Notice::noStartMark));
     return ScanRun::kRefused;
   }
+  return scanTaken(st, win, find, exporting);
+}
+
+ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportInScan* exporting) {
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
@@ -515,7 +554,113 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   return shared;
 }
 
+// The lines the file gained since the scan, read from where it ended
+// (ResumeIndex::End) up to the line that crosses `size` as the scan reads a
+// whole file, the table growing by the start-mark lines among them; the
+// session of a start-mark line read again is recorded again. Resume points
+// are chosen as the scan chooses them, a line's lines before it found
+// backwards from it where the reader no longer holds them. Returns the
+// first session whose window may have changed.
+template <typename Mark>
+int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
+  const ResumeIndex::End from = st.resume.end();
+  const int64_t sessions = st.sessTotal;
+  if (from.textEnded) return sessions + 1;
+  int64_t keep = sessions;
+  while (keep > 0 && st.sessStart[keep] >= from.next.line) --keep;
+  st.sessTotal = keep;
+  st.nextSlot = keep + 1;
+  st.resume.keepFirst(static_cast<size_t>(keep));
+  LineReader& in = st.srcFile;
+  in.seek(from.next.offset);
+  // A few lines back are enough: a small buffer reads little before them.
+  LineReader back(4 << 10);
+  back.attach(in);
+  const int64_t base = from.next.line - 1;  // the lines before
+  // No start-mark line found yet that a resume point could be.
+  Point previous{0, std::numeric_limits<int64_t>::min() / 2};
+  const auto onMark = [&](int64_t line, uint64_t lineStart) {
+    st.lineNo = line;
+    const Point resume =
+        resumePointFor(st, line, lineStart, previous, [&](uint64_t at, int64_t n, uint64_t& out) {
+          if (lineStartBefore(in, at, n, out)) return true;
+          int64_t found = 0;
+          out = lineStartBack(back, at, n, found);
+          return found == n;
+        });
+    recordSession(st, resume);
+    st.sessTotal = st.nextSlot - 1;
+    previous = {lineStart, line};
+  };
+  Point last;  // the last line read: none yet
+  if (inRuns(mark) && env().runsOfLines()) {
+    RunScan scan(st, mark,
+                 [&](int64_t line, uint64_t lineStart) { onMark(base + line, lineStart); });
+    scan.run(size);
+    if (scan.lines() > 0) {
+      last = {scan.lastStart(), base + scan.lines()};
+      in.seek(last.offset);
+      readKept(st, st.curLine);
+    }
+  } else {
+    const LineTest& test = mark;
+    int64_t line = base;
+    while (in.offset() < size && !atEnd(in)) {
+      const uint64_t lineStart = in.offset();
+      ++line;
+      if (readKept(st, st.curLine, &test)) onMark(line, lineStart);
+      last = {lineStart, line};
+    }
+  }
+  noteScanEnd(st, last.line > 0 ? last : Point{0, 0}, from.next);
+  st.lineNo = (last.line > 0 ? last.line : base) + 1;
+  st.lineEnd = st.lineNo;
+  return std::max<int64_t>(keep, 1);
+}
+
 }  // namespace
+
+bool looksOnlyAtGrowth(const WorkingState& st) {
+  const FileIdentity now = identityOf(st.srcPath);
+  return now.inode == 0 || st.resume.grownInto(st.srcPath, now, scanBasisOf(st));
+}
+
+Look lookAgain(WorkingState& st, Window& win) {
+  Look look{SourceChange::kNone, st.sessTotal, st.sessTotal + 1};
+  const FileIdentity now = identityOf(st.srcPath);
+  // Between a rename and the file made in its place: looked at when it
+  // comes.
+  if (now.inode == 0) return look;
+  if (!st.resume.grownInto(st.srcPath, now, scanBasisOf(st))) {
+    (void)scanTaken(st, win, nullptr, nullptr);
+    look.change = SourceChange::kScannedAgain;
+    look.firstChanged = 1;
+    return look;
+  }
+  if (now.size == st.scannedFile.size) {
+    // Touched: nothing new to read. (Written over in place with as many
+    // bytes is not told from that without reading it all, which a look
+    // does not.)
+    st.scannedFile = now;
+    st.resume.grew(now);
+    return look;
+  }
+  openSource(st);
+  const FileIdentity opened = st.srcFile.identity();
+  const auto size = static_cast<uint64_t>(opened.size);
+  if (st.marksAreRegex) {
+    look.firstChanged = scanGained(st, TermTest::markPattern(st.startMark, st.encoding), size);
+  } else {
+    look.firstChanged = scanGained(st, Finder(encoded(st, st.startMark), st.encoding), size);
+  }
+  // The table is of the file as it was opened: bytes that came since are
+  // read at the next look.
+  st.scannedFile = opened;
+  st.resume.grew(opened);
+  st.srcFile.close();
+  look.change = SourceChange::kGrown;
+  return look;
+}
 
 void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
 

@@ -56,6 +56,14 @@ void LineWriter::open(const std::string& path, std::span<const FileIdentity> sou
   file_.open(path, sources);
 }
 
+void LineWriter::openInRun(FolderRun& run, const std::string& path, NameAt at) {
+  discard();
+  path_ = path;
+  lines_ = 0;
+  if (form_.conversion) conversion_ = form_.conversion();
+  file_.openInRun(run, path, at);
+}
+
 void LineWriter::openOn(int fd) {
   discard();
   path_.clear();

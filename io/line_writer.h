@@ -102,6 +102,10 @@ class LineWriter {
   // The same with any of `sources` refused.
   void open(const std::string& path, std::span<const FileIdentity> sources);
 
+  // One file of `run` (io/replacing_file.h: FolderRun), its path found free
+  // or taken when the run's names were decided.
+  void openInRun(FolderRun& run, const std::string& path, NameAt at);
+
   // Instead of a file: the output goes to `sink` a buffer at a time, in
   // order, whenever the buffer is full and at close. The sink gets the
   // buffer holding just the bytes written and may swap it for another one

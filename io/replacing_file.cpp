@@ -40,7 +40,7 @@ mode_t currentUmask() {
 }
 
 // The longest name a file in `folder` ("" for the current one) may have.
-size_t longestName(const std::string& folder) {
+size_t folderLongestName(const std::string& folder) {
   const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
   return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
 }
@@ -130,6 +130,53 @@ std::pair<std::string, std::string> folderAndName(const std::string& path) {
 // than replaced.
 bool writtenInto(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
 
+// What stands at the path a new file is to replace.
+struct Target {
+  bool writtenInto = false;  // a device or a FIFO (through links): written into
+  unsigned mode = 0;         // the mode the new file gets
+};
+
+// Checks what stands at `path` for a new file to replace it: a folder, one
+// of `sources` (through any link) and a regular file the user may not
+// replace are refused (IoError naming `path`). A link at the path is
+// replaced, and the mode kept is that of a regular file there; with none,
+// the new file gets `newMode`.
+Target inspectTarget(const std::string& path, std::span<const FileIdentity> sources,
+                     unsigned newMode) {
+  Target t;
+  struct stat target;
+  const bool exists = ::stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
+  for (const FileIdentity& source : sources) {
+    if (exists && source.inode != 0 && target.st_dev == source.device &&
+        target.st_ino == source.inode) {
+      throw IoError(io_code::kOutputIsSource, path);
+    }
+  }
+  if (exists && writtenInto(target)) {
+    t.writtenInto = true;
+    return t;
+  }
+  struct stat here;
+  const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
+  if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
+  t.mode = regularHere ? here.st_mode & 07777 : newMode;
+  return t;
+}
+
+// Links the unnamed file open on `fd` at `path`. Returns 0 or the errno of
+// the failure (EEXIST: something stands there).
+int linkUnnamed(int fd, const std::string& path) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int r = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  // Without /proc, the descriptor itself (which needs a privilege).
+  if (r != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    r = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+  }
+  return r == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 int DiskSync::syncFile(int fd) const { return ::fsync(fd) == 0 ? 0 : errno; }
@@ -155,6 +202,7 @@ void ReplacingFile::discard() noexcept {
   ::close(fd_);
   fd_ = -1;
   direct_ = false;
+  freeIn_ = nullptr;
   removeTemporary();
 }
 
@@ -176,19 +224,23 @@ void ReplacingFile::open(const std::string& path, const FileIdentity* source) {
 }
 
 void ReplacingFile::open(const std::string& path, std::span<const FileIdentity> sources) {
+  FolderRun one(folderAndName(path).first, {});
+  openWith(path, sources, one);
+}
+
+FolderRun::FolderRun(const std::string& folder, std::span<const FileIdentity> sources)
+    : mode_(0666 & ~currentUmask()),
+      longest_(folderLongestName(folder)),
+      unnamed_(!env().namesTemporaries()),
+      sources_(sources.begin(), sources.end()) {}
+
+void ReplacingFile::openWith(const std::string& path, std::span<const FileIdentity> sources,
+                             FolderRun& run) {
   discard();
   path_ = path;
   written_ = 0;
-  struct stat target;
-  const bool exists = ::stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) throw IoError::folder(path);
-  for (const FileIdentity& source : sources) {
-    if (exists && source.inode != 0 && target.st_dev == source.device &&
-        target.st_ino == source.inode) {
-      throw IoError(io_code::kOutputIsSource, path);
-    }
-  }
-  if (exists && writtenInto(target)) {
+  const Target target = inspectTarget(path, sources, run.mode_);
+  if (target.writtenInto) {
     // Replaced by a regular file, /dev/null would be gone for every
     // program, and a pipe's reader would get nothing: the bytes go into it.
     // A FIFO's open waits for its reader, as a shell's redirection does.
@@ -201,28 +253,46 @@ void ReplacingFile::open(const std::string& path, std::span<const FileIdentity> 
     direct_ = true;
     return;
   }
-  // A link at the path is replaced; the mode kept is that of a file there.
-  struct stat here;
-  const bool regularHere = ::lstat(path.c_str(), &here) == 0 && S_ISREG(here.st_mode);
-  if (regularHere && !mayReplace(path, here)) throw IoError(io_code::kAccessDenied, path);
-  mode_ = regularHere ? here.st_mode & 07777 : 0666 & ~currentUmask();
+  mode_ = target.mode;
+  makeTemporary(run, 0600);
+}
 
-  const auto [folder, name] = folderAndName(path);
-  const size_t longest = longestName(folder);
-  if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path);
+void ReplacingFile::openInRun(FolderRun& run, const std::string& path, NameAt at) {
+  if (at == NameAt::kTaken) {
+    openWith(path, run.sources_, run);
+    return;
+  }
+  discard();
+  path_ = path;
+  written_ = 0;
+  // Made with its final mode: a file without a name has no one to hide from.
+  mode_ = run.mode_;
+  makeTemporary(run, run.mode_);
+  freeIn_ = &run;
+}
+
+void ReplacingFile::makeTemporary(FolderRun& run, unsigned mode) {
+  const size_t longest = run.longest_;
+  const auto [folder, name] = folderAndName(path_);
+  if (name.size() > longest) throw IoError(ioCodeFromErrno(ENAMETOOLONG), path_);
   std::string temp = temporaryPattern(folder, name, longest);
   // First a file without a name, which no end of the process can leave
   // behind; it gets a name only when complete (commit). Where the folder's
   // file system makes none, a named temporary file, removed on failures and
   // by the signals the process handles (and where the Env asks for one).
-  int fd = env().namesTemporaries() ? -1
-                                    : ::open(folder.empty() ? "." : folder.c_str(),
-                                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    fd_ = fd;
-    pattern_ = std::move(temp);
-    return;
+  if (run.triesUnnamed()) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd >= 0) {
+      fd_ = fd;
+      pattern_ = std::move(temp);
+      return;
+    }
+    // The folder's file system makes none: the run's other files are not
+    // tried so either.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) run.unnamed_.store(false);
   }
+  int fd;
   int slot = -1;
   {
     const temp_files::HeldSignals held;
@@ -231,7 +301,7 @@ void ReplacingFile::open(const std::string& path, std::span<const FileIdentity> 
   }
   if (fd < 0) {
     // A missing folder says the same of the file as of its folder.
-    throw IoError(ioCodeFromErrno(errno), path);
+    throw IoError(ioCodeFromErrno(errno), path_);
   }
   fd_ = fd;
   pattern_.clear();
@@ -280,6 +350,10 @@ void ReplacingFile::commit(Durability durability) {
   if (synced) {
     if (const int err = sync_->syncFile(fd_)) fail(err);
   }
+  if (freeIn_ != nullptr && commitFree()) {
+    if (synced) syncFolderOf(path_);
+    return;
+  }
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
   if (temp_.empty()) {
     // The unnamed file, complete: a name beside the path, then the rename.
@@ -302,6 +376,82 @@ void ReplacingFile::commit(Durability durability) {
   tempSlot_ = -1;
   temp_.clear();
   if (synced) syncFolderOf(path_);
+}
+
+bool ReplacingFile::commitFree() {
+  FolderRun& run = *freeIn_;
+  if (temp_.empty()) {
+    // Unnamed: its own name at once, where the path is still free.
+    if (const int err = linkUnnamed(fd_, path_)) {
+      if (err != EEXIST) fail(err);
+      freeIn_ = nullptr;
+      takeOverTaken(run);  // then the rename, as for a path found taken
+      return false;
+    }
+    freeIn_ = nullptr;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      const int err = errno;
+      ::unlink(path_.c_str());
+      throw IoError(ioCodeFromErrno(err), path_);
+    }
+    return true;
+  }
+  // Named: renamed to the path only while it is free.
+  freeIn_ = nullptr;
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (closed &&
+      ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+    temp_files::forget(tempSlot_);
+    tempSlot_ = -1;
+    temp_.clear();
+    return true;
+  }
+  // EEXIST: something stands there; EINVAL: the file system cannot tell.
+  const int err = errno;
+  if (!closed || (err != EEXIST && err != EINVAL)) {
+    removeTemporary();
+    throw IoError(ioCodeFromErrno(err), path_);
+  }
+  const unsigned before = mode_;
+  try {
+    const Target target = inspectTarget(path_, run.sources_, run.mode_);
+    // A device or a FIFO come to stand there takes no file made to replace it.
+    if (target.writtenInto) throw IoError(io_code::kAccessDenied, path_);
+    mode_ = target.mode;
+  } catch (...) {
+    removeTemporary();
+    throw;
+  }
+  if ((mode_ != before && ::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) ||
+      ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int e = errno;
+    removeTemporary();
+    throw IoError(ioCodeFromErrno(e), path_);
+  }
+  temp_files::forget(tempSlot_);
+  tempSlot_ = -1;
+  temp_.clear();
+  return true;
+}
+
+void ReplacingFile::takeOverTaken(FolderRun& run) {
+  Target target;
+  try {
+    target = inspectTarget(path_, run.sources_, run.mode_);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (target.writtenInto) {
+    discard();
+    throw IoError(io_code::kAccessDenied, path_);
+  }
+  mode_ = target.mode;
 }
 
 void ReplacingFile::syncFolderOf(const std::string& path) {

@@ -7,7 +7,10 @@
 // over the path. Where the folder's file system makes no unnamed file, it is
 // a named one (".NAME.XXXXXX"), removed on failures and by the signals
 // temp_files handles. Every output is written so: the export, the cleaned
-// copy, the presets file, the places file.
+// copy, the presets file, the places file. The files of one run into one
+// folder (one file a session, FolderRun) are made so too, less the rename
+// where nothing stands at a file's path: the file, complete, is linked to
+// its own name.
 //
 // "Whole or not at all" holds against a crash of the process and any
 // signal. Against a power cut it holds only for a commit that syncs
@@ -18,10 +21,12 @@
 // left there stays.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "io/line_reader.h"
 
@@ -49,6 +54,35 @@ class DiskSync {
 // errno of the failure.
 int syncFolderOfFile(const std::string& path, const DiskSync& sync = DiskSync::system());
 
+// Whether anything stood at the path of a run's file (FolderRun) when the
+// run's names were decided.
+enum class NameAt { kFree, kTaken };
+
+// The files one run writes into one folder (one file a session): what holds
+// for all of them is found once for the run, not once a file: the mode a new
+// file gets (the umask), the longest name the folder takes, and whether its
+// file system makes unnamed files (learned from the first refusal). The
+// sources are refused as open() refuses them. Its files may be opened on
+// several threads at once.
+class FolderRun {
+ public:
+  // `folder`: the folder the files go into ("" for the current one).
+  FolderRun(const std::string& folder, std::span<const FileIdentity> sources);
+
+  unsigned newFileMode() const { return mode_; }
+  size_t longestName() const { return longest_; }
+  // Whether the next file is first tried without a name.
+  bool triesUnnamed() const { return unnamed_.load(std::memory_order_relaxed); }
+  std::span<const FileIdentity> sources() const { return sources_; }
+
+ private:
+  friend class ReplacingFile;
+  unsigned mode_;
+  size_t longest_;
+  std::atomic<bool> unnamed_;
+  std::vector<FileIdentity> sources_;
+};
+
 class ReplacingFile {
  public:
   explicit ReplacingFile(const DiskSync& sync = DiskSync::system()) : sync_(&sync) {}
@@ -70,6 +104,15 @@ class ReplacingFile {
   // The same with any of `sources` refused (a compressed source: the file
   // given and its decompressed copy).
   void open(const std::string& path, std::span<const FileIdentity> sources);
+  // One file of `run` at `path` (in the run's folder). A path found taken is
+  // opened as open() opens it, with the run's facts. A free one is made
+  // without a name and gets its own name by a link at commit, with no
+  // temporary name and no rename; where something has come to stand at the
+  // path meanwhile, the commit replaces it as a file opened taken would
+  // have (the mode it had, the same refusals). Where the file system makes
+  // no unnamed file, a named temporary file takes the path at commit only
+  // if it is still free, else as above.
+  void openInRun(FolderRun& run, const std::string& path, NameAt at);
   // Instead of a new file: the bytes go to the open descriptor `fd`
   // (standard output), which is neither named nor closed here.
   void openOn(int fd);
@@ -109,6 +152,21 @@ class ReplacingFile {
   [[noreturn]] void fail(int err);
   // Syncs the folder of `path`; throws IoError naming `path`.
   void syncFolderOf(const std::string& path);
+  // open() with the facts of `run` (or found now, for a run of one file).
+  void openWith(const std::string& path, std::span<const FileIdentity> sources, FolderRun& run);
+  // Makes the new file in the folder of `path_` (its name checked against
+  // the run's longest), with `mode`: unnamed while the run tries unnamed
+  // files, else named (mode 0600 until the commit), registered for removal by
+  // a signal. A refusal of unnamed files by the file system stops the run
+  // trying them.
+  void makeTemporary(FolderRun& run, unsigned mode);
+  // The commit of a file of a run opened at a free path: true when it is in
+  // place; false when the unnamed file found the path taken and is to be
+  // renamed over it as one opened taken.
+  bool commitFree();
+  // The file a commit found at the path, checked as open() checks it:
+  // `mode_` gets its mode; throws (discarding the file) what open() would.
+  void takeOverTaken(FolderRun& run);
 
   std::string path_;     // the file to replace; the one opened last
   std::string temp_;     // the named temporary file while open, else empty
@@ -117,9 +175,10 @@ class ReplacingFile {
   bool stream_ = false;  // fd_ is a descriptor given to openOn
   bool direct_ = false;  // fd_ is a device or a FIFO opened at the path
   const DiskSync* sync_;
-  int tempSlot_ = -1;     // its registration for removal by a signal
-  unsigned mode_ = 0;     // the mode the new file gets
-  uint64_t written_ = 0;  // bytes written since the open
+  int tempSlot_ = -1;            // its registration for removal by a signal
+  FolderRun* freeIn_ = nullptr;  // the run whose free path the open file takes, or none
+  unsigned mode_ = 0;            // the mode the new file gets
+  uint64_t written_ = 0;         // bytes written since the open
   uint64_t limit_ = UINT64_MAX;
 };
 

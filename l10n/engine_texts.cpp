@@ -61,6 +61,9 @@ const char* const kEngineTexts[] = {
     // The find, and the export of the sessions it found.
     QT_TRANSLATE_NOOP("Engine", "The regular expression \"%1\" is wrong at offset %2: %3"),
     QT_TRANSLATE_NOOP("Engine", "The regular expression \"%1\" could not be matched: %2"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "The word forms need the dictionary \"%1\", which cannot be read (Debian's "
+                      "package hunspell-ru)"),
     QT_TRANSLATE_NOOP("Engine", "File \"%1\": %2 of %3 sessions were saved as \"%4\" !!!"),
     // The presets.
     QT_TRANSLATE_NOOP("Engine", "Some presets were left out:%1"),

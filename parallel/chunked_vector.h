@@ -56,6 +56,12 @@ class ChunkedVector {
   void growTo(size_t n, const T& value) {
     while (size_ < n) push_back(value);
   }
+  // Keeps the first `n` entries (all when there are fewer).
+  void shrinkTo(size_t n) {
+    if (n >= size_) return;
+    size_ = n;
+    chunks_.resize((n + kChunk - 1) / kChunk);
+  }
   void clear() {
     chunks_.clear();
     size_ = 0;

@@ -8,10 +8,18 @@ void ResumeIndex::begin(const std::string& path, const FileIdentity& identity) {
   path_ = path;
   identity_ = identity;
   points_.clear();
+  end_ = End();
 }
 
 bool ResumeIndex::describes(const std::string& path, const LineReader& reader) const {
   return complete_ && path == path_ && reader.isOpen() && reader.identity() == identity_;
+}
+
+bool ResumeIndex::grownInto(const std::string& path, const FileIdentity& now,
+                            const Basis& basis) const {
+  return complete_ && path == path_ && now.device == identity_.device &&
+         now.inode == identity_.inode && now.birthNs == identity_.birthNs &&
+         now.size >= identity_.size && basis == end_.basis;
 }
 
 bool ResumeIndex::pointFor(int64_t k, Point& point) const {

@@ -9,6 +9,7 @@
 
 #include "io/line_reader.h"
 #include "parallel/chunked_vector.h"
+#include "text/encoding.h"
 
 namespace sieve {
 
@@ -42,8 +43,40 @@ class ResumeIndex {
   // The point recorded last, or the start of the file.
   Point lastPoint() const { return points_.empty() ? Point{} : points_.back(); }
 
+  // Where a scan of the bytes the file gains later goes on: the line it
+  // reads next (the last line read, again, when no line break ended it yet:
+  // more of its bytes may come), and whether the text ended at a 0x1A
+  // before the file did, so that nothing the file gains is text.
+  // What the table was scanned by: a look at more bytes finds their
+  // sessions by the same.
+  struct Basis {
+    std::string startMark;
+    bool regex = false;
+    Encoding encoding = Encoding::kWindows1251;
+    bool operator==(const Basis&) const = default;
+  };
+  struct End {
+    Point next;
+    bool textEnded = false;
+    Basis basis;
+  };
+  void setEnd(const End& end) { end_ = end; }
+  const End& end() const { return end_; }
+  // Drops the points of the sessions after the first `n`: their start-mark
+  // lines are read again.
+  void keepFirst(size_t n) { points_.shrinkTo(n); }
+  // Whether `path` names the file these points were recorded for, as a
+  // whole scan by `basis` left them, now `now`: no fewer bytes, the same
+  // file (device, inode, birth), so that a scan of the bytes it gained may
+  // go on from end().
+  bool grownInto(const std::string& path, const FileIdentity& now, const Basis& basis) const;
+  // The file the points describe gained bytes and is now `identity`: the
+  // points recorded still hold.
+  void grew(const FileIdentity& identity) { identity_ = identity; }
+
  private:
   bool complete_ = false;
+  End end_;
   std::string path_;
   FileIdentity identity_;
   ChunkedVector<Point> points_;

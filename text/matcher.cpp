@@ -289,8 +289,8 @@ std::optional<std::pair<size_t, size_t>> TermTest::occurrence(std::string_view l
 
 QueryTest::QueryTest(const Query& q, Encoding e) {
   terms_.reserve(q.containing.size() + q.notContaining.size());
-  for (const std::string& t : q.containing) terms_.emplace_back(t, e, q.ignoreCase, q.regex);
-  for (const std::string& t : q.notContaining) terms_.emplace_back(t, e, q.ignoreCase, q.regex);
+  for (const std::string& t : q.containing) terms_.push_back(termFor(t, e, q));
+  for (const std::string& t : q.notContaining) terms_.push_back(termFor(t, e, q));
   required_ = q.containing.size();
 }
 

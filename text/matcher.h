@@ -25,6 +25,8 @@ struct Query {
   std::vector<std::string> notContaining;  // none may occur
   bool ignoreCase = false;                 // Latin and Cyrillic letters in either case; ё is е
   bool regex = false;                      // the texts are patterns
+  bool forms = false;                      // each word of a text matches its every form
+  bool anyLayout = false;                  // a text also matches its other keyboard layout's twin
 
   bool empty() const { return containing.empty() && notContaining.empty(); }
   bool operator==(const Query&) const = default;
@@ -47,6 +49,19 @@ inline constexpr std::string_view kMatchFailed =
 // ignoring case, \w, \b and [[:alpha:]] know its Cyrillic letters.
 const unsigned char* pcre2TablesFor(Encoding e);
 
+// What a find and the window's highlights ask of a term of a query.
+class TermMatch : public LineTest {
+ public:
+  // The first occurrence in `line` that starts at or after `from` and is
+  // not empty: its start and end.
+  virtual std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line,
+                                                              size_t from) const = 0;
+  // Whether a line that comes in pieces must be matched against whole
+  // (through inWhole).
+  virtual bool isPattern() const = 0;
+  bool wholeLines() const override { return isPattern(); }
+};
+
 // One term of a query, set up for a source's encoding. A literal term in
 // its case is found byte for byte (Finder); a term in any case, and every
 // pattern, is matched by PCRE2: for UTF-8 in UTF mode with Unicode
@@ -56,7 +71,7 @@ const unsigned char* pcre2TablesFor(Encoding e);
 // and so is the term (patternFor); a pattern's error names an offset in the
 // pattern as given.
 // Safe to use from many threads at once.
-class TermTest : public LineTest {
+class TermTest : public TermMatch {
  public:
   // Throws UnencodableText when `utf8` has no form in `e`, PatternError
   // when it does not compile.
@@ -74,14 +89,17 @@ class TermTest : public LineTest {
   // A literal's length (with its letters in any case, the most bytes they
   // can take); a pattern is never looked for in pieces (wholeLines).
   size_t longest() const override;
-  bool wholeLines() const override { return perLine_; }
   bool inWhole(WholeLine& line) const override;
 
   // The first occurrence in `line` that starts at or after `from` and is
   // not empty: its start and end.
-  std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line, size_t from) const;
+  std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line,
+                                                      size_t from) const override;
 
   const std::string& text() const { return text_; }
+  // Whether it is a pattern, which a line that comes in pieces must be
+  // matched against whole (wholeLines).
+  bool isPattern() const override { return perLine_; }
 
  private:
   struct Code;
@@ -96,17 +114,42 @@ class TermTest : public LineTest {
   bool perLine_ = false;  // a pattern: runs are matched a line at a time
 };
 
+// A term of a query as the query's options make it: a TermTest, the word
+// forms' test (text/word_match.h), either of a term and its other
+// layout's twin. A value that shares its test.
+class Term final : public TermMatch {
+ public:
+  explicit Term(std::shared_ptr<const TermMatch> test) : test_(std::move(test)) {}
+  bool in(std::string_view line) const override { return test_->in(line); }
+  size_t firstIn(const char* run, size_t n) const override { return test_->firstIn(run, n); }
+  size_t longest() const override { return test_->longest(); }
+  std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line,
+                                                      size_t from) const override {
+    return test_->occurrence(line, from);
+  }
+  bool isPattern() const override { return test_->isPattern(); }
+  bool inWhole(WholeLine& line) const override { return test_->inWhole(line); }
+
+ private:
+  std::shared_ptr<const TermMatch> test_;
+};
+
+// The term `utf8` of a query with `q`'s options, in encoding `e`: throws
+// as TermTest does, and MissingDictionary for word forms without the
+// dictionary.
+Term termFor(std::string_view utf8, Encoding e, const Query& q);
+
 // A whole query set up for an encoding: its terms, those that must occur
 // first.
 class QueryTest {
  public:
   QueryTest(const Query& q, Encoding e);
-  const std::vector<TermTest>& terms() const { return terms_; }
+  const std::vector<Term>& terms() const { return terms_; }
   // Terms [0, required()) must occur, the rest must not.
   size_t required() const { return required_; }
 
  private:
-  std::vector<TermTest> terms_;
+  std::vector<Term> terms_;
   size_t required_ = 0;
 };
 

@@ -23,13 +23,14 @@ void QueryDecision::found(size_t t) {
 }
 
 void QueryDecision::line(std::string_view text) {
-  eachTerm([&](const TermTest& term) { return term.in(text); });
+  eachTerm([&](const TermMatch& term) { return term.in(text); });
 }
 
 void QueryDecision::lines(std::string_view run) {
   if (run.empty()) return;
-  eachTerm(
-      [&](const TermTest& term) { return term.firstIn(run.data(), run.size()) != LineTest::npos; });
+  eachTerm([&](const TermMatch& term) {
+    return term.firstIn(run.data(), run.size()) != LineTest::npos;
+  });
 }
 
 }  // namespace sieve

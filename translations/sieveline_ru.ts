@@ -625,6 +625,80 @@ output_encoding) не задают иного. С --line-ends source кажда�
   2        ошибка в командной строке; ничего не прочитано и не записано
 </translation>
     </message>
+    <message>
+        <source>each word of a TERM matches its every form as a whole
+                      word, in any case (Russian; see below)</source>
+        <translation>каждое слово TERM совпадает с любой своей формой как
+                      целое слово, в любом регистре (русский; см. ниже)</translation>
+    </message>
+    <message>
+        <source>a TERM also matches its twin typed in the other keyboard
+                      layout, Russian or English, key for key</source>
+        <translation>TERM совпадает и со своим двойником, набранным в другой
+                      раскладке, русской или английской, клавиша в клавишу</translation>
+    </message>
+    <message>
+        <source>With --forms each word of a TERM matches every form of that word in the
+text, as a whole word, in any case, YO as YE: the Russian for &quot;wife&quot; finds
+all its cases, singular and plural, but not &quot;married&quot; or &quot;groom&quot;, which
+begin alike; &quot;child&quot; finds &quot;children&quot; and &quot;man&quot; finds &quot;people&quot;, as
+Russian has them. A word is a run of letters, a hyphen between letters
+joining it; the words of a TERM of several follow in its order within a
+line, apart by one or more characters that are neither letters nor digits.
+The forms come from the Russian spelling dictionary (ru_RU.dic and .aff in
+$DICPATH, else in /usr/share/hunspell: Debian&apos;s hunspell-ru), a word it
+lacks from Snowball&apos;s stemmer; sieveline-cli(1) lists the rules. --forms
+does not go with --regex. A find that finds no session but would with each
+TERM typed in the other keyboard layout says so on standard error.
+</source>
+        <translation>С --forms каждое слово TERM совпадает с любой формой этого слова в тексте
+как целое слово, в любом регистре, Ё как Е: жена находит жены, жене, женой,
+жён, но не женатый и не жених; ребёнок находит детьми, человек — людей.
+Слово — это ряд букв, дефис между буквами его не прерывает; слова TERM из
+нескольких слов идут в его порядке в пределах строки, разделённые одним или
+несколькими знаками, которые не буквы и не цифры. Формы берутся из русского
+орфографического словаря (ru_RU.dic и .aff в $DICPATH, иначе в
+/usr/share/hunspell: пакет Debian hunspell-ru), слово, которого в нём нет, —
+от стеммера Snowball; правила перечислены в sieveline-cli(1). --forms не
+сочетается с --regex. Если find не нашёл ни одной сессии, а с каждым TERM,
+набранным в другой раскладке, нашёл бы, он сообщает об этом в стандартный
+поток ошибок.
+</translation>
+    </message>
+    <message>
+        <source>--forms and --any-layout need a --containing or --not-containing TERM</source>
+        <translation>--forms и --any-layout требуют --containing или --not-containing TERM</translation>
+    </message>
+    <message>
+        <source>--forms and --any-layout take words, not --regex patterns</source>
+        <translation>--forms и --any-layout принимают слова, а не шаблоны --regex</translation>
+    </message>
+    <message>
+        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
+        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
+    </message>
+    <message>
+        <source>no change notices from the system (%1): the file is looked at every %2 ms</source>
+        <translation>система не сообщает об изменениях (%1): файл проверяется каждые %2 мс</translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced: read again from its start</source>
+        <translation>%1 стал короче или заменён: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>then each new session once it is whole, until interrupted
+                      (SIGINT, SIGTERM: the last one as it stands)</source>
+        <translation>затем каждую новую сессию, как только она завершена, до
+                      прерывания (SIGINT, SIGTERM: последнюю — какая есть)</translation>
+    </message>
+    <message>
+        <source>--follow follows one plain FILE: not standard input, not a compressed file</source>
+        <translation>--follow следит за одним обычным FILE: не за стандартным вводом и не за сжатым файлом</translation>
+    </message>
+    <message>
+        <source>--follow and --count: give one of them</source>
+        <translation>--follow и --count: укажите что-то одно</translation>
+    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -812,6 +886,10 @@ output_encoding) не задают иного. С --line-ends source кажда�
         <source>%1: no line holds the start mark; the export holds no session</source>
         <translation>%1: ни одна строка не содержит метку начала; в выгрузке нет ни одной сессии</translation>
     </message>
+    <message>
+        <source>The word forms need the dictionary &quot;%1&quot;, which cannot be read (Debian&apos;s package hunspell-ru)</source>
+        <translation>Для форм слов нужен словарь &quot;%1&quot;, который не удаётся прочитать (пакет Debian hunspell-ru)</translation>
+    </message>
 </context>
 <context>
     <name>sieve::ui::CommandLine</name>
@@ -881,6 +959,18 @@ output_encoding) не задают иного. С --line-ends source кажда�
     <message>
         <source>On from the end.</source>
         <translation>Снова с конца.</translation>
+    </message>
+    <message>
+        <source>Word forms</source>
+        <translation>Формы слова</translation>
+    </message>
+    <message>
+        <source>Search «%1»?</source>
+        <translation>Искать „%1“?</translation>
+    </message>
+    <message>
+        <source>Found in %1 of %2 sessions</source>
+        <translation>Найдено в %1 из %2 сессий</translation>
     </message>
 </context>
 <context>
@@ -1180,6 +1270,34 @@ They are saved in %2 as:
     <message>
         <source>Cancelled. Files written before, which stay: %1.</source>
         <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start, and session %1 has the text shown before.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала, текст, показанный раньше, — в сессии %1.</translation>
+    </message>
+    <message>
+        <source>The file shrank or was replaced: it was read again from its start.</source>
+        <translation>Файл стал короче или заменён: он прочитан заново с начала.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new session(s) came.</source>
+        <translation>
+            <numerusform>Пришла %n новая сессия.</numerusform>
+            <numerusform>Пришли %n новые сессии.</numerusform>
+            <numerusform>Пришло %n новых сессий.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show (Alt+End)</source>
+        <translation>Показать (Alt+End)</translation>
+    </message>
+    <message>
+        <source>Follow (F12)</source>
+        <translation>Следить (F12)</translation>
+    </message>
+    <message>
+        <source>follow the file as it grows, or not</source>
+        <translation>следить за растущим файлом или нет</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "text/keyboard_layout.h"
+#include "text/word_match.h"
 #include "ui/codec.h"
 #include "ui/main_window.h"
 
@@ -34,6 +36,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
       field_(new QLineEdit(this)),
       caseBox_(new QCheckBox(tr("Match case"), this)),
       regexBox_(new QCheckBox(tr("Regular expression"), this)),
+      formsBox_(new QCheckBox(tr("Word forms"), this)),
       nextButton_(new QPushButton(tr("Find next"), this)),
       previousButton_(new QPushButton(tr("Find previous"), this)),
       label_(new QLabel(this)) {
@@ -41,6 +44,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   field_->setObjectName(QStringLiteral("findField"));
   caseBox_->setObjectName(QStringLiteral("findCaseBox"));
   regexBox_->setObjectName(QStringLiteral("findRegexBox"));
+  formsBox_->setObjectName(QStringLiteral("findFormsBox"));
   nextButton_->setObjectName(QStringLiteral("findNextBtn"));
   previousButton_->setObjectName(QStringLiteral("findPreviousBtn"));
   label_->setObjectName(QStringLiteral("findLabel"));
@@ -52,6 +56,7 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   row->addWidget(field_);
   row->addWidget(caseBox_);
   row->addWidget(regexBox_);
+  row->addWidget(formsBox_);
   row->addWidget(nextButton_);
   row->addWidget(previousButton_);
   row->addWidget(label_, 1);
@@ -61,10 +66,24 @@ FindBar::FindBar(MainWindow& window, QPlainTextEdit* view)
   connect(nextButton_, &QPushButton::clicked, this, &FindBar::findNext);
   connect(previousButton_, &QPushButton::clicked, this, &FindBar::findPrevious);
   // A new query is found anew: the list of the old one says nothing of it.
-  for (QCheckBox* box : {caseBox_, regexBox_}) {
-    connect(box, &QCheckBox::toggled, this, [this] { label_->clear(); });
+  for (QCheckBox* box : {caseBox_, regexBox_, formsBox_}) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      label_->clear();
+      offered_.clear();
+    });
   }
-  connect(field_, &QLineEdit::textChanged, this, [this] { label_->clear(); });
+  connect(field_, &QLineEdit::textChanged, this, [this] {
+    label_->clear();
+    offered_.clear();
+  });
+  // Word forms are words, not patterns: the two boxes are not checked
+  // together.
+  connect(formsBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) regexBox_->setChecked(false);
+  });
+  connect(regexBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) formsBox_->setChecked(false);
+  });
   hide();
 }
 
@@ -92,6 +111,7 @@ Query FindBar::query() const {
   q.containing.push_back(toUtf8(field_->text()));
   q.ignoreCase = !caseBox_->isChecked();
   q.regex = regexBox_->isChecked();
+  q.forms = formsBox_->isChecked();
   return q;
 }
 
@@ -100,10 +120,16 @@ void FindBar::find(bool forward) {
     openBar();
     return;
   }
+  if (!offered_.isEmpty()) {
+    // The search takes the text offered in the other layout.
+    const QString twin = offered_;
+    field_->setText(twin);
+  }
   const Query q = query();
   bool wrapped = false;
   bool searched = false;
   std::optional<int64_t> shown;
+  std::optional<std::string> twin;
   window_.runCommand([&](WorkingState& st, Window& win) {
     const bool fresh = !found_ || found_->stamp != findStamp(st, q);
     if (fresh) {
@@ -116,7 +142,13 @@ void FindBar::find(bool forward) {
       }
     }
     const std::vector<int64_t>& s = found_->sessions;
-    if (s.empty()) return;
+    if (s.empty()) {
+      // The same keys in the other layout may find some.
+      if (const std::optional<Query> other = fresh ? otherLayoutQuery(q) : std::nullopt) {
+        if (!findSessions(st, win, *other).sessions.empty()) twin = other->containing.front();
+      }
+      return;
+    }
     // A fresh search may show the session shown itself; the next press
     // moves on from it.
     const int64_t at = st.sessNum;
@@ -149,7 +181,8 @@ void FindBar::find(bool forward) {
     return;
   }
   if (found_->sessions.empty()) {
-    label_->setText(tr("Not found"));
+    offered_ = twin ? fromUtf8(*twin) : QString();
+    label_->setText(twin ? tr("Search «%1»?").arg(offered_) : tr("Not found"));
     return;
   }
   const auto& s = found_->sessions;
@@ -161,6 +194,24 @@ void FindBar::find(bool forward) {
   field_->setFocus();
 }
 
+void FindBar::takeGrown(FindResult found, int64_t shown) {
+  found_ = std::move(found);
+  emit foundChanged();
+  if (label_->text().isEmpty()) return;  // no count shown
+  const auto& s = found_->sessions;
+  if (s.empty()) {
+    label_->setText(tr("Not found"));
+    return;
+  }
+  const auto at = std::lower_bound(s.begin(), s.end(), shown);
+  label_->setText(at != s.end() && *at == shown
+                      ? tr("Found in %1 of %2 sessions; shown: %3 of %1")
+                            .arg(s.size())
+                            .arg(found_->total)
+                            .arg(at - s.begin() + 1)
+                      : tr("Found in %1 of %2 sessions").arg(s.size()).arg(found_->total));
+}
+
 void FindBar::highlight() {
   QList<QTextEdit::ExtraSelection> marks;
   if (isHidden() || field_->text().isEmpty()) {
@@ -169,10 +220,10 @@ void FindBar::highlight() {
   }
   // The view holds the text as UTF-8 would read it: the term is matched
   // there, in UTF-8's way, whatever the source's encoding.
-  std::optional<TermTest> term;
+  std::optional<Term> term;
   try {
     const Query q = query();
-    term.emplace(q.containing.front(), Encoding::kUtf8, q.ignoreCase, q.regex);
+    term.emplace(termFor(q.containing.front(), Encoding::kUtf8, q));
   } catch (const Error&) {
     view_->setExtraSelections(marks);
     return;  // a pattern that does not compile marks nothing; a search says why

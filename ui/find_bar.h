@@ -41,6 +41,11 @@ class FindBar : public QWidget {
   // of the sessions to follow.
   const std::optional<FindResult>& found() const { return found_; }
 
+  // The answer of the last search, as findGrown made it again for a table
+  // that grew (a followed file), `shown` the session shown: the counts
+  // take the new sessions in.
+  void takeGrown(FindResult found, int64_t shown);
+
   // Marks the occurrences of the text in the view, while open.
   void highlight();
 
@@ -56,10 +61,14 @@ class FindBar : public QWidget {
   QLineEdit* field_;
   QCheckBox* caseBox_;
   QCheckBox* regexBox_;
+  QCheckBox* formsBox_;
   QPushButton* nextButton_;
   QPushButton* previousButton_;
   QLabel* label_;
   std::optional<FindResult> found_;
+  // The text typed in the other keyboard layout that a search which found
+  // nothing offers: the next search takes it.
+  QString offered_;
 };
 
 }  // namespace sieve::ui

@@ -121,6 +121,7 @@ constexpr Design kDesign[] = {
     {"delSpaceBox", 16, 80, 233, 17, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Delete lines with spaces only"), 0, kRegular, kNoColour},
     {"Memo1", 8, 264, 889, 353, "", 0, kRegular, kNoColour},
     {"SessListBtn", 16, 228, 233, 28, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Session list (F9)"), 13, kBold, kNoColour},
+    {"FollowBtn", 16, 128, 233, 26, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Follow (F12)"), 13, kBold, kNoColour},
 };
 // clang-format on
 
@@ -129,7 +130,7 @@ constexpr Design kDesign[] = {
 constexpr const char* kTabOrder[] = {
     "chsBtn",   "EncodingBox", "saveBtn",  "Edit1",       "begBtn", "Edit2",
     "endBtn",   "firstBtn",    "PlusBtn",  "MinusBtn",    "LastSessBtn", "Memo1",
-    "btnProceed", "SessListBtn", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
+    "btnProceed", "SessListBtn", "FollowBtn", "btnExit",   "EditDel",  "DelBtn",      "delEmptyBox", "delSpaceBox",
     "Edit3",    "goSessBtn",
 };
 // clang-format on
@@ -177,6 +178,7 @@ const KeyBinding kKeys[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr, QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "Remember marks"),
      &MainWindow::rememberMarks},
     {Qt::Key_F9, "SessListBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list, shown or hidden")},
+    {Qt::Key_F12, "FollowBtn", QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "follow the file as it grows, or not")},
     {Qt::CTRL | Qt::Key_F9, nullptr,
      QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "the session list: only the sessions found, or all"),
      &MainWindow::switchListedSessions},
@@ -370,12 +372,14 @@ MainWindow::MainWindow(QWidget* parent)
       Label3(make<QLabel>("Label3", this)),
       Edit3(make<QLineEdit>("Edit3", this)),
       goSessBtn(make<QPushButton>("goSessBtn", this)),
-      SessListBtn(make<QPushButton>("SessListBtn", this)) {
+      SessListBtn(make<QPushButton>("SessListBtn", this)),
+      FollowBtn(make<QPushButton>("FollowBtn", this)) {
   applyLook();
   placeControls();
   setUpControls();
   createView();
   createSessionList();
+  createFollow();
   createStrips();
   createFileDialog();
   connectControls();
@@ -560,6 +564,11 @@ void MainWindow::createStrips() {
   placeStrip_ = new NoticeStrip(this);
   placeStrip_->setObjectName(QStringLiteral("PlaceStrip"));
   connect(placeStrip_, &NoticeStrip::actionClicked, this, [this] {
+    if (stripOffersNew_) {
+      stripOffersNew_ = false;
+      LastSessBtnClick();
+      return;
+    }
     if (offered_) goToSession(offered_->session);
     offered_.reset();
   });
@@ -580,6 +589,7 @@ void MainWindow::createStrips() {
   }
   if (places_.viewPixelSize != 0) setViewPixelSize(places_.viewPixelSize);
   if (places_.sessionList) SessListBtn->setChecked(true);
+  if (places_.follow) FollowBtn->setChecked(true);
 }
 
 void MainWindow::tellInStrip(const QString& text, const QString& action) {
@@ -638,6 +648,7 @@ void MainWindow::offerPlace() {
     return;
   }
   tellInStrip(tr("Last time you read session %1 of this file.").arg(p.session), tr("Go back (F8)"));
+  stripOffersNew_ = false;
 }
 
 void MainWindow::createFileDialog() {
@@ -924,6 +935,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     showDetectedEncoding();
     refreshSessionList();
     followPlace();
+    afterCommandFollow();
   }
   if (cancelled) {
     // Not a fault: said in a word at the foot of the view, with the files

@@ -21,6 +21,7 @@
 #include "ui/output_dialog.h"
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QComboBox;
 class QDropEvent;
 class QFileDialog;
@@ -169,6 +170,16 @@ class MainWindow : public QWidget, public Window {
   // window's size and the parts of it shown. Runs on every resize and
   // whenever one of those parts is shown or hidden.
   void layOut();
+  // "Follow (F12)" (follow_source.cpp): the toggle, remembered among the
+  // places; the file of the table watched while it is on, and each change
+  // of it read as it comes.
+  void createFollow();
+  void watchSource();
+  void lookAtSource();
+  // After every command: the file watched again, the text of the session
+  // shown noted, a look put off by the command taken.
+  void afterCommandFollow();
+  void noteShownSession();
   // The lines at the foot of the view's area, the lowest first.
   std::vector<QWidget*> viewAreaStrips() const;
   // The parts of the view's area that come and go: the list, the find bar
@@ -253,6 +264,13 @@ class MainWindow : public QWidget, public Window {
   QLineEdit* Edit3;
   QPushButton* goSessBtn;
   QPushButton* SessListBtn;
+  QPushButton* FollowBtn;
+  QFileSystemWatcher* watcher_ = nullptr;
+  bool lookPending_ = false;            // a change came while a command ran
+  int64_t newSessions_ = 0;             // came since the view showed the last one
+  bool stripOffersNew_ = false;         // the strip's action shows the last session
+  std::optional<SessionRow> shownRow_;  // the text of the session shown
+  FileIdentity shownRowOf_;             // in the file as it was then
   SessionList* sessionList_ = nullptr;
   SessionRows sessionRows_;  // the list's rows, read on demand
   NoticeStrip* placeStrip_ = nullptr;

@@ -4,9 +4,9 @@
 # is well-formed, and holds the labels of what it draws and not those of
 # what it leaves out; a file it cannot draw fails with its reason and leaves
 # no SVG behind. Exits 77 (skipped) where gnuplot is not installed.
-# Usage: plot.sh PLOT FIGURES
+# Usage: plot.sh PLOT FIGURES GROWTH (GROWTH: the figures of bench/run --sizes)
 source "$(dirname "$0")/../install/lib.sh"
-plot=$1 fixture=$2
+plot=$1 fixture=$2 growth=$3
 
 if ! command -v gnuplot >/dev/null; then
   echo "gnuplot is not installed (tools/setup installs gnuplot-nox): skipped"
@@ -65,6 +65,27 @@ check_svg "$out/ratios.svg" "scan vs wc -l" "clean --text vs LC_ALL=C grep -vF" 
 lacks "$out/ratios.svg" "--threads 1"
 lacks "$out/ratios.svg" "last session"
 
+[ ! -e "$out/growth.svg" ] || fail "a run without --sizes gives a growth.svg"
+
+# The growth of the time with the size: every command and peer a line (a
+# peer measured beside two commands once), the sizes on the x axis, and the
+# slope from 256 MiB to the largest size in each line's key; the other plots
+# none.
+gout=$scratch/growth
+"$plot" --out "$gout" "$growth" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "bench/plot failed on growth rows"; }
+check_svg "$gout/growth.svg" "scan: slope 1.00" "export: slope 1.16" "list: slope 1.00" \
+  "wc -l (peer): slope 1.00" "cat FILE > OUT (peer): slope 0.90" \
+  "64 MiB" "256 MiB" "1 GiB" "digest size" "median seconds"
+texts "$gout/growth.svg" | grep -q 'commit abc1234, 2026-01-02T05:06Z; 4 CPUs; medians of 3 runs' ||
+  fail "growth.svg does not say which run it draws"
+[ "$(texts "$gout/growth.svg" | grep -c ': slope ')" = 5 ] || fail "growth.svg has not one slope a line"
+[ ! -e "$gout/scaling.svg" ] && [ ! -e "$gout/ratios.svg" ] || fail "growth rows gave other plots"
+# Below 256 MiB alone there is no slope to give.
+awk -F'\t' 'NR == 1 || $3 < 268435456' "$growth" >"$scratch/small.tsv"
+"$plot" --out "$scratch/small" "$scratch/small.tsv" >"$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "bench/plot failed on small sizes"; }
+check_svg "$scratch/small/growth.svg" scan "wc -l (peer)" "64 MiB"
+[ "$(texts "$scratch/small/growth.svg" | grep -c ': slope ')" = 0 ] || fail "a slope below 256 MiB"
+
 # A file of one kind of row gives its plot alone, and says so.
 # only GROUP...: the fixture's header and its rows of those groups.
 only() {
@@ -102,7 +123,9 @@ cases=(
   "1|line 7: median_s is not a number: \"-\"|awk -F'\t' -v OFS='\t' 'NR == 7 { \$11 = \"-\" } 1' \"\$fixture\"||FILE"
   "1|line 6: median_s is not above zero|awk -F'\t' -v OFS='\t' 'NR == 6 { \$11 = 0 } 1' \"\$fixture\"||FILE"
   "1|line 2: target is not a number|awk -F'\t' -v OFS='\t' 'NR == 2 { \$18 = \"-\" } 1' \"\$fixture\"||FILE"
-  "1|neither scaling nor ratio rows: nothing to draw|only press||FILE"
+  "1|neither scaling, ratio nor growth rows: nothing to draw|only press||FILE"
+  "1|line 4: rows of more than one run|sed '4s/2026-01-02T05:06Z/2026-01-03T05:06Z/' \"\$growth\"||FILE"
+  "1|line 3: median_s is not above zero|awk -F'\t' -v OFS='\t' 'NR == 3 { \$11 = 0 } 1' \"\$growth\"||FILE"
   "1|/nonexistent/gnuplot is missing (tools/setup installs gnuplot-nox)|cat \"\$fixture\"|/nonexistent/gnuplot|FILE"
   "1|gnuplot failed on scaling.svg|cat \"\$fixture\"|$scratch/bin/failing|FILE"
   "1|gnuplot wrote no scaling.svg|cat \"\$fixture\"|$scratch/bin/silent|FILE"

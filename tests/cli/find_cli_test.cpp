@@ -22,6 +22,7 @@ namespace {
 using testing::readFile;
 using testing::runTool;
 using testing::TempDir;
+using testing::ToolOptions;
 using testing::ToolRun;
 
 std::string cp1251(const std::string& utf8) { return encode(utf8, Encoding::kWindows1251).value(); }
@@ -117,6 +118,69 @@ TEST_F(FindCli, RefusalsAreUsageErrors) {
   // -i alone means nothing to an export.
   const ToolRun r = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-i", src});
   EXPECT_EQ(r.status, 2);
+}
+
+// Word forms and the other keyboard layout: the sessions found, the offer
+// of the other layout on standard error with the status of none found, and
+// the dictionary's absence.
+TEST_F(FindCli, WordFormsAndTheOtherLayout) {
+  const std::string forms =
+      dir.write("forms.txt", cp1251("#S one\r\nс жёнами\r\n#S two\r\nон женатый\r\n#S three\r\n"
+                                    "пять человек\r\n#S four\r\nпривет\r\n"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  };
+  const std::string offer =
+      "sieveline-cli: warning: no session holds \"ghbdtn\"; «привет» is in 1 sessions "
+      "(--any-layout)\n";
+  const Case cases[] = {
+      {{"--forms", "--containing", "жена"}, "1\t1\t#S one\n", "", 0},
+      // As a text in any case it is also in женатый.
+      {{"--containing", "жена", "-i"}, "1\t1\t#S one\n2\t3\t#S two\n", "", 0},
+      {{"--forms", "--containing", "ЛЮДИ", "-c"}, "1\n", "", 0},
+      {{"--forms", "--containing", "пять людей", "--not-containing", "жена"},
+       "3\t5\t#S three\n",
+       "",
+       0},
+      {{"--containing", "ghbdtn"}, "", offer, 1},
+      {{"--containing", "ghbdtn", "-c"}, "0\n", offer, 1},
+      {{"--containing", "ghbdtn", "--any-layout"}, "4\t7\t#S four\n", "", 0},
+      {{"--containing", "ghbdtn", "--any-layout", "--forms"}, "4\t7\t#S four\n", "", 0},
+      // No offer when the twin finds nothing either.
+      {{"--containing", "ntcn"}, "", "", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(forms);
+    const ToolRun r = run(args);
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+  }
+  // The export takes the query as the find does.
+  const std::string out = (dir.path() / "forms-out").string();
+  std::filesystem::create_directory(out);
+  const ToolRun exported = runTool(SIEVELINE_CLI, {"export", "--no-presets", "-s", "#S", "-d", out,
+                                                   "--forms", "--containing", "человек", forms});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(readFile(out + "/forms_fil.txt"), cp1251("#S three\r\nпять человек\r\n\r\n"
+                                                     "пять человек\r\n\r\n\r\n"));
+  // Without the dictionary the search by forms fails, naming it; the others
+  // work.
+  ToolOptions without;
+  without.environment = {"DICPATH=" + dir.path().string()};
+  ToolRun r = runTool(
+      SIEVELINE_CLI, {"find", "--no-presets", "-s", "#S", "--forms", "--containing", "жена", forms},
+      without);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("The word forms need the dictionary \"" + dir.file("ru_RU.aff") + "\""),
+            std::string::npos)
+      << r.err;
+  r = runTool(SIEVELINE_CLI, {"find", "--no-presets", "-s", "#S", "--containing", "жён", forms},
+              without);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // A result that does not reach standard output is a failure, 2 as grep

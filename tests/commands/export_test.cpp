@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,7 @@
 #include "commands/commands.h"
 #include "io/error.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
@@ -322,6 +325,53 @@ TEST(ReadProgress, EachLongCommandReportsItsReads) {
   h.win.fields[Field::deleteText] = "L1";
   writeCleanedCopy(h.st, h.win);
   expectRisingTo("cleaned copy", 2 * size, 2 * size);
+}
+
+}  // namespace
+}  // namespace sieve
+
+namespace sieve {
+namespace {
+
+// One file a session: a name nothing stands at gets a new file of the usual
+// mode; a name taken, a file or a link, is replaced as a single export
+// replaces its file (the file's mode kept, the link not followed), with
+// either kind of temporary file, and nothing else is left in the folder.
+TEST(ExportEach, FreeNamesAndTakenNames) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+    testing::nameTemporaries(named);
+    Harness h;
+    h.source("intro\r\n#S 1\r\none\r\n#S 2\r\ntwo\r\n#S 3\r\nthree\r\n", "d.txt");
+    h.scan("#S");
+    h.dir.write("d_2.txt", "older\r\n");
+    ::chmod(h.dir.file("d_2.txt").c_str(), 0600);
+    const std::string victim = h.dir.write("victim.txt", "precious\r\n");
+    std::filesystem::create_symlink(victim, h.dir.file("d_3.txt"));
+    h.st.sessionFiles = "{base}_{n}.txt";
+    const mode_t saved = ::umask(027);
+    exportSessions(h.st, h.win);
+    ::umask(saved);
+    testing::nameTemporaries(false);
+    const auto modeOf = [&](const char* name) {
+      return std::filesystem::status(h.dir.file(name)).permissions();
+    };
+    using P = std::filesystem::perms;
+    EXPECT_EQ(readFile(h.dir.file("d_1.txt")), "#S 1\r\none\r\n\r\none\r\n\r\n\r\n");
+    EXPECT_EQ(modeOf("d_1.txt"), P::owner_read | P::owner_write | P::group_read);
+    EXPECT_EQ(readFile(h.dir.file("d_2.txt")), "#S 2\r\ntwo\r\n\r\ntwo\r\n\r\n\r\n");
+    EXPECT_EQ(modeOf("d_2.txt"), P::owner_read | P::owner_write);
+    EXPECT_FALSE(std::filesystem::is_symlink(h.dir.file("d_3.txt")));
+    EXPECT_EQ(readFile(h.dir.file("d_3.txt")), "#S 3\r\nthree\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(readFile(victim), "precious\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"d.txt", "d_1.txt", "d_2.txt", "d_3.txt", "victim.txt"}));
+  }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(Places, WhatIsWrittenIsReadBack) {
   Places places;
   places.viewPixelSize = 14;
   places.sessionList = true;
+  places.follow = true;
   notePlace(places, place("/a/b.txt", 7));
   notePlace(places, place("/c \"quoted\"\\.txt", 3000000));
   writePlaces(file, places);

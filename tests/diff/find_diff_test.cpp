@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "tests/harness.h"
 #include "tests/test_env.h"
 #include "text/session_end.h"
+#include "text/word_forms.h"
+#include "text/word_match.h"
 
 namespace sieve {
 namespace {
@@ -91,7 +94,58 @@ bool patternIn(const std::string& utf8Line, std::string pattern, bool ignoreCase
   return rc >= 0;
 }
 
+// The words of a line, lower case with ё as е: runs of letters, a hyphen
+// between letters joining them, and what stands before each.
+struct LineWord {
+  std::u32string word, before;
+};
+std::vector<LineWord> wordsOf(const std::string& utf8Line) {
+  const std::u32string s = fromUtf8(utf8Line);
+  std::vector<LineWord> out;
+  std::u32string word, gap;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    const char32_t c = i < s.size() ? s[i] : U'\n';
+    const bool joins = c == U'-' && !word.empty() && i + 1 < s.size() && isWordLetter(s[i + 1]);
+    if (isWordLetter(c) || joins) {
+      word += c;
+      continue;
+    }
+    if (!word.empty()) {
+      out.push_back({foldYo(lowerWord(toUtf8(word))), gap});
+      word.clear();
+      gap.clear();
+    }
+    gap += c;
+  }
+  return out;
+}
+
+// With word forms: the term's words, each one of its forms, one after
+// another, apart by characters that are neither letters nor digits.
+bool formsIn(const std::string& utf8Line, const std::string& term) {
+  std::vector<std::set<std::u32string>> forms;
+  for (const std::string& w : termWords(term)) {
+    std::set<std::u32string> f;
+    for (const std::string& x : Morphology::shared().formsOf(w)) f.insert(fromUtf8(x));
+    forms.push_back(std::move(f));
+  }
+  const std::vector<LineWord> words = wordsOf(utf8Line);
+  for (size_t i = 0; i + forms.size() <= words.size(); ++i) {
+    bool all = true;
+    for (size_t j = 0; j < forms.size() && all; ++j) {
+      const LineWord& w = words[i + j];
+      all = forms[j].count(w.word) != 0 &&
+            (j == 0 || std::none_of(w.before.begin(), w.before.end(), [](char32_t c) {
+               return (c >= U'0' && c <= U'9') || c == U'\r' || c == U'\n';
+             }));
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 bool termIn(const std::string& utf8Line, const std::string& term, const Query& q) {
+  if (q.forms) return formsIn(utf8Line, term);
   if (q.regex) return patternIn(utf8Line, term, q.ignoreCase);
   if (q.ignoreCase) return fold(utf8Line).find(fold(term)) != std::string::npos;
   return utf8Line.find(term) != std::string::npos;
@@ -149,6 +203,9 @@ std::vector<Query> queries() {
                      bool ci = false) {
     return Query{std::move(in), std::move(out), ci, true};
   };
+  const auto words = [](std::vector<std::string> in, std::vector<std::string> out = {}) {
+    return Query{std::move(in), std::move(out), false, false, true};
+  };
   return {
       lit({"Начало"}),  // on every start-mark line
       lit({"ёжик"}),
@@ -167,6 +224,11 @@ std::vector<Query> queries() {
       re({"ёж\\w+"}, {}, true),
       re({"^$"}),  // an empty line of the body or an empty trailer
       re({"\\d+ (марта|мая)"}),
+      words({"речка"}),
+      words({"Быть"}, {"юный"}),
+      words({"ЁЖ"}),  // not ёжик
+      words({"щука в"}),
+      words({"май"}),
   };
 }
 
@@ -220,7 +282,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             const Query& q = all[i];
             SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
                          ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
-                         (q.regex ? " regex" : ""));
+                         (q.regex ? " regex" : "") + (q.forms ? " forms" : ""));
             const FindResult found = findSessions(h.st, h.win, q);
             EXPECT_EQ(found.sessions, expected[i]);
             EXPECT_EQ(found.total, h.st.sessTotal);
@@ -256,9 +318,11 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
     }
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    // A date line's colon and a text after 0x1A are never shown.
+    // A date line's colon and a text after 0x1A are never shown; ёжик is
+    // no form of ёж.
     const bool shownNowhere = all[i].containing == std::vector<std::string>{"мая:"} ||
-                              all[i].containing == std::vector<std::string>{"текст"};
+                              all[i].containing == std::vector<std::string>{"текст"} ||
+                              all[i].containing == std::vector<std::string>{"ЁЖ"};
     EXPECT_EQ(someFound[i] && someMissed[i], !shownNowhere)
         << ::testing::PrintToString(all[i].containing);
   }

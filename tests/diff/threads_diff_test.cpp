@@ -8,13 +8,18 @@
 // must be the one thread's, and so must the resume points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/commands.h"
 #include "io/line_reader.h"
 #include "parallel/ordered_work.h"
+#include "session/session_choice.h"
 #include "session/state.h"
 #include "tests/diff/command_runs.h"
 #include "tests/diff/sources.h"
@@ -376,6 +381,129 @@ TEST(ThreadsDifferential, ThreadsTheSystemRefuses) {
     }
     ASSERT_EQ(exported, exportReference) << left << " threads left, the one pass";
     ASSERT_EQ(chosen, chosenReference) << left << " threads left, the one pass with a query";
+  }
+}
+
+}  // namespace
+}  // namespace sieve
+
+namespace sieve {
+namespace {
+
+// One file a session shared among workers, by groups of sessions at every
+// small part size, against one thread: the same files with the same bytes,
+// the same closing message and the same curLine, for every session and for
+// ranges chosen at random, on generated sources at offsets that carry the
+// windows before line 1 and across the groups' edges.
+TEST(ThreadsDifferential, OneFileASessionSharedGivesTheOneThreadFiles) {
+  std::mt19937 rng(77);
+  int compared = 0;
+  for (int round = 0; round < 10; ++round) {
+    const std::string source =
+        testing::generate(rng, 60 + static_cast<int>(rng() % 200), round % 2 == 1);
+    const int offset = static_cast<int>(rng() % 15) - 9;
+    // The files of one run: each name with its bytes, the message and curLine.
+    const auto run = [&](unsigned workers, size_t part,
+                         const std::optional<std::vector<SessionRange>>& chosen) {
+      testing::usePartsOf(part);
+      testing::Harness h;
+      h.source(source, "d.txt");
+      h.st.workers = workers;
+      h.scan("#S", "END", offset);
+      h.st.sessionFiles = "{n}.txt";
+      h.st.chosenSessions = chosen;
+      exportSessions(h.st, h.win);
+      testing::usePartsOf(0);
+      std::map<std::string, std::string> files;
+      for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name != "d.txt") files[name] = testing::readFile(e.path().string());
+      }
+      std::string said = h.win.messages.empty() ? "" : h.win.messages.back();
+      return std::tuple(files, said, h.st.curLine.text, h.st.sessTotal);
+    };
+    const auto [oneFiles, oneSaid, oneCur, total] = run(1, 0, std::nullopt);
+    if (total < 3) continue;  // too few sessions for groups
+    ASSERT_EQ(oneFiles.size(), static_cast<size_t>(total));
+    std::vector<SessionRange> ranges;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(total));
+      ranges.push_back({a, std::min<int64_t>(a + static_cast<int64_t>(rng() % 4), total)});
+    }
+    // Also the sessions after the first few, which, their windows starting
+    // at line 1 or before, take the line the sessions before them left.
+    ranges.push_back({std::min<int64_t>(3, total), std::min<int64_t>(4, total)});
+    const std::vector<SessionRange> merged = mergedRanges(ranges);
+    const auto oneChosen = run(1, 0, merged);
+    for (const unsigned workers : {2u, 3u, 16u}) {
+      for (const size_t part : {size_t{1}, size_t{7}, size_t{64}, size_t{500}}) {
+        const std::string where = "round " + std::to_string(round) + ", " +
+                                  std::to_string(workers) + " workers, parts of " +
+                                  std::to_string(part);
+        EXPECT_EQ(run(workers, part, std::nullopt), std::tuple(oneFiles, oneSaid, oneCur, total))
+            << where;
+        EXPECT_EQ(run(workers, part, merged), oneChosen) << where << ", chosen";
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 5 * 3 * 4) << "too few sources of sessions enough";
+}
+
+}  // namespace
+}  // namespace sieve
+
+namespace sieve {
+namespace {
+
+// A file of one a session that fails while the workers write the others:
+// the failure is the command's, every file written is whole (as one thread
+// writes it) and counted in the warning, no temporary file is left, and once
+// it failed no worker began many more.
+TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
+  std::string source;
+  for (int n = 1; n <= 1000; ++n) source += "#S " + std::to_string(n) + "\r\nbody\r\nmore\r\n";
+  testing::Harness one;
+  one.source(source, "d.txt");
+  one.st.workers = 1;
+  one.scan("#S");
+  one.st.sessionFiles = "{n}.txt";
+  exportSessions(one.st, one.win);
+  ASSERT_EQ(one.st.sessTotal, 1000);
+
+  // With either kind of temporary file: none is left (a name of the
+  // folder that one thread does not write fails the comparison).
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+    testing::nameTemporaries(named);
+    testing::usePartsOf(2000);  // groups of about a hundred sessions
+    testing::Harness h;
+    h.source(source, "d.txt");
+    h.st.workers = 3;
+    h.scan("#S");
+    h.st.sessionFiles = "{n}.txt";
+    std::filesystem::create_directory(h.dir.path() / "0002.txt");  // no file can be made there
+    int code = 0;
+    try {
+      exportSessions(h.st, h.win);
+    } catch (const IoError& e) {
+      code = e.code();
+    }
+    testing::usePartsOf(0);
+    EXPECT_EQ(code, io_code::kAccessDenied);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name == "d.txt" || name == "0002.txt") continue;
+      EXPECT_EQ(testing::readFile(e.path().string()), testing::readFile(one.dir.file(name)))
+          << name;
+      ++files;
+    }
+    ASSERT_FALSE(h.win.messages.empty());
+    EXPECT_EQ(h.win.messages.back(),
+              std::to_string(files) + " of the files were written before the failure");
+    EXPECT_LT(files, 150u) << "the workers went on after the failure";
+    testing::nameTemporaries(false);
   }
 }
 

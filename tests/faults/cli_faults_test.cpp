@@ -196,8 +196,8 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     if (h.st.sessTotal == 0) {
       // No session to show: the window would show the file from its start.
       EXPECT_EQ(shown.status, 1);
-      EXPECT_EQ(shown.err,
-                "sieveline-cli: This session not exist !!! (" + h.st.srcPath + " has 0 sessions)\n");
+      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!! (" + h.st.srcPath +
+                               " has 0 sessions)\n");
       EXPECT_EQ(shown.out, "");
     } else {
       EXPECT_EQ(shown.status, 0) << shown.err;
@@ -405,6 +405,62 @@ TEST(ProcessFaults, StoppedMidwaySomethingDoneAndLetGoOn) {
   }
 }
 
+// A run of one file a session ended by a signal half way: every file in the
+// folder is whole (the one a full run writes of that name) or, for a name
+// taken before, what it held; no temporary file stays. SIGKILL meets the
+// unnamed files no handler removes.
+TEST(ProcessFaults, EachSessionEndedHalfWayLeavesOnlyWholeFiles) {
+  static const std::string source = [] {
+    std::string bytes;
+    for (int n = 1; n <= 40000; ++n) {
+      bytes += "#S session " + std::to_string(n) + "\r\n";
+      for (int i = 0; i < 8; ++i) bytes += "a line of the session, " + std::to_string(i) + "\r\n";
+    }
+    return bytes;
+  }();
+  TempDir whole;
+  whole.write("src.txt", source);
+  fs::create_directory(whole.file("out"));
+  ASSERT_EQ(
+      runTool(SIEVELINE_CLI,
+              {"export", whole.file("src.txt"), "-s", "#S", "--each", "-d", whole.file("out")},
+              timed(120))
+          .status,
+      0);
+  const std::string taken = "src_20000.txt";
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    const std::string out = dir.file("out");
+    dir.write("src.txt", source);
+    fs::create_directory(out);
+    dir.write("out/" + taken, "before\r\n");
+    ToolProcess p(SIEVELINE_CLI, {"export", dir.file("src.txt"), "-s", "#S", "--each", "-d", out},
+                  timed(120));
+    // Some files written, the run still going.
+    const auto count = [&] {
+      return std::distance(fs::directory_iterator(out), fs::directory_iterator());
+    };
+    while (count() < 1000 && !p.ended())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(p.pid(), sig);
+    const ToolRun r = p.wait();
+    ASSERT_EQ(r.signal, sig) << "the run ended before the signal";
+    size_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      const std::string held = readFile(e.path().string());
+      if (name == taken && held == "before\r\n") continue;
+      ASSERT_TRUE(fs::exists(whole.file("out/" + name))) << name;
+      EXPECT_EQ(held, readFile(whole.file("out/" + name))) << name;
+      ++files;
+    }
+    EXPECT_GE(files, 999u);
+    EXPECT_LT(files, 40000u);
+    EXPECT_EQ(temporaries(out), std::vector<std::string>{});
+  }
+}
+
 // What the run was started with decides: a signal ignored at start (nohup,
 // a shell's background job) stays ignored, so the run goes through; a write
 // past the file-size limit and one into a closed pipe whose signal is
@@ -602,9 +658,8 @@ TEST(ProcessFaults, SourcesRefused) {
     }
   }
   for (const char* pick : {"--first", "--last", "--session=1"}) {
-    cases.push_back(
-        {{"show", none, "--start", "NOPE", pick},
-         "sieveline-cli: This session not exist !!! (" + none + " has 0 sessions)\n"});
+    cases.push_back({{"show", none, "--start", "NOPE", pick},
+                     "sieveline-cli: This session not exist !!! (" + none + " has 0 sessions)\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());

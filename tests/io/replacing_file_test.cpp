@@ -435,6 +435,92 @@ TEST(ReplaceWhole, ASignalWhileTheFileIsMadeWaitsForIt) {
   }
 }
 
+// The files of a run (one a session): a path found free gets its file by a
+// link (unnamed) or a rename that takes only a free path (named), with the
+// run's mode, never a temporary name left; a path found taken, or taken by
+// the time the file is complete, is replaced as open() replaces it: the mode
+// of the file there kept, a folder, the source and a read-only file refused,
+// each leaving the path as it was and no temporary file behind.
+TEST(RunFiles, FreeAndTakenPathsAndWhatComesToStandThere) {
+  struct Case {
+    const char* name;
+    NameAt at;
+    // What stands at the path before the open, and what comes there
+    // between the open and the commit: "" nothing, "file" a file of mode
+    // 0600, "read-only" one of 0444, "folder", "source".
+    const char* before;
+    const char* meanwhile;
+    int code;     // the commit's error, or 0
+    mode_t mode;  // the path's mode after a commit that succeeds
+  };
+  const Case cases[] = {
+      {"free, still free", NameAt::kFree, "", "", 0, 0640},
+      {"free, a file comes", NameAt::kFree, "", "file", 0, 0600},
+      {"free, a read-only file comes", NameAt::kFree, "", "read-only", io_code::kAccessDenied, 0},
+      {"free, a folder comes", NameAt::kFree, "", "folder", io_code::kAccessDenied, 0},
+      {"free, the source comes", NameAt::kFree, "", "source", io_code::kOutputIsSource, 0},
+      {"taken by a file", NameAt::kTaken, "file", "", 0, 0600},
+      {"taken, then free again", NameAt::kTaken, "file", "gone", 0, 0600},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const TemporaryKind& kind : kKinds) {
+    for (const Case& c : cases) {
+      if (root && std::string(c.meanwhile) == "read-only") continue;  // root writes any file
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+      const KindForTest k(kind);
+      TempDir dir;
+      const std::string source = dir.write("source.txt", "the source\r\n");
+      const FileIdentity sources[] = {identityOf(source)};
+      const std::string path = dir.file("d_1.txt");
+      const auto put = [&](const std::string& what) {
+        if (what == "file" || what == "read-only") {
+          dir.write("d_1.txt", "old\r\n");
+          ::chmod(path.c_str(), what == "file" ? 0600 : 0444);
+        } else if (what == "folder") {
+          fs::create_directory(path);
+        } else if (what == "source") {
+          fs::create_hard_link(source, path);
+        } else if (what == "gone") {
+          fs::remove(path);
+        }
+      };
+      put(c.before);
+      const mode_t saved = ::umask(027);
+      FolderRun run(dir.path().string(), sources);
+      ::umask(saved);
+      EXPECT_TRUE(run.triesUnnamed() != kind.named);
+      EXPECT_EQ(run.newFileMode(), 0640u) << "the umask of the run's start";
+      LineWriter w;
+      w.openInRun(run, path, c.at);
+      w.writeLine("new");
+      w.write(std::string(300000, 'n'));
+      put(c.meanwhile);
+      const int code = codeOf([&] { w.close(); });
+      EXPECT_EQ(code, c.code);
+      std::vector<std::string> expected = {"d_1.txt", "source.txt"};
+      if (c.code == 0) {
+        EXPECT_EQ(readFile(path), "new\r\n" + std::string(300000, 'n'));
+        EXPECT_EQ(modeOf(path), c.mode);
+      } else if (std::string(c.meanwhile) != "folder") {
+        EXPECT_EQ(readFile(path),
+                  std::string(c.meanwhile) == "source" ? "the source\r\n" : "old\r\n");
+      }
+      EXPECT_EQ(names(dir), expected) << "no temporary file is left";
+      EXPECT_EQ(readFile(source), "the source\r\n");
+    }
+  }
+}
+
+// Where the folder's file system makes no unnamed file, the run stops
+// trying to make them.
+TEST(RunFiles, AFolderWithoutUnnamedFilesIsLearnedOnce) {
+  FolderRun run("/sys/", {});
+  ASSERT_TRUE(run.triesUnnamed());
+  LineWriter w;
+  EXPECT_NE(codeOf([&] { w.openInRun(run, "/sys/sieveline-test.txt", NameAt::kFree); }), 0);
+  EXPECT_FALSE(run.triesUnnamed());
+}
+
 }  // namespace
 }  // namespace sieve
 

@@ -376,7 +376,8 @@ TEST(QueryTest, RequiredTermsComeFirst) {
   const QueryTest q({{"a", "b"}, {"c"}, true, false}, Encoding::kUtf8);
   ASSERT_EQ(q.terms().size(), 3u);
   EXPECT_EQ(q.required(), 2u);
-  EXPECT_EQ(q.terms()[2].text(), "c");
+  EXPECT_TRUE(q.terms()[2].in("xCx"));
+  EXPECT_FALSE(q.terms()[2].in("ab"));
 }
 
 }  // namespace

@@ -124,6 +124,47 @@ TEST_F(FindBarTest, KeysWrappingLabelAndMarks) {
   EXPECT_TRUE(marked().isEmpty());
 }
 
+// "Word forms": every form of the word, each marked, never with a pattern;
+// a text that finds nothing offers its other layout's twin, which Enter
+// takes.
+TEST_F(FindBarTest, WordFormsAndTheOtherLayoutsOffer) {
+  open();
+  press(Qt::Key_F, Qt::ControlModifier);
+  auto* forms = w<QCheckBox>("findFormsBox");
+  auto* regex = w<QCheckBox>("findRegexBox");
+  EXPECT_FALSE(forms->isChecked());
+  forms->setChecked(true);
+  search(QStringLiteral("жёнами"));
+  EXPECT_EQ(label(), "Found in 3 of 5 sessions; shown: 1 of 3");
+  EXPECT_EQ(marked(), QStringList{QStringLiteral("жена")});
+  press(Qt::Key_F3);
+  press(Qt::Key_F3);
+  EXPECT_EQ(shown(), "5");
+  EXPECT_EQ(marked(), QStringList{QStringLiteral("жёны")});
+  // The two boxes are never on together.
+  regex->setChecked(true);
+  EXPECT_FALSE(forms->isChecked());
+  forms->setChecked(true);
+  EXPECT_FALSE(regex->isChecked());
+
+  search(QStringLiteral(";tys"));  // жёны typed in the English layout
+  EXPECT_EQ(label(), "Search «жены»?");
+  EXPECT_EQ(shown(), "5");
+  press(Qt::Key_Return);
+  EXPECT_EQ(w<QLineEdit>("findField")->text(), QStringLiteral("жены"));
+  EXPECT_EQ(label(), "Found in 3 of 5 sessions; shown: 3 of 3");
+  // Nothing to offer when the twin finds nothing either, or after a change.
+  search(QStringLiteral("ntcn"));
+  EXPECT_EQ(label(), "Not found");
+  search(QStringLiteral(";tys"));
+  EXPECT_EQ(label(), "Search «жены»?");
+  w<QCheckBox>("findCaseBox")->setChecked(true);
+  press(Qt::Key_Return);
+  EXPECT_EQ(w<QLineEdit>("findField")->text(), QStringLiteral(";tys"));
+  EXPECT_EQ(label(), "Search «жены»?");
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(FindBarTest, ANewTableIsSearchedAnewAndTheListIsKept) {
   open();
   press(Qt::Key_F, Qt::ControlModifier);

@@ -102,6 +102,7 @@ const Expected kControls[] = {
      0},
     {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
     {"SessListBtn", Button, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
+    {"FollowBtn", Button, "Form1", {16, 128, 233, 26}, "Follow (F12)", 13, true, true, 0},
 };
 
 QString caption(QWidget* w, Kind kind) {
@@ -262,16 +263,16 @@ TEST_F(StartState, TabVisitsTheEnabledTabStopsInOrder) {
     }
     return seen;
   };
-  EXPECT_EQ(tabRound(),
-            (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn", "Edit2", "endBtn",
-                                      "Memo1", "SessListBtn", "btnExit", "Edit3", "goSessBtn"}));
+  EXPECT_EQ(tabRound(), (std::vector<std::string>{"chsBtn", "EncodingBox", "Edit1", "begBtn",
+                                                  "Edit2", "endBtn", "Memo1", "SessListBtn",
+                                                  "FollowBtn", "btnExit", "Edit3", "goSessBtn"}));
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(tabRound(),
             (std::vector<std::string>{
-                "chsBtn",      "EncodingBox", "saveBtn",  "Edit1",    "begBtn",      "Edit2",
-                "endBtn",      "firstBtn",    "PlusBtn",  "MinusBtn", "LastSessBtn", "Memo1",
-                "btnProceed",  "SessListBtn", "btnExit",  "EditDel",  "DelBtn",      "delEmptyBox",
-                "delSpaceBox", "Edit3",       "goSessBtn"}));
+                "chsBtn",      "EncodingBox", "saveBtn",   "Edit1",    "begBtn",      "Edit2",
+                "endBtn",      "firstBtn",    "PlusBtn",   "MinusBtn", "LastSessBtn", "Memo1",
+                "btnProceed",  "SessListBtn", "FollowBtn", "btnExit",  "EditDel",     "DelBtn",
+                "delEmptyBox", "delSpaceBox", "Edit3",     "goSessBtn"}));
 }
 
 TEST_F(StartState, ElevenControlsShowHintsAlsoWhileDisabled) {

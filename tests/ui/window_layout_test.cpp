@@ -103,7 +103,7 @@ class WindowLayout : public FormTest {
       if (c != nullptr && !c->isWindow() && c->isVisibleTo(form.get()) && c != w("Memo1"))
         designed[c->objectName()] = c->geometry();
     }
-    ASSERT_EQ(designed.size(), 25u);  // the designed controls but the view and the group's own
+    ASSERT_EQ(designed.size(), 26u);  // the designed controls but the view and the group's own
     openDigest();
   }
   void openDigest() {

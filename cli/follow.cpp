@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/follow.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "cli/batch_window.h"
+#include "cli/said.h"
+#include "commands/follow.h"
+#include "io/error.h"
+#include "io/line_reader.h"
+#include "text/paths.h"
+
+namespace sieve::cli {
+namespace {
+
+// A descriptor closed with its owner.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// SIGINT and SIGTERM, blocked on this thread while it lives and read from a
+// descriptor instead: the wait for a change wakes on them, and nothing runs
+// in a handler.
+class Interruption {
+ public:
+  Interruption() {
+    ::sigemptyset(&set_);
+    ::sigaddset(&set_, SIGINT);
+    ::sigaddset(&set_, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &set_, &before_);
+    fd_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd_ < 0) throw IoError(ioCodeFromErrno(errno));
+  }
+  ~Interruption() {
+    ::close(fd_);
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  sigset_t set_, before_;
+  int fd_ = -1;
+};
+
+// The kernel's word that the file at a path, or the name in its folder,
+// changed: the file's own events (written, truncated, moved, removed) and
+// the folder's for its name (made, moved there), so that a file made at
+// the path after a rotation is watched in its turn.
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(const std::string& path)
+      : path_(path), name_(fileNamePart(path)), fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_.get() < 0) {
+      error_ = errno;
+      return;
+    }
+    folder_ = ::inotify_add_watch(fd_.get(), folderPart(path).c_str(),
+                                  IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    if (folder_ < 0) {
+      error_ = errno;
+      return;
+    }
+    // A file there that cannot be watched (no watches left) would be told
+    // of by nothing.
+    if (watchFile() != 0 && identityOf(path_).inode != 0) error_ = errno_;
+  }
+  // Zero, or why the kernel gives no notices.
+  int error() const { return error_; }
+  int fd() const { return fd_.get(); }
+
+  // Takes the events that came; watches the file now at the path when it is
+  // another one.
+  void take() {
+    alignas(inotify_event) std::array<char, 8192> buffer;
+    while (::read(fd_.get(), buffer.data(), buffer.size()) > 0) {
+    }
+    if (identityOf(path_).inode != watched_) watchFile();
+  }
+
+ private:
+  static std::string folderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  }
+  // Watches the file at the path; returns 0 or why it could not.
+  int watchFile() {
+    if (file_ >= 0) ::inotify_rm_watch(fd_.get(), file_);
+    file_ = ::inotify_add_watch(fd_.get(), path_.c_str(),
+                                IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+    errno_ = file_ >= 0 ? 0 : errno;
+    watched_ = file_ >= 0 ? identityOf(path_).inode : 0;
+    return errno_;
+  }
+
+  std::string path_, name_;
+  Fd fd_;
+  int folder_ = -1, file_ = -1;
+  ino_t watched_ = 0;
+  int error_ = 0;
+  int errno_ = 0;  // of the last watch of the file
+};
+
+// Whether a signal came; reads it.
+bool interrupted(const Interruption& stop) {
+  signalfd_siginfo info;
+  return ::read(stop.fd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+}
+
+}  // namespace
+
+void followSource(WorkingState& st, Window& win, const PrintSessions& print, std::FILE* err,
+                  FollowWay way) {
+  const Interruption stop;
+  std::optional<ChangeWatch> watch;
+  if (way.notices == ChangeNotices::kInotify) {
+    watch.emplace(st.srcPath);
+    if (watch->error() != 0) {
+      writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
+                                               "no change notices from the system (%1): "
+                                               "the file is looked at every %2 ms"),
+                             {std::string(std::strerror(watch->error())),
+                              std::to_string(way.sleep.count())}));
+      watch.reset();
+    }
+  }
+  Completion completion;
+  int64_t printed = 0;
+  const auto printWhole = [&] {
+    const int64_t whole = completion.whole(st);
+    if (whole > printed) print(printed + 1, whole);
+    printed = std::max(printed, whole);
+  };
+  printWhole();
+  for (;;) {
+    std::array<pollfd, 2> waits{pollfd{stop.fd(), POLLIN, 0}, pollfd{-1, POLLIN, 0}};
+    if (watch) waits[1].fd = watch->fd();
+    const int timeout = watch ? -1 : static_cast<int>(way.sleep.count());
+    if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
+      throw IoError(ioCodeFromErrno(errno));
+    }
+    if (interrupted(stop)) break;
+    if (watch) watch->take();
+    const Look look = lookAgain(st, win);
+    if (look.change == SourceChange::kScannedAgain) {
+      writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
+                                               "%1 shrank or was replaced: read again "
+                                               "from its start"),
+                             {st.srcPath}));
+      completion = Completion();
+      printed = 0;
+    }
+    if (look.change != SourceChange::kNone) printWhole();
+  }
+  // The bytes that came last, and the last session as it stands.
+  if (lookAgain(st, win).change == SourceChange::kScannedAgain) printed = 0;
+  if (st.sessTotal > printed) print(printed + 1, st.sessTotal);
+}
+
+}  // namespace sieve::cli

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Follow (F12)": the window's table grows with the file while the toggle is
+// on, the view moving on or the strip telling how many sessions came, and a
+// file that shrank or was replaced read again with the view kept on the
+// text it showed.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/places.h"
+#include "tests/ui/form_fixture.h"
+#include "ui/find_bar.h"
+#include "ui/notice_strip.h"
+#include "ui/session_list.h"
+
+namespace sieve::ui::testing {
+namespace {
+
+using ::sieve::testing::joinLines;
+using ::sieve::testing::readFile;
+
+void appendTo(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+class FollowTest : public FormTest {
+ protected:
+  // "#S 1" .. "#S n", each with a line of its own, chosen and scanned.
+  std::string scanned(int n) {
+    std::vector<std::string> lines;
+    for (int s = 1; s <= n; ++s) {
+      lines.push_back("#S " + std::to_string(s));
+      lines.push_back(s % 2 == 1 ? "alarm " + std::to_string(s) : "quiet");
+    }
+    path = dir.write("log.txt", joinLines(lines));
+    choose(path);
+    type("Edit1", "#S");
+    click("begBtn");
+    click("btnProceed");
+    return path;
+  }
+  QString total() { return w<QLineEdit>("totSessEdit")->text(); }
+  QString shown() { return w<QLineEdit>("sNumEdit")->text(); }
+  NoticeStrip* strip() { return w<NoticeStrip>("PlaceStrip"); }
+  QPushButton* follow() { return w<QPushButton>("FollowBtn"); }
+  // Waits for the window to take a change in: the events of the watch
+  // come through the event loop.
+  bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+  std::string path;
+};
+
+TEST_F(FollowTest, OffAtFirstThenRememberedAndF12TogglesIt) {
+  EXPECT_FALSE(follow()->isChecked());
+  EXPECT_TRUE(follow()->isCheckable());
+  EXPECT_EQ(follow()->text(), "Follow (F12)");
+  QTest::keyClick(form.get(), Qt::Key_F12);
+  EXPECT_TRUE(follow()->isChecked());
+  EXPECT_TRUE(readPlaces(placesFile()).places.follow);
+  form.reset();
+  openWindow();
+  EXPECT_TRUE(follow()->isChecked());
+  QTest::keyClick(form.get(), Qt::Key_F12);
+  EXPECT_FALSE(follow()->isChecked());
+  EXPECT_FALSE(readPlaces(placesFile()).places.follow);
+}
+
+TEST_F(FollowTest, OffTheTableStaysAsScanned) {
+  scanned(3);
+  appendTo(path, "#S 4\r\n");
+  QTest::qWait(300);
+  EXPECT_EQ(total(), "3");
+}
+
+TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
+  scanned(3);
+  click("LastSessBtn");
+  // A search before: its counts take the new sessions in.
+  QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+  auto* field = w<QLineEdit>("findField");
+  field->setText("alarm");
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(form->findBar().found()->sessions, (std::vector<int64_t>{1, 3}));
+  click("LastSessBtn");
+  click("SessListBtn");
+  click("FollowBtn");
+  // The mark comes in two writes: one session, not two.
+  appendTo(path, "#");
+  ASSERT_TRUE(until([&] { return st().lineEnd == 8; }));
+  appendTo(path, "S 4\r\nquiet\r\n#S 5\r\nalarm 5\r\n");
+  ASSERT_TRUE(until([&] { return total() == "5"; }));
+  EXPECT_EQ(shown(), "5");
+  EXPECT_EQ(viewText().substr(0, 4), "#S 5");
+  // The last session's text goes on in the view as it comes.
+  appendTo(path, "and more\r\n");
+  ASSERT_TRUE(until([&] { return viewText().find("and more") != std::string::npos; }));
+  EXPECT_EQ(total(), "5");
+  EXPECT_EQ(st().sessStart[4], 7);
+  ASSERT_NE(form->currentFound(), nullptr);
+  EXPECT_EQ(form->currentFound()->sessions, (std::vector<int64_t>{1, 3, 5}));
+  EXPECT_EQ(form->currentFound()->total, 5);
+  EXPECT_EQ(w<QLabel>("findLabel")->text(), "Found in 3 of 5 sessions; shown: 3 of 3");
+  // The session list has the new rows, the last one selected.
+  QTableView* rows = w<SessionList>("SessionList")->table();
+  const int last = rows->model()->rowCount() - 1;
+  EXPECT_EQ(rows->model()->index(last, 0).data().toString(), "5");
+  EXPECT_EQ(rows->model()->index(last, 2).data().toString(), "#S 5");
+  ASSERT_EQ(rows->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(rows->selectionModel()->selectedRows().front().row(), last);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FollowTest, ElsewhereTheStripTellsHowManyCameAndShowsThem) {
+  scanned(3);
+  click("FollowBtn");
+  ASSERT_EQ(shown(), "1");
+  appendTo(path, "#S 4\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return total() == "4"; }));
+  appendTo(path, "#S 5\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return total() == "5"; }));
+  EXPECT_EQ(shown(), "1");
+  EXPECT_FALSE(strip()->isHidden());
+  EXPECT_EQ(strip()->text(), "2 new session(s) came.");
+  EXPECT_EQ(strip()->actionButton()->text(), "Show (Alt+End)");
+  strip()->actionButton()->click();
+  EXPECT_EQ(shown(), "5");
+  EXPECT_EQ(viewText().substr(0, 4), "#S 5");
+}
+
+TEST_F(FollowTest, AFileThatShrankOrWasReplacedIsReadAgainAndTheTextShownKept) {
+  const struct {
+    const char* name;
+    bool replaced;  // another file renamed over it, else cut in place
+    std::vector<std::string> lines;
+    std::string shownAfter;
+  } cases[] = {
+      {"replaced, the text now session 3",
+       true,
+       {"#S 0", "new", "#S 1", "alarm 1", "#S 2", "quiet", "#S 3", "alarm 3", "#S 4", "quiet"},
+       "3"},
+      {"shrank, the text still session 2", false, {"#S 1", "alarm 1", "#S 2", "quiet"}, "2"},
+      {"replaced, the text gone", true, {"#S x", "y"}, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scanned(4);
+    click("PlusBtn");
+    ASSERT_EQ(shown(), "2");
+    if (!follow()->isChecked()) click("FollowBtn");
+    if (c.replaced) {
+      const std::string other = dir.write("other.txt", joinLines(c.lines));
+      ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    } else {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << joinLines(c.lines);
+    }
+    ASSERT_TRUE(
+        until([&] { return !strip()->isHidden() && strip()->text().contains("read again"); }));
+    EXPECT_EQ(shown(), QString::fromStdString(c.shownAfter));
+    EXPECT_EQ(total(), QString::number(c.lines.size() / 2));
+    EXPECT_TRUE(boxes.empty());
+    // And it goes on following the file now at the path.
+    appendTo(path, "#S more\r\n");
+    ASSERT_TRUE(until([&] { return total() == QString::number(c.lines.size() / 2 + 1); }));
+    strip()->hide();
+  }
+}
+
+}  // namespace
+}  // namespace sieve::ui::testing
