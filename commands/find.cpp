@@ -26,18 +26,13 @@
 namespace sieve {
 namespace {
 
-// The longest line a pattern is matched against whole, read into memory.
-constexpr uint64_t kWholeLineMost = uint64_t{16} << 20;
-
 // A line too long to keep is read again for each term: a literal is
 // looked for in its pieces and across their edges; a pattern is matched
-// against the whole line, which is gathered for it when it is not too long
-// even for that, else in pieces that overlap by TermTest::longest.
+// against the whole line, copied for it.
 bool cutLineHolds(WorkingState& ws, const KeptLine& line, const TermMatch& term) {
-  if (term.isPattern() && line.length <= kWholeLineMost) {
-    std::string whole;
-    keptText(ws, line, [&](std::string_view piece) { whole.append(piece); });
-    return term.in(whole);
+  if (term.isPattern()) {
+    WholeKeptLine whole(ws, line);
+    return term.inWhole(whole);
   }
   PieceScan scan(term);
   keptText(ws, line, [&](std::string_view piece) { scan.feed(piece); });
@@ -78,12 +73,21 @@ class QuerySink final : public SessionSink {
     return onward();
   }
 
+  // A line too long to keep is read again: a literal is looked for in its
+  // pieces and across their edges, for each term; a pattern is matched
+  // against the whole line, copied once for all the patterns.
   void testKept(const KeptLine& line) {
     if (!line.cut) {
       decision_.line(line.text);
       return;
     }
-    decision_.eachTerm([&](const TermMatch& term) { return cutLineHolds(ws_, line, term); });
+    WholeKeptLine whole(ws_, line);
+    decision_.eachTerm([&](const TermMatch& term) {
+      if (term.isPattern()) return term.inWhole(whole);
+      PieceScan scan(term);
+      keptText(ws_, line, [&](std::string_view piece) { scan.feed(piece); });
+      return scan.found();
+    });
   }
 
  private:

@@ -22,7 +22,8 @@ class Env {
   // seen when it comes).
   virtual bool threadAllowed() { return true; }
   // Whether an output's temporary file gets a name while it is written even
-  // where the file system can make one without.
+  // where the file system can make one without (and a long line's copy a
+  // name for a moment).
   virtual bool namesTemporaries() { return false; }
   // The size of the parts of work shared among workers, whatever the
   // file's size, whenever more than one worker is asked for; 0: the sizes
@@ -40,6 +41,9 @@ class Env {
     (void)part;
     return false;
   }
+  // Told when a long line's text has been copied whole and is about to be
+  // matched (io/line_copy.h): a test changes the source there.
+  virtual void wholeLineCopied() {}
 };
 
 // The Env in effect.
@@ -55,6 +59,7 @@ class EnvWrapper : public Env {
   bool runsOfLines() override { return target_.runsOfLines(); }
   size_t countAfterCopiedParts() override { return target_.countAfterCopiedParts(); }
   bool countPartFails(size_t part) override { return target_.countPartFails(part); }
+  void wholeLineCopied() override { target_.wholeLineCopied(); }
 
  private:
   Env& target_;

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "io/env.h"
 #include "io/error.h"
+#include "io/line_copy.h"
 #include "io/line_rules.h"
 #include "presets/precedence.h"
 #include "text/detect.h"
 #include "text/paths.h"
 #include "text/text_errors.h"
+#include "text/yo_as_e.h"
 
 namespace sieve {
 
@@ -144,12 +147,25 @@ bool tableIsOfChosenFile(const WorkingState& st) {
   return st.scannedPath == st.srcPath && sameContents(identityOf(st.srcPath), st.scannedFile);
 }
 
+namespace {
+
+// The copy of a long line that a test sees whole: one a thread, reused
+// from line to line.
+LineCopy& lineCopy() {
+  thread_local LineCopy copy;
+  return copy;
+}
+
+}  // namespace
+
 bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   line.text.clear();
   line.cut = false;
   line.start = st.srcFile.offset();
   line.length = 0;
-  std::optional<PieceScan> scan;  // only for a line too long to keep
+  // Only for a line too long to keep: its pieces searched, or copied whole.
+  std::optional<PieceScan> scan;
+  LineCopy* copy = nullptr;
   line.ending = readLine(st.srcFile, [&](std::string_view piece) {
     line.length += piece.size();
     if (!line.cut) {
@@ -158,16 +174,25 @@ bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
         return;
       }
       line.cut = true;
-      if (test != nullptr) {
+      if (test != nullptr && test->wholeLines()) {
+        copy = &lineCopy();
+        copy->clear();
+        copy->append(line.text);
+      } else if (test != nullptr) {
         scan.emplace(*test);
         scan->feed(line.text);
       }
       std::string().swap(line.text);
     }
+    if (copy != nullptr) copy->append(piece);
     if (scan) scan->feed(piece);
   });
   if (test == nullptr) return false;
-  return line.cut ? scan->found() : test->in(line.text);
+  if (!line.cut) return test->in(line.text);
+  if (copy == nullptr) return scan->found();
+  env().wholeLineCopied();
+  WholeKeptLine whole(st, line, WholeKeptLine::Copied{});
+  return test->inWhole(whole);
 }
 
 void keptText(WorkingState& st, const KeptLine& line,
@@ -192,6 +217,37 @@ void keptText(WorkingState& st, const KeptLine& line,
   } else {
     closeSource(st);
   }
+  // What was read is not the line: the file was cut short, or changed.
+  if (left > 0) throw IoError(io_code::kSourceChanged, st.srcPath);
+}
+
+WholeKeptLine::~WholeKeptLine() {
+  if (made_ != Made::kNone) lineCopy().clear();
+}
+
+std::string_view WholeKeptLine::text() {
+  if (!line_.cut) return line_.text;
+  if (made_ != Made::kAsIs) {
+    LineCopy& copy = lineCopy();
+    copy.clear();
+    keptText(st_, line_, [&copy](std::string_view piece) { copy.append(piece); });
+    env().wholeLineCopied();
+    made_ = Made::kAsIs;
+  }
+  return {lineCopy().data(), lineCopy().size()};
+}
+
+std::string_view WholeKeptLine::yoAsE(const YoAsE& yo) {
+  if (!line_.cut) {
+    // A kept line is short: the copy of it is the test's own.
+    return yo.apply(line_.text, folded_);
+  }
+  if (made_ != Made::kYoAsE) {
+    text();
+    yo.applyInPlace(lineCopy().data(), lineCopy().size());
+    made_ = Made::kYoAsE;
+  }
+  return {lineCopy().data(), lineCopy().size()};
 }
 
 void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
@@ -203,6 +259,12 @@ void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
   TrailerCut cut(stops);
   keptText(st, line, [&](std::string_view piece) { cut.feed(piece); });
   line.length = cut.length();
+  if (line.length > 0 && stops.endIsPattern()) {
+    // The end pattern empties the trailer when it matches what is left,
+    // whole, as trim matches it.
+    WholeKeptLine trailer(st, line);
+    if (stops.markInWhole(trailer)) line.length = 0;
+  }
   if (line.length <= st.keptLineLimit) {
     KeptLine whole;
     keptText(st, line, [&](std::string_view piece) { whole.text.append(piece); });

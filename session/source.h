@@ -72,12 +72,43 @@ bool tableIsOfChosenFile(const WorkingState& st);
 
 // Reads the next line of srcFile into `line`, its text kept up to
 // st.keptLineLimit bytes (a longer one is cut: its start is kept). Returns
-// whether `test`, when given, holds in the whole text.
+// whether `test`, when given, holds in the whole text: in a cut line, a
+// test that must see it whole (a pattern) is given it through a LineCopy
+// made as it is read, any other looks at its pieces.
 bool readKept(WorkingState& st, KeptLine& line, const LineTest* test = nullptr);
+
+// The text of a kept line whole, for the tests that must see it so: a cut
+// line is read again, once, when first asked for, into this thread's
+// LineCopy and given from its mapping, so no line is held in memory however
+// long it is (one at a time in a thread). A cut line read again shorter than it was fails with "The
+// source file changed while it was read".
+class WholeKeptLine final : public WholeLine {
+ public:
+  WholeKeptLine(WorkingState& st, const KeptLine& line) : st_(st), line_(line) {}
+  // Of a cut line whose text this thread's LineCopy already holds, copied as
+  // it was read.
+  struct Copied {};
+  WholeKeptLine(WorkingState& st, const KeptLine& line, Copied)
+      : st_(st), line_(line), made_(Made::kAsIs) {}
+  ~WholeKeptLine() override;
+  WholeKeptLine(const WholeKeptLine&) = delete;
+  WholeKeptLine& operator=(const WholeKeptLine&) = delete;
+  std::string_view text() override;
+  std::string_view yoAsE(const YoAsE& yo) override;
+
+ private:
+  enum class Made : std::uint8_t { kNone, kAsIs, kYoAsE };
+  WorkingState& st_;
+  const KeptLine& line_;
+  Made made_ = Made::kNone;
+  std::string folded_;  // a kept line's text with ё as е
+};
 
 // Hands `line`'s text to `text(std::string_view)` in pieces: from memory,
 // or, when it was cut, read again from the source, which is opened for it
-// when closed; the reading position stays where it was.
+// when closed; the reading position stays where it was. A cut line that
+// reads shorter than it was fails with "The source file changed while it
+// was read".
 void keptText(WorkingState& st, const KeptLine& line,
               const std::function<void(std::string_view)>& text);
 

@@ -2,6 +2,8 @@
 #include "tests/test_env.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "io/env.h"
 
@@ -33,6 +35,18 @@ class TestEnv final : public EnvWrapper {
     return part == countFailing.load(std::memory_order_relaxed) || EnvWrapper::countPartFails(part);
   }
 
+  void wholeLineCopied() override {
+    std::function<void()> then;
+    {
+      const std::lock_guard<std::mutex> hold(copiedLock);
+      then = copied;
+    }
+    if (then) then();
+    EnvWrapper::wholeLineCopied();
+  }
+
+  std::mutex copiedLock;
+  std::function<void()> copied;  // guarded by copiedLock
   std::atomic<int> threads{-1};
   std::atomic<bool> named{false};
   std::atomic<uint64_t> parts{0};
@@ -56,6 +70,12 @@ void useRunsOfLines(bool on) { testEnv().runs.store(on, std::memory_order_relaxe
 void holdCleanedCopyCount(size_t copiedParts, size_t failingPart) {
   testEnv().countHeld.store(copiedParts, std::memory_order_relaxed);
   testEnv().countFailing.store(failingPart, std::memory_order_relaxed);
+}
+
+void whenWholeLineCopied(std::function<void()> then) {
+  TestEnv& e = testEnv();
+  const std::lock_guard<std::mutex> hold(e.copiedLock);
+  e.copied = std::move(then);
 }
 
 }  // namespace sieve::testing

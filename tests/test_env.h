@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace sieve::testing {
 
@@ -31,5 +32,9 @@ void useRunsOfLines(bool on);
 // after the copy), and reading the count's part `failingPart` fails as on
 // a failing disk (SIZE_MAX: none). (0, SIZE_MAX) goes back to the usual.
 void holdCleanedCopyCount(size_t copiedParts, size_t failingPart = SIZE_MAX);
+// From now on `then` is called, on the thread that matches, each time a long
+// line has been copied whole and is about to be matched (io/line_copy.h);
+// an empty function goes back to nothing.
+void whenWholeLineCopied(std::function<void()> then);
 
 }  // namespace sieve::testing

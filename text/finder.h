@@ -10,6 +10,21 @@
 
 namespace sieve {
 
+class YoAsE;
+
+// The text of a line too long to hold, given whole to a test that must see
+// it so (LineTest::wholeLines). It comes from a copy of the caller's own.
+class WholeLine {
+ public:
+  virtual ~WholeLine() = default;
+  // The text as it stands.
+  virtual std::string_view text() = 0;
+  // The text with ё and Ё read as е and Е (in `yo`'s encoding), as a term
+  // in any case reads a line; the lengths stay. A later text() gives the
+  // text as it stands again.
+  virtual std::string_view yoAsE(const YoAsE& yo) = 0;
+};
+
 // What a pass over lines looks for, in one line's text or in a run of lines
 // at once. A run is the raw bytes of whole lines, each ended by LF or CR LF,
 // whose texts hold no CR and no 0x1A.
@@ -27,6 +42,12 @@ class LineTest {
   // that comes in pieces must carry over from one piece to the next, plus
   // one.
   virtual size_t longest() const = 0;
+  // Whether a line that comes in pieces must be looked at whole, through
+  // inWhole: a pattern's anchor, look-around or \b at a piece's edge would
+  // see an end of the line there, and a match may be longer than any carry.
+  virtual bool wholeLines() const { return false; }
+  // Whether the whole text of a long line holds it.
+  virtual bool inWhole(WholeLine& line) const { return in(line.text()); }
 };
 
 // A LineTest on a line that comes in pieces (a line longer than the buffer):

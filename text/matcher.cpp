@@ -123,9 +123,6 @@ bool startUnitsMissTheOtherCase(const pcre2_code* code, Encoding e) {
   return false;
 }
 
-// How much of a long line a pattern carries over from piece to piece.
-constexpr size_t kPatternCarry = 64 * 1024;
-
 }  // namespace
 
 PatternError::PatternError(const std::string& pattern, size_t offset, const std::string& reason)
@@ -218,8 +215,13 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
 }
 
 bool TermTest::matches(std::string_view subject, size_t from, size_t* begin, size_t* end) const {
+  if (code_->yoAsE) subject = code_->yoAsE->apply(subject, scratch().folded);
+  return matchesAsRead(subject, from, begin, end);
+}
+
+bool TermTest::matchesAsRead(std::string_view subject, size_t from, size_t* begin,
+                             size_t* end) const {
   Scratch& s = scratch();
-  if (code_->yoAsE) subject = code_->yoAsE->apply(subject, s.folded);
   const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                              subject.size(), from, 0, s.data, s.context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
@@ -256,9 +258,15 @@ size_t TermTest::firstIn(const char* run, size_t n) const {
   return npos;
 }
 
+bool TermTest::inWhole(WholeLine& line) const {
+  if (never_) return false;
+  if (literal_) return literal_->in(line.text());
+  return matchesAsRead(code_->yoAsE ? line.yoAsE(*code_->yoAsE) : line.text(), 0, nullptr, nullptr);
+}
+
 size_t TermTest::longest() const {
   if (literal_) return literal_->longest();
-  return perLine_ ? kPatternCarry : text_.size() * 4 + 1;
+  return perLine_ ? 0 : text_.size() * 4 + 1;
 }
 
 std::optional<std::pair<size_t, size_t>> TermTest::occurrence(std::string_view line,

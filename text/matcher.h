@@ -56,8 +56,10 @@ class TermMatch : public LineTest {
   // not empty: its start and end.
   virtual std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line,
                                                               size_t from) const = 0;
-  // Whether a line that comes in pieces must be matched against whole.
+  // Whether a line that comes in pieces must be matched against whole
+  // (through inWhole).
   virtual bool isPattern() const = 0;
+  bool wholeLines() const override { return isPattern(); }
 };
 
 // One term of a query, set up for a source's encoding. A literal term in
@@ -85,9 +87,9 @@ class TermTest : public TermMatch {
   // for across the run's bytes, patterns a line at a time.
   size_t firstIn(const char* run, size_t n) const override;
   // A literal's length (with its letters in any case, the most bytes they
-  // can take); for a pattern, how much of a line too long to match whole is
-  // carried from one piece to the next.
+  // can take); a pattern is never looked for in pieces (wholeLines).
   size_t longest() const override;
+  bool inWhole(WholeLine& line) const override;
 
   // The first occurrence in `line` that starts at or after `from` and is
   // not empty: its start and end.
@@ -96,13 +98,14 @@ class TermTest : public TermMatch {
 
   const std::string& text() const { return text_; }
   // Whether it is a pattern, which a line that comes in pieces must be
-  // matched against whole: an anchor, a look-around or \b at a piece's edge
-  // would see an end of the line there.
+  // matched against whole (wholeLines).
   bool isPattern() const override { return perLine_; }
 
  private:
   struct Code;
   bool matches(std::string_view subject, size_t from, size_t* begin, size_t* end) const;
+  // The same on a subject read as the term reads lines already (ё as е).
+  bool matchesAsRead(std::string_view subject, size_t from, size_t* begin, size_t* end) const;
 
   std::string text_;  // as given, for messages
   std::optional<Finder> literal_;
@@ -125,6 +128,7 @@ class Term final : public TermMatch {
     return test_->occurrence(line, from);
   }
   bool isPattern() const override { return test_->isPattern(); }
+  bool inWhole(WholeLine& line) const override { return test_->inWhole(line); }
 
  private:
   std::shared_ptr<const TermMatch> test_;

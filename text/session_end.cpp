@@ -107,7 +107,7 @@ size_t StopTest::firstIn(const char* run, size_t n) const {
 }
 
 size_t StopTest::longest() const {
-  size_t most = endPattern_ ? endPattern_->longest() : endMark_.longest();
+  size_t most = endPattern_ ? 0 : endMark_.longest();
   for (const std::string& token : tokens_) most = std::max(most, token.size());
   return most;
 }

@@ -40,7 +40,20 @@ class StopTest : public LineTest {
     return monthsIn(line, true) != 0 || markIn(line);
   }
   size_t firstIn(const char* run, size_t n) const override;
+  // The longest text looked for in pieces: a month token or the end mark's
+  // text; a pattern is matched against a long line whole.
   size_t longest() const override;
+  bool wholeLines() const override { return endPattern_ != nullptr && endPattern_->wholeLines(); }
+  bool inWhole(WholeLine& line) const override {
+    return monthsIn(line.text(), true) != 0 || markInWhole(line);
+  }
+  // Whether the end mark occurs in the whole text of a long line.
+  bool markInWhole(WholeLine& line) const {
+    return endPattern_ ? endPattern_->inWhole(line) : endMark_.in(line.text());
+  }
+  // Whether the end mark is a pattern, which a trailer cut from a long line
+  // is matched against whole.
+  bool endIsPattern() const { return endPattern_ != nullptr; }
   // Whether runs may be searched: the end mark could stand in a line's text.
   // A pattern is matched line by line, never across a run.
   bool plainInRuns() const { return endPattern_ == nullptr && endMark_.plainInRuns(); }
@@ -50,8 +63,8 @@ class StopTest : public LineTest {
   // is emptied when the end mark still occurs in it.
   void trim(std::string& line) const;
 
-  // The end mark's text; empty for a pattern, which a line too long to keep
-  // is not looked at for (TrailerCut).
+  // The end mark's text; empty for a pattern, which TrailerCut does not
+  // look for (the trailer it tells is matched against it whole).
   const std::string& endMark() const { return endMark_.needle(); }
   const MonthTokens& tokens() const { return tokens_; }
 

@@ -70,6 +70,7 @@ class EitherTest : public TermMatch {
   std::optional<std::pair<size_t, size_t>> occurrence(std::string_view line,
                                                       size_t from) const override;
   bool isPattern() const override { return a_->isPattern() || b_->isPattern(); }
+  bool inWhole(WholeLine& line) const override { return a_->inWhole(line) || b_->inWhole(line); }
 
  private:
   std::shared_ptr<const TermMatch> a_, b_;

@@ -300,30 +300,36 @@ YoAsE::YoAsE(Encoding e) : utf8_(e == Encoding::kUtf8) {
   capitalE_ = in("Е");
 }
 
+size_t YoAsE::next(const char* p, size_t n) const {
+  if (utf8_) return firstYoInUtf8(p, n);
+  const char* a = yo_.size() == 1 ? static_cast<const char*>(std::memchr(p, yo_[0], n)) : nullptr;
+  const char* b = capitalYo_.size() == 1
+                      ? static_cast<const char*>(
+                            std::memchr(p, capitalYo_[0], a ? static_cast<size_t>(a - p) : n))
+                      : nullptr;
+  const char* first = b != nullptr ? b : a;
+  return first == nullptr ? std::string_view::npos : static_cast<size_t>(first - p);
+}
+
 std::string_view YoAsE::apply(std::string_view subject, std::string& buffer) const {
-  const auto next = [&](const char* p, size_t n) -> size_t {
-    if (utf8_) return firstYoInUtf8(p, n);
-    const char* a = yo_.size() == 1 ? static_cast<const char*>(std::memchr(p, yo_[0], n)) : nullptr;
-    const char* b = capitalYo_.size() == 1
-                        ? static_cast<const char*>(
-                              std::memchr(p, capitalYo_[0], a ? static_cast<size_t>(a - p) : n))
-                        : nullptr;
-    const char* first = b != nullptr ? b : a;
-    return first == nullptr ? std::string_view::npos : static_cast<size_t>(first - p);
-  };
-  size_t at = next(subject.data(), subject.size());
+  const size_t at = next(subject.data(), subject.size());
   if (at == std::string_view::npos) return subject;
   buffer.assign(subject);
-  char* const data = buffer.data();
+  applyInPlace(buffer.data() + at, buffer.size() - at);
+  return buffer;
+}
+
+void YoAsE::applyInPlace(char* text, size_t n) const {
+  const std::string_view all(text, n);
+  size_t at = next(text, n);
   while (at != std::string_view::npos) {
-    const bool small = buffer.compare(at, yo_.size(), yo_) == 0;
+    const bool small = all.compare(at, yo_.size(), yo_) == 0;
     const std::string& to = small ? e_ : capitalE_;
-    std::memcpy(data + at, to.data(), to.size());
+    std::memcpy(text + at, to.data(), to.size());
     at += to.size();
-    const size_t more = next(data + at, buffer.size() - at);
+    const size_t more = next(text + at, n - at);
     at = more == std::string_view::npos ? more : at + more;
   }
-  return buffer;
 }
 
 }  // namespace sieve

@@ -47,8 +47,12 @@ class YoAsE {
   // `line`, or a copy of it in `buffer` with ё and Ё as е and Е when it
   // holds them.
   std::string_view apply(std::string_view line, std::string& buffer) const;
+  // The same in place.
+  void applyInPlace(char* text, size_t n) const;
 
  private:
+  // The index of the first ё or Ё in [p, p + n), or npos.
+  size_t next(const char* p, size_t n) const;
   bool utf8_;
   std::string yo_, capitalYo_, e_, capitalE_;
 };

@@ -286,6 +286,41 @@ TEST_F(FindCli, MarksThatArePatterns) {
             "parenthesis\nTry 'sieveline-cli scan --help' for more information.\n");
 }
 
+// The lines of the issue that the tool once answered wrongly: a pattern sees
+// a line of 17 MiB whole (its anchors nowhere inside it, a match 200 000
+// bytes long found), and a mark pattern one of 2 MiB.
+TEST_F(FindCli, PatternsSeeALongLineWhole) {
+  std::string spans(17 << 20, 'x');
+  spans[5000000] = 'b';
+  spans[5200000] = 'c';
+  const std::string a = dir.write(
+      "a.txt", "#S 1\nb" + std::string(17 << 20, 'a') + "b\n#S 2\n" + spans + "\n#S 3\nab\n");
+  struct Case {
+    const char* pattern;
+    const char* count;
+  };
+  // Only «ab» of session 3 begins with a, and no a stands after b at a word's
+  // edge or ends a line.
+  for (const Case& c : {Case{"^a", "1\n"}, Case{"a$", "0\n"}, Case{"\\Aa", "1\n"},
+                        Case{"\\ba", "1\n"}, Case{"bx+c", "1\n"}, Case{"^b", "1\n"}}) {
+    for (const char* threads : {"1", "3"}) {
+      const ToolRun r =
+          runTool(SIEVELINE_CLI, {"find", "--no-presets", "-s", "#S", "--regex", "--containing",
+                                  c.pattern, "-c", "--threads", threads, a});
+      EXPECT_EQ(r.out, c.count) << c.pattern << ", threads " << threads << ": " << r.err;
+    }
+  }
+  const std::string m =
+      dir.write("m.txt", "S one\nbody\nx" + std::string(2 << 20, 'S') + "\nS two\nbody\nx" +
+                             std::string(2 << 20, 'E') + "\nafter\n");
+  ToolRun r = runTool(SIEVELINE_CLI, {"scan", "--no-presets", "--mark-regex", "-s", "^S", m});
+  EXPECT_EQ(r.out, "sessions: 2\nlines: 7\nencoding: windows-1251\n1\t1\n2\t4\n") << r.err;
+  // "^E" does not end session 2 at «xEEE…»: its body reaches «after».
+  r = runTool(SIEVELINE_CLI, {"find", "--no-presets", "--mark-regex", "-s", "^S", "-e", "^E",
+                              "--containing", "after", "-c", m});
+  EXPECT_EQ(r.out, "1\n") << r.err;
+}
+
 // A source that grows while the find reads it (a log still written) fails
 // the find as it fails the export, on one thread and shared: status 2, the
 // message, and no answer printed.

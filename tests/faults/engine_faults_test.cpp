@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/find.h"
 #include "io/error.h"
 #include "tests/faults/fault_support.h"
 #include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve::testing {
 namespace {
@@ -313,6 +316,72 @@ TEST(EngineFaults, OneSourceForOneCommand) {
     EXPECT_EQ(fingerprint(st.srcPath), fingerprintOf("\n\n" + joinLines(kLines).substr(2)));
     EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir.file("src_fil.txt")));
+  }
+}
+
+// A long line is matched whole from a copy of its text: the source cut
+// short between the copy and the match, or between the read of a line and
+// the copy of it, is the source-changed failure, never a fault or an answer
+// made of what was left. On one worker and on several; the find, the export
+// of a query, and a find whose end pattern copies each long line as it is
+// read, the query's pattern then reading it again.
+TEST(EngineFaults, ASourceCutShortWhileALongLineIsMatched) {
+  const std::string longLine(3 << 20, 'a');
+  const std::string bytes = "S 1\n" + longLine + "\nS 2\n" + longLine + "b\nS 3\nend\n";
+  const Query q{{"a$"}, {}, false, true};
+  struct Case {
+    const char* name;
+    unsigned workers;
+    const char* endMark;
+    bool scanFirst;  // else the command scans too
+    std::function<void(Harness&)> command;
+  };
+  const auto find = [&q](Harness& h) { (void)findSessions(h.st, h.win, q); };
+  const auto exportContaining = [&q](Harness& h) {
+    if (!scanAndExportContaining(h.st, h.win, q, [] {})) {
+      exportSelected(h.st, h.win, findSessions(h.st, h.win, q).sessions);
+    }
+  };
+  const Case cases[] = {
+      {"find, one worker", 1, "", true, find},
+      {"find, three workers", 3, "", true, find},
+      {"export of a query, three workers", 3, "", false, exportContaining},
+      {"find with an end pattern, one worker", 1, "^E", true, find},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sieve::testing::usePartsOf(c.workers > 1 ? 1 << 20 : 0);
+    Harness h;
+    h.st.workers = c.workers;
+    h.source(bytes);
+    h.st.marksAreRegex = true;
+    if (c.scanFirst) {
+      h.scan("^S", c.endMark);
+      ASSERT_EQ(h.st.sessTotal, 3);
+    } else {
+      h.win.fields[Field::startMark] = "^S";
+      h.win.fields[Field::endMark] = c.endMark;
+      takeStartMark(h.st, h.win);
+      takeEndMark(h.st, h.win);
+    }
+    std::atomic<int> copies{0};
+    sieve::testing::whenWholeLineCopied([&] {
+      // The file ends halfway through line 2.
+      if (copies++ == 0)
+        ::truncate(h.st.srcPath.c_str(), static_cast<off_t>(4 + longLine.size() / 2));
+    });
+    const Outcome out = outcomeOf([&] { c.command(h); });
+    sieve::testing::whenWholeLineCopied({});
+    sieve::testing::usePartsOf(0);
+    EXPECT_GE(copies.load(), 1) << "no long line was copied";
+    // On one worker nothing is copied after the cut: line 2 read again is
+    // shorter than it was, and no match is made of what was left of it.
+    if (c.workers == 1) {
+      EXPECT_EQ(copies.load(), 1);
+    }
+    EXPECT_EQ(out.code, io_code::kSourceChanged);
+    EXPECT_EQ(out.box, "The source file changed while it was read.");
+    EXPECT_FALSE(fs::exists(h.dir.file("src_fil.txt")));
   }
 }
 
