@@ -860,6 +860,11 @@ void readValues(const Registered& c, Options& o) {
   if (o.follow && o.count) {
     throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "--follow and --count: give one of them")));
   }
+  // The follow prints the plain rows of the whole file as they come.
+  if (o.follow && (o.format != RowFormat::kText || o.range || o.unique || o.repeats)) {
+    throw UsageError(said(QT_TRANSLATE_NOOP(
+        "Cli", "--follow goes with neither --format, --range, --unique nor --repeats")));
+  }
   for (const auto& terms : {o.query.containing, o.query.notContaining}) {
     for (const std::string& t : terms) {
       if (t.empty()) throw UsageError(said(QT_TRANSLATE_NOOP("Cli", "a TERM to find is empty")));

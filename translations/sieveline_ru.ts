@@ -798,6 +798,10 @@ TERM typed in the other keyboard layout says so on standard error.
         <translation>--follow и --count: укажите что-то одно</translation>
     </message>
     <message>
+        <source>--follow goes with neither --format, --range, --unique nor --repeats</source>
+        <translation>--follow не сочетается ни с --format, ни с --range, ни с --unique, ни с --repeats</translation>
+    </message>
+    <message>
         <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
         <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
     </message>

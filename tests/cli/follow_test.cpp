@@ -203,6 +203,11 @@ TEST(CliFollow, RefusedWhereNothingCanGrow) {
       {{"find", "--follow", "-c", "-s", "#S", "--containing", "a", "a.txt"},
        "--follow and --count"},
       {{"scan", "--follow", "-s", "#S", "a.txt"}, "--follow"},
+      {{"list", "--follow", "--format", "jsonl", "-s", "#S", "a.txt"}, "--follow goes with"},
+      {{"list", "--follow", "--range", "0:3", "-s", "#S", "a.txt"}, "--follow goes with"},
+      {{"find", "--follow", "--unique", "-s", "#S", "--containing", "a", "a.txt"},
+       "--follow goes with"},
+      {{"list", "--follow", "--repeats", "-s", "#S", "a.txt"}, "--follow goes with"},
   };
   for (const auto& c : cases) {
     const testing::ToolRun run = testing::runCliIn(dir, c.args);
