@@ -801,10 +801,6 @@ TERM typed in the other keyboard layout says so on standard error.
         <source>--follow goes with neither --format, --range, --unique nor --repeats</source>
         <translation>--follow не сочетается ни с --format, ни с --range, ни с --unique, ни с --repeats</translation>
     </message>
-    <message>
-        <source>no session holds &quot;%1&quot;; «%2» is in %3 sessions (--any-layout)</source>
-        <translation>ни одна сессия не содержит &quot;%1&quot;; «%2» есть в %3 сессиях (--any-layout)</translation>
-    </message>
 </context>
 <context>
     <name>Engine</name>
@@ -1093,10 +1089,6 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>Found in %1 of %2 sessions</source>
         <translation>Найдено в %1 из %2 сессий</translation>
-    </message>
-    <message>
-        <source>Search «%1»?</source>
-        <translation>Искать „%1“?</translation>
     </message>
 </context>
 <context>
