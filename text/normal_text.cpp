@@ -9,24 +9,6 @@ namespace {
 
 constexpr char32_t kYo = 0x451, kYe = 0x435;
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 NormalText::NormalText(Encoding e) : encoding_(e) {
@@ -68,7 +50,7 @@ void NormalText::character(std::string_view bytes, std::string& out) {
   }
   c = smallLetterOf(c);
   if (c == kYo) c = kYe;
-  appendUtf8(c, out);
+  utf8::append(c, out);
 }
 
 void NormalText::feed(std::string_view piece, std::string& out) {

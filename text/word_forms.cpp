@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "text/utf8.h"
 #include "text/word_form_rules.h"
 
 namespace sieve {
@@ -208,23 +209,7 @@ std::u32string fromUtf8(std::string_view s) {
 std::string toUtf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size() * 2);
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : s) utf8::append(c, out);
   return out;
 }
 
