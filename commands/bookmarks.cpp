@@ -267,17 +267,9 @@ bool hashShared(WorkingState& st, Window& win, const StopTest& stops, Hashes& ha
       st, win, groups, workers, {2 * size_t{workers}, 4 * kPiece}, [](WorkingState&) {},
       [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
         HashPass pass(ws, noOffsetTable(st), stops, group.from.line);
-        Hashes piece = out.spare();
-        piece.clear();
-        for (int64_t k = group.first; k <= group.last; ++k) {
-          piece.push_back(pass.of(k));
-          if (piece.size() == kPiece) {
-            out.put(std::move(piece), kPiece);
-            piece = out.spare();
-            piece.clear();
-          }
-        }
-        if (!piece.empty()) out.put(std::move(piece), piece.size());
+        PieceFiller pieces(out, kPiece);
+        for (int64_t k = group.first; k <= group.last; ++k) pieces.add(pass.of(k));
+        pieces.finish();
         return GroupDone{};
       },
       [&](size_t, const Hashes& piece) { hashes.insert(hashes.end(), piece.begin(), piece.end()); },

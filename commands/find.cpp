@@ -161,18 +161,11 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
       st, win, groups, workers, {2 * size_t{workers}, 4 * kPiece}, [](WorkingState&) {},
       [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
         FindPass pass(ws, windowTableOf(st), stops, q, group.from.line);
-        Numbers piece = out.spare();
-        piece.clear();
+        PieceFiller pieces(out, kPiece);
         for (int64_t k = group.first; k <= group.last; ++k) {
-          if (!pass.holds(k)) continue;
-          piece.push_back(k);
-          if (piece.size() == kPiece) {
-            out.put(std::move(piece), kPiece);
-            piece = out.spare();
-            piece.clear();
-          }
+          if (pass.holds(k)) pieces.add(k);
         }
-        if (!piece.empty()) out.put(std::move(piece), piece.size());
+        pieces.finish();
         return GroupDone{};
       },
       [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },

@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "io/env.h"
@@ -323,6 +324,37 @@ class OrderedWork {
   size_t taken_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// A task's results gathered into pieces of `size` items, each taken from
+// the work's spares and handed on as soon as it is full, weighing its count
+// of items; finish() hands on what is left.
+template <typename Out>
+class PieceFiller {
+ public:
+  PieceFiller(Out& out, size_t size) : out_(out), size_(size), piece_(out.spare()) {
+    piece_.clear();
+  }
+  template <typename Item>
+  void add(Item&& item) {
+    piece_.push_back(std::forward<Item>(item));
+    if (piece_.size() == size_) {
+      out_.put(std::move(piece_), size_);
+      piece_ = out_.spare();
+      piece_.clear();
+    }
+  }
+  void finish() {
+    if (!piece_.empty()) {
+      const size_t count = piece_.size();
+      out_.put(std::move(piece_), count);
+    }
+  }
+
+ private:
+  Out& out_;
+  size_t size_;
+  decltype(std::declval<Out&>().spare()) piece_;
 };
 
 }  // namespace sieve
