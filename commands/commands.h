@@ -19,6 +19,14 @@ namespace sieve {
 // presets, the title.
 void chooseFile(WorkingState& st, Window& win);
 
+// The same in its two steps, for a front end that asks on one thread and
+// takes the answer on another (a compressed file's decompression can take
+// long): the output folder and the dialog, whose answer is returned; then
+// what follows the answer, a cancel (nullopt) included. chooseFile is
+// takeFileAnswer(askWhichFile()).
+std::optional<std::string> askWhichFile(WorkingState& st, Window& win);
+void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen);
+
 // A file chosen from outside the dialog (named when the window starts, or
 // dropped on it): as if `path` had been confirmed in the dialog, but with
 // the outputs in the file's own folder. A relative path is taken from the

@@ -184,10 +184,16 @@ void requireReadableFile(const std::string& path) {
 
 }  // namespace
 
-void chooseFile(WorkingState& st, Window& win) {
+std::optional<std::string> askWhichFile(WorkingState& st, Window& win) {
   st.workDir = currentDirectory();
-  takeAnswer(st, win, win.askForFile(st.workDir));
+  return win.askForFile(st.workDir);
 }
+
+void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
+  takeAnswer(st, win, std::move(chosen));
+}
+
+void chooseFile(WorkingState& st, Window& win) { takeFileAnswer(st, win, askWhichFile(st, win)); }
 
 void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
   // A relative path is taken from the current folder, which must be known.

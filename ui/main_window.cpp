@@ -844,7 +844,24 @@ void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast, CommandRun::kO
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious, CommandRun::kOnThread); }
 void MainWindow::PlusBtnClick() { runCommand(sieve::showNext, CommandRun::kOnThread); }
 void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
-void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
+void MainWindow::chsBtnClick() {
+  // The dialog here; a confirmed answer on a thread of its own, as a file
+  // given on the command line is taken: a compressed file's decompression
+  // shows its progress and can be cancelled, leaving the choice before.
+  std::optional<std::string> chosen;
+  runCommand([&chosen](WorkingState& st, Window& win) {
+    chosen = askWhichFile(st, win);
+    if (!chosen) takeFileAnswer(st, win, std::nullopt);
+  });
+  if (!chosen) return;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(*chosen));
+  runCommand(
+      [this, &chosen, &path](WorkingState& st, Window& win) {
+        takeFileAnswer(st, win, std::move(chosen));
+        chosenPath_ = path;  // offered by the next dialog once taken
+      },
+      CommandRun::kOnThread);
+}
 void MainWindow::EncodingBoxChange(int index) {
   const EncodingChoice choice =
       index <= 0 ? EncodingChoice{EncodingChoice::Kind::kAuto, Encoding::kWindows1251}
@@ -1387,8 +1404,7 @@ std::optional<std::string> MainWindow::askForFile(const std::string& initialDir)
   }
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (!confirmed || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-  chosenPath_ = chosen.front();
-  return QFile::encodeName(chosenPath_).toStdString();
+  return QFile::encodeName(chosen.front()).toStdString();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

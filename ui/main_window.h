@@ -320,7 +320,7 @@ class MainWindow : public QWidget, public Window {
 
   Modals modals_;
   OutputSettings outputSettings_;
-  QString chosenPath_;      // the dialog's last confirmed path
+  QString chosenPath_;      // the file last chosen, offered by the dialog
   bool busy_ = false;       // a command is running
   int viewPixelSize_ = 11;  // the session view's font
 

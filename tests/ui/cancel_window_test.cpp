@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <zlib.h>
+
 #include "commands/commands.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/notice_strip.h"
@@ -200,6 +202,69 @@ TEST_F(CancelWindow, TheCancelButtonStopsACleanedCopy) {
   expectAsBefore();
   EXPECT_FALSE(std::filesystem::exists(dir.file("digest_bak.txt")));
   EXPECT_TRUE(w("DelBtn")->isEnabled());
+}
+
+// `text` as gzip of stored blocks: as many bytes as the text, so its
+// decompression reads the file in several blocks and tells each.
+std::string storedGzip(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string packed(deflateBound(&z, text.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  return packed;
+}
+
+// Ctrl+O's choice of a compressed file decompresses it off the window's
+// thread, as a file given on the command line is: the progress line comes
+// up while the window's events flow, and its Cancel leaves the file chosen
+// before, its table, view and title, and the name the next dialog offers.
+TEST_F(CancelWindow, ACompressedChoiceShowsItsProgressAndCancelLeavesTheChoiceBefore) {
+  std::string text;
+  for (int s = 1; text.size() < (size_t{4} << 20); ++s) {
+    text += "#T " + std::to_string(s) + "\r\nthe text of another session\r\n";
+  }
+  const std::string gz = dir.write("other.txt.gz", storedGzip(text));
+  const std::string pathBefore = st().srcPath;
+  bool captioned = false, shown = false;
+  QString caption;
+  const QMetaObject::Connection titles = QObject::connect(
+      form.get(), &QWidget::windowTitleChanged, form.get(), [&](const QString& title) {
+        if (captioned || !title.startsWith("Proceeding file other.txt : ")) return;
+        captioned = true;
+        caption = title;
+        // The command's thread waits here, on its caption, until the line
+        // has come up: only a window whose events flow shows it.
+        shown = QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000);
+        strip("ProgressStrip")->actionButton()->click();
+      });
+  answer(gz);
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+  QObject::disconnect(titles);
+  ASSERT_TRUE(captioned) << "no caption of the decompression";
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(st().srcPath, pathBefore);
+  EXPECT_EQ(st().srcName, "");
+  EXPECT_EQ(st().sourceCopy, nullptr);
+  expectAsBefore();
+  // The next dialog offers the file chosen before, and the next choice of
+  // the compressed file runs to its end.
+  answer(gz);
+  click("chsBtn");
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_EQ(dialogs[2].prefilled.toStdString(), src);
+  EXPECT_EQ(st().srcName, dir.file("other.txt"));
+  EXPECT_NE(st().sourceCopy, nullptr);
+  EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - other.txt");
+  EXPECT_TRUE(boxes.empty());
+  answer(std::nullopt);
+  click("chsBtn");
+  EXPECT_EQ(dialogs.back().prefilled.toStdString(), gz);
 }
 
 // A command that takes long shows its progress and Cancel, holds the other
