@@ -196,7 +196,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   st.outputGiven = {o.lineEnds, o.outputEncoding};
   st.chosenSessions = o.sessions;
   st.sessionFiles = o.eachName;
-  chooseFile(st, win);
+  chooseFile(st, win, CopyMaking::kAlongside);
   if (o.command == Command::kShow) {
     if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
         to && (*to != st.encoding || o.utf8)) {

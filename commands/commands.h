@@ -16,8 +16,10 @@
 namespace sieve {
 
 // "Choose file" (file_choice.cpp): the output folder, the dialog, the
-// presets, the title.
-void chooseFile(WorkingState& st, Window& win);
+// presets, the title. A compressed file's text is made whole before it
+// returns, or, with CopyMaking::kAlongside, while the commands after it
+// read it (a damaged stream then fails the command that reads it).
+void chooseFile(WorkingState& st, Window& win, CopyMaking making = CopyMaking::kWhole);
 
 // The same in its two steps, for a front end that asks on one thread and
 // takes the answer on another (a compressed file's decompression can take
@@ -25,7 +27,8 @@ void chooseFile(WorkingState& st, Window& win);
 // what follows the answer, a cancel (nullopt) included. chooseFile is
 // takeFileAnswer(askWhichFile()).
 std::optional<std::string> askWhichFile(WorkingState& st, Window& win);
-void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen);
+void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen,
+                    CopyMaking making = CopyMaking::kWhole);
 
 // A file chosen from outside the dialog (named when the window starts, or
 // dropped on it): as if `path` had been confirmed in the dialog, but with

@@ -127,7 +127,7 @@ void applyPreset(WorkingState& st, Window& win, bool confirmed) {
 // Null for a file that is not.
 std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Window& win,
                                                      const std::string& path,
-                                                     const std::string& name) {
+                                                     const std::string& name, CopyMaking making) {
   const Compression kind = compressionOf(path);
   if (kind == Compression::kNone) return nullptr;
   ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
@@ -135,25 +135,28 @@ std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Win
   // Stopped as the reading of the source would be (the window's Cancel).
   const std::atomic<bool>* stop = st.srcFile.stopFlag();
   std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
-      path, kind, temporaryFolder(), threads, [&](uint64_t done, uint64_t total) {
+      path, kind, temporaryFolder(), threads,
+      [&](uint64_t done, uint64_t total) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw Cancelled();
         win.showReadProgress(done, total);
         if (total > 0) progress.show(static_cast<int64_t>(done * 100 / total));
-      });
+      },
+      making);
   return copy;
 }
 
 // What a confirmed choice does, and what follows every answer of the
 // dialog, a cancel included: the chosen file's presets, the marks in the
 // fields, the title.
-void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
+void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen,
+                CopyMaking making) {
   const bool confirmed = chosen.has_value();
   const std::string chosenPath = chosen.value_or(std::string());
   if (confirmed) {
     // A compressed file is decompressed first; when that fails, the choice
     // stands as it was.
     std::string name = st.chosenName.empty() ? *chosen : std::exchange(st.chosenName, {});
-    std::shared_ptr<DecompressedSource> copy = decompressedCopy(st, win, *chosen, name);
+    std::shared_ptr<DecompressedSource> copy = decompressedCopy(st, win, *chosen, name, making);
     st.srcPath = copy ? copy->path() : std::move(*chosen);
     st.srcName = copy ? uncompressedName(name) : name == st.srcPath ? std::string() : name;
     st.compressedPath = copy ? chosenPath : std::string();
@@ -189,11 +192,14 @@ std::optional<std::string> askWhichFile(WorkingState& st, Window& win) {
   return win.askForFile(st.workDir);
 }
 
-void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen) {
-  takeAnswer(st, win, std::move(chosen));
+void takeFileAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen,
+                    CopyMaking making) {
+  takeAnswer(st, win, std::move(chosen), making);
 }
 
-void chooseFile(WorkingState& st, Window& win) { takeFileAnswer(st, win, askWhichFile(st, win)); }
+void chooseFile(WorkingState& st, Window& win, CopyMaking making) {
+  takeFileAnswer(st, win, askWhichFile(st, win), making);
+}
 
 void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
   // A relative path is taken from the current folder, which must be known.
@@ -205,7 +211,7 @@ void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
   }
   requireReadableFile(full);
   st.workDir = folderOf(full);
-  takeAnswer(st, win, std::move(full));
+  takeAnswer(st, win, std::move(full), CopyMaking::kWhole);
 }
 
 }  // namespace sieve

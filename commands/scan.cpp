@@ -520,7 +520,11 @@ bool inRuns(const TermTest&) { return true; }
 template <typename Mark>
 bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
             ExportInScan* exporting) {
-  openSource(st);
+  // A compressed source's copy still being made is scanned as it comes, on
+  // this thread (its parts are not known yet), and taken for the table's
+  // file once it is whole.
+  openSource(st, GrowingSource::kAsItComes);
+  const bool growing = st.srcFile.growing();
   reportReads(st, win);
   noteScannedFile(st);
   const FileIdentity identity = st.srcFile.identity();
@@ -537,7 +541,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   const uint64_t part = !runs                  ? 0
                         : exporting != nullptr ? partBytes(size, workers, kOutputPartMost)
                                                : partBytes(size, workers);
-  if (part > 0) {
+  if (part > 0 && !growing) {
     if (exporting != nullptr) exporting->open();
     shared = scanShared(st, win, mark, size, part, workers, find, exporting);
   }
@@ -545,6 +549,11 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
     scanRuns(st, mark);
   } else if (!shared) {
     scanLines(st, mark);
+  }
+  if (growing) {
+    st.srcFile.waitForWhole();
+    noteScannedFile(st);
+    st.resume.grew(st.scannedFile);
   }
   st.resume.complete();
   st.lineEnd = st.lineNo;

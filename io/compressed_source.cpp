@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "io/copy_growth.h"
 #include "io/error.h"
 #include "io/stream_decoders.h"
 
@@ -141,11 +143,40 @@ std::string uncompressedName(const std::string& path) {
 DecompressedSource::DecompressedSource(int fd)
     : fd_(fd), path_("/proc/self/fd/" + std::to_string(fd)) {}
 
-DecompressedSource::~DecompressedSource() { ::close(fd_); }
+DecompressedSource::~DecompressedSource() {
+  stopping_ = true;
+  if (maker_.joinable()) maker_.join();
+  // A file made later may get the copy's inode: it is no copy.
+  if (growth_ != nullptr) forgetGrowth(*growth_);
+  ::close(fd_);
+}
+
+void DecompressedSource::waitForWhole() const {
+  if (growth_ != nullptr) growth_->waitForEnd();
+}
+
+namespace {
+
+// The text of `source`, the open file `path` of `total` bytes, into `fd`
+// in the folder `folder`.
+void decodeInto(int source, const std::string& path, Compression kind, uint64_t total,
+                unsigned threads, int fd, const std::string& folder, CopyGrowth* growth,
+                const std::function<void(uint64_t, uint64_t)>& progress) {
+  PlainOutput out(fd, folder, growth);
+  if (kind == Compression::kZip) {
+    unzipOne(path, out, total, progress);
+  } else {
+    CompressedInput in(source, path, total, progress);
+    decodeStream(kind, in, out, DecodeOptions{std::max(1u, threads)});
+  }
+  out.finish();
+}
+
+}  // namespace
 
 std::unique_ptr<DecompressedSource> DecompressedSource::make(
     const std::string& path, Compression kind, const std::string& temporaryFolder, unsigned threads,
-    const std::function<void(uint64_t, uint64_t)>& progress) {
+    const std::function<void(uint64_t, uint64_t)>& progress, CopyMaking making) {
   OpenFile source{::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
   if (source.fd < 0) throw IoError(ioCodeFromErrno(errno), path);
   struct stat info {};
@@ -154,14 +185,28 @@ std::unique_ptr<DecompressedSource> DecompressedSource::make(
   const int fd = ::open(temporaryFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) throw IoError(ioCodeFromErrno(errno), temporaryFolder);
   std::unique_ptr<DecompressedSource> copy(new DecompressedSource(fd));
-  PlainOutput out(fd, temporaryFolder);
-  if (kind == Compression::kZip) {
-    unzipOne(path, out, total, progress);
-  } else {
-    CompressedInput in(source.fd, path, total, progress);
-    decodeStream(kind, in, out, DecodeOptions{std::max(1u, threads)});
+  if (making == CopyMaking::kWhole) {
+    decodeInto(source.fd, path, kind, total, threads, fd, temporaryFolder, nullptr, progress);
+    return copy;
   }
-  out.finish();
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) throw IoError(ioCodeFromErrno(errno), temporaryFolder);
+  copy->growth_ = std::make_shared<CopyGrowth>(made.st_dev, made.st_ino);
+  registerGrowth(copy->growth_);
+  DecompressedSource* c = copy.get();
+  copy->maker_ = std::thread(
+      [c, in = std::exchange(source.fd, -1), path, kind, total, threads, folder = temporaryFolder] {
+        const OpenFile input{in};
+        try {
+          decodeInto(input.fd, path, kind, total, threads, c->fd_, folder, c->growth_.get(),
+                     [c](uint64_t, uint64_t) {
+                       if (c->stopping_.load(std::memory_order_relaxed)) throw Cancelled();
+                     });
+          c->growth_->end();
+        } catch (...) {
+          c->growth_->end(std::current_exception());
+        }
+      });
   return copy;
 }
 

@@ -6,15 +6,25 @@
 // command then reads as the plain text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace sieve {
 
 enum class Compression : std::uint8_t { kNone, kGzip, kBzip2, kXz, kZstd, kLz4, kZip };
+
+// When a compressed source's text is there to read: whole once the copy is
+// made; or as it comes, the copy made alongside the commands that read it,
+// on a thread of its own, its readers waiting for its bytes
+// (io/copy_growth.h) and thrown its failure, a damaged stream's included.
+enum class CopyMaking : std::uint8_t { kWhole, kAlongside };
+
+class CopyGrowth;
 
 // The folder of temporary files: $TMPDIR, or /tmp when that is unset.
 // Throws IoError (kTemporaryFolderNotAFolder) when it names something that
@@ -48,15 +58,27 @@ class DecompressedSource {
   // damaged stream (kDamagedCompressed: any check of the format that fails,
   // a zip member's CRC included), a stream of a kind not supported, a zip
   // of no file or of several (listing them); naming the folder when it
-  // cannot hold the text ("Disk full.").
+  // cannot hold the text ("Disk full."). With kAlongside it returns once
+  // the file is open and made, the decoding going on (`progress` is not
+  // told); what it would throw, the readers of the copy throw, and
+  // waitForWhole().
   static std::unique_ptr<DecompressedSource> make(
       const std::string& path, Compression kind, const std::string& temporaryFolder,
-      unsigned threads, const std::function<void(uint64_t done, uint64_t total)>& progress);
+      unsigned threads, const std::function<void(uint64_t done, uint64_t total)>& progress,
+      CopyMaking making = CopyMaking::kWhole);
+
+  // Waits until the text is whole; throws what its making threw.
+  void waitForWhole() const;
 
  private:
   explicit DecompressedSource(int fd);
   int fd_;
   std::string path_;
+  // With kAlongside: the copy's growth, and the thread that makes it, told
+  // to stop (at its next block) when this goes.
+  std::shared_ptr<CopyGrowth> growth_;
+  std::atomic<bool> stopping_{false};
+  std::thread maker_;
 };
 
 // The wordings of the refusals (IoError's message, %1 the detail).

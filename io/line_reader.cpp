@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/copy_growth.h"
 #include "io/error.h"
 
 namespace sieve {
@@ -72,6 +73,7 @@ void LineReader::open(const std::string& path) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
+  growth_ = growthOf(st.st_dev, st.st_ino);
 }
 
 void LineReader::attach(const LineReader& owner) {
@@ -84,6 +86,7 @@ void LineReader::attach(const LineReader& owner) {
   eof_ = false;
   fd_ = owner.fd_;
   attached_ = true;
+  growth_ = owner.growth_;
   stop_ = owner.stop_;
   keptFrom_ = owner.keptFrom_;
   keptTo_ = owner.keptTo_;
@@ -121,28 +124,34 @@ size_t LineReader::fill() {
     end_ = unread;
   }
   if (end_ == buf_.size()) return 0;
-  ssize_t n;
   const bool part = keptFrom_ != 0 || keptTo_ != UINT64_MAX;
-  do {
-    if (part) {
-      // Of the bytes kept, only those left before their end.
-      const uint64_t at = keptFrom_ + bufOffset_ + end_;
-      const size_t want =
-          at >= keptTo_ ? 0
-                        : static_cast<size_t>(std::min<uint64_t>(buf_.size() - end_, keptTo_ - at));
-      n = want == 0 ? 0 : ::pread(fd_, buf_.data() + end_, want, static_cast<off_t>(at));
-    } else {
-      n = attached_ ? ::pread(fd_, buf_.data() + end_, buf_.size() - end_,
-                              static_cast<off_t>(bufOffset_ + end_))
-                    : ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-    }
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
-  end_ += static_cast<size_t>(n);
-  eof_ = n == 0;
+  const uint64_t start = part ? keptFrom_ + bufOffset_ + end_ : bufOffset_ + end_;
+  // Of the bytes kept, only those left before their end.
+  const size_t room = buf_.size() - end_;
+  const size_t want = !part ? room
+                      : start >= keptTo_
+                          ? 0
+                          : static_cast<size_t>(std::min<uint64_t>(room, keptTo_ - start));
+  size_t got = 0;
+  while (got < want) {
+    const uint64_t at = start + got;
+    ssize_t n;
+    do {
+      n = part || attached_
+              ? ::pread(fd_, buf_.data() + end_ + got, want - got, static_cast<off_t>(at))
+              : ::read(fd_, buf_.data() + end_ + got, want - got);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw IoError(ioCodeFromErrno(errno), path_);
+    got += static_cast<size_t>(n);
+    // A file still written fills the buffer as the whole file would: with
+    // all the bytes asked for, unless the writer ends before them.
+    if (growth_ == nullptr || (n == 0 && !growth_->waitBeyond(at))) break;
+  }
+  end_ += got;
+  eof_ = got == 0;
   checkBuffer();
-  if (watcher_ && n > 0) watcher_(bufOffset_ + end_);
-  return static_cast<size_t>(n);
+  if (watcher_ && got > 0) watcher_(bufOffset_ + end_);
+  return got;
 }
 
 void LineReader::seek(uint64_t offset) {
@@ -158,6 +167,12 @@ void LineReader::seek(uint64_t offset) {
   bufOffset_ = offset;
   pos_ = end_ = 0;
   eof_ = false;
+}
+
+bool LineReader::growing() const { return growth_ != nullptr && !growth_->ended(); }
+
+void LineReader::waitForWhole() const {
+  if (growth_ != nullptr) growth_->waitForEnd();
 }
 
 FileIdentity LineReader::identity() const {

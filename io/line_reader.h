@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "io/invariant.h"
 
 namespace sieve {
+
+class CopyGrowth;
 
 // What identifies the contents of an open file well enough to trust byte
 // offsets recorded from it earlier.
@@ -126,6 +129,15 @@ class LineReader {
   // decompression); null when there is none.
   const std::atomic<bool>* stopFlag() const { return stop_; }
 
+  // Whether the file open is one another thread still writes (a compressed
+  // source's copy, io/copy_growth.h): a fill at the bytes written so far
+  // then waits for more, and the end of the file is the writer's end. Its
+  // size (identity()) is the size so far.
+  bool growing() const;
+  // Waits until such a file is whole; throws its writer's failure. At once
+  // for any other file.
+  void waitForWhole() const;
+
  private:
   void requireOpen() const;
   // The invariant of the buffer's fields below.
@@ -143,6 +155,7 @@ class LineReader {
   bool eof_ = false;        // a read returned nothing since the last seek
   std::function<void(uint64_t)> watcher_;
   const std::atomic<bool>* stop_ = nullptr;
+  std::shared_ptr<CopyGrowth> growth_;  // of a file still written; else null
   // keepBytes: the bytes read, as file offsets.
   uint64_t keptFrom_ = 0;
   uint64_t keptTo_ = UINT64_MAX;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "io/compressed_source.h"
+#include "io/copy_growth.h"
 #include "io/error.h"
 
 namespace sieve {
@@ -307,6 +308,8 @@ struct PlainOutput::Shared {
   std::deque<Buffer*> free;
   Buffer buffers[kOutputBuffers];
   int error = 0;
+  CopyGrowth* growth = nullptr;
+  uint64_t written = 0;
   std::thread writer;
 
   void writeAll() {
@@ -328,6 +331,8 @@ struct PlainOutput::Shared {
         }
         done += static_cast<size_t>(k);
       }
+      written += b->size;
+      if (growth != nullptr && failed == 0) growth->grew(written);
       {
         std::lock_guard lock(m);
         if (error == 0) error = failed;
@@ -348,8 +353,9 @@ struct PlainOutput::Shared {
   }
 };
 
-PlainOutput::PlainOutput(int fd, std::string folder) : shared_(new Shared) {
+PlainOutput::PlainOutput(int fd, std::string folder, CopyGrowth* growth) : shared_(new Shared) {
   shared_->fd = fd;
+  shared_->growth = growth;
   shared_->folder = std::move(folder);
   for (Buffer& b : shared_->buffers) shared_->free.push_back(&b);
   current_ = shared_->free.front();

@@ -16,6 +16,7 @@
 namespace sieve {
 
 enum class Compression : std::uint8_t;
+class CopyGrowth;
 
 // The compressed bytes of an open file, read a block at a time; what the
 // decoder has not taken yet stays at the front.
@@ -52,8 +53,9 @@ class CompressedInput {
 class PlainOutput {
  public:
   // Appends to `fd` (not owned); `folder` names the file's folder in
-  // failures ("Disk full.").
-  PlainOutput(int fd, std::string folder);
+  // failures ("Disk full."). `growth`, when given, hears of the bytes
+  // written as they are.
+  PlainOutput(int fd, std::string folder, CopyGrowth* growth = nullptr);
   ~PlainOutput();
   PlainOutput(const PlainOutput&) = delete;
   PlainOutput& operator=(const PlainOutput&) = delete;

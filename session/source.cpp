@@ -63,9 +63,17 @@ bool pinnedToScan(const WorkingState& st) {
 
 }  // namespace
 
-void openSource(WorkingState& st) {
+void openSource(WorkingState& st, GrowingSource growing) {
   requireSupportedEncoding(st);
   st.srcFile.open(st.srcPath);
+  if (growing == GrowingSource::kWhole) {
+    try {
+      st.srcFile.waitForWhole();
+    } catch (...) {
+      st.srcFile.close();
+      throw;
+    }
+  }
   if (pinnedToScan(st) && !sameContents(st.srcFile.identity(), st.scannedFile)) {
     st.srcFile.close();
     throw IoError(io_code::kSourceChanged, st.srcPath);

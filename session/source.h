@@ -31,11 +31,17 @@ std::string outputPathFor(const WorkingState& st, std::string_view suffix);
 void openOutput(const WorkingState& st, LineWriter& out, const std::string& path,
                 const FileIdentity& source);
 
+// How a command reads a source whose text is still being made (a
+// compressed one's copy made alongside): once it is whole, or as it comes,
+// for a pass that reads it front to back (the scan).
+enum class GrowingSource : std::uint8_t { kWhole, kAsItComes };
+
 // Opens srcFile on srcPath at the first line. A file of an encoding the
 // tool does not read (UTF-16, UTF-32) is refused with a message that says
 // which. With oneSource, a file that is not the one scanned, as it was, is
-// refused as a changed source.
-void openSource(WorkingState& st);
+// refused as a changed source. A copy still being made is waited for
+// (kWhole), its making's failure thrown, or read as it comes (kAsItComes).
+void openSource(WorkingState& st, GrowingSource growing = GrowingSource::kWhole);
 // Closes srcFile; with oneSource, first fails as requireSourceUnchanged
 // does when the file is no longer the one scanned, as it was.
 void closeSource(WorkingState& st);

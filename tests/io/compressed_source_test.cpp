@@ -16,17 +16,30 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "commands/scan_export.h"
+#include "io/copy_growth.h"
 #include "io/error.h"
+#include "io/line_reader.h"
+#include "session/source.h"
 #include "tests/fixtures.h"
+#include "tests/harness.h"
+#include "tests/test_env.h"
 
 namespace sieve {
 namespace {
 
+using testing::Harness;
 using testing::readFile;
 using testing::TempDir;
 
@@ -309,6 +322,255 @@ TEST(Decoders, WhatTheDecoderDoesNotKnowIsNotSupported) {
   // header, then one raw block of one byte.
   EXPECT_EQ(decode(dir, std::string("\x28\xb5\x2f\xfd\x00\xa8\x09\x00\x00x", 10)).code,
             io_code::kUnsupportedCompressed);
+}
+
+// All the bytes a reader of `path` reads, a fill at a time.
+std::string readAll(const std::string& path) {
+  LineReader in;
+  in.open(path);
+  std::string all;
+  while (in.fill() > 0 || !in.buffered().empty()) {
+    all += in.buffered();
+    in.consume(in.buffered().size());
+  }
+  return all;
+}
+
+// The copy made alongside: a reader that reaches the bytes written so far
+// waits for more and reads the whole text; a damaged stream's failure
+// reaches it, and whoever waits for the whole; a copy that goes while it is
+// made stops its making, and its readers are told.
+TEST(Decoders, ACopyMadeAlongsideIsReadAsItGrows) {
+  TempDir dir;
+  const std::string t = text(400000);  // a few of the writer's buffers
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const std::string packed = f.pack(t);
+    const std::string path = dir.write("packed", packed);
+    {
+      const auto copy = DecompressedSource::make(path, f.kind, dir.path().string(), 4, {},
+                                                 CopyMaking::kAlongside);
+      EXPECT_TRUE(readAll(copy->path()) == t);
+      copy->waitForWhole();
+      LineReader after;
+      after.open(copy->path());
+      EXPECT_FALSE(after.growing());
+    }
+    // Cut short: the reader gets what came, then the failure.
+    dir.write("packed", packed.substr(0, packed.size() / 2));
+    const auto copy =
+        DecompressedSource::make(path, f.kind, dir.path().string(), 4, {}, CopyMaking::kAlongside);
+    try {
+      readAll(copy->path());
+      ADD_FAILURE() << "read to its end";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), io_code::kDamagedCompressed);
+      EXPECT_EQ(e.path(), path);
+    }
+    EXPECT_THROW(copy->waitForWhole(), IoError);
+  }
+  // Gone while it is made: a reader that found it is told (or read it all,
+  // had the making won).
+  const std::string path = dir.write("packed", bzip2Of(t));
+  auto copy = DecompressedSource::make(path, Compression::kBzip2, dir.path().string(), 1, {},
+                                       CopyMaking::kAlongside);
+  LineReader in;
+  in.open(copy->path());
+  struct stat made {};
+  ASSERT_EQ(::stat(copy->path().c_str(), &made), 0);
+  ASSERT_NE(growthOf(made.st_dev, made.st_ino), nullptr);
+  copy.reset();
+  EXPECT_EQ(growthOf(made.st_dev, made.st_ino), nullptr);
+  std::string all;
+  try {
+    while (in.fill() > 0 || !in.buffered().empty()) {
+      all += in.buffered();
+      in.consume(in.buffered().size());
+    }
+    EXPECT_TRUE(all == t) << all.size();
+  } catch (const Cancelled&) {
+    EXPECT_LT(all.size(), t.size());
+  }
+}
+
+// Lines of both endings, lines before the first session, and lines longer
+// than the reader's buffer, over a few of the writer's buffers.
+std::string variedText() {
+  std::string t = "before the first\r\n";
+  for (int s = 0; s < 120000; ++s) {
+    t += "#S " + std::to_string(s) + (s % 3 == 0 ? "\r\n" : "\n");
+    t += "line " + std::to_string(s * 7919 % 10007) + "\n";
+    if (s % 5000 == 7) t += std::string(100000, 'x') + "\n";
+  }
+  return t;
+}
+
+// What a scan leaves that any later command reads: the table, the resume
+// points, the line counts, the last line read, where a look at growth goes
+// on, and the first session shown.
+void expectSameScan(const Harness& plain, const Harness& copy) {
+  const WorkingState& a = plain.st;
+  const WorkingState& b = copy.st;
+  ASSERT_EQ(a.sessTotal, b.sessTotal);
+  for (int64_t k = 0; k <= a.sessTotal; ++k) {
+    ASSERT_EQ(a.sessStart[k], b.sessStart[k]) << "session " << k;
+    ResumeIndex::Point pa, pb;
+    ASSERT_EQ(a.resume.pointFor(k, pa), b.resume.pointFor(k, pb)) << "session " << k;
+    ASSERT_EQ(pa.offset, pb.offset) << "session " << k;
+    ASSERT_EQ(pa.line, pb.line) << "session " << k;
+  }
+  EXPECT_EQ(a.lineNo, b.lineNo);
+  EXPECT_EQ(a.lineEnd, b.lineEnd);
+  EXPECT_EQ(a.curLine.text, b.curLine.text);
+  EXPECT_EQ(a.curLine.start, b.curLine.start);
+  EXPECT_EQ(a.curLine.ending, b.curLine.ending);
+  EXPECT_EQ(a.resume.end().next.offset, b.resume.end().next.offset);
+  EXPECT_EQ(a.resume.end().next.line, b.resume.end().next.line);
+  EXPECT_EQ(a.resume.end().textEnded, b.resume.end().textEnded);
+  EXPECT_EQ(plain.win.view, copy.win.view);
+  // The table is of the copy as it ended, whole: nothing scans it again.
+  EXPECT_TRUE(tableIsOfChosenFile(b));
+}
+
+// Chooses `path` as the command-line tool does: the copy made alongside.
+void chooseAlongside(Harness& h, const std::string& path) {
+  std::filesystem::current_path(h.dir.path());  // the outputs' folder
+  h.win.dialogAnswers.push_back(path);
+  chooseFile(h.st, h.win, CopyMaking::kAlongside);
+}
+
+void takeMarks(Harness& h, const std::string& start) {
+  h.win.fields[Field::startMark] = start;
+  h.win.fields[Field::endMark] = "";
+  takeStartMark(h.st, h.win);
+  takeEndMark(h.st, h.win);
+}
+
+// The scan of a copy read as it is made, of every format, and the export
+// that scans it so, give what they give on the text itself.
+TEST(Decoders, TheScanAndTheExportOfACopyAsItGrowsAreThoseOfItsText) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  const std::string t = variedText();
+  Harness plain;
+  plain.source(t, "digest.txt");
+  plain.scan("#S");
+  ASSERT_GT(plain.st.sessTotal, 100000);
+  exportSessions(plain.st, plain.win);
+  const std::string exported = readFile(plain.st.filPath);
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const std::string packed = f.pack(t);
+    {
+      Harness h;
+      chooseAlongside(h, h.dir.write("digest.txt.x", packed));
+      h.scan("#S");
+      expectSameScan(plain, h);
+    }
+    Harness h;
+    chooseAlongside(h, h.dir.write("digest.txt.x", packed));
+    takeMarks(h, "#S");
+    // As the tool's export: the one pass, or, when it was not shared, the
+    // export after the scan.
+    if (!scanAndExport(h.st, h.win)) exportSessions(h.st, h.win);
+    EXPECT_TRUE(readFile(h.st.filPath) == exported);
+    EXPECT_EQ(h.st.sessTotal, plain.st.sessTotal);
+  }
+  std::filesystem::current_path(saved);
+}
+
+// A file another thread writes in pieces, each ended at a cut where the
+// reader must wait for the next, made as the copy of a compressed source
+// is: unnamed, its growth told.
+class PiecesWriter {
+ public:
+  PiecesWriter(const TempDir& dir, std::string text, std::vector<size_t> cuts)
+      : fd_(::open(dir.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)),
+        text_(std::move(text)),
+        cuts_(std::move(cuts)) {
+    struct stat made {};
+    EXPECT_EQ(::fstat(fd_, &made), 0);
+    growth_ = std::make_shared<CopyGrowth>(made.st_dev, made.st_ino);
+    registerGrowth(growth_);
+    writer_ = std::thread([this] {
+      size_t at = 0;
+      for (const size_t cut : cuts_) {
+        put(at, cut);
+        at = cut;
+        EXPECT_TRUE(growth_->waitForReaderAt(cut, std::chrono::seconds(20)))
+            << "no reader waited at " << cut;
+      }
+      put(at, text_.size());
+      growth_->end();
+    });
+  }
+  ~PiecesWriter() {
+    writer_.join();
+    ::close(fd_);
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  void put(size_t from, size_t to) {
+    EXPECT_EQ(::pwrite(fd_, text_.data() + from, to - from, static_cast<off_t>(from)),
+              static_cast<ssize_t>(to - from));
+    growth_->grew(to);
+  }
+  int fd_;
+  std::string text_;
+  std::vector<size_t> cuts_;
+  std::shared_ptr<CopyGrowth> growth_;
+  std::thread writer_;
+};
+
+// Cut where a line, a line break, a mark or a reader's buffer is split:
+// the scan that waits there finds what it finds in the text whole, in runs
+// of lines and a line at a time, with the reader's buffer small and large.
+TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
+  const std::string longLine(300, 'y');
+  // Lines enough before a session that its resume point is found among the
+  // reader's bytes, or not, as its fills held them.
+  std::string shortLines;
+  for (int i = 0; i < 100; ++i) shortLines += i % 4 == 0 ? "s\r\n" : "s\n";
+  const std::string t =
+      "head\r\n#S a\r\nx1\r\n#S b\n" + longLine + "\r\n" + shortLines + "#S c\r\nend #S\x1a tail";
+  const size_t mark = t.find("#S a"), crlf = t.find("\r\n#S b") - 3, longAt = t.find('y');
+  const size_t shortAt = t.find("s\r\n"), textEnd = t.find('\x1a');
+  std::vector<size_t> everyFew;
+  for (size_t at = 7; at < textEnd; at += 7) everyFew.push_back(at);
+  const struct Case {
+    const char* name;
+    std::vector<size_t> cuts;
+  } cases[] = {
+      {"within a line", {2}},
+      {"between CR and LF", {5}},
+      {"right after a line break", {6}},
+      {"within the mark", {mark + 1}},
+      {"within a CRLF later", {crlf + 1}},
+      {"within a long line, twice", {longAt + 10, longAt + 200}},
+      {"before the end of text", {textEnd}},
+      {"at the first line breaks", {6, 12, 16, 21}},
+      {"among many short lines", {shortAt + 7, shortAt + 33, shortAt + 95, shortAt + 160}},
+      {"every few bytes", everyFew},
+  };
+  for (const bool runs : {true, false}) {
+    ::sieve::testing::useRunsOfLines(runs);
+    for (const size_t buffer : {size_t{16}, LineReader::kBlockSize}) {
+      Harness plain(buffer);
+      plain.source(t);
+      plain.scan("#S");
+      ASSERT_EQ(plain.st.sessTotal, 4);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (runs ? ", in runs" : ", a line at a time") +
+                     ", buffer " + std::to_string(buffer));
+        Harness h(buffer);
+        PiecesWriter file(h.dir, t, c.cuts);
+        h.st.srcPath = file.path();
+        h.scan("#S");
+        expectSameScan(plain, h);
+      }
+    }
+  }
+  ::sieve::testing::useRunsOfLines(true);
 }
 
 }  // namespace
