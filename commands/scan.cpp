@@ -261,7 +261,13 @@ class ScanBuffer {
       tail_.seek(from);
       tail_.fill();
       const std::string_view b = tail_.buffered().substr(0, static_cast<size_t>(end - from));
-      if (b.empty()) break;  // the end of the file
+      if (b.empty()) {
+        // Past the file's end (a copy being made is cut into parts as if it
+        // were larger, and its end known only once it is whole): the fill
+        // ends at the last LF before.
+        end = from;
+        continue;
+      }
       if (const void* lf = ::memrchr(b.data(), kLf, b.size())) {
         return from + static_cast<uint64_t>(static_cast<const char*>(lf) - b.data()) + 1;
       }
@@ -520,9 +526,11 @@ bool inRuns(const TermTest&) { return true; }
 template <typename Mark>
 bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
             ExportInScan* exporting) {
-  // A compressed source's copy still being made is scanned as it comes, on
-  // this thread (its parts are not known yet), and taken for the table's
-  // file once it is whole.
+  // A compressed source's copy still being made is scanned as it comes, and
+  // taken for the table's file once it is whole. Its size is not known
+  // yet: its parts are cut as if it were kGrowingBound bytes, the workers
+  // waiting for each part's bytes, and the part in which the file ends is
+  // the last taken, as a text that ends early is.
   openSource(st, GrowingSource::kAsItComes);
   const bool growing = st.srcFile.growing();
   reportReads(st, win);
@@ -535,13 +543,14 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
-  const uint64_t size = static_cast<uint64_t>(identity.size);
+  constexpr uint64_t kGrowingBound = uint64_t{1} << 50;
+  const uint64_t size = growing ? kGrowingBound : static_cast<uint64_t>(identity.size);
   bool shared = false;
   // Parts that make output are smaller: see kOutputPartMost.
   const uint64_t part = !runs                  ? 0
                         : exporting != nullptr ? partBytes(size, workers, kOutputPartMost)
                                                : partBytes(size, workers);
-  if (part > 0 && !growing) {
+  if (part > 0) {
     if (exporting != nullptr) exporting->open();
     shared = scanShared(st, win, mark, size, part, workers, find, exporting);
   }
@@ -558,7 +567,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.resume.complete();
   st.lineEnd = st.lineNo;
   // What was exported is of the file as it was when opened.
-  if (shared && exporting != nullptr) requireSourceUnchanged(st, identity);
+  if (shared && exporting != nullptr && !growing) requireSourceUnchanged(st, identity);
   st.srcFile.close();
   showFirst(st, win);
   return shared;

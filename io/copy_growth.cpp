@@ -79,10 +79,10 @@ void CopyGrowth::end(std::exception_ptr failure) {
 bool CopyGrowth::waitBeyond(uint64_t size) {
   std::unique_lock lock(m_);
   if (size_ <= size && !ended_) {
-    waitingAt_ = size + 1;
+    waiting_.push_back(size);
     readerWaits_.notify_all();
     changed_.wait(lock, [&] { return size_ > size || ended_; });
-    waitingAt_ = 0;
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), size));
   }
   if (size_ > size) return true;
   if (failure_) std::rethrow_exception(failure_);
@@ -102,7 +102,9 @@ bool CopyGrowth::ended() const {
 
 bool CopyGrowth::waitForReaderAt(uint64_t size, std::chrono::milliseconds patience) {
   std::unique_lock lock(m_);
-  return readerWaits_.wait_for(lock, patience, [&] { return waitingAt_ == size + 1; });
+  return readerWaits_.wait_for(lock, patience, [&] {
+    return std::find(waiting_.begin(), waiting_.end(), size) != waiting_.end();
+  });
 }
 
 }  // namespace sieve

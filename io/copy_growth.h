@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace sieve {
 
@@ -53,7 +54,7 @@ class CopyGrowth {
   uint64_t size_ = 0;
   bool ended_ = false;
   std::exception_ptr failure_;
-  uint64_t waitingAt_ = 0;  // the size a reader waits past, plus 1; 0 when none waits
+  std::vector<uint64_t> waiting_;  // the sizes the readers that wait wait past
   std::condition_variable readerWaits_;
 
   friend void registerGrowth(const std::shared_ptr<CopyGrowth>& growth);

@@ -230,11 +230,14 @@ void decodeLz4(CompressedInput& in, PlainOutput& out) {
     LZ4F_dctx* d;
     ~End() { LZ4F_freeDecompressionContext(d); }
   } end{d};
+  // Room for the largest block the format has: liblz4 then decodes a block
+  // straight into the buffer, not into one of its own first.
+  constexpr size_t kLargestBlock = size_t{4} << 20;
   size_t pending = 1;  // 0 between frames
   for (;;) {
     if (in.bytes().empty() && !in.refill()) break;
     const std::span<const uint8_t> b = in.bytes();
-    const std::span<uint8_t> room = out.space();
+    const std::span<uint8_t> room = out.space(kLargestBlock);
     size_t taken = b.size();
     size_t made = room.size();
     pending = LZ4F_decompress(d, room.data(), &made, b.data(), &taken, nullptr);
@@ -367,8 +370,8 @@ PlainOutput::~PlainOutput() {
   if (shared_->writer.joinable()) shared_->stop();
 }
 
-std::span<uint8_t> PlainOutput::space() {
-  if (current_->size == kOutputBlock) handOver();
+std::span<uint8_t> PlainOutput::space(size_t atLeast) {
+  if (kOutputBlock - current_->size < std::clamp<size_t>(atLeast, 1, kOutputBlock)) handOver();
   return {current_->data.get() + current_->size, kOutputBlock - current_->size};
 }
 

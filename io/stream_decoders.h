@@ -60,9 +60,9 @@ class PlainOutput {
   PlainOutput(const PlainOutput&) = delete;
   PlainOutput& operator=(const PlainOutput&) = delete;
 
-  // The free space of the buffer being filled (never empty), and how much
-  // of it the decoder filled.
-  std::span<uint8_t> space();
+  // The free space of the buffer being filled, at least `atLeast` bytes
+  // (at most a buffer's), and how much of it the decoder filled.
+  std::span<uint8_t> space(size_t atLeast = 1);
   void filled(size_t n);
   void write(std::span<const uint8_t> bytes);
   // Writes what is left and waits for the writer; throws the write's

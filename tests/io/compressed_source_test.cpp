@@ -552,17 +552,32 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
       {"among many short lines", {shortAt + 7, shortAt + 33, shortAt + 95, shortAt + 160}},
       {"every few bytes", everyFew},
   };
-  for (const bool runs : {true, false}) {
-    ::sieve::testing::useRunsOfLines(runs);
+  // In runs of lines on one thread, and shared among workers in parts
+  // (whose bytes they wait for, several parts at once); a line at a time.
+  const struct Way {
+    const char* name;
+    bool runs;
+    unsigned workers;
+    uint64_t parts;
+  } ways[] = {
+      {"in runs on one thread", true, 1, 0},
+      {"in runs, shared", true, 0, 0},
+      {"in runs, shared in small parts", true, 4, 64},
+      {"a line at a time", false, 0, 0},
+  };
+  for (const Way& way : ways) {
+    ::sieve::testing::useRunsOfLines(way.runs);
+    ::sieve::testing::usePartsOf(way.parts);
     for (const size_t buffer : {size_t{16}, LineReader::kBlockSize}) {
       Harness plain(buffer);
       plain.source(t);
+      plain.st.workers = 1;
       plain.scan("#S");
       ASSERT_EQ(plain.st.sessTotal, 4);
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (runs ? ", in runs" : ", a line at a time") +
-                     ", buffer " + std::to_string(buffer));
+        SCOPED_TRACE(std::string(c.name) + ", " + way.name + ", buffer " + std::to_string(buffer));
         Harness h(buffer);
+        h.st.workers = way.workers;
         PiecesWriter file(h.dir, t, c.cuts);
         h.st.srcPath = file.path();
         h.scan("#S");
@@ -571,6 +586,7 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
     }
   }
   ::sieve::testing::useRunsOfLines(true);
+  ::sieve::testing::usePartsOf(0);
 }
 
 }  // namespace
