@@ -58,7 +58,9 @@ bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
     crew.push_back(workerState(st));
     prepare(*crew.back());
   }
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  // A copy still being made has no size yet: the reads are told without.
+  const uint64_t size =
+      st.srcFile.growing() ? 0 : static_cast<uint64_t>(st.srcFile.identity().size);
   st.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
   try {
     Shared::run(

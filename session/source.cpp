@@ -119,7 +119,9 @@ void settleEncoding(WorkingState& st) {
 }
 
 void reportReads(WorkingState& st, Window& win, uint64_t before, uint64_t total) {
-  if (total == 0) total = static_cast<uint64_t>(st.srcFile.identity().size);
+  // A copy still being made has no size yet: the reads are told without.
+  if (total == 0 && !st.srcFile.growing())
+    total = static_cast<uint64_t>(st.srcFile.identity().size);
   // A seek back reads some blocks again; the window hears of new ground only.
   st.srcFile.watchReads([&win, before, total, reached = uint64_t{0}](uint64_t offset) mutable {
     if (offset <= reached) return;

@@ -57,7 +57,8 @@ void settleEncoding(WorkingState& st);
 
 // From now on the window is told how far srcFile, just opened, has been
 // read: `before` bytes read earlier in the command plus the offset reached,
-// of `total` (the source's size, when 0, is taken for the total).
+// of `total` (the source's size, when 0, is taken for the total; none for a copy
+// still being made).
 void reportReads(WorkingState& st, Window& win, uint64_t before = 0, uint64_t total = 0);
 
 // Fails with "The source file changed while it was read" when the file open

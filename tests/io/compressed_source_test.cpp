@@ -491,6 +491,8 @@ class PiecesWriter {
     EXPECT_EQ(::fstat(fd_, &made), 0);
     growth_ = std::make_shared<CopyGrowth>(made.st_dev, made.st_ino);
     registerGrowth(growth_);
+    // The first piece is there before the reader opens the file.
+    put(0, cuts_.front());
     writer_ = std::thread([this] {
       size_t at = 0;
       for (const size_t cut : cuts_) {
@@ -582,6 +584,9 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
         h.st.srcPath = file.path();
         h.scan("#S");
         expectSameScan(plain, h);
+        // Its reads are told with no total: the copy's size is not known.
+        ASSERT_FALSE(h.win.progress.empty());
+        EXPECT_EQ(h.win.progress.front().total, 0u);
       }
     }
   }
