@@ -542,7 +542,11 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.sessStart.set(0, 0);
   st.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
-  const unsigned workers = workerCount(st);
+  // The text of a copy being made comes no faster than its decoder makes
+  // it: a few workers keep up with it, and the others' processors are left
+  // to the decoder (xz's takes every one).
+  constexpr unsigned kGrowingWorkers = 4;
+  const unsigned workers = growing ? std::min(workerCount(st), kGrowingWorkers) : workerCount(st);
   constexpr uint64_t kGrowingBound = uint64_t{1} << 50;
   const uint64_t size = growing ? kGrowingBound : static_cast<uint64_t>(identity.size);
   bool shared = false;
