@@ -34,26 +34,26 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   sieve::WorkingState st;
   sieve::bench::HeadlessWindow win;
-  st.srcPath = argv[2];
+  st.source.srcPath = argv[2];
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   try {
     if (command == "scan" && argc == 4) {
-      win.fields[Field::startMark] = argv[3];
+      win.fields[Field::kStartMark] = argv[3];
       sieve::takeStartMark(st, win);
       sieve::scan(st, win);
-      std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
+      std::printf("sessions: %lld\n", static_cast<long long>(st.table.sessTotal));
     } else if (command == "export" && argc == 6) {
-      win.fields[Field::startMark] = argv[3];
-      win.fields[Field::endMark] = argv[4];
-      st.workDir = argv[5];
+      win.fields[Field::kStartMark] = argv[3];
+      win.fields[Field::kEndMark] = argv[4];
+      st.source.workDir = argv[5];
       sieve::takeStartMark(st, win);
       sieve::takeEndMark(st, win);
       sieve::scan(st, win);
       sieve::exportSessions(st, win);
     } else if (command == "clean" && argc == 5) {
-      win.fields[Field::deleteText] = argv[3];
-      st.workDir = argv[4];
+      win.fields[Field::kDeleteText] = argv[3];
+      st.source.workDir = argv[4];
       sieve::writeCleanedCopy(st, win);
     } else {
       return usage();

@@ -32,10 +32,10 @@ const sieve::FindResult* found = nullptr;
 int64_t nearest(bool forward) {
   const auto& s = found->sessions;
   if (forward) {
-    auto it = std::upper_bound(s.begin(), s.end(), st->sessNum);
+    auto it = std::upper_bound(s.begin(), s.end(), st->table.sessNum);
     return it == s.end() ? s.front() : *it;
   }
-  auto it = std::lower_bound(s.begin(), s.end(), st->sessNum);
+  auto it = std::lower_bound(s.begin(), s.end(), st->table.sessNum);
   return it == s.begin() ? s.back() : *(it - 1);
 }
 
@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
   st = &state;
   win = &window;
   try {
-    state.srcPath = argv[1];
+    state.source.srcPath = argv[1];
     sieve::chooseEncoding(state, window,
                           {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
-    window.fields[sieve::Field::startMark] = argv[2];
-    window.fields[sieve::Field::endMark] = argv[3];
+    window.fields[sieve::Field::kStartMark] = argv[2];
+    window.fields[sieve::Field::kEndMark] = argv[3];
     sieve::takeStartMark(state, window);
     sieve::takeEndMark(state, window);
     auto start = std::chrono::steady_clock::now();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n",
-                 static_cast<long long>(state.sessTotal), scanMs);
+                 static_cast<long long>(state.table.sessTotal), scanMs);
     std::fprintf(stderr, "first search after the scan: %.1f ms, %zu sessions found\n", findMs,
                  result.sessions.size());
     found = &result;

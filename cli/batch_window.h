@@ -25,7 +25,7 @@ enum class NoticeKind {
   kFailure,  // the command could not do what was asked
 };
 
-// How the run treats `notice` (not Notice::none).
+// How the run treats `notice` (not Notice::kNone).
 NoticeKind kindOf(Notice notice);
 
 // What the tool says for `notice`: its own words where the notice names a
@@ -113,7 +113,7 @@ class BatchWindow : public Window {
   ProgressLine* progress_;
   bool printing_ = false;
   bool onStandardOutput_ = false;
-  Notice notice_ = Notice::none;
+  Notice notice_ = Notice::kNone;
 
   std::map<Field, std::string> fields_;
   std::map<Box, bool> checked_;

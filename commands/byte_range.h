@@ -34,7 +34,7 @@ struct RangeTable {
 };
 
 // Scans the bytes of the range's sessions, as scan() scans the file, with
-// the marks and the offset of `win` and `st`; st.srcFile then keeps to
+// the marks and the offset of `win` and `st`; st.source.srcFile then keeps to
 // those bytes (LineReader::keepBytes) for the commands that read the table.
 // A scan refused leaves its notice and an empty range. Throws IoError.
 RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range);

@@ -75,7 +75,7 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
 void writeCleanedCopy(WorkingState& st, Window& win);
 
 // The criteria of the cleaned copy, in the order the window shows them.
-enum class Criterion { deleteText, dropEmpty, dropBlank };
+enum class Criterion { kDeleteText, kDropEmpty, kDropBlank };
 
 // After the user changed `changed` (cleaned_copy.cpp): the clean button is
 // enabled while at least one criterion is given.

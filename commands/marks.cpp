@@ -6,9 +6,11 @@ namespace sieve {
 // The marks take effect only through their buttons (or a preset): text typed
 // into a field and never taken leaves the mark in effect as it was.
 void takeStartMark(WorkingState& st, Window& win) {
-  st.startMark = win.fieldText(Field::startMark);
+  st.settings.startMark = win.fieldText(Field::kStartMark);
 }
 
-void takeEndMark(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::endMark); }
+void takeEndMark(WorkingState& st, Window& win) {
+  st.settings.endMark = win.fieldText(Field::kEndMark);
+}
 
 }  // namespace sieve

@@ -53,11 +53,11 @@ class PartChoice {
 // "Proceed filtering !!!" as scan() does it, with `part` asked of each part
 // when the scan is shared among workers, in parts of at most
 // kOutputPartMost bytes: then `open` is called first, once the source is
-// open and before the workers are made (it opens st.filFile), and the
-// blocks each part makes are written to st.filFile in order. `linesBefore`
+// open and before the workers are made (it opens st.outputs.filFile), and the
+// blocks each part makes are written to st.outputs.filFile in order. `linesBefore`
 // follows the export's lines written before the part being taken, for a
 // failure's line number, and `written` adds up the sessions the parts wrote.
-// Returns whether the scan was shared; when it was not, st.filFile got
+// Returns whether the scan was shared; when it was not, st.outputs.filFile got
 // nothing (though `open` may have been called). The source is checked
 // unchanged before it is closed.
 bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,

@@ -58,8 +58,8 @@ bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
     crew.push_back(workerState(st));
     prepare(*crew.back());
   }
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
-  st.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
+  st.source.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
   try {
     Shared::run(
         workers, tasks, limits,
@@ -89,7 +89,7 @@ bool shareSessions(WorkingState& st, Window& win, const std::vector<SessionGroup
   return shareWork<Piece, Summary>(
       st, win, groups.size(), workers, limits, std::forward<Prepare>(prepare),
       [&](size_t g, WorkingState& ws, typename OrderedWork<Piece, Summary>::Out& out) {
-        ws.srcFile.seek(groups[g].from.offset);
+        ws.source.srcFile.seek(groups[g].from.offset);
         return work(groups[g], ws, out);
       },
       std::forward<Take>(take),

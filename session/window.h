@@ -14,39 +14,40 @@ namespace sieve {
 
 // Text fields the commands read or write.
 enum class Field {
-  startMark,      // the start mark as typed, taken by "Start mark"
-  endMark,        // the end mark as typed, taken by "End mark"
-  goToNumber,     // the session number "Let's go !" goes to
-  deleteText,     // the text whose lines the cleaned copy leaves out
-  sessionNumber,  // the number of the session shown (read-only)
-  sessionTotal,   // the number of sessions found (read-only)
+  kStartMark,      // the start mark as typed, taken by "Start mark"
+  kEndMark,        // the end mark as typed, taken by "End mark"
+  kGoToNumber,     // the session number "Let's go !" goes to
+  kDeleteText,     // the text whose lines the cleaned copy leaves out
+  kSessionNumber,  // the number of the session shown (read-only)
+  kSessionTotal,   // the number of sessions found (read-only)
 };
 
 // Check boxes the commands read: which lines the cleaned copy leaves out
 // besides those holding the delete text.
-enum class Box { dropEmpty, dropBlank };
+enum class Box { kDropEmpty, kDropBlank };
 
 // Controls whose enabled state the commands change.
 enum class Control {
-  exportButton,
-  scanButton,
-  cleanButton,
-  firstButton,
-  lastButton,
-  previousButton,
-  nextButton,
-  deleteTextField,
-  dropEmptyBox,
-  dropBlankBox,
+  kExportButton,
+  kScanButton,
+  kCleanButton,
+  kFirstButton,
+  kLastButton,
+  kPreviousButton,
+  kNextButton,
+  kDeleteTextField,
+  kDropEmptyBox,
+  kDropBlankBox,
 };
 
 // The controls that need a file: disabled until the first confirmed choice
 // of one, which enables them in this order; they stay enabled after it (but
 // for the clean button, which follows its criteria too).
 inline constexpr Control kControlsNeedingAFile[] = {
-    Control::exportButton, Control::scanButton,     Control::cleanButton, Control::firstButton,
-    Control::lastButton,   Control::previousButton, Control::nextButton,  Control::deleteTextField,
-    Control::dropEmptyBox, Control::dropBlankBox,
+    Control::kExportButton, Control::kScanButton,      Control::kCleanButton,
+    Control::kFirstButton,  Control::kLastButton,      Control::kPreviousButton,
+    Control::kNextButton,   Control::kDeleteTextField, Control::kDropEmptyBox,
+    Control::kDropBlankBox,
 };
 
 // The program's own refusals ("Please input START MARK first !!!" and the
@@ -54,22 +55,22 @@ inline constexpr Control kControlsNeedingAFile[] = {
 // user tells them apart by this value, never by their wording, which a
 // translation changes. Their texts are in commands/messages.h.
 enum class Notice {
-  none,             // no notice: a title, a closing message
-  noStartMark,      // a scan without a start mark in effect
-  firstSession,     // "-" on the first session
-  lastSession,      // "+" on the last session
-  noSuchSession,    // "Let's go !" to a number outside the table
-  nothingToDelete,  // the cleaned copy without any criterion
+  kNone,             // no notice: a title, a closing message
+  kNoStartMark,      // a scan without a start mark in effect
+  kFirstSession,     // "-" on the first session
+  kLastSession,      // "+" on the last session
+  kNoSuchSession,    // "Let's go !" to a number outside the table
+  kNothingToDelete,  // the cleaned copy without any criterion
 };
 
 // The closing messages a front end without a user words its own way.
 enum class Closing {
-  none,
-  cleanedCopy,   // the cleaned copy's: its values are the source's name, the
-                 // delete text and the copy's name
-  exported,      // the export's: the source's name and the export's
-  exportedSome,  // a list's export: the source's name, the sessions written,
-                 // those of the table and the export's name
+  kNone,
+  kCleanedCopy,   // the cleaned copy's: its values are the source's name, the
+                  // delete text and the copy's name
+  kExported,      // the export's: the source's name and the export's
+  kExportedSome,  // a list's export: the source's name, the sessions written,
+                  // those of the table and the export's name
 };
 
 // A text shown to the user (a title or a message), made of pieces of three
@@ -81,26 +82,26 @@ enum class Closing {
 // before it fills the values in again (fillIn).
 class ShownText {
  public:
-  enum class Kind { wording, value, fileName };
+  enum class Kind { kWording, kValue, kFileName };
   struct Piece {
     std::string bytes;
     Kind kind;
-    bool isFileName() const { return kind == Kind::fileName; }
+    bool isFileName() const { return kind == Kind::kFileName; }
   };
 
   ShownText() = default;
   explicit ShownText(std::string text) { add(std::move(text)); }
 
   ShownText& add(std::string text) {
-    pieces_.push_back({std::move(text), Kind::wording});
+    pieces_.push_back({std::move(text), Kind::kWording});
     return *this;
   }
   ShownText& addValue(std::string text) {
-    pieces_.push_back({std::move(text), Kind::value});
+    pieces_.push_back({std::move(text), Kind::kValue});
     return *this;
   }
   ShownText& addFileName(std::string name) {
-    pieces_.push_back({std::move(name), Kind::fileName});
+    pieces_.push_back({std::move(name), Kind::kFileName});
     return *this;
   }
 
@@ -127,7 +128,7 @@ class ShownText {
     std::string all;
     int values = 0;
     for (const Piece& p : pieces_) {
-      all += p.kind == Kind::wording ? p.bytes : "%" + std::to_string(++values);
+      all += p.kind == Kind::kWording ? p.bytes : "%" + std::to_string(++values);
     }
     return all;
   }
@@ -135,8 +136,8 @@ class ShownText {
 
  private:
   std::vector<Piece> pieces_;
-  Notice notice_ = Notice::none;
-  Closing closing_ = Closing::none;
+  Notice notice_ = Notice::kNone;
+  Closing closing_ = Closing::kNone;
 };
 
 class Window {
@@ -144,7 +145,7 @@ class Window {
   virtual ~Window() = default;
 
   // Texts of the fields, as UTF-8. The view's lines (appendViewLine) are the
-  // source's bytes, in its encoding, which WorkingState::encoding names.
+  // source's bytes, in its encoding, which CommandSettings::encoding names.
   virtual std::string fieldText(Field field) = 0;
   virtual void setFieldText(Field field, const std::string& text) = 0;
 

@@ -48,7 +48,7 @@ class FakeWindow : public Window {
   void setFieldText(Field f, const std::string& text) override { fields[f] = typed(text); }
   int offsetValue() override { return offset; }
   void setOffsetValue(int value) override { offset = value; }
-  bool isChecked(Box b) override { return b == Box::dropEmpty ? emptyBox : spaceBox; }
+  bool isChecked(Box b) override { return b == Box::kDropEmpty ? emptyBox : spaceBox; }
   void setEnabled(Control c, bool on) override { enabled[c] = on; }
   void clearView() override { view.clear(); }
   void appendViewLine(std::string_view line) override {

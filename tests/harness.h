@@ -23,12 +23,12 @@ struct Harness {
 
   // `bufferSize` sizes the state's reader and writers.
   explicit Harness(size_t bufferSize = LineReader::kBlockSize) : st(bufferSize) {
-    st.workDir = dir.path().string();
+    st.source.workDir = dir.path().string();
   }
 
   // Makes `bytes` the chosen source, named `name`, in the test's folder.
   void source(const std::string& bytes, const std::string& name = "src.txt") {
-    st.srcPath = dir.write(name, bytes);
+    st.source.srcPath = dir.write(name, bytes);
   }
   void sourceLines(const std::vector<std::string>& lines, const std::string& name = "src.txt") {
     source(joinLines(lines), name);
@@ -39,11 +39,11 @@ struct Harness {
   // "x" is then left in its field: the scan refuses an empty field before it
   // reads anything.
   void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
-    win.fields[Field::startMark] = startMark;
-    win.fields[Field::endMark] = endMark;
+    win.fields[Field::kStartMark] = startMark;
+    win.fields[Field::kEndMark] = endMark;
     takeStartMark(st, win);
     takeEndMark(st, win);
-    if (startMark.empty()) win.fields[Field::startMark] = "x";  // let the scan run
+    if (startMark.empty()) win.fields[Field::kStartMark] = "x";  // let the scan run
     win.offset = offset;
     sieve::scan(st, win);
   }
@@ -52,14 +52,14 @@ struct Harness {
   // its own, as when the file changes after the export looked at it: what
   // the commands read by a table that no longer fits the file.
   void rewriteUnnoticed(const std::string& bytes) {
-    dir.write(fileNamePartOf(st.srcPath), bytes);
-    st.scannedFile = identityOf(st.srcPath);
+    dir.write(fileNamePartOf(st.source.srcPath), bytes);
+    st.table.scannedFile = identityOf(st.source.srcPath);
   }
 
   // What the session number and total fields show; reading them adds no
   // field to the window.
-  std::string sNum() const { return shown(Field::sessionNumber); }
-  std::string total() const { return shown(Field::sessionTotal); }
+  std::string sNum() const { return shown(Field::kSessionNumber); }
+  std::string total() const { return shown(Field::kSessionTotal); }
 
  private:
   std::string shown(Field f) const {

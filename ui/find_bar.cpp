@@ -151,7 +151,7 @@ void FindBar::find(bool forward) {
     }
     // A fresh search may show the session shown itself; the next press
     // moves on from it.
-    const int64_t at = st.sessNum;
+    const int64_t at = st.table.sessNum;
     std::vector<int64_t>::const_iterator it;
     if (forward) {
       it = fresh ? std::lower_bound(s.begin(), s.end(), at)

@@ -51,7 +51,7 @@ TEST(CliScanShow, ShowPrintsTheViewTheEngineFills) {
     h.sourceLines(kDigest);
     h.scan("#S", "END", c.offset);
     if (c.press != nullptr) {
-      h.win.fields[Field::goToNumber] = c.typed;
+      h.win.fields[Field::kGoToNumber] = c.typed;
       c.press(h.st, h.win);
     }
     Tool t;

@@ -44,17 +44,17 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
       sieve::testing::usePartsOf(4096);  // parts small enough for every worker to have some
       Harness h;
       h.sourceLines(lines);
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       if (scannedBefore) {
         h.scan("#S");
       } else {
-        h.win.fields[Field::startMark] = "#S";
+        h.win.fields[Field::kStartMark] = "#S";
         takeStartMark(h.st, h.win);
       }
       GrowsWhileRead win;
       win.fields = h.win.fields;
       win.change = [&] {
-        std::ofstream(h.st.srcPath, std::ios::app | std::ios::binary) << "#S needle\r\n";
+        std::ofstream(h.st.source.srcPath, std::ios::app | std::ios::binary) << "#S needle\r\n";
       };
       Query q;
       q.containing = {"needle"};
@@ -63,7 +63,7 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
         ADD_FAILURE() << "no error";
       } catch (const IoError& e) {
         EXPECT_EQ(e.code(), io_code::kSourceChanged);
-        EXPECT_EQ(e.path(), h.st.srcPath);
+        EXPECT_EQ(e.path(), h.st.source.srcPath);
       }
       sieve::testing::usePartsOf(0);
     }

@@ -131,11 +131,11 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
     // Parts of 5 MiB end inside the longest lines.
     sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
     Harness h;
-    h.st.workers = workers;
+    h.st.settings.workers = workers;
     h.source(bytes);
     chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
     h.scan("S ");
-    ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(s.longs.size()));
+    ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(s.longs.size()));
     for (const char* pattern : kPatterns) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       std::vector<int64_t> expected;
@@ -157,16 +157,16 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
       // The tool's export --containing: the scan, the find and the export in
       // one pass where the scan is shared, else the find and the export.
       Harness x;
-      x.st.workers = workers;
+      x.st.settings.workers = workers;
       x.source(bytes);
       chooseEncoding(x.st, x.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      x.win.fields[Field::startMark] = "S ";
+      x.win.fields[Field::kStartMark] = "S ";
       takeStartMark(x.st, x.win);
       takeEndMark(x.st, x.win);
       if (!scanAndExportContaining(x.st, x.win, q, [] {})) {
         exportSelected(x.st, x.win, findSessions(x.st, x.win, q).sessions);
       }
-      expectSame(readFile(x.st.filPath), expectedExport, "export");
+      expectSame(readFile(x.st.outputs.filPath), expectedExport, "export");
     }
     sieve::testing::usePartsOf(0);
   }
@@ -194,11 +194,11 @@ TEST(LongLines, InAnyCaseYoIsEInALongLine) {
       SCOPED_TRACE(std::string(encodingName(e)) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
       h.scan("S ");
-      ASSERT_EQ(h.st.sessTotal, 4);
+      ASSERT_EQ(h.st.table.sessTotal, 4);
       for (const Case& c : cases) {
         const Query q{{c.pattern}, {}, c.ignoreCase, true};
         EXPECT_EQ(findSessions(h.st, h.win, q).sessions, c.sessions)
@@ -224,14 +224,14 @@ TEST(LongLines, TheStartPatternMatchesTheWholeLine) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      h.st.marksAreRegex = true;
+      h.st.settings.marksAreRegex = true;
       h.scan(pattern);
       sieve::testing::usePartsOf(0);
       std::vector<int64_t> got;
-      for (int64_t k = 1; k <= h.st.sessTotal; ++k) got.push_back(h.st.sessStart[k]);
+      for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) got.push_back(h.st.table.sessStart[k]);
       EXPECT_EQ(got, table);
     }
   }
@@ -271,15 +271,15 @@ TEST(LongLines, TheEndPatternMatchesTheWholeLineAndTheTrailerLeftOfIt) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      h.st.marksAreRegex = true;
+      h.st.settings.marksAreRegex = true;
       h.scan("^S \\d+$", pattern);
-      ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(longs.size()));
+      ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(longs.size()));
       exportSessions(h.st, h.win);
       sieve::testing::usePartsOf(0);
-      expectSame(readFile(h.st.filPath), expected, "export");
+      expectSame(readFile(h.st.outputs.filPath), expected, "export");
     }
   }
 }

@@ -65,7 +65,7 @@ class CancelWindow : public FormTest {
     type("Edit1", "#S");
     click("begBtn");
     click("btnProceed");
-    ASSERT_EQ(st().sessTotal, 40000);
+    ASSERT_EQ(st().table.sessTotal, 40000);
     type("Edit3", "777");
     click("goSessBtn");
     ASSERT_EQ(w<QLineEdit>("sNumEdit")->text(), "777");
@@ -90,9 +90,9 @@ class CancelWindow : public FormTest {
   // Nothing changed: the table, the numbers, the view, the title, the
   // controls; the word says so and no box was shown.
   void expectAsBefore() {
-    EXPECT_EQ(st().sessTotal, 40000);
-    EXPECT_EQ(st().sessNum, 777);
-    EXPECT_EQ(st().sessStart[40000], 80000);
+    EXPECT_EQ(st().table.sessTotal, 40000);
+    EXPECT_EQ(st().table.sessNum, 777);
+    EXPECT_EQ(st().table.sessStart[40000], 80000);
     EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "777");
     EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "40000");
     EXPECT_EQ(viewText(), viewBefore);
@@ -115,7 +115,7 @@ TEST_F(CancelWindow, EscDuringAScanPutsTheTableBack) {
   expectAsBefore();
   // The next scan runs to its end.
   click("btnProceed");
-  EXPECT_EQ(st().sessTotal, 40000);
+  EXPECT_EQ(st().table.sessTotal, 40000);
   EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "1");
   EXPECT_TRUE(strip("PlaceStrip")->isHidden());
 }
@@ -153,7 +153,7 @@ TEST_F(CancelWindow, ACancelledSplitKeepsTheFilesWrittenAndSaysHowMany) {
     return true;
   };
   QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(st().sessionFiles.has_value());
+  ASSERT_TRUE(st().outputs.sessionFiles.has_value());
   runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, 3,
               [this] { escape(); });
   std::vector<std::string> names;
