@@ -51,8 +51,8 @@ void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const c
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   win.fields[sieve::Field::kStartMark] = start;
-  sieve::takeStartMark(st, win);
-  sieve::scan(st, win);
+  sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
+  sieve::scan(st, win, win.startMarkField());
 }
 
 double medianMs(std::vector<double> ms) {

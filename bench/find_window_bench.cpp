@@ -75,15 +75,16 @@ int main(int argc, char** argv) {
                           {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
     window.fields[sieve::Field::kStartMark] = argv[2];
     window.fields[sieve::Field::kEndMark] = argv[3];
-    sieve::takeStartMark(state, window);
-    sieve::takeEndMark(state, window);
+    sieve::takeStartMark(state, window.entered(sieve::Field::kStartMark));
+    sieve::takeEndMark(state, window.entered(sieve::Field::kEndMark));
     auto start = std::chrono::steady_clock::now();
-    sieve::scan(state, window);
+    sieve::scan(state, window, window.startMarkField());
     const double scanMs = msSince(start);
     start = std::chrono::steady_clock::now();
     sieve::Query query{{argv[4]}, {}, true, false};
     query.forms = forms;
-    const sieve::FindResult result = sieve::findSessions(state, window, query);
+    const sieve::FindResult result =
+        sieve::findSessions(state, window, window.startMarkField(), query);
     const double findMs = msSince(start);
     if (result.sessions.empty()) {
       std::fprintf(stderr, "find_window_bench: no session holds the word\n");

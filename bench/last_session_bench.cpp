@@ -48,7 +48,7 @@ void BM_GoToMiddleSession(benchmark::State& state) {
   const std::string middle = std::to_string(scanned->st.table.sessTotal / 2 + 1);
   for (auto _ : state) {
     scanned->win.fields[sieve::Field::kGoToNumber] = middle;
-    sieve::goTo(scanned->st, scanned->win);
+    sieve::goTo(scanned->st, scanned->win, scanned->win.entered(sieve::Field::kGoToNumber));
   }
   countView(state);
 }
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
   s.win.fields[sieve::Field::kStartMark] = argv[2];
   s.win.fields[sieve::Field::kEndMark] = argc == 4 ? argv[3] : "";
   const double scanMs = timed([&] {
-    sieve::takeStartMark(s.st, s.win);
-    sieve::takeEndMark(s.st, s.win);
-    sieve::scan(s.st, s.win);
+    sieve::takeStartMark(s.st, s.win.entered(sieve::Field::kStartMark));
+    sieve::takeEndMark(s.st, s.win.entered(sieve::Field::kEndMark));
+    sieve::scan(s.st, s.win, s.win.startMarkField());
   });
   if (scanMs < 0) return 1;
   if (s.st.table.sessTotal < 1) {

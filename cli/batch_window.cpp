@@ -79,8 +79,8 @@ std::string BatchWindow::cleanedMessage(const ShownText& message) {
   if (!values[1].empty()) {
     what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines containing \"%1\""), {values[1]}));
   }
-  if (checked_[Box::kDropEmpty]) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
-  if (checked_[Box::kDropBlank]) {
+  if (criteria_.dropEmpty) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
+  if (criteria_.dropBlank) {
     what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines of spaces")));
   }
   std::string list;

@@ -182,6 +182,10 @@ void requireReadable(const Source& s) {
   }
 }
 
+// The start mark field as the file choice left it: the mark it put in
+// effect, which the arguments or a preset gave (empty: none did).
+StartMarkField markField(const WorkingState& st) { return {st.settings.startMark}; }
+
 // "Choose file" answered with the source, the marks and the offset the
 // arguments give winning over the preset's.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
@@ -197,6 +201,8 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
   st.settings.outputGiven = {o.lineEnds, o.outputEncoding};
   st.outputs.chosenSessions = o.sessions;
   st.outputs.sessionFiles = o.eachName;
+  // The offset is the one the choice applies, from the arguments or a preset.
+  st.settings.offsetField = OffsetInput([&win] { return win.offsetShown(); });
   chooseFile(st, win);
   if (o.command == Command::kShow) {
     if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
@@ -207,7 +213,7 @@ void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWin
 }
 
 void show(const Options& o, WorkingState& st, BatchWindow& win) {
-  scan(st, win);
+  scan(st, win, markField(st));
   if (win.notice() != Notice::kNone) return;
   // Without sessions there is no session to show: the window would show the
   // file from its first line, which is no session's text.
@@ -223,16 +229,14 @@ void show(const Options& o, WorkingState& st, BatchWindow& win) {
     showLast(st, win);
   } else if (o.pick == Pick::kNumber) {
     win.printView();
-    win.setFieldText(Field::kGoToNumber, o.sessionNumber);
-    goTo(st, win);
+    goTo(st, win, o.sessionNumber);
   }
 }
 
 void clean(const Options& o, WorkingState& st, BatchWindow& win) {
-  win.setFieldText(Field::kDeleteText, o.delText);
-  win.setChecked(Box::kDropEmpty, o.delEmpty);
-  win.setChecked(Box::kDropBlank, o.delSpaces);
-  writeCleanedCopy(st, win);
+  const CleaningCriteria drop{o.delText, o.delEmpty, o.delSpaces};
+  win.setCriteria(drop);
+  writeCleanedCopy(st, win, drop);
 }
 
 // `presets`: each preset in the order they are tried, after a line that
@@ -294,7 +298,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     // The range's sessions (or all), or those of them that hold the query,
     // less the repeated ones with --unique, each as the full export writes
     // it.
-    if (!range) scan(st, win);
+    if (!range) scan(st, win, markField(st));
     if (win.notice() != Notice::kNone) return;
     const int64_t first = range ? range->first : 1;
     const int64_t last = range ? range->last : st.table.sessTotal;
@@ -302,7 +306,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     if (o.query.empty()) {
       for (int64_t k = first; k <= last; ++k) only.push_back(k);
     } else {
-      for (const int64_t k : findSessions(st, win, o.query).sessions) {
+      for (const int64_t k : findSessions(st, win, markField(st), o.query).sessions) {
         if (k >= first && k <= last) only.push_back(k);
       }
     }
@@ -314,21 +318,22 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     }
     stages(readingStages(o));
     if (progress != nullptr) progress->nextStage();
-    exportSelected(st, win, only);
+    exportSelected(st, win, markField(st), only);
     return;
   }
   const auto readsOnce = [&] { stages(1); };
   const bool onePass = !st.outputs.chosenSessions && !st.outputs.sessionFiles && !o.bookmarked;
-  if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
-                                  : scanAndExportContaining(st, win, o.query, readsOnce))) {
+  if (onePass &&
+      (o.query.empty() ? scanAndExport(st, win, markField(st), readsOnce)
+                       : scanAndExportContaining(st, win, markField(st), o.query, readsOnce))) {
     return;
   }
   // The one pass, if begun, was let go: the file is read again.
   std::vector<int64_t> found;
   if (o.query.empty()) {
-    if (!onePass) scan(st, win);
+    if (!onePass) scan(st, win, markField(st));
   } else {
-    found = findSessions(st, win, o.query).sessions;
+    found = findSessions(st, win, markField(st), o.query).sessions;
   }
   if (win.notice() != Notice::kNone) return;
   if (st.outputs.chosenSessions)
@@ -344,11 +349,11 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
                             std::back_inserter(both));
       marked = std::move(both);
     }
-    exportSelected(st, win, marked);
+    exportSelected(st, win, markField(st), marked);
   } else if (o.query.empty()) {
-    exportSessions(st, win);
+    exportSessions(st, win, markField(st));
   } else {
-    exportSelected(st, win, found);
+    exportSelected(st, win, markField(st), found);
   }
 }
 
@@ -358,7 +363,7 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
 void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
   const std::optional<Query> twin = otherLayoutQuery(o.query);
   if (!twin) return;
-  const FindResult found = findSessions(st, win, *twin);
+  const FindResult found = findSessions(st, win, markField(st), *twin);
   if (found.sessions.empty() || win.notice() != Notice::kNone) return;
   const auto joined = [](const std::vector<std::string>& terms) {
     std::string out;
@@ -414,7 +419,7 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
     try {
       if (s.given == "-" && s.full.empty()) s.full = standardInput.path();
       chooseAndMark(o, s, st, win);
-      scan(st, win);
+      scan(st, win, markField(st));
       if (win.notice() != Notice::kNone) continue;
       folder = outputFolder(st);
     } catch (const Error&) {
@@ -459,7 +464,7 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
             "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
         o.command);
   }
-  scan(st, win);
+  scan(st, win, markField(st));
   if (win.notice() != Notice::kNone) return;
   win.endProgress();
   FindPrinting found = printing;
@@ -510,7 +515,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   // The terms in the file's encoding, before anything is read.
   if (!o.query.empty()) (void)QueryTest(o.query, st.settings.encoding);
   if (o.range) {
-    range = scanRange(st, win, *o.range);
+    range = scanRange(st, win, markField(st), *o.range);
     if (win.notice() != Notice::kNone) return win.notice();
   }
   if (o.follow) {
@@ -520,7 +525,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
-      if (!range) scan(st, win);
+      if (!range) scan(st, win, markField(st));
       if (win.notice() == Notice::kNone && (o.unique || o.repeats)) {
         const RowSpan span = spanOf(st, range);
         std::vector<int64_t> all;
@@ -534,7 +539,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         }
       }
       break;
-    case Command::kBookmarks: scan(st, win); break;
+    case Command::kBookmarks: scan(st, win, markField(st)); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
       exportFile(o, st, win, progress, range, leftOut);
@@ -547,7 +552,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       }
       break;
     case Command::kFind: {
-      FindResult found = findSessions(st, win, o.query);
+      FindResult found = findSessions(st, win, markField(st), o.query);
       if (win.notice() != Notice::kNone) break;
       win.endProgress();
       const RowSpan span = spanOf(st, range);

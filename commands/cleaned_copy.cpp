@@ -592,11 +592,11 @@ void tellCleaned(WorkingState& st, Window& win) {
 
 }  // namespace
 
-void writeCleanedCopy(WorkingState& st, Window& win) {
-  st.outputs.delText = win.fieldText(Field::kDeleteText);
+void writeCleanedCopy(WorkingState& st, Window& win, const CleaningCriteria& criteria) {
+  st.outputs.delText = criteria.deleteText;
   // The boxes as they stand at the click hold for the whole pass.
-  const bool dropEmpty = win.isChecked(Box::kDropEmpty);
-  const bool dropBlank = win.isChecked(Box::kDropBlank);
+  const bool dropEmpty = criteria.dropEmpty;
+  const bool dropBlank = criteria.dropBlank;
   if (!dropEmpty && !dropBlank && st.outputs.delText.empty()) {
     win.setEnabled(Control::kCleanButton, false);
     win.showMessage(noticeText(Notice::kNothingToDelete));
@@ -636,9 +636,8 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   tellCleaned(st, win);
 }
 
-void updateCleanButton(Window& win, Criterion changed) {
-  const bool given[] = {!win.fieldText(Field::kDeleteText).empty(), win.isChecked(Box::kDropEmpty),
-                        win.isChecked(Box::kDropBlank)};
+void updateCleanButton(Window& win, const CleaningCriteria& now, Criterion changed) {
+  const bool given[] = {!now.deleteText.empty(), now.dropEmpty, now.dropBlank};
   // A criterion that comes on enables the button; one that goes off
   // disables it only when no other is left. A button disabled while another
   // criterion stands (a refusal cannot leave it so, but a front end may set

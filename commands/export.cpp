@@ -478,12 +478,13 @@ void writeSessions(WorkingState& st, Window& win, const StopTest& stops, Progres
 }
 
 // Every session, or those of `only`.
-void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
+void exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field,
+                      const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   // The tool's one command reads one file: its changes fail the command.
   if (!st.source.oneSource && !tableIsOfChosenFile(st)) {
-    scan(st, win);
+    scan(st, win, field);
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }
   const StopTest stops = stopTestFor(st);
@@ -622,13 +623,13 @@ class ExportInParts : public PartExport {
 
 // The one pass, by `parts`; false when the scan was not shared.
 // `stops` is made once the scan has taken the marks, for `parts`.
-bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& stops,
-                     const ExportInParts& parts, int64_t& written,
+bool scanAndExportBy(WorkingState& st, Window& win, const StartMarkField& field,
+                     std::optional<StopTest>& stops, const ExportInParts& parts, int64_t& written,
                      const std::function<void()>& onePass) {
   uint64_t linesBefore = 0;
   bool opened = false;
   try {
-    const bool shared = scanAndExportParts(st, win, parts, linesBefore, written, [&] {
+    const bool shared = scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
       stops.emplace(stopTestFor(st));
       openExportFile(st);
       opened = true;
@@ -649,32 +650,36 @@ bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& sto
 
 // The one pass of every session, or of those `choice` takes, and the
 // closing message of the export or of the export of a list.
-bool scanAndExportWith(WorkingState& st, Window& win, const PartChoice* choice,
-                       const std::function<void()>& onePass) {
+bool scanAndExportWith(WorkingState& st, Window& win, const StartMarkField& field,
+                       const PartChoice* choice, const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
-  st.table.lineOffset = win.offsetValue();
+  st.table.lineOffset = st.settings.offsetField.now();
   std::optional<StopTest> stops;
   const ExportInParts parts(stops, st.table.lineOffset, choice);
   int64_t written = 0;
-  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
+  if (!scanAndExportBy(st, win, field, stops, parts, written, onePass)) return false;
   tellExported(st, win, choice != nullptr ? std::optional<int64_t>(written) : std::nullopt);
   return true;
 }
 
 }  // namespace
 
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, nullptr, onePass);
+bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
+                   const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, nullptr, onePass);
 }
 
-bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
-                         const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, &choice, onePass);
+bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,
+                         const PartChoice& choice, const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, &choice, onePass);
 }
 
-void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
+void exportSessions(WorkingState& st, Window& win, const StartMarkField& field) {
+  exportSessionsOf(st, win, field, nullptr);
+}
 
-void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
+void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
+                    const std::vector<int64_t>& only) {
   // Chosen by number too: only the sessions of both.
   std::vector<int64_t> both;
   const std::vector<int64_t>* list = &only;
@@ -701,7 +706,7 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
     std::optional<std::vector<SessionRange>> byNumber = std::move(st.outputs.chosenSessions);
     st.outputs.chosenSessions = std::move(ranges);
     try {
-      exportSessionsOf(st, win, nullptr);
+      exportSessionsOf(st, win, field, nullptr);
     } catch (...) {
       st.outputs.chosenSessions = std::move(byNumber);
       throw;
@@ -709,7 +714,7 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
     st.outputs.chosenSessions = std::move(byNumber);
     return;
   }
-  exportSessionsOf(st, win, list);
+  exportSessionsOf(st, win, field, list);
 }
 
 }  // namespace sieve

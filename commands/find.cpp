@@ -364,7 +364,8 @@ FindStamp findStamp(const WorkingState& st, const Query& q) {
           st.table.lineOffset,  st.settings.endMark,  st.settings.encoding, q};
 }
 
-FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
+FindResult findSessions(WorkingState& st, Window& win, const StartMarkField& field,
+                        const Query& q) {
   // The terms first: a text with no form in the encoding, or a pattern that
   // does not compile, fails before anything is read.
   const QueryTest test(q, st.settings.encoding);
@@ -373,16 +374,16 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
   if (st.table.scannedPath.empty() || !tableIsOfChosenFile(st)) {
     // The scan and the find in one pass when the scan is shared: the offset
     // is the one the scan's first display takes.
-    const FindInParts parts(stops, test, win.offsetValue());
+    const FindInParts parts(stops, test, st.settings.offsetField.now());
     std::vector<int64_t> open;
     CaptionedReads captioned(win, sourceName(st));
-    const ScanRun run = scanAndFind(st, captioned, parts, result.sessions, open);
+    const ScanRun run = scanAndFind(st, captioned, field, parts, result.sessions, open);
     if (run == ScanRun::kRefused) return result;
     // A table of the file as it no longer is would be searched by the wrong
     // line numbers: a file that changed while it was scanned fails the find.
     if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.source.srcPath);
     win.setTitle(fileTitle(sourceName(st)));
-    if (run == ScanRun::kShared && st.table.lineOffset == win.offsetValue()) {
+    if (run == ScanRun::kShared && st.table.lineOffset == st.settings.offsetField.now()) {
       result.total = st.table.sessTotal;
       result.stamp = findStamp(st, q);
       if (open.empty()) return result;
@@ -453,14 +454,14 @@ void findGrown(WorkingState& st, FindResult& found, int64_t firstChanged) {
   found.stamp = findStamp(st, found.stamp.query);
 }
 
-bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
-                             const std::function<void()>& onePass) {
+bool scanAndExportContaining(WorkingState& st, Window& win, const StartMarkField& field,
+                             const Query& q, const std::function<void()>& onePass) {
   // The terms and the end mark first, as the find takes them.
   const QueryTest test(q, st.settings.encoding);
   const StopTest stops = stopTestFor(st);
-  const FindInParts parts(stops, test, win.offsetValue());
+  const FindInParts parts(stops, test, st.settings.offsetField.now());
   CaptionedReads captioned(win, sourceName(st));
-  return scanAndExportChosen(st, captioned, parts, onePass);
+  return scanAndExportChosen(st, captioned, field, parts, onePass);
 }
 
 void showFound(WorkingState& st, Window& win, int64_t k) {

@@ -23,7 +23,7 @@ void showFullWindow(WorkingState& st, Window& win, int64_t k) {
 }  // namespace
 
 void showFirst(WorkingState& st, Window& win) {
-  st.table.lineOffset = win.offsetValue();
+  st.table.lineOffset = st.settings.offsetField.now();
   if (st.table.sessTotal == 0) {
     // No session to show: the file's lines from the first on would be no
     // session's text. The numbers are set as for session 1.

@@ -56,11 +56,10 @@ void showNext(WorkingState& st, Window& win) {
   finish(st, win, stops);
 }
 
-void goTo(WorkingState& st, Window& win) {
+void goTo(WorkingState& st, Window& win, const std::string& number) {
   // An empty field goes to the session shown last; a text that is no number
   // fails here, before anything changes.
-  const std::string typed = win.fieldText(Field::kGoToNumber);
-  if (!typed.empty()) st.table.sessNum = textToInt(typed);
+  if (!number.empty()) st.table.sessNum = textToInt(number);
   const StopTest stops = stopTestFor(st);
   if (st.table.sessNum == st.table.sessTotal) {
     showLast(st, win);

@@ -8,13 +8,13 @@
 
 namespace sieve {
 
-std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win) {
+std::optional<RememberedPreset> presetToRemember(const WorkingState& st) {
   if (st.source.srcPath.empty()) return std::nullopt;
   RememberedPreset preset;
   preset.fileName = fileNamePart(sourceName(st));
   preset.startMark = st.settings.startMark;
   preset.endMark = st.settings.endMark;
-  preset.offset = win.offsetValue();
+  preset.offset = st.settings.offsetField.now();
   preset.regex = st.settings.marksAreRegex;
   if (st.settings.encodingChoice.kind == EncodingChoice::Kind::kFixed) {
     preset.encoding = st.settings.encodingChoice.encoding;

@@ -489,11 +489,11 @@ ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportI
 
 // The scan, with a find or an export in the same pass when `find` or
 // `exporting` is given: refused, or how it was read.
-ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
+ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, const FindInScan* find,
                  ExportInScan* exporting = nullptr) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
-  if (win.fieldText(Field::kStartMark).empty()) {
+  if (field.typed.empty()) {
     win.showMessage(noticeText(Notice::kNoStartMark));
     return ScanRun::kRefused;
   }
@@ -667,7 +667,9 @@ Look lookAgain(WorkingState& st, Window& win) {
   return look;
 }
 
-void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+void scan(WorkingState& st, Window& win, const StartMarkField& field) {
+  (void)scanWith(st, win, field, nullptr);
+}
 
 namespace {
 
@@ -758,13 +760,14 @@ RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range
 
 }  // namespace
 
-RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
+RangeTable scanRange(WorkingState& st, Window& win, const StartMarkField& field,
+                     const ByteRange& range) {
   RangeTable t;
-  if (win.fieldText(Field::kStartMark).empty()) {
-    scan(st, win);  // refused, as the scan refuses
+  if (field.typed.empty()) {
+    scan(st, win, field);  // refused, as the scan refuses
     return t;
   }
-  const int64_t back = std::max(0, -win.offsetValue());
+  const int64_t back = std::max(0, -st.settings.offsetField.now());
   openSource(st);
   st.source.srcFile.keepBytes(0, UINT64_MAX);
   RangeBytes r;
@@ -777,7 +780,7 @@ RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
   }
   st.source.srcFile.close();
   st.source.srcFile.keepBytes(r.from, r.to);
-  scan(st, win);
+  scan(st, win, field);
   t.base = r.from;
   t.linesBefore = r.linesBefore;
   t.lines = std::max<int64_t>(0, st.table.lineEnd - 1 - r.linesBefore - r.linesAfter);
@@ -788,19 +791,19 @@ RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
   return t;
 }
 
-bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, int64_t& written,
+bool scanAndExportParts(WorkingState& st, Window& win, const StartMarkField& field,
+                        const PartExport& part, uint64_t& linesBefore, int64_t& written,
                         const std::function<void()>& open) {
   ExportInScan with{part, linesBefore, written, open};
-  return scanWith(st, win, nullptr, &with) == ScanRun::kShared;
+  return scanWith(st, win, field, nullptr, &with) == ScanRun::kShared;
 }
 
-ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
-                    std::vector<int64_t>& found, std::vector<int64_t>& open) {
+ScanRun scanAndFind(WorkingState& st, Window& win, const StartMarkField& field,
+                    const PartFind& find, std::vector<int64_t>& found, std::vector<int64_t>& open) {
   found.clear();
   open.clear();
   const FindInScan with{find, found, open};
-  const ScanRun run = scanWith(st, win, &with);
+  const ScanRun run = scanWith(st, win, field, &with);
   if (run != ScanRun::kShared) {
     found.clear();
     open.clear();

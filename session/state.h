@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,22 @@ struct ScannedTable {
   FileIdentity scannedFile;
 };
 
+// How a command reads the front end's first line offset field: when it
+// needs the value (the display of session 1, a preset remembered), as the
+// field reads then. The user may change the field while a long command
+// runs, and a file choice may set it from a preset, so the value is asked
+// for, not taken when the command starts. A front end without such a field
+// leaves it reading 0.
+class OffsetInput {
+ public:
+  OffsetInput() : read_([] { return 0; }) {}
+  explicit OffsetInput(std::function<int()> read) : read_(std::move(read)) {}
+  int now() const { return read_(); }
+
+ private:
+  std::function<int()> read_;
+};
+
 // What a command reads and writes by: the marks, the encoding, the threads,
 // the outputs' form and the presets. Set by the front end and the file
 // choice; the commands read it.
@@ -125,6 +142,9 @@ struct CommandSettings {
   std::optional<PresetEntry> appliedPreset;
   // What wins over any preset: the command line's marks and offset.
   PresetOverrides presetOverrides;
+
+  // The first line offset field, given by the front end.
+  OffsetInput offsetField;
 };
 
 // The source chosen and its reader.

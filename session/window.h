@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the commands need of the window. The commands read fields and write
-// results only through this interface; the Qt window implements it, and so
-// do the command-line tool and the tests, without Qt.
+// What the commands need of the window: what it shows (the view, the
+// numbers, the title, messages, progress, the enabled controls) and what it
+// asks (the file dialog). What the user typed a command takes as values its
+// front end passes (commands/commands.h). The Qt window implements it, and
+// so do the command-line tool and the tests, without Qt.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +14,16 @@
 
 namespace sieve {
 
-// Text fields the commands read or write.
+// The window's text fields: those the commands write, and the delete text,
+// which a front end reads for the cleaned copy.
 enum class Field {
-  kStartMark,      // the start mark as typed, taken by "Start mark"
-  kEndMark,        // the end mark as typed, taken by "End mark"
-  kGoToNumber,     // the session number "Let's go !" goes to
-  kDeleteText,     // the text whose lines the cleaned copy leaves out
+  kStartMark,      // the start mark: the one a file choice put in effect
+  kEndMark,        // the end mark: the one a file choice put in effect
+  kGoToNumber,     // the session number "Let's go !" goes to: cleared after it
+  kDeleteText,     // the text whose lines the cleaned copy leaves out (read only by the front end)
   kSessionNumber,  // the number of the session shown (read-only)
   kSessionTotal,   // the number of sessions found (read-only)
 };
-
-// Check boxes the commands read: which lines the cleaned copy leaves out
-// besides those holding the delete text.
-enum class Box { kDropEmpty, kDropBlank };
 
 // Controls whose enabled state the commands change.
 enum class Control {
@@ -144,16 +143,14 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  // Texts of the fields, as UTF-8. The view's lines (appendViewLine) are the
-  // source's bytes, in its encoding, which CommandSettings::encoding names.
-  virtual std::string fieldText(Field field) = 0;
+  // Shows `text` (UTF-8) in a field. The view's lines (appendViewLine) are
+  // the source's bytes, in its encoding, which CommandSettings::encoding
+  // names.
   virtual void setFieldText(Field field, const std::string& text) = 0;
 
-  // The value of the first line offset field as it reads now.
-  virtual int offsetValue() = 0;
+  // Shows the first line offset a file choice's preset applied.
   virtual void setOffsetValue(int value) = 0;
 
-  virtual bool isChecked(Box box) = 0;
   virtual void setEnabled(Control control, bool enabled) = 0;
 
   // The session view: cleared, then filled a line at a time; the
@@ -206,11 +203,8 @@ class WindowWrapper : public Window {
  public:
   explicit WindowWrapper(Window& target) : target_(target) {}
 
-  std::string fieldText(Field f) override { return target_.fieldText(f); }
   void setFieldText(Field f, const std::string& text) override { target_.setFieldText(f, text); }
-  int offsetValue() override { return target_.offsetValue(); }
   void setOffsetValue(int value) override { target_.setOffsetValue(value); }
-  bool isChecked(Box box) override { return target_.isChecked(box); }
   void setEnabled(Control c, bool enabled) override { target_.setEnabled(c, enabled); }
   void clearView() override { target_.clearView(); }
   void appendViewLine(std::string_view line) override { target_.appendViewLine(line); }

@@ -24,6 +24,7 @@ struct Harness {
   // `bufferSize` sizes the state's reader and writers.
   explicit Harness(size_t bufferSize = LineReader::kBlockSize) : st(bufferSize) {
     st.source.workDir = dir.path().string();
+    st.settings.offsetField = win.offsetInput();
   }
 
   // Makes `bytes` the chosen source, named `name`, in the test's folder.
@@ -41,11 +42,11 @@ struct Harness {
   void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
     win.fields[Field::kStartMark] = startMark;
     win.fields[Field::kEndMark] = endMark;
-    takeStartMark(st, win);
-    takeEndMark(st, win);
+    takeStartMark(st, win.entered(Field::kStartMark));
+    takeEndMark(st, win.entered(Field::kEndMark));
     if (startMark.empty()) win.fields[Field::kStartMark] = "x";  // let the scan run
     win.offset = offset;
-    sieve::scan(st, win);
+    sieve::scan(st, win, win.startMarkField());
   }
 
   // The source rewritten after the scan, and the table still taken for

@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -399,6 +400,15 @@ MainWindow::MainWindow(QWidget* parent)
   connectControls();
   bindKeys();
   takeDrops();
+  // The commands read the offset field when they need it, on their own
+  // thread too: the read is made on the window's.
+  state_.settings.offsetField = OffsetInput([this] {
+    if (QThread::currentThread() == thread()) return offsetValue();
+    int value = 0;
+    QMetaObject::invokeMethod(
+        this, [&] { value = offsetValue(); }, Qt::BlockingQueuedConnection);
+    return value;
+  });
 
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
@@ -590,7 +600,7 @@ void MainWindow::goToSession(int64_t k) {
   if (busy_) return;
   // As "Let's go !" with the number typed.
   Edit3->setText(QString::number(k));
-  runCommand(sieve::goTo, CommandRun::kOnThread);
+  goSessBtnClick();
 }
 
 void MainWindow::createStrips() {
@@ -845,7 +855,11 @@ MainWindow::~MainWindow() {
 void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast, CommandRun::kOnThread); }
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious, CommandRun::kOnThread); }
 void MainWindow::PlusBtnClick() { runCommand(sieve::showNext, CommandRun::kOnThread); }
-void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
+void MainWindow::begBtnClick() {
+  runCommand([typed = fieldText(Field::kStartMark)](WorkingState& st, Window&) {
+    takeStartMark(st, typed);
+  });
+}
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
 void MainWindow::EncodingBoxChange(int index) {
   const EncodingChoice choice =
@@ -864,7 +878,7 @@ void MainWindow::saveBtnClick() {
     std::optional<std::vector<int64_t>> foundToo;
     if (outputSettings_.foundOnly && found != nullptr) foundToo = found->sessions;
     runCommand(
-        [this, foundToo](WorkingState& st, Window& win) {
+        [this, foundToo, field = startMarkField()](WorkingState& st, Window& win) {
           placeBookmarks(st, win);
           std::vector<int64_t> marked =
               bookmarks_.areOf(st) ? bookmarks_.sessions() : std::vector<int64_t>();
@@ -874,7 +888,7 @@ void MainWindow::saveBtnClick() {
                                   std::back_inserter(both));
             marked = std::move(both);
           }
-          exportSelected(st, win, marked);
+          exportSelected(st, win, field, marked);
         },
         CommandRun::kOnThreadTableAside);
     if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
@@ -882,28 +896,42 @@ void MainWindow::saveBtnClick() {
   }
   if (outputSettings_.foundOnly && found != nullptr) {
     const std::vector<int64_t> sessions = found->sessions;
-    runCommand([sessions](WorkingState& st, Window& win) { exportSelected(st, win, sessions); },
+    runCommand([sessions, field = startMarkField()](
+                   WorkingState& st, Window& win) { exportSelected(st, win, field, sessions); },
                CommandRun::kOnThreadTableAside);
     return;
   }
-  runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside);
+  runCommand(
+      [field = startMarkField()](WorkingState& st, Window& win) { exportSessions(st, win, field); },
+      CommandRun::kOnThreadTableAside);
 }
-void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
+void MainWindow::endBtnClick() {
+  runCommand(
+      [typed = fieldText(Field::kEndMark)](WorkingState& st, Window&) { takeEndMark(st, typed); });
+}
 void MainWindow::btnProceedClick() {
   runCommand(
-      [this](WorkingState& st, Window& win) {
-        sieve::scan(st, win);
+      [this, field = startMarkField()](WorkingState& st, Window& win) {
+        sieve::scan(st, win, field);
         placeBookmarks(st, win);
       },
       CommandRun::kOnThreadTableAside);
   offerPlace(takeBookmarkNotes());
 }
 void MainWindow::btnExitClick() { close(); }
-void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy, CommandRun::kOnThread); }
+void MainWindow::DelBtnClick() {
+  runCommand([drop = cleaningCriteria()](WorkingState& st,
+                                         Window& win) { writeCleanedCopy(st, win, drop); },
+             CommandRun::kOnThread);
+}
 void MainWindow::EditDelChange() { criterionChanged(Criterion::kDeleteText); }
 void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::kDropEmpty); }
 void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::kDropBlank); }
-void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThread); }
+void MainWindow::goSessBtnClick() {
+  runCommand([number = fieldText(Field::kGoToNumber)](WorkingState& st,
+                                                      Window& win) { goTo(st, win, number); },
+             CommandRun::kOnThread);
+}
 void MainWindow::Edit3Change() {}
 
 void MainWindow::openFindBar() { findBar_->openBar(); }
@@ -1044,7 +1072,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::criterionChanged(Criterion changed) {
-  runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
+  runCommand([changed, now = cleaningCriteria()](WorkingState&, Window& win) {
+    updateCleanButton(win, now, changed);
+  });
 }
 
 void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command,
@@ -1227,18 +1257,18 @@ QLineEdit* MainWindow::field(Field f) const {
   return nullptr;
 }
 
-std::string MainWindow::fieldText(Field f) { return toUtf8(field(f)->text()); }
+std::string MainWindow::fieldText(Field f) const { return toUtf8(field(f)->text()); }
 
 void MainWindow::setFieldText(Field f, const std::string& text) {
   field(f)->setText(fromUtf8(text));
 }
 
-int MainWindow::offsetValue() { return SpinEdit1->value(); }
+int MainWindow::offsetValue() const { return SpinEdit1->value(); }
 
 void MainWindow::setOffsetValue(int value) { SpinEdit1->setValue(value); }
 
-bool MainWindow::isChecked(Box box) {
-  return (box == Box::kDropEmpty ? delEmptyBox : delSpaceBox)->isChecked();
+CleaningCriteria MainWindow::cleaningCriteria() const {
+  return {fieldText(Field::kDeleteText), delEmptyBox->isChecked(), delSpaceBox->isChecked()};
 }
 
 void MainWindow::setEnabled(Control control, bool enabled) {

@@ -26,7 +26,7 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
     Harness h;
     h.sourceLines(kDigest, "digest.txt");
     h.scan("#S", c.endMark, c.offset);
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
 
     Tool t;
     t.source(joinLines(kDigest), "digest.txt");
@@ -95,7 +95,7 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
     h.win.fields[Field::kDeleteText] = c.text;
     h.win.emptyBox = c.empty;
     h.win.spaceBox = c.spaces;
-    writeCleanedCopy(h.st, h.win);
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
 
     Tool t;
     t.source(joinLines(source, "\n"));

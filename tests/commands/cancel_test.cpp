@@ -57,10 +57,10 @@ enum class Command { kScan, kExport, kClean, kGoTo };
 
 void run(Command c, WorkingState& st, Window& win) {
   switch (c) {
-    case Command::kScan: scan(st, win); break;
-    case Command::kExport: exportSessions(st, win); break;
-    case Command::kClean: writeCleanedCopy(st, win); break;
-    case Command::kGoTo: goTo(st, win); break;
+    case Command::kScan: sieve::testing::click::scan(st, win); break;
+    case Command::kExport: sieve::testing::click::exportSessions(st, win); break;
+    case Command::kClean: sieve::testing::click::writeCleanedCopy(st, win); break;
+    case Command::kGoTo: sieve::testing::click::goTo(st, win); break;
   }
 }
 
@@ -85,10 +85,10 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   h.scan("#S");
   ASSERT_EQ(h.st.table.sessTotal, 3000);
   // An export made before, which a cancelled one must leave as it is.
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   const std::string exported = readFile(h.st.outputs.filPath);
   h.win.fields[Field::kGoToNumber] = "2999";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   const std::vector<std::string> viewBefore = h.win.view;
   const std::vector<std::string> before = filesIn(h.dir.path());
 
@@ -127,9 +127,9 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   // With the flag down again everything runs as before the cancel.
   stop = false;
   h.win.fields[Field::kGoToNumber] = "2999";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view, viewBefore);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(readFile(h.st.outputs.filPath), exported);
 }
 

@@ -110,7 +110,7 @@ CopyRun cleanedRun(Harness& h, FakeWindow& win, const Criteria& c) {
   win.fields[Field::kDeleteText] = c.text;
   win.emptyBox = c.empty;
   win.spaceBox = c.spaces;
-  writeCleanedCopy(h.st, win);
+  writeCleanedCopy(h.st, win, win.criteria());
   // Standard output (an empty path) is read by the test itself.
   return {h.st.outputs.bakPath.empty() ? std::string() : readFile(h.st.outputs.bakPath),
           h.st.table.curLine.text,

@@ -24,7 +24,7 @@ std::string cleaned(Harness& h, const Criteria& c) {
   h.win.fields[Field::kDeleteText] = c.text;
   h.win.emptyBox = c.empty;
   h.win.spaceBox = c.spaces;
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   return readFile(h.st.outputs.bakPath);
 }
 
@@ -100,7 +100,7 @@ TEST(Deletion, RefusalWithoutACriterion) {
   h.st.table.lineEnd = 7;
   h.win.enabled[Control::kCleanButton] = true;
   h.win.fields[Field::kDeleteText] = "";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(h.win.messages, (Lines{"What the hell shall I do with the file ?!!!"}));
   EXPECT_FALSE(h.win.enabled[Control::kCleanButton]);
   EXPECT_EQ(h.st.table.lineEnd, 7);
@@ -182,7 +182,7 @@ TEST(CleanButtonEnabling, FollowsTheCriteria) {
       h.win.fields[Field::kDeleteText] = s.text;
       h.win.emptyBox = s.empty;
       h.win.spaceBox = s.spaces;
-      updateCleanButton(h.win, s.changed);
+      updateCleanButton(h.win, h.win.criteria(), s.changed);
       EXPECT_EQ(h.win.enabled[Control::kCleanButton], s.enabled.value_or(before)) << "step " << i;
     }
   }

@@ -60,7 +60,7 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
   EXPECT_EQ(fs::current_path(), h.dir.path());
   h.scan("#S");
   EXPECT_EQ(h.st.table.sessTotal, 2);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.st.outputs.filPath,
             h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
   EXPECT_EQ(testing::readFile(h.st.outputs.filPath).substr(0, 9), "#S a\r\nx\r\n");
@@ -70,7 +70,8 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
     h.win.titles.clear();
     Query q;
     q.containing = {"y"};
-    EXPECT_EQ(findSessions(h.st, h.win, q).sessions, std::vector<int64_t>{2});
+    EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions,
+              std::vector<int64_t>{2});
     ASSERT_FALSE(h.win.titles.empty());
     for (const std::string& t : h.win.titles) {
       EXPECT_NE(t.find("digest.txt"), std::string::npos) << t;

@@ -114,17 +114,17 @@ TEST(EncodingChoice, AChangeKeepsTheTableRedrawsTheViewAndHoldsForTheNextCommand
 
   // The marks are now looked for as Windows-1251 bytes, which this file
   // does not hold: the next scan finds nothing, the clean drops nothing.
-  sieve::scan(h.st, h.win);
+  sieve::scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.st.table.sessTotal, 0);
   h.win.fields[Field::kDeleteText] = "Конец";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines(kNews));
 
   chooseEncoding(h.st, h.win, kAuto);
   EXPECT_EQ(h.win.redraws, 2);
-  sieve::scan(h.st, h.win);
+  sieve::scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.st.table.sessTotal, 2);
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   Lines kept = kNews;
   kept.erase(kept.begin() + 5);
   EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines(kept));
@@ -141,7 +141,7 @@ TEST(EncodingChoice, ATextWithNoFormInTheNewEncodingFailsTheCommandsThatNeedIt) 
   h.scan("«Новости»", "№");
   ASSERT_EQ(h.st.table.sessTotal, 2);
   h.win.fields[Field::kDeleteText] = "№";
-  EXPECT_EQ(h.failure([&] { writeCleanedCopy(h.st, h.win); }), "");
+  EXPECT_EQ(h.failure([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }), "");
   const std::string bak = h.st.outputs.bakPath;
   const std::string bakBefore = readFile(bak);
   const std::string fil = (fs::path(h.st.source.workDir) / "news_fil.txt").string();
@@ -155,11 +155,11 @@ TEST(EncodingChoice, ATextWithNoFormInTheNewEncodingFailsTheCommandsThatNeedIt) 
     std::string message;
   };
   const Case cases[] = {
-      {"scan", [&] { sieve::scan(h.st, h.win); }, noStart},
+      {"scan", [&] { sieve::scan(h.st, h.win, h.win.startMarkField()); }, noStart},
       {"first", [&] { showFirst(h.st, h.win); }, noEnd},
       {"next", [&] { showNext(h.st, h.win); }, noEnd},
-      {"export", [&] { exportSessions(h.st, h.win); }, noEnd},
-      {"clean", [&] { writeCleanedCopy(h.st, h.win); }, noEnd},
+      {"export", [&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, noEnd},
+      {"clean", [&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }, noEnd},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.failure(c.command), c.message) << c.what;
@@ -181,8 +181,8 @@ TEST(EncodingChoice, AUtf16FileIsRefusedWithAutoAndReadAsBytesWhenFixed) {
   const std::string refusal =
       "The file is in UTF-16BE, which is not supported; convert it to UTF-8 first";
   for (const auto& command : std::vector<std::function<void()>>{
-           [&] { h.scan("#S"); }, [&] { writeCleanedCopy(h.st, h.win); },
-           [&] { exportSessions(h.st, h.win); }}) {
+           [&] { h.scan("#S"); }, [&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); },
+           [&] { exportSessions(h.st, h.win, h.win.startMarkField()); }}) {
     const std::string message = h.failure(command);
     EXPECT_NE(message.find(refusal), std::string::npos) << message;
   }
@@ -209,10 +209,10 @@ TEST(Utf8Source, TheByteOrderMarkBelongsToLineOne) {
   EXPECT_EQ(h.st.table.sessStart[1], 1);
   // Elsewhere the same bytes are a character of the text.
   EXPECT_EQ(h.win.view, (Lines{"Начало 1", bom + "а", "Начало 2", "", "Начало 2"}));
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(readFile(h.st.outputs.filPath).starts_with(bom + "Начало 1\r\n"));
   h.win.fields[Field::kDeleteText] = "б";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(readFile(h.st.outputs.bakPath), bom + joinLines({"Начало 1", bom + "а", "Начало 2"}));
 }
 
@@ -227,13 +227,13 @@ TEST(Utf8Source, InvalidSequencesSurviveEveryOutput) {
   h.scan("Начало");
   ASSERT_EQ(h.st.table.sessTotal, 2);
   EXPECT_EQ(h.win.view, (Lines{lines[0], lines[1], lines[2], "", lines[2]}));
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   const std::string exported = readFile(h.st.outputs.filPath);
   for (const std::string& line : {lines[0], lines[1], lines[2]}) {
     EXPECT_NE(exported.find(line + "\r\n"), std::string::npos) << line;
   }
   h.win.fields[Field::kDeleteText] = "два";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines({lines[0], lines[1], lines[3]}));
 }
 

@@ -26,7 +26,7 @@ using Lines = std::vector<std::string>;
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";  // марта
 
 std::string exported(Harness& h) {
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   return readFile(h.st.outputs.filPath);
 }
 
@@ -122,7 +122,7 @@ TEST(Export, ProgressCaptions) {
     h.sourceLines(markedLines(c.sessions, marks), "p.txt");
     h.scan("#S");
     h.win.titles.clear();
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
     Lines captions(h.win.titles.begin(), h.win.titles.end() - 1);
     ASSERT_GE(captions.size(), c.lastCaptions.size());
     EXPECT_EQ(Lines(captions.end() - static_cast<long>(c.lastCaptions.size()), captions.end()),
@@ -168,7 +168,7 @@ TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   refused.scan("#S");
   refused.sourceLines({"#S"}, "other.txt");
   refused.win.fields[Field::kStartMark] = "";
-  exportSessions(refused.st, refused.win);
+  exportSessions(refused.st, refused.win, refused.win.startMarkField());
   EXPECT_EQ(refused.win.messages.back(), "Please input START MARK first !!!");
   EXPECT_FALSE(std::filesystem::exists(refused.dir.file("other_fil.txt")));
 }
@@ -221,7 +221,7 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     h.st.outputs.filFile.limitSizeForTests(3);
     h.win.titles.clear();
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 101);
@@ -238,7 +238,7 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     h.scan("#S");
     h.st.source.workDir = h.dir.file("missing");
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 2);
@@ -253,7 +253,7 @@ TEST(ExportFailures, SourceGoneLeavesNoFile) {
   h.sourceLines(markedLines(4, {1, 3}));
   h.scan("#S");
   std::filesystem::remove(h.st.source.srcPath);
-  EXPECT_THROW(exportSessions(h.st, h.win), IoError);
+  EXPECT_THROW(exportSessions(h.st, h.win, h.win.startMarkField()), IoError);
   EXPECT_EQ(h.st.table.sessNum, 1);
   h.st.discardOutputs();
   EXPECT_FALSE(h.st.outputs.filFile.isOpen());
@@ -289,7 +289,7 @@ TEST(ExportFailures, ASourceRemovedOrChangedMidwayFailsTheExport) {
     } win;
     win.change = [&] { c.change(h.st.source.srcPath); };
     try {
-      exportSessions(h.st, win);
+      exportSessions(h.st, win, win.startMarkField());
       ADD_FAILURE() << c.name << ": no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), io_code::kSourceChanged) << c.name;
@@ -320,10 +320,10 @@ TEST(ReadProgress, EachLongCommandReportsItsReads) {
   };
   h.scan("#S");
   expectRisingTo("scan", size, size);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   expectRisingTo("export", size, size);
   h.win.fields[Field::kDeleteText] = "L1";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   expectRisingTo("cleaned copy", 2 * size, 2 * size);
 }
 
@@ -350,7 +350,7 @@ TEST(ExportEach, FreeNamesAndTakenNames) {
     std::filesystem::create_symlink(victim, h.dir.file("d_3.txt"));
     h.st.outputs.sessionFiles = "{base}_{n}.txt";
     const mode_t saved = ::umask(027);
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
     ::umask(saved);
     testing::nameTemporaries(false);
     const auto modeOf = [&](const char* name) {

@@ -144,16 +144,16 @@ TEST_F(FileChoice, OutputsGoToTheFolderCurrentAtThePress) {
 
   choose(two + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), one);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(one + "/s_fil.txt"));
 
   choose(three + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), two);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/s_fil.txt"));
 
   choose(std::nullopt);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(three + "/s_fil.txt"));
 }
 
@@ -180,14 +180,14 @@ TEST_F(FileChoice, GivenFileIsAChoiceWithItsOutputsInItsOwnFolder) {
         Control::kDeleteTextField, Control::kDropEmptyBox, Control::kDropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/CCat_Anek_fil.txt"));
   EXPECT_FALSE(fs::exists(one + "/CCat_Anek_fil.txt"));
 
   choose(three + "/b.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), two);
   EXPECT_EQ(h.st.source.workDir, two);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/b_fil.txt"));
   EXPECT_FALSE(fs::exists(three + "/b_fil.txt"));
 }
@@ -267,7 +267,8 @@ TEST_F(FileChoice, ARemovedCurrentFolderLeavesNoFolderForTheOutputs) {
   choose(src);
   EXPECT_EQ(h.st.source.workDir, "");
   h.scan("#S");
-  for (auto command : {exportSessions, writeCleanedCopy}) {
+  for (auto command :
+       {sieve::testing::click::exportSessions, sieve::testing::click::writeCleanedCopy}) {
     h.win.fields[Field::kDeleteText] = "x";
     try {
       command(h.st, h.win);
@@ -286,8 +287,8 @@ TEST_F(FileChoice, MarkButtonsTakeTheFieldsAsTheyStand) {
   h.win.fields[Field::kStartMark] = "  spaced  ";
   h.win.fields[Field::kEndMark] = "";
   h.st.settings.endMark = "old";
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   EXPECT_EQ(h.st.settings.startMark, "  spaced  ");
   EXPECT_EQ(h.st.settings.endMark, "");
 }

@@ -49,7 +49,7 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
         h.scan("#S");
       } else {
         h.win.fields[Field::kStartMark] = "#S";
-        takeStartMark(h.st, h.win);
+        takeStartMark(h.st, h.win.entered(Field::kStartMark));
       }
       GrowsWhileRead win;
       win.fields = h.win.fields;
@@ -59,7 +59,7 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
       Query q;
       q.containing = {"needle"};
       try {
-        (void)findSessions(h.st, win, q);
+        (void)findSessions(h.st, win, win.startMarkField(), q);
         ADD_FAILURE() << "no error";
       } catch (const IoError& e) {
         EXPECT_EQ(e.code(), io_code::kSourceChanged);

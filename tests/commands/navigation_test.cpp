@@ -21,7 +21,7 @@ class Navigation : public ::testing::Test {
   }
   void go(const std::string& typed) {
     h.win.fields[Field::kGoToNumber] = typed;
-    goTo(h.st, h.win);
+    goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   }
   Harness h;
 };
@@ -115,7 +115,7 @@ TEST_F(Navigation, GoToWithTextThatIsNoNumberChangesNothing) {
     const Lines before = h.win.view;
     h.win.fields[Field::kGoToNumber] = typed;
     try {
-      goTo(h.st, h.win);
+      goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
       ADD_FAILURE() << typed;
     } catch (const ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + typed + "' is not a valid integer value");
@@ -132,7 +132,7 @@ TEST(NavigationOneSession, GoToOneUsesTheLastSessionDisplay) {
   h.scan("#S");
   h.win.offset = 1;
   h.win.fields[Field::kGoToNumber] = "1";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.st.table.lineOffset, 0) << "the last-session display does not read the offset";
   EXPECT_EQ(h.win.view, (Lines{"#S a", "b", "", "", "", "", ""}));
 }

@@ -36,7 +36,7 @@ TEST(Scan, RefusesWhileTheStartMarkFieldIsEmptyEvenWithAMarkTaken) {
   h.st.settings.startMark = "#S";
   h.st.table.lineEnd = 42;
   h.win.fields[Field::kStartMark] = "";
-  scan(h.st, h.win);
+  scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.win.messages, (Lines{"Please input START MARK first !!!"}));
   EXPECT_EQ(h.st.table.sessTotal, 0);
   EXPECT_EQ(h.st.table.lineEnd, 42);
@@ -48,7 +48,7 @@ TEST(Scan, SearchesTheMarkTakenNotTheFieldText) {
   h.sourceLines({"a #S", "b #T", "c #T"});
   h.scan("#T");
   h.win.fields[Field::kStartMark] = "#S";  // typed but not taken
-  scan(h.st, h.win);
+  scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.st.table.sessTotal, 2);
 }
 
@@ -98,7 +98,7 @@ TEST(Scan, NoSessionFoundShowsNoneOfTheFileAndSaysWhy) {
   EXPECT_EQ(h.win.notes, (Lines{"no line holds the start mark"}));
   EXPECT_FALSE(h.st.source.srcFile.isOpen());
   h.win.notes.clear();
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(testing::readFile(h.dir.file("src_fil.txt")), "");
   EXPECT_EQ(h.win.messages.back(),
             "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!");
@@ -167,7 +167,7 @@ TEST_F(WorkedExample, AllFourDisplays) {
   EXPECT_EQ(h.sNum(), "3");
   EXPECT_EQ(h.total(), "3");
   h.win.fields[Field::kGoToNumber] = "2";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   showPrevious(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "L5", "L6", "", "L6"}));
   EXPECT_EQ(h.sNum(), "1");
@@ -243,7 +243,7 @@ TEST(Display, NothingReadKeepsTheLineBufferOfTheCommandBefore) {
 TEST(Display, EmptyTableBeforeAnyScanFailsOnTheEmptyPath) {
   Harness h;
   try {
-    goTo(h.st, h.win);
+    goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);

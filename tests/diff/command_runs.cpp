@@ -128,13 +128,13 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
     run(
         [&] {
           h.win.fields[Field::kGoToNumber] = number;
-          goTo(h.st, h.win);
+          goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
         },
         nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
-  run([&] { exportSessions(h.st, h.win); }, &h.st.outputs.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, &h.st.outputs.filPath);
   struct Criteria {
     std::string text;
     bool empty, blank;
@@ -151,7 +151,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
           h.win.fields[Field::kDeleteText] = c.text;
           h.win.emptyBox = c.empty;
           h.win.spaceBox = c.blank;
-          writeCleanedCopy(h.st, h.win);
+          writeCleanedCopy(h.st, h.win, h.win.criteria());
         },
         &h.st.outputs.bakPath);
   }
@@ -166,8 +166,8 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   h.st.source.oneSource = true;
   h.win.fields[Field::kStartMark] = s.startMark;
   h.win.fields[Field::kEndMark] = s.endMark;
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   h.win.offset = s.offset;
   Result r;
   // A pass that fails was the one pass when it had begun.
@@ -176,11 +176,13 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   onePass = false;
   try {
     if (query == nullptr) {
-      onePass = scanAndExport(h.st, h.win, begins);
-      if (!onePass) exportSessions(h.st, h.win);
+      onePass = scanAndExport(h.st, h.win, h.win.startMarkField(), begins);
+      if (!onePass) exportSessions(h.st, h.win, h.win.startMarkField());
     } else {
-      onePass = scanAndExportContaining(h.st, h.win, *query, begins);
-      if (!onePass) exportSelected(h.st, h.win, findSessions(h.st, h.win, *query).sessions);
+      onePass = scanAndExportContaining(h.st, h.win, h.win.startMarkField(), *query, begins);
+      if (!onePass)
+        exportSelected(h.st, h.win, h.win.startMarkField(),
+                       findSessions(h.st, h.win, h.win.startMarkField(), *query).sessions);
     }
     r.file = readFile(h.st.outputs.filPath);
   } catch (const Error& e) {

@@ -97,14 +97,14 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
     run(
         [&] {
           h.win.fields[Field::kGoToNumber] = number;
-          goTo(h.st, h.win);
+          goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
         },
         nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
   run([&] { showNext(h.st, h.win); }, nullptr);
-  run([&] { exportSessions(h.st, h.win); }, &h.st.outputs.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, &h.st.outputs.filPath);
   struct Criteria {
     std::string text;
     bool empty, blank;
@@ -117,7 +117,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
           h.win.fields[Field::kDeleteText] = c.text;
           h.win.emptyBox = c.empty;
           h.win.spaceBox = c.blank;
-          writeCleanedCopy(h.st, h.win);
+          writeCleanedCopy(h.st, h.win, h.win.criteria());
         },
         &h.st.outputs.bakPath);
   }

@@ -284,7 +284,7 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
                          ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
                          (q.regex ? " regex" : "") + (q.forms ? " forms" : ""));
-            const FindResult found = findSessions(h.st, h.win, q);
+            const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), q);
             EXPECT_EQ(found.sessions, expected[i]);
             EXPECT_EQ(found.total, h.st.table.sessTotal);
             someFound[i] |= !expected[i].empty();
@@ -307,10 +307,10 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
           chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
           h.win.fields[Field::kStartMark] = "Начало";
           h.win.fields[Field::kEndMark] = sc.endMark;
-          takeStartMark(h.st, h.win);
-          takeEndMark(h.st, h.win);
+          takeStartMark(h.st, h.win.entered(Field::kStartMark));
+          takeEndMark(h.st, h.win.entered(Field::kEndMark));
           h.win.offset = sc.offset;
-          const FindResult found = findSessions(h.st, h.win, all[i]);
+          const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), all[i]);
           EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
           EXPECT_EQ(found.total, h.st.table.sessTotal);
         }
@@ -345,11 +345,11 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
       h.scan("Начало", sc.endMark, sc.offset);
       ASSERT_GT(h.st.table.sessTotal, 10);
       for (const Query& q : queries()) {
-        const FindResult found = findSessions(h.st, h.win, q);
+        const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), q);
         const std::string cur = h.st.table.curLine.text;
         const std::vector<std::string> model = modelExportBlocks(
             h.st, cur, encode(h.st.settings.endMark, h.st.settings.encoding).value());
-        exportSelected(h.st, h.win, found.sessions);
+        exportSelected(h.st, h.win, h.win.startMarkField(), found.sessions);
         std::string expected;
         for (int64_t k : found.sessions) expected += model[static_cast<size_t>(k - 1)];
         EXPECT_EQ(readFile(h.st.outputs.filPath), expected)
@@ -362,11 +362,11 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
       // All of them is the full export, and none the empty one.
       std::vector<int64_t> every(static_cast<size_t>(h.st.table.sessTotal));
       for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int64_t>(i + 1);
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       const std::string full = readFile(h.st.outputs.filPath);
-      exportSelected(h.st, h.win, every);
+      exportSelected(h.st, h.win, h.win.startMarkField(), every);
       EXPECT_EQ(readFile(h.st.outputs.filPath), full);
-      exportSelected(h.st, h.win, {});
+      exportSelected(h.st, h.win, h.win.startMarkField(), {});
       EXPECT_EQ(readFile(h.st.outputs.filPath), "");
       sieve::testing::usePartsOf(0);
     }

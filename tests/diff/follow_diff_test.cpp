@@ -101,8 +101,8 @@ Seen seen(Harness& h) {
 void setMarks(Harness& h, const Scenario& s) {
   h.win.fields[Field::kStartMark] = s.startMark;
   h.win.fields[Field::kEndMark] = s.endMark;
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   h.win.offset = s.offset;
 }
 
@@ -119,9 +119,9 @@ Seen wholeScan(const std::string& source, const Scenario& s) {
   Harness h;
   h.source(source);
   setMarks(h, s);
-  scan(h.st, h.win);
+  scan(h.st, h.win, h.win.startMarkField());
   Seen whole = seen(h);
-  whole.found = findSessions(h.st, h.win, kQuery).sessions;
+  whole.found = findSessions(h.st, h.win, h.win.startMarkField(), kQuery).sessions;
   return whole;
 }
 
@@ -157,8 +157,8 @@ TEST(FollowDiff, PiecesLookedAtLeaveWhatAWholeScanLeaves) {
         h.st.settings.workers = path.workers;
         h.source(source.substr(0, cuts.front()));
         setMarks(h, s);
-        scan(h.st, h.win);
-        FindResult found = findSessions(h.st, h.win, kQuery);
+        scan(h.st, h.win, h.win.startMarkField());
+        FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), kQuery);
         size_t done = cuts.front();
         Seen looked = seen(h);
         for (const size_t cut : cuts) {
@@ -211,7 +211,7 @@ TEST(FollowDiff, TheLastSessionIsWholeOnceAWholeLineStopsIt) {
       Harness h;
       h.source("");
       setMarks(h, s);
-      scan(h.st, h.win);
+      scan(h.st, h.win, h.win.startMarkField());
       Completion whole;
       size_t done = 0;
       while (done < source.size()) {

@@ -148,10 +148,11 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
         }
       }
       const Query q{{pattern}, {}, false, true};
-      EXPECT_EQ(findSessions(h.st, h.win, q).sessions, expected);
+      EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions, expected);
       // The same as a term that must not occur.
       const Query without{{"S "}, {pattern}, false, true};
-      const std::vector<int64_t> others = findSessions(h.st, h.win, without).sessions;
+      const std::vector<int64_t> others =
+          findSessions(h.st, h.win, h.win.startMarkField(), without).sessions;
       EXPECT_EQ(others.size() + expected.size(), s.longs.size());
 
       // The tool's export --containing: the scan, the find and the export in
@@ -161,10 +162,11 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
       x.source(bytes);
       chooseEncoding(x.st, x.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
       x.win.fields[Field::kStartMark] = "S ";
-      takeStartMark(x.st, x.win);
-      takeEndMark(x.st, x.win);
-      if (!scanAndExportContaining(x.st, x.win, q, [] {})) {
-        exportSelected(x.st, x.win, findSessions(x.st, x.win, q).sessions);
+      takeStartMark(x.st, x.win.entered(Field::kStartMark));
+      takeEndMark(x.st, x.win.entered(Field::kEndMark));
+      if (!scanAndExportContaining(x.st, x.win, x.win.startMarkField(), q, [] {})) {
+        exportSelected(x.st, x.win, x.win.startMarkField(),
+                       findSessions(x.st, x.win, x.win.startMarkField(), q).sessions);
       }
       expectSame(readFile(x.st.outputs.filPath), expectedExport, "export");
     }
@@ -201,7 +203,7 @@ TEST(LongLines, InAnyCaseYoIsEInALongLine) {
       ASSERT_EQ(h.st.table.sessTotal, 4);
       for (const Case& c : cases) {
         const Query q{{c.pattern}, {}, c.ignoreCase, true};
-        EXPECT_EQ(findSessions(h.st, h.win, q).sessions, c.sessions)
+        EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions, c.sessions)
             << c.pattern << (c.ignoreCase ? " -i" : "");
       }
       sieve::testing::usePartsOf(0);
@@ -277,7 +279,7 @@ TEST(LongLines, TheEndPatternMatchesTheWholeLineAndTheTrailerLeftOfIt) {
       h.st.settings.marksAreRegex = true;
       h.scan("^S \\d+$", pattern);
       ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(longs.size()));
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       sieve::testing::usePartsOf(0);
       expectSame(readFile(h.st.outputs.filPath), expected, "export");
     }

@@ -116,7 +116,7 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
           expected += "\r\n" + cur + "\r\n\r\n\r\n";
         }
         sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
-        exportSessions(h.st, h.win);
+        exportSessions(h.st, h.win, h.win.startMarkField());
         sieve::testing::usePartsOf(0);
         const std::string written = readFile(h.st.outputs.filPath);
         EXPECT_EQ(written, expected);

@@ -61,12 +61,12 @@ std::vector<std::string> outputs(const ReadingPath& path, const std::string& sou
     }
   };
   h.scan("Начало", "Конец", offset);
-  run([&] { exportSessions(h.st, h.win); }, h.st.outputs.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, h.st.outputs.filPath);
   for (const auto& [text, empty] : {std::pair{"Конец", false}, std::pair{"", true}}) {
     h.win.fields[Field::kDeleteText] = text;
     h.win.emptyBox = empty;
     h.win.spaceBox = false;
-    run([&] { writeCleanedCopy(h.st, h.win); }, h.st.outputs.bakPath);
+    run([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }, h.st.outputs.bakPath);
   }
   return files;
 }

@@ -67,17 +67,17 @@ class Scenario {
         case 4: showPrevious(h_.st, h_.win); break;
         case 5:
           h_.win.fields[Field::kGoToNumber] = std::to_string(arg % 40 - 3);
-          goTo(h_.st, h_.win);
+          goTo(h_.st, h_.win, h_.win.entered(Field::kGoToNumber));
           break;
         case 6:
-          exportSessions(h_.st, h_.win);
+          exportSessions(h_.st, h_.win, h_.win.startMarkField());
           out.files.push_back(readFile(h_.st.outputs.filPath));
           break;
         case 7:
           h_.win.fields[Field::kDeleteText] = arg % 2 ? "END" : "";
           h_.win.emptyBox = arg % 3 == 0;
           h_.win.spaceBox = true;
-          writeCleanedCopy(h_.st, h_.win);
+          writeCleanedCopy(h_.st, h_.win, h_.win.criteria());
           out.files.push_back(readFile(h_.st.outputs.bakPath));
           break;
         case 8:  // another file chosen: the table of the first stays
@@ -138,11 +138,11 @@ TEST(ResumeDifferential, EveryOffsetOnEverySession) {
   }
 }
 
-// A window that ends a command where it reads the offset field: the scan's
-// own results can be seen before its first-session display changes them.
-struct StopBeforeDisplay : testing::FakeWindow {
-  int offsetValue() override { throw std::logic_error("display reached"); }
-};
+// An offset field that ends a command where it is read: the scan's own
+// results can be seen before its first-session display changes them.
+OffsetInput stopBeforeDisplay() {
+  return OffsetInput([]() -> int { throw std::logic_error("display reached"); });
+}
 
 // The scan passes over runs of lines at once; a plain reading of every line
 // must find the same sessions, count the same lines and end on the same line.
@@ -174,12 +174,13 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
             << round << " " << k;
       }
       // The line buffer after the pass, before the display that follows it.
-      StopBeforeDisplay win;
+      testing::FakeWindow win;
       win.fields[Field::kStartMark] = "x";
       WorkingState st;
+      st.settings.offsetField = stopBeforeDisplay();
       st.source.srcPath = h.st.source.srcPath;
       st.settings.startMark = mark;
-      EXPECT_THROW(scan(st, win), std::logic_error);
+      EXPECT_THROW(scan(st, win, win.startMarkField()), std::logic_error);
       ASSERT_EQ(st.table.curLine.text, last) << round << " " << mark;
     }
   }
@@ -197,7 +198,7 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
       Harness h;
       h.source(source, "c.txt");
       h.win.fields[Field::kDeleteText] = text;
-      writeCleanedCopy(h.st, h.win);
+      writeCleanedCopy(h.st, h.win, h.win.criteria());
 
       LineReader ch;
       ch.open(h.st.source.srcPath);
@@ -244,7 +245,7 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         // A table that no longer fits: the file rewritten in place.
         if (round % 5 == 4) h.rewriteUnnoticed(generate(rng, 20, false));
         const std::string expected = modelExport(h.st, h.st.table.curLine.text);
-        exportSessions(h.st, h.win);
+        exportSessions(h.st, h.win, h.win.startMarkField());
         ASSERT_EQ(readFile(h.st.outputs.filPath), expected)
             << "round " << round << " offset " << offset << " end '" << endMark << "'";
       }
@@ -261,7 +262,7 @@ TEST(ResumeDifferential, ChangedFileIsReadFromTheFirstLine) {
   lines.insert(lines.begin(), {"new 1", "new 2", "new 3"});
   h.sourceLines(lines);
   h.win.fields[Field::kGoToNumber] = "2";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view.front(), "L17");  // line 20 of the new file
 }
 

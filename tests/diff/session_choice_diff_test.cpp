@@ -31,7 +31,7 @@ struct Exporter {
   }
   std::string run(std::optional<std::vector<SessionRange>> chosen) {
     h.st.outputs.chosenSessions = std::move(chosen);
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
     return readFile(h.st.outputs.filPath);
   }
   testing::RunsOff off;

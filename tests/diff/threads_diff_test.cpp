@@ -325,7 +325,7 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
       h.source(before);
       h.scan("#S", "END", -2);
       h.rewriteUnnoticed(after);  // the same file, other contents: the table is stale
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       sieve::testing::usePartsOf(0);
       exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.outputs.filPath);
     }
@@ -412,7 +412,7 @@ TEST(ThreadsDifferential, OneFileASessionSharedGivesTheOneThreadFiles) {
       h.scan("#S", "END", offset);
       h.st.outputs.sessionFiles = "{n}.txt";
       h.st.outputs.chosenSessions = chosen;
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       testing::usePartsOf(0);
       std::map<std::string, std::string> files;
       for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
@@ -468,7 +468,7 @@ TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
   one.st.settings.workers = 1;
   one.scan("#S");
   one.st.outputs.sessionFiles = "{n}.txt";
-  exportSessions(one.st, one.win);
+  exportSessions(one.st, one.win, one.win.startMarkField());
   ASSERT_EQ(one.st.table.sessTotal, 1000);
 
   // With either kind of temporary file: none is left (a name of the
@@ -485,7 +485,7 @@ TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
     std::filesystem::create_directory(h.dir.path() / "0002.txt");  // no file can be made there
     int code = 0;
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
     } catch (const IoError& e) {
       code = e.code();
     }

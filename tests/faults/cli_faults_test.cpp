@@ -186,7 +186,7 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     h.win.fields[Field::kDeleteText] = c.delText;
     h.scan(c.startMark, c.endMark);
     const std::string view = joinLines(h.win.view, "\n");
-    writeCleanedCopy(h.st, h.win);
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
     const std::string copy = readFile(h.dir.file("src_bak.txt"));
     fs::remove(h.dir.file("src_bak.txt"));
     const Fingerprint source = fingerprint(h.st.source.srcPath);

@@ -88,7 +88,8 @@ const std::string kDiskFull = "Disk full.";
 
 std::vector<Fault> faults() {
   return {
-      {"scan, source missing", kLines, [](Harness& h) { removeSource(h); }, scan, 2, kNotFound,
+      {"scan, source missing", kLines, [](Harness& h) { removeSource(h); }, click::scan, 2,
+       kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.table.lineEnd, b.lineEnd);
@@ -100,7 +101,7 @@ std::vector<Fault> faults() {
          removeSource(h);
          fs::create_directory(h.st.source.srcPath);
        },
-       scan, 5, kDenied,
+       click::scan, 5, kDenied,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.table.lineEnd, b.lineEnd);
@@ -132,7 +133,7 @@ std::vector<Fault> faults() {
        },
        restoreSource},
       {"go to, no whole number", kLines,
-       [](Harness& h) { h.win.fields[Field::kGoToNumber] = "2 "; }, goTo, -1,
+       [](Harness& h) { h.win.fields[Field::kGoToNumber] = "2 "; }, click::goTo, -1,
        "'2 ' is not a valid integer value.",
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -141,7 +142,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.win.fields[Field::kGoToNumber] = ""; }},
       {"export, source removed after the scan", kLines, [](Harness& h) { removeSource(h); },
-       exportSessions, 2, kNotFound,
+       click::exportSessions, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.win.title(), b.title);
@@ -150,7 +151,7 @@ std::vector<Fault> faults() {
        },
        restoreSource},
       {"export, output folder missing", kLines,
-       [](Harness& h) { h.st.source.workDir = h.dir.file("nowhere"); }, exportSessions, 2,
+       [](Harness& h) { h.st.source.workDir = h.dir.file("nowhere"); }, click::exportSessions, 2,
        kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -161,7 +162,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.source.workDir = h.dir.path().string(); }},
       {"export, disk full on close", kLines,
-       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, exportSessions, 101,
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, click::exportSessions, 101,
        kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -173,7 +174,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(UINT64_MAX); }},
       {"export, disk full on write", bigLines(),
-       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, exportSessions, 101,
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, click::exportSessions, 101,
        kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -184,7 +185,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, source missing", kLines, [](Harness& h) { removeSource(h); },
-       writeCleanedCopy, 2, kNotFound,
+       click::writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.outputs.delText, "L2");
@@ -197,7 +198,7 @@ std::vector<Fault> faults() {
          h.st.source.workDir = h.dir.file("nowhere");
          h.st.table.lineEnd = 99;
        },
-       writeCleanedCopy, 2, kNotFound,
+       click::writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.st.table.lineEnd, 7);  // the counting pass ran
@@ -207,7 +208,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.source.workDir = h.dir.path().string(); }},
       {"cleaned copy, disk full on close", kLines,
-       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101,
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, click::writeCleanedCopy, 101,
        kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -217,7 +218,7 @@ std::vector<Fault> faults() {
        },
        [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, disk full on write", bigLines(),
-       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101,
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, click::writeCleanedCopy, 101,
        kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
@@ -237,8 +238,8 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     h.sourceLines(f.lines);
     h.win.fields[Field::kDeleteText] = "L2";
     h.scan("#S");
-    exportSessions(h.st, h.win);
-    writeCleanedCopy(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
     const std::string exported = readFile(exportPath(h));
     const std::string copied = readFile(copyPath(h));
     fs::remove(exportPath(h));
@@ -257,9 +258,9 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     f.mend(h);
     EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
     EXPECT_EQ(outcomeOf([&] { f.command(h.st, h.win); }).code, 0);
-    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }).code, 0);
     EXPECT_EQ(readFile(exportPath(h)), exported);
-    EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }).code, 0);
     EXPECT_EQ(readFile(copyPath(h)), copied);
     EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
   }
@@ -287,12 +288,12 @@ TEST(EngineFaults, OneSourceForOneCommand) {
   };
   const auto go2 = [](WorkingState& st, Window& win) {
     win.setFieldText(Field::kGoToNumber, "2");
-    goTo(st, win);
+    click::goTo(st, win);
   };
   const std::vector<Case> cases = {
       {"the last session, a change before", showLast, false},
       {"go to, a change before", go2, false},
-      {"export, a change before", exportSessions, false},
+      {"export, a change before", click::exportSessions, false},
       {"the last session, a change while it reads", showLast, true},
       {"go to, a change while it reads", go2, true},
   };
@@ -305,8 +306,8 @@ TEST(EngineFaults, OneSourceForOneCommand) {
     st.source.srcPath = dir.write("src.txt", joinLines(kLines));
     st.source.oneSource = true;
     win.fields[Field::kStartMark] = "#S";
-    takeStartMark(st, win);
-    scan(st, win);
+    takeStartMark(st, win.entered(Field::kStartMark));
+    scan(st, win, win.startMarkField());
     const auto change = [&] {
       std::fstream(st.source.srcPath, std::ios::in | std::ios::out | std::ios::binary)
           .write("\n\n", 2);
@@ -345,10 +346,13 @@ TEST(EngineFaults, ASourceCutShortWhileALongLineIsMatched) {
     bool scanFirst;  // else the command scans too
     std::function<void(Harness&)> command;
   };
-  const auto find = [&q](Harness& h) { (void)findSessions(h.st, h.win, q); };
+  const auto find = [&q](Harness& h) {
+    (void)findSessions(h.st, h.win, h.win.startMarkField(), q);
+  };
   const auto exportContaining = [&q](Harness& h) {
-    if (!scanAndExportContaining(h.st, h.win, q, [] {})) {
-      exportSelected(h.st, h.win, findSessions(h.st, h.win, q).sessions);
+    if (!scanAndExportContaining(h.st, h.win, h.win.startMarkField(), q, [] {})) {
+      exportSelected(h.st, h.win, h.win.startMarkField(),
+                     findSessions(h.st, h.win, h.win.startMarkField(), q).sessions);
     }
   };
   const Case cases[] = {
@@ -370,8 +374,8 @@ TEST(EngineFaults, ASourceCutShortWhileALongLineIsMatched) {
     } else {
       h.win.fields[Field::kStartMark] = "^S";
       h.win.fields[Field::kEndMark] = c.endMark;
-      takeStartMark(h.st, h.win);
-      takeEndMark(h.st, h.win);
+      takeStartMark(h.st, h.win.entered(Field::kStartMark));
+      takeEndMark(h.st, h.win.entered(Field::kEndMark));
     }
     std::atomic<int> copies{0};
     sieve::testing::whenWholeLineCopied([&] {

@@ -76,10 +76,10 @@ TEST(HostileInput, SourcesAndMarks) {
     EXPECT_EQ(h.win.notes, c.sessTotal == 0
                                ? std::vector<std::string>{"no line holds the start mark"}
                                : std::vector<std::string>{});
-    ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
+    ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }).code, 0);
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), c.copy);
     // The export and the other displays get through such a source too.
-    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }).code, 0);
     EXPECT_EQ(outcomeOf([&] { showLast(h.st, h.win); }).code, 0);
     EXPECT_EQ(outcomeOf([&] { showNext(h.st, h.win); }).code, 0);
     EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
@@ -100,7 +100,7 @@ TEST(HostileInput, OneLineOf256MiB) {
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{"next #S", "", "", ""}));
   h.win.fields[Field::kDeleteText] = "next";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == line + "\r\n");
   EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
 }
@@ -118,10 +118,10 @@ TEST(HostileInput, MoreThan200000Sessions) {
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "#S 200005");
   h.win.fields[Field::kGoToNumber] = "200001";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view.front(), "#S 200001");
   EXPECT_EQ(h.sNum(), "200001");
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   const std::string exported = readFile(h.dir.file("src_fil.txt"));
   // Each session's block: its line, an empty line, the trailer and two
   // empty lines; the last one reads once past the end.
@@ -158,7 +158,7 @@ TEST(HostileInput, SourceRewrittenInPlaceAfterTheScan) {
   ASSERT_EQ(::utimensat(AT_FDCWD, h.st.source.srcPath.c_str(), times, 0), 0);
 
   h.win.fields[Field::kGoToNumber] = "2";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   // Session 2 still starts at line 20 by the table, which is now "L21".
   ASSERT_FALSE(h.win.view.empty());
   EXPECT_EQ(h.win.view.front(), "L21");

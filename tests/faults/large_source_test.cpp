@@ -78,14 +78,14 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   h.win.offset = -1;
   showFirst(h.st, h.win);
   h.win.fields[Field::kGoToNumber] = "2";
-  goTo(h.st, h.win);
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(kBeyond - 1), lineText(kBeyond),
                                                   lineText(kBeyond + 1), "", ""}));
   const std::vector<std::string> second = h.win.view;
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), lineText(kLines - 3));
 
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   std::string exported;
   for (int64_t start : kStarts) {
     exported += lineText(start - 1 < 1 ? start : start - 1) + "\r\n";
@@ -95,7 +95,7 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), exported);
 
   h.win.fields[Field::kDeleteText] = "filler";
-  writeCleanedCopy(h.st, h.win);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(h.st.table.lineEnd, kLines + 1);
   std::string copy;
   for (int64_t start : kStarts) {
@@ -180,8 +180,8 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
     const int64_t sessions = small.st.table.sessTotal, lineEnd = small.st.table.lineEnd;
     showLast(small.st, small.win);
     const std::string lastView = joinLines(small.win.view, "\n");
-    exportSessions(small.st, small.win);
-    writeCleanedCopy(small.st, small.win);
+    exportSessions(small.st, small.win, small.win.startMarkField());
+    writeCleanedCopy(small.st, small.win, small.win.criteria());
     const std::string exported = readFile(small.dir.file("src_fil.txt"));
     const std::string copy = readFile(small.dir.file("src_bak.txt"));
 
@@ -198,16 +198,16 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
       st.source.workDir = dir.path().string();
       win.fields[Field::kStartMark] = "#S";
       win.fields[Field::kDeleteText] = c.delText;
-      takeStartMark(st, win);
-      scan(st, win);
+      takeStartMark(st, win.entered(Field::kStartMark));
+      scan(st, win, win.startMarkField());
       EXPECT_EQ(st.table.sessTotal, sessions);
       EXPECT_EQ(st.table.lineEnd, lineEnd);
       EXPECT_EQ(win.shown.result(), lengthened(firstView));
       showLast(st, win);
       EXPECT_EQ(win.shown.result(), lengthened(lastView));
-      exportSessions(st, win);
+      exportSessions(st, win, win.startMarkField());
       EXPECT_EQ(fingerprint(dir.file("src_fil.txt")), lengthened(exported));
-      writeCleanedCopy(st, win);
+      writeCleanedCopy(st, win, win.criteria());
       EXPECT_EQ(fingerprint(dir.file("src_bak.txt")), lengthened(copy));
       EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
       std::filesystem::remove(dir.file("src_fil.txt"));

@@ -196,9 +196,9 @@ void setUpCommand(FakeWindow& win) {
 
 void runCommand(Output o, WorkingState& st, Window& win) {
   if (o == Output::kExport) {
-    exportSessions(st, win);
+    click::exportSessions(st, win);
   } else {
-    writeCleanedCopy(st, win);
+    click::writeCleanedCopy(st, win);
   }
 }
 
@@ -230,8 +230,8 @@ Result throughEngine(Scene& s, const Row& r) {
     st.outputs.bakFile.limitSizeForTests(0);
   }
   setUpCommand(win);
-  takeStartMark(st, win);
-  scan(st, win);
+  takeStartMark(st, win.entered(Field::kStartMark));
+  scan(st, win, win.startMarkField());
   if (r.between) r.between(s);
   // The file chosen may be another one by now (anotherFile).
   st.source.srcPath = fs::absolute(s.src).string();

@@ -163,8 +163,8 @@ void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned 
   ::mkdir(st.source.workDir.c_str(), 0700);
   testing::FakeWindow win;
   win.fields[Field::kStartMark] = "a";
-  takeStartMark(st, win);
-  scan(st, win);
+  takeStartMark(st, win.entered(Field::kStartMark));
+  scan(st, win, win.startMarkField());
 
   model::LineReader reader(file);
   std::vector<int64_t> sessions;
@@ -185,7 +185,7 @@ void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned 
 
   diff.step("shared cleaned copy");
   win.emptyBox = true;
-  writeCleanedCopy(st, win);
+  writeCleanedCopy(st, win, win.criteria());
   diff.same("lines", st.table.lineEnd, lines + 1);
   const int fd = ::open(st.outputs.bakPath.c_str(), O_RDONLY);
   std::string written;

@@ -108,23 +108,23 @@ TEST_F(Russian, EveryNoticeClosingMessageAndCaptionOfTheEngineHasItsText) {
   KeepingWindow win;
   h.sourceLines({"#S one", "a", "#S two", "b"}, "digest.txt");
   win.fields[Field::kStartMark] = "#S";
-  takeStartMark(h.st, win);
-  scan(h.st, win);
+  takeStartMark(h.st, win.entered(Field::kStartMark));
+  scan(h.st, win, win.startMarkField());
   showPrevious(h.st, win);  // the first session
   showLast(h.st, win);
   showNext(h.st, win);  // the last
   win.fields[Field::kGoToNumber] = "9";
-  goTo(h.st, win);
-  exportSessions(h.st, win);
-  updateCleanButton(win, Criterion::kDeleteText);
-  writeCleanedCopy(h.st, win);  // nothing to delete
+  goTo(h.st, win, win.entered(Field::kGoToNumber));
+  exportSessions(h.st, win, win.startMarkField());
+  updateCleanButton(win, win.criteria(), Criterion::kDeleteText);
+  writeCleanedCopy(h.st, win, win.criteria());  // nothing to delete
   win.fields[Field::kDeleteText] = "b";
-  writeCleanedCopy(h.st, win);
+  writeCleanedCopy(h.st, win, win.criteria());
   WorkingState empty;
   win.fields[Field::kStartMark] = "";
-  takeStartMark(empty, win);
+  takeStartMark(empty, win.entered(Field::kStartMark));
   empty.source.srcPath = h.st.source.srcPath;
-  scan(empty, win);  // no start mark
+  scan(empty, win, win.startMarkField());  // no start mark
 
   ASSERT_EQ(win.shownMessages.size(), 7u);
   std::vector<ShownText> all = win.shownMessages;

@@ -434,19 +434,19 @@ TEST_F(PresetChoice, FilesThatAreNoPresetsFilesAreReportedNotRead) {
 // What "Remember marks" takes from the state and the window, and that the
 // next choice applies what it saved.
 TEST_F(PresetChoice, RememberMarksSavesWhatIsInEffectForTheNextChoice) {
-  EXPECT_FALSE(presetToRemember(h.st, h.win));  // no file chosen yet
+  EXPECT_FALSE(presetToRemember(h.st));  // no file chosen yet
   choose("my*digest.txt");
   h.st.settings.startMark = "Told by";
   h.st.settings.endMark = "";
   h.win.offset = -4;
-  std::optional<RememberedPreset> p = presetToRemember(h.st, h.win);
+  std::optional<RememberedPreset> p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->fileName, "my*digest.txt");
   EXPECT_EQ(p->startMark, "Told by");
   EXPECT_EQ(p->offset, -4);
   EXPECT_FALSE(p->encoding);  // the choice is auto
   h.st.settings.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
-  p = presetToRemember(h.st, h.win);
+  p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->encoding, Encoding::kIbm866);
 

@@ -46,7 +46,7 @@ TEST_F(PresetRegex, MarksOfAPresetArePatternsWhenItSaysSo) {
   choose("re.txt");
   EXPECT_TRUE(h.st.settings.marksAreRegex);
   EXPECT_EQ(h.win.fields[Field::kStartMark], "^#[ST] ");  // the field shows the pattern
-  scan(h.st, h.win);
+  scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.st.table.sessTotal, 2);
   // A preset whose marks are texts makes them texts again; one that gives
   // no mark leaves them as they are.
@@ -65,7 +65,7 @@ TEST_F(PresetRegex, RememberMarksKeepsRegexAndTheListingShowsIt) {
   choose("digest.txt");
   h.st.settings.startMark = "^#S";
   h.st.settings.marksAreRegex = true;
-  std::optional<RememberedPreset> p = presetToRemember(h.st, h.win);
+  std::optional<RememberedPreset> p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->regex);
   rememberMarks(h.st, *p);
@@ -78,7 +78,7 @@ TEST_F(PresetRegex, RememberMarksKeepsRegexAndTheListingShowsIt) {
   EXPECT_NE(presetText(book.entries[0]).find("regex = true\n"), std::string::npos);
   // Texts again: the entry is replaced and says nothing of patterns.
   h.st.settings.marksAreRegex = false;
-  rememberMarks(h.st, *presetToRemember(h.st, h.win));
+  rememberMarks(h.st, *presetToRemember(h.st));
   EXPECT_EQ(readFile(folders.userFile()),
             "[[preset]]\nfile = \"digest.txt\"\nstart = \"^#S\"\nend = \"\"\noffset = 0\n");
 }

@@ -50,7 +50,7 @@ struct Shown {
 
 Shown goTo(Harness& h, int64_t k) {
   h.win.fields[Field::kGoToNumber] = std::to_string(k);
-  sieve::goTo(h.st, h.win);
+  sieve::goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   Shown s;
   const long tail = k == 1 || k == h.st.table.sessTotal ? 4 : 2;
   s.body.assign(h.win.view.begin(), h.win.view.end() - tail);
@@ -181,7 +181,7 @@ TEST(SessionRows, TheCacheIsBoundedAndFollowsTheTable) {
   EXPECT_EQ(rows.cached(), 8u);
   // Another end mark: the rows are read again.
   h.win.fields[Field::kEndMark] = "line 0";
-  takeEndMark(h.st, h.win);
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
   // Another scan of other contents with the same number of sessions.
   rows.forget();
