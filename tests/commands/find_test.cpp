@@ -70,5 +70,33 @@ TEST(FindFailures, ASourceChangedWhileReadFailsTheFindOnEveryWorkerCount) {
   }
 }
 
+// Without a table of the file chosen the find scans first, and refuses as
+// the scan does while the start mark field is empty, whatever mark is in
+// effect: its notice and an empty answer, no table. With the field filled
+// the same find scans and finds.
+TEST(FindScansFirst, RefusedWhileTheStartMarkFieldIsEmpty) {
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "field filled" : "field empty");
+    Harness h;
+    h.sourceLines({"#S needle", "a", "#S other", "b"});
+    h.win.fields[Field::kStartMark] = "#S";
+    takeStartMark(h.st, h.win.entered(Field::kStartMark));
+    if (!filled) h.win.fields[Field::kStartMark] = "";
+    Query q;
+    q.containing = {"needle"};
+    const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), q);
+    if (filled) {
+      EXPECT_EQ(found.sessions, std::vector<int64_t>{1});
+      EXPECT_EQ(h.st.table.sessTotal, 2);
+      EXPECT_TRUE(h.win.messages.empty());
+    } else {
+      EXPECT_TRUE(found.sessions.empty());
+      EXPECT_TRUE(found.stamp.path.empty());
+      EXPECT_EQ(h.st.table.sessTotal, 0);
+      EXPECT_EQ(h.win.messages, std::vector<std::string>{"Please input START MARK first !!!"});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sieve
