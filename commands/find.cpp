@@ -480,7 +480,7 @@ void showFound(WorkingState& st, Window& win, int64_t k) {
   }
   appendTrailer(st, win, stops);
   win.refreshView();
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
 }
 
 }  // namespace sieve

@@ -30,20 +30,20 @@ void showFirst(WorkingState& st, Window& win) {
     win.clearView();
     win.refreshView();
     st.table.sessNum = 1;
-    numberRefresh(st, win);
+    numberRefresh(st.table, win);
     win.showNote(ShownText(std::string(kNoStartMarkLine)));
     return;
   }
   showFullWindow(st, win, 1);
   st.table.sessNum = 1;
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
   closeSource(st);
 }
 
 void showLast(WorkingState& st, Window& win) {
   showFullWindow(st, win, st.table.sessTotal);
   st.table.sessNum = st.table.sessTotal;
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
   closeSource(st);
 }
 

@@ -21,7 +21,7 @@ void readShortWindow(WorkingState& st, Window& win, int64_t k, const StopTest& s
 void finish(WorkingState& st, Window& win, const StopTest& stops) {
   appendTrailer(st, win, stops);
   win.refreshView();
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ void appendTrailer(WorkingState& st, Window& win, const StopTest& stops) {
   appendKeptToView(st, win, st.table.curLine);
 }
 
-void numberRefresh(const WorkingState& st, Window& win) {
-  win.setFieldText(Field::kSessionNumber, decimal(st.table.sessNum));
-  win.setFieldText(Field::kSessionTotal, decimal(st.table.sessTotal));
+void numberRefresh(const ScannedTable& t, Window& win) {
+  win.setFieldText(Field::kSessionNumber, decimal(t.sessNum));
+  win.setFieldText(Field::kSessionTotal, decimal(t.sessTotal));
 }
 
 }  // namespace sieve

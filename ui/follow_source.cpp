@@ -142,7 +142,7 @@ void MainWindow::lookAtSource() {
         if (onLast && (st.table.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
           showLast(st, win);
         } else {
-          numberRefresh(st, win);
+          numberRefresh(st.table, win);
         }
       },
       how);
