@@ -29,9 +29,9 @@ void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
 
 // "Remember marks" (remember.cpp), in two steps around the confirmation:
 // what would be saved for the file chosen (the marks in effect, the offset
-// field as it reads now, and the encoding when a fixed one is chosen; nothing before a file
-// was chosen), then saving it as that name's preset in the user's presets
-// file, which is read again for the next choice.
+// field as it reads now, and the encoding when a fixed one is chosen;
+// nothing before a file was chosen), then saving it as that name's preset
+// in the user's presets file, which is read again for the next choice.
 std::optional<RememberedPreset> presetToRemember(const WorkingState& st);
 void rememberMarks(WorkingState& st, const RememberedPreset& preset);
 
