@@ -26,6 +26,9 @@ struct Harness {
     st.source.workDir = dir.path().string();
     st.settings.offsetField = win.offsetInput();
   }
+  // The state's offset field reads this harness's window.
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
 
   // Makes `bytes` the chosen source, named `name`, in the test's folder.
   void source(const std::string& bytes, const std::string& name = "src.txt") {
