@@ -254,7 +254,7 @@ bool hashShared(WorkingState& st, Window& win, const StopTest& stops, Hashes& ha
   const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const std::vector<SessionGroup> groups =
-      sessionGroups(st, canResume(st) ? partBytes(size, workers) : 0, size);
+      sessionGroups(st.table, canResume(st) ? partBytes(size, workers) : 0, size);
   if (groups.empty()) return false;
   // Each group's point must lie at or before its first session's start-mark
   // line, where the window without an offset begins.

@@ -223,7 +223,7 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
   const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
   const KeptLine firstCurLine = st.table.curLine;
   const int64_t total = st.table.sessTotal;
@@ -310,7 +310,7 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
   const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
   const KeptLine firstCurLine = st.table.curLine;
   const int64_t total = st.table.sessTotal;

@@ -153,7 +153,7 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
   const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const std::vector<SessionGroup> groups =
-      sessionGroups(st, canResume(st) ? partBytes(size, workers) : 0, size);
+      sessionGroups(st.table, canResume(st) ? partBytes(size, workers) : 0, size);
   if (groups.empty()) return false;
   constexpr size_t kPiece = 4096;
   using Work = OrderedWork<Numbers, GroupDone>;

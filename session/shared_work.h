@@ -29,13 +29,13 @@ struct SessionGroup {
   uint64_t end = 0;
 };
 
-// The groups of st's table for parts of about `part` bytes of a source of
+// The groups of `table` for parts of about `part` bytes of a source of
 // `size` bytes: the first begins at session 1, each after it at the first
 // session whose resume point lies a part's bytes past the point of the group
 // before and at or before the line before its window (so that the window
 // reads from there what reading afresh gives); the last ends with the last
 // session. Empty when there would be fewer than two, or `part` is 0.
-std::vector<SessionGroup> sessionGroups(const WorkingState& st, uint64_t part, uint64_t size);
+std::vector<SessionGroup> sessionGroups(const ScannedTable& table, uint64_t part, uint64_t size);
 
 // The one way a command shares its reading among workers: runs
 // work(task, ws, out) for tasks 0 .. tasks - 1 on a crew of worker states of
