@@ -409,8 +409,8 @@ std::string variedText() {
 // points, the line counts, the last line read, where a look at growth goes
 // on, and the first session shown.
 void expectSameScan(const Harness& plain, const Harness& copy) {
-  const WorkingState& a = plain.st;
-  const WorkingState& b = copy.st;
+  const ScannedTable& a = plain.st.table;
+  const ScannedTable& b = copy.st.table;
   ASSERT_EQ(a.sessTotal, b.sessTotal);
   for (int64_t k = 0; k <= a.sessTotal; ++k) {
     ASSERT_EQ(a.sessStart[k], b.sessStart[k]) << "session " << k;
@@ -429,7 +429,7 @@ void expectSameScan(const Harness& plain, const Harness& copy) {
   EXPECT_EQ(a.resume.end().textEnded, b.resume.end().textEnded);
   EXPECT_EQ(plain.win.view, copy.win.view);
   // The table is of the copy as it ended, whole: nothing scans it again.
-  EXPECT_TRUE(tableIsOfChosenFile(b));
+  EXPECT_TRUE(tableIsOfChosenFile(copy.st));
 }
 
 // Chooses `path` as the command-line tool does: the copy made alongside.
@@ -440,10 +440,10 @@ void chooseAlongside(Harness& h, const std::string& path) {
 }
 
 void takeMarks(Harness& h, const std::string& start) {
-  h.win.fields[Field::startMark] = start;
-  h.win.fields[Field::endMark] = "";
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  h.win.fields[Field::kStartMark] = start;
+  h.win.fields[Field::kEndMark] = "";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
 }
 
 // The scan of a copy read as it is made, of every format, and the export
@@ -454,9 +454,9 @@ TEST(Decoders, TheScanAndTheExportOfACopyAsItGrowsAreThoseOfItsText) {
   Harness plain;
   plain.source(t, "digest.txt");
   plain.scan("#S");
-  ASSERT_GT(plain.st.sessTotal, 100000);
-  exportSessions(plain.st, plain.win);
-  const std::string exported = readFile(plain.st.filPath);
+  ASSERT_GT(plain.st.table.sessTotal, 100000);
+  exportSessions(plain.st, plain.win, plain.win.startMarkField());
+  const std::string exported = readFile(plain.st.outputs.filPath);
   for (const Format& f : kFormats) {
     SCOPED_TRACE(f.name);
     const std::string packed = f.pack(t);
@@ -471,9 +471,10 @@ TEST(Decoders, TheScanAndTheExportOfACopyAsItGrowsAreThoseOfItsText) {
     takeMarks(h, "#S");
     // As the tool's export: the one pass, or, when it was not shared, the
     // export after the scan.
-    if (!scanAndExport(h.st, h.win)) exportSessions(h.st, h.win);
-    EXPECT_TRUE(readFile(h.st.filPath) == exported);
-    EXPECT_EQ(h.st.sessTotal, plain.st.sessTotal);
+    if (!scanAndExport(h.st, h.win, h.win.startMarkField()))
+      exportSessions(h.st, h.win, h.win.startMarkField());
+    EXPECT_TRUE(readFile(h.st.outputs.filPath) == exported);
+    EXPECT_EQ(h.st.table.sessTotal, plain.st.table.sessTotal);
   }
   std::filesystem::current_path(saved);
 }
@@ -573,15 +574,15 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
     for (const size_t buffer : {size_t{16}, LineReader::kBlockSize}) {
       Harness plain(buffer);
       plain.source(t);
-      plain.st.workers = 1;
+      plain.st.settings.workers = 1;
       plain.scan("#S");
-      ASSERT_EQ(plain.st.sessTotal, 4);
+      ASSERT_EQ(plain.st.table.sessTotal, 4);
       for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + way.name + ", buffer " + std::to_string(buffer));
         Harness h(buffer);
-        h.st.workers = way.workers;
+        h.st.settings.workers = way.workers;
         PiecesWriter file(h.dir, t, c.cuts);
-        h.st.srcPath = file.path();
+        h.st.source.srcPath = file.path();
         h.scan("#S");
         expectSameScan(plain, h);
         // Its reads are told with no total: the copy's size is not known.
