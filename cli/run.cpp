@@ -457,13 +457,29 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
             "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
         o.command);
   }
-  scan(st, win);
+  // The first listing in the scan's pass where it is shared, all but the
+  // last session, which is listed once it is whole.
+  ListInScan listing(
+      out, plainRow(st, o.utf8), [] {}, LastRow::kLeftOut);
+  if (o.command == Command::kList) {
+    listing.scan(st, win);
+  } else {
+    scan(st, win);
+  }
   if (win.notice() != Notice::none) return;
   win.endProgress();
   FindPrinting found = printing;
   found.following = true;
+  bool firstListing = true;
   const PrintSessions print = [&](int64_t first, int64_t last) {
-    if (o.command == Command::kList) {
+    if (o.command == Command::kList && firstListing) {
+      // Read after the scan by the workers, those the pass did not list.
+      firstListing = false;
+      RowSpan rest;
+      rest.first = std::max(first, listing.listed() + 1);
+      rest.last = last;
+      printSessionList(st, win, out, o.utf8, rest);
+    } else if (o.command == Command::kList) {
       printSessionRows(st, first, last, out, o.utf8);
     } else {
       FindResult r;
@@ -499,7 +515,8 @@ RowRange shownRange(const Options& o) {
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
                RowOutput* rows, std::optional<RangeTable>& range, int64_t& leftOut,
-               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups) {
+               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups,
+               std::optional<ListInScan>& listing) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -518,7 +535,11 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
-      if (!range) scan(st, win);
+      if (listing) {
+        listing->scan(st, win);
+      } else if (!range) {
+        scan(st, win);
+      }
       if (win.notice() == Notice::none && (o.unique || o.repeats)) {
         const RowSpan span = spanOf(st, range);
         std::vector<int64_t> all;
@@ -632,11 +653,19 @@ class FileRun {
       int64_t leftOut = 0;
       std::optional<std::vector<int64_t>> kept;
       std::vector<RepeatGroup> groups;
-      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
-                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
+      // A whole file's list: its rows in the scan's pass.
+      std::optional<ListInScan> listing;
+      if (o_.command == Command::kList && !o_.range && !o_.unique && !o_.repeats && !o_.follow) {
+        listing.emplace(
+            out_, rows_ ? dataRow(st, *rows_, s.given) : plainRow(st, o_.utf8),
+            [this, &s, &st] { headRows(s, st); }, LastRow::kListed);
+      }
+      const Notice notice =
+          runFile(o_, s, st, win, progress_, &printing, matched_, out_, rows_ ? &*rows_ : nullptr,
+                  range, leftOut, kept, groups, listing);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st, win, range, kept, groups, leftOut);
+        printResult(s, st, win, range, kept, groups, leftOut, listing);
         if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
@@ -690,7 +719,8 @@ class FileRun {
   void printResult(const Source& s, WorkingState& st, BatchWindow& win,
                    const std::optional<RangeTable>& range,
                    const std::optional<std::vector<int64_t>>& kept,
-                   const std::vector<RepeatGroup>& groups, int64_t leftOut) {
+                   const std::vector<RepeatGroup>& groups, int64_t leftOut,
+                   std::optional<ListInScan>& listing) {
     if (o_.command != Command::kScan && o_.command != Command::kList &&
         o_.command != Command::kBookmarks)
       return;
@@ -715,21 +745,26 @@ class FileRun {
       std::fwrite(lines.data(), 1, lines.size(), out_);
       return;
     }
+    if (listing) {
+      listing->finish(st, win);
+      if (rows_) {
+        RowCounts counts = countsOf(st, range);
+        rows_->end(s.given, counts, shownRange(o_));
+      }
+      return;
+    }
+    headRows(s, st);
     if (rows_) {
-      rows_->begin(s.given, st.encoding, shownRange(o_));
       if (o_.command == Command::kScan) {
         printScanData(st, out_, *rows_, s.given);
       } else {
-        printSessionData(st, out_, *rows_, s.given, span);
+        printSessionData(st, win, out_, *rows_, s.given, span);
       }
       RowCounts counts = countsOf(st, range);
       if (kept) counts.leftOut = leftOut;
       rows_->end(s.given, counts, shownRange(o_));
       return;
     }
-    // As head(1) heads each file's lines.
-    if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
-    headed_ = true;
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
     } else if (o_.command == Command::kBookmarks) {
@@ -737,8 +772,19 @@ class FileRun {
       win.endProgress();
       printBookmarks(st, marks.sessions(), marks.gone(), out_, o_.utf8);
     } else {
-      printSessionList(st, out_, o_.utf8, span);
+      printSessionList(st, win, out_, o_.utf8, span);
     }
+  }
+
+  // What a file's rows begin with: the JSON Lines "begin" object, or among
+  // many files a heading, as head(1) heads each file's lines.
+  void headRows(const Source& s, const WorkingState& st) {
+    if (rows_) {
+      rows_->begin(s.given, st.encoding, shownRange(o_));
+      return;
+    }
+    if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
+    headed_ = true;
   }
 
   // The notice that ended the file's work, told as the tool's refusal.
