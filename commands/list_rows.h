@@ -37,7 +37,7 @@ class RowsInScan final : public PartWorkOf<int64_t> {
 
   PartReach reach() const override { return PartReach::kThroughTail; }
   PartNumbering numbering() const override { return PartNumbering::kFile; }
-  PartOutput output() const override { return PartOutput::kBlocks; }
+  PartOutput output() const override { return PartOutput::kFewBlocks; }
   void begin(WorkingState& st) override { stops_.emplace(stopTestFor(st)); }
   void write(WorkingState&, std::string_view block) override { write_(block); }
 

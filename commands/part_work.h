@@ -47,10 +47,18 @@ enum class PartNumbering : std::uint8_t {
   kFile,  // PartBefore given
 };
 
-// Whether the work puts out blocks of bytes for the calling thread to write:
-// then the parts are smaller (kOutputPartMost) and what waits is weighed in
+// Whether the work puts out blocks of bytes for the calling thread to write,
+// and how many next to the bytes it reads; what waits is then weighed in
 // bytes.
-enum class PartOutput : std::uint8_t { kNone, kBlocks };
+enum class PartOutput : std::uint8_t {
+  kNone,
+  // About as many as it reads (the export): smaller parts
+  // (kOutputPartMost), so that a part's whole output can wait.
+  kBlocks,
+  // Far fewer (a row a session): the scan's own parts, what waits of each
+  // bounded as for the smaller parts.
+  kFewBlocks,
+};
 
 // The lines and sessions of the file before a part.
 struct PartBefore {

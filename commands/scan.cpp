@@ -460,10 +460,11 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   constexpr size_t kMarksPerPiece = 4096;
   using Work = OrderedWork<ScanPiece, PartSummary>;
   // With output the weights are bytes, the output's and the marks'.
-  const bool blocks = work.output() == PartOutput::kBlocks;
+  const bool blocks = work.output() != PartOutput::kNone;
   const typename Work::Limits limits =
-      blocks ? outputLimits<Work>(workers, part)
-             : typename Work::Limits{2 * size_t{workers}, 16 * kMarksPerPiece};
+      !blocks ? typename Work::Limits{2 * size_t{workers}, 16 * kMarksPerPiece}
+      : work.output() == PartOutput::kBlocks ? outputLimits<Work>(workers, part)
+                                             : outputLimits<Work>(workers, kOutputPartMost);
   const auto weightOf = [blocks](const PartMarks& marks) {
     return blocks ? marks.size() * sizeof(PartMark) : marks.size();
   };

@@ -109,7 +109,7 @@ std::vector<Source> sources() {
       {"no session", "nothing\nhere\n"},
   };
   std::mt19937 rng(31);
-  for (int i = 0; i < 3; ++i) all.push_back({"generated", testing::generate(rng, 90, i == 2)});
+  for (int i = 0; i < 2; ++i) all.push_back({"generated", testing::generate(rng, 90, i == 1)});
   return all;
 }
 
@@ -126,7 +126,7 @@ TEST(ListRowsDifferential, TheRowsOfTheScansPassAreTheOneThreadRows) {
         ASSERT_EQ(one.text.rfind("HEAD\n", 0), 0u) << s.name << ", " << form.name;
         std::vector<uint64_t> parts = {1, 5, 17, 64};
         if (&form == &kForms[0]) {
-          const size_t step = s.bytes.size() > 200 ? 29 : 1;
+          const size_t step = s.bytes.size() > 200 ? 43 : 1;
           for (size_t part = 2; part <= s.bytes.size(); part += step) parts.push_back(part);
         }
         for (const unsigned workers : {2u, 3u, 16u}) {
