@@ -45,13 +45,19 @@ int usage() {
   return 2;
 }
 
-void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
-             const char* start) {
+// The file chosen and its start mark taken, ready for a scan.
+void chosen(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
+            const char* start) {
   st.srcPath = file;
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   win.fields[sieve::Field::startMark] = start;
   sieve::takeStartMark(st, win);
+}
+
+void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
+             const char* start) {
+  chosen(st, win, file, start);
   sieve::scan(st, win);
 }
 
@@ -72,8 +78,11 @@ int main(int argc, char** argv) {
       scanned(st, win, argv[2], argv[3]);
       std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
     } else if (mode == "refind" && argc == 5) {
-      scanned(st, win, argv[2], argv[4]);
+      // The scan as the tool's bookmarks command does it: the sessions'
+      // hashes in its pass where they will be needed.
+      chosen(st, win, argv[2], argv[4]);
       sieve::Bookmarks marks(std::string(argv[3]) + "/bookmarks");
+      marks.scan(st, win);
       const sieve::BookmarksPlaced placed = marks.place(st, win);
       std::printf("sessions: %lld, read: %s, moved: %lld, lost: %lld, bookmarks: %zu\n",
                   static_cast<long long>(st.sessTotal), placed.read ? "yes" : "no",

@@ -267,13 +267,18 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   return 0;
 }
 
-// The bookmarks of st's table as the window left them, found again where
-// the file changed; what moved or is gone is said as a warning.
-Bookmarks placedBookmarks(WorkingState& st, Window& win) {
-  Bookmarks marks(bookmarksFolder());
+// The bookmarks of st's table placed as the window left them, found again
+// where the file changed; what moved or is gone is said as a warning.
+void placeBookmarks(Bookmarks& marks, WorkingState& st, Window& win) {
   for (const ShownText& note : placedNotes(marks.place(st, win))) win.showWarning(note);
-  return marks;
 }
+
+// What a file's scan does in its pass besides finding the sessions: list's
+// rows, or the hashes the bookmarks are found again by.
+struct ScanPass {
+  std::optional<ListInScan> listing;
+  Bookmarks bookmarks{bookmarksFolder()};
+};
 
 // The commands that read the file once each, as the progress line counts.
 int readingStages(const Options& o) {
@@ -285,7 +290,7 @@ int readingStages(const Options& o) {
 // one file, the scan, the find of a query and the export are one pass over
 // the file; else the export (after the find) reads it after the scan.
 void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress,
-                const std::optional<RangeTable>& range, int64_t& leftOut) {
+                const std::optional<RangeTable>& range, int64_t& leftOut, ScanPass& pass) {
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
@@ -324,7 +329,9 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
   // The one pass, if begun, was let go: the file is read again.
   std::vector<int64_t> found;
-  if (o.query.empty()) {
+  if (o.query.empty() && o.bookmarked) {
+    pass.bookmarks.scan(st, win);
+  } else if (o.query.empty()) {
     if (!onePass) scan(st, win);
   } else {
     found = findSessions(st, win, o.query).sessions;
@@ -335,7 +342,8 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   if (progress != nullptr) progress->nextStage();
   if (o.bookmarked) {
     // The bookmarked sessions, of them those that hold the query.
-    std::vector<int64_t> marked = placedBookmarks(st, win).sessions();
+    placeBookmarks(pass.bookmarks, st, win);
+    std::vector<int64_t> marked = pass.bookmarks.sessions();
     if (!o.query.empty()) {
       std::vector<int64_t> both;
       std::set_intersection(marked.begin(), marked.end(), found.begin(), found.end(),
@@ -516,7 +524,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
                ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
                RowOutput* rows, std::optional<RangeTable>& range, int64_t& leftOut,
                std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups,
-               std::optional<ListInScan>& listing) {
+               ScanPass& pass) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -535,8 +543,8 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
-      if (listing) {
-        listing->scan(st, win);
+      if (pass.listing) {
+        pass.listing->scan(st, win);
       } else if (!range) {
         scan(st, win);
       }
@@ -553,10 +561,10 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         }
       }
       break;
-    case Command::kBookmarks: scan(st, win); break;
+    case Command::kBookmarks: pass.bookmarks.scan(st, win); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
-      exportFile(o, st, win, progress, range, leftOut);
+      exportFile(o, st, win, progress, range, leftOut, pass);
       // Written all the same, as the window writes it, and said: an empty
       // export is no success to pass over in silence.
       if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
@@ -654,18 +662,17 @@ class FileRun {
       std::optional<std::vector<int64_t>> kept;
       std::vector<RepeatGroup> groups;
       // A whole file's list: its rows in the scan's pass.
-      std::optional<ListInScan> listing;
+      ScanPass pass;
       if (o_.command == Command::kList && !o_.range && !o_.unique && !o_.repeats && !o_.follow) {
-        listing.emplace(
+        pass.listing.emplace(
             out_, rows_ ? dataRow(st, *rows_, s.given) : plainRow(st, o_.utf8),
             [this, &s, &st] { headRows(s, st); }, LastRow::kListed);
       }
-      const Notice notice =
-          runFile(o_, s, st, win, progress_, &printing, matched_, out_, rows_ ? &*rows_ : nullptr,
-                  range, leftOut, kept, groups, listing);
+      const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
+                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups, pass);
       win.endProgress();
       if (notice == Notice::none) {
-        printResult(s, st, win, range, kept, groups, leftOut, listing);
+        printResult(s, st, win, range, kept, groups, leftOut, pass);
         if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
@@ -719,8 +726,7 @@ class FileRun {
   void printResult(const Source& s, WorkingState& st, BatchWindow& win,
                    const std::optional<RangeTable>& range,
                    const std::optional<std::vector<int64_t>>& kept,
-                   const std::vector<RepeatGroup>& groups, int64_t leftOut,
-                   std::optional<ListInScan>& listing) {
+                   const std::vector<RepeatGroup>& groups, int64_t leftOut, ScanPass& pass) {
     if (o_.command != Command::kScan && o_.command != Command::kList &&
         o_.command != Command::kBookmarks)
       return;
@@ -745,8 +751,8 @@ class FileRun {
       std::fwrite(lines.data(), 1, lines.size(), out_);
       return;
     }
-    if (listing) {
-      listing->finish(st, win);
+    if (pass.listing) {
+      pass.listing->finish(st, win);
       if (rows_) {
         RowCounts counts = countsOf(st, range);
         rows_->end(s.given, counts, shownRange(o_));
@@ -768,7 +774,8 @@ class FileRun {
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
     } else if (o_.command == Command::kBookmarks) {
-      const Bookmarks marks = placedBookmarks(st, win);
+      placeBookmarks(pass.bookmarks, st, win);
+      const Bookmarks& marks = pass.bookmarks;
       win.endProgress();
       printBookmarks(st, marks.sessions(), marks.gone(), out_, o_.utf8);
     } else {
