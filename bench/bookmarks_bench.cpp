@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bookmarks_bench set FILE STATE START N\n"
+               "usage: bookmarks_bench set FILE STATE START N [GONE]\n"
                "       bookmarks_bench scan FILE START\n"
                "       bookmarks_bench refind FILE STATE START\n"
                "       bookmarks_bench insert FILE OUT START N\n");
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
                   static_cast<long long>(st.sessTotal), placed.read ? "yes" : "no",
                   static_cast<long long>(placed.relocation.moved),
                   static_cast<long long>(placed.relocation.lost), marks.sessions().size());
-    } else if (mode == "set" && argc == 6) {
+    } else if (mode == "set" && (argc == 6 || argc == 7)) {
       scanned(st, win, argv[2], argv[4]);
       const int64_t n = std::stoll(argv[5]);
+      const int64_t gone = argc == 7 ? std::stoll(argv[6]) : 0;
       const std::string folder = std::string(argv[3]) + "/bookmarks";
       // The hashes of every session, as the window's toggles would have
       // taken them one at a time.
@@ -112,6 +113,12 @@ int main(int argc, char** argv) {
       for (int64_t i = 1; i <= n && i * step <= st.sessTotal; ++i) {
         const int64_t k = i * step;
         set.bookmarks.push_back({k, hashes[static_cast<size_t>(k - 1)], false});
+      }
+      // The last GONE are written as gone (the file lists them last), as
+      // after an edit that lost them: then every session is read to find
+      // them again.
+      for (size_t i = set.bookmarks.size(); i-- > 0 && set.bookmarks.size() - i <= size_t(gone);) {
+        set.bookmarks[i].gone = true;
       }
       book.sets.push_back(std::move(set));
       const std::string file = sieve::bookmarksFileName(folder, book.path);

@@ -782,7 +782,7 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   return placed;
 }
 
-bool Bookmarks::lookedForAgain(const WorkingState& st) const {
+bool Bookmarks::hashesEverySession(const WorkingState& st) const {
   if (folder_.empty()) return false;
   const std::string path = sourcePathOf(st);
   if (path.empty()) return false;
@@ -808,17 +808,22 @@ bool Bookmarks::lookedForAgain(const WorkingState& st) const {
   const BookmarkMarks marks = bookmarkMarksOf(st);
   for (const BookmarkSet& set : file.sets) {
     if (!(set.marks == marks)) continue;
-    return !set.bookmarks.empty() && (file.device != static_cast<uint64_t>(now.device) ||
-                                      file.inode != static_cast<uint64_t>(now.inode) ||
-                                      set.size != static_cast<uint64_t>(now.size) ||
-                                      set.mtimeNs != now.mtimeNs || set.ctimeNs != now.ctimeNs);
+    // With none gone, the bookmarks' own sessions shifted as the table are
+    // looked at first, which costs far less than hashing every session
+    // would.
+    const bool oneGone = std::any_of(set.bookmarks.begin(), set.bookmarks.end(),
+                                     [](const Bookmark& b) { return b.gone; });
+    return oneGone && (file.device != static_cast<uint64_t>(now.device) ||
+                       file.inode != static_cast<uint64_t>(now.inode) ||
+                       set.size != static_cast<uint64_t>(now.size) || set.mtimeNs != now.mtimeNs ||
+                       set.ctimeNs != now.ctimeNs);
   }
   return false;
 }
 
 void Bookmarks::scan(WorkingState& st, Window& win) {
   prehashed_.clear();
-  if (!lookedForAgain(st)) {
+  if (!hashesEverySession(st)) {
     sieve::scan(st, win);
     return;
   }

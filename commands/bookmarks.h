@@ -159,10 +159,12 @@ class Bookmarks {
   // session is (a gone bookmark is looked for again). The file is written again. Needs a table of
   // the chosen file.
   BookmarksPlaced place(WorkingState& st, Window& win);
-  // "Proceed filtering !!!" before place(): where the bookmarks of st's
-  // source will be found again by their texts (the file is not the one they
-  // were placed on) and the scan is shared, every session's hash is made in
-  // its pass (commands/part_work.h), and place() reads the file no more.
+  // "Proceed filtering !!!" before place(): where every session's text
+  // will be read to find the bookmarks of st's source again (the file is
+  // not the one they were placed on, and a bookmark is gone, which the
+  // shift of the table alone never finds) and the scan is shared, every
+  // session's hash is made in its pass (commands/part_work.h), and place()
+  // reads the file no more.
   void scan(WorkingState& st, Window& win);
 
   // Whether session k is bookmarked.
@@ -182,9 +184,10 @@ class Bookmarks {
   BookmarkSet& set();
   const BookmarkSet* setOrNull() const;
   void save(const WorkingState& st, std::string* problem);
-  // Whether the bookmarks file holds bookmarks of st's marks placed on a
-  // file other than st's source as it stands (read before a scan).
-  bool lookedForAgain(const WorkingState& st) const;
+  // Whether place() will hash every session of st's source after a scan:
+  // the bookmarks file holds bookmarks of st's marks placed on a file other
+  // than the source as it stands, one of them gone (read before the scan).
+  bool hashesEverySession(const WorkingState& st) const;
 
   std::string folder_;
   std::string file_;  // the file of the source placed last

@@ -890,7 +890,9 @@ void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
 void MainWindow::btnProceedClick() {
   runCommand(
       [this](WorkingState& st, Window& win) {
-        sieve::scan(st, win);
+        // The scan, with the sessions' hashes in its pass where the
+        // bookmarks will be found again.
+        bookmarks_.scan(st, win);
         placeBookmarks(st, win);
       },
       CommandRun::kOnThreadTableAside);

@@ -88,13 +88,19 @@ TEST(BookmarksDifferential, TheHashesOfTheScansPassAreThoseReadApart) {
   }
 }
 
-// A digest of 600 sessions, repeated texts among them, after an edit.
-std::string digest(int insertedAbove, int changed, int removed) {
+// A digest of 600 sessions, repeated texts among them, after an edit: the
+// sessions (from 0) `changed` and `alsoChanged` changed, `removed` left
+// out, `above` new ones at the start.
+std::string digest(int above, int changed, int removed, int alsoChanged = -1) {
   std::string text;
-  for (int i = 0; i < insertedAbove; ++i) text += "#S new " + std::to_string(i) + "\nx\n";
+  for (int i = 0; i < above; ++i) text += "#S new " + std::to_string(i) + "\nx\n";
   for (int i = 0; i < 600; ++i) {
     if (i == removed) continue;
-    text += "#S " + std::to_string(i % 150) + (i == changed ? "!" : "") + "\nbody\r\n";
+    const bool edited = i == changed || i == alsoChanged;
+    // The first 450 repeat a text every 150 sessions; the others are their
+    // own.
+    text += "#S " + (i < 450 ? std::to_string(i % 150) : "u" + std::to_string(i)) +
+            (edited ? "!" : "") + "\nbody\r\n";
     if (i % 13 == 0) text += "1 \xec\xe0\xf0\xf2\xe0: after\n";
   }
   return text;
@@ -102,22 +108,30 @@ std::string digest(int insertedAbove, int changed, int removed) {
 
 struct Edit {
   const char* name;
+  bool goneBefore;  // session 453's bookmark gone by an edit before this one
   int above, changed, removed;
+  bool goneStays = true;  // session 453 keeps its changed text
 };
 
-// Bookmarks set on a digest, found again after it was edited: by the hashes
-// of the scan's pass, read nowhere else (the window hears of no reading
-// after the scan), they land where the reading after the scan puts them,
-// with the same tally.
+// Bookmarks set on a digest (every 9th session from 3 on), found again after
+// it was edited, once by the hashes of the scan's pass and once by the
+// reading after a scan: they land on the same sessions with the same tally.
+// The pass hashes where every session's text is read anyway (a bookmark
+// gone before, which no shift of the table finds): then the window hears of
+// no reading after the scan.
 TEST(BookmarksDifferential, FoundAgainByTheScansHashesAsByTheReadingApart) {
-  const Edit edits[] = {{"sessions inserted at the start", 7, -1, -1},
-                        {"a session changed", 0, 301, -1},
-                        {"a session removed, one inserted", 1, -1, 44},
-                        {"unchanged", 0, -1, -1}};
+  const Edit edits[] = {
+      {"sessions inserted at the start", true, 7, -1, -1},
+      {"another bookmarked session changed", true, 0, 497, -1},
+      {"a session removed, one inserted", true, 1, -1, 44},
+      {"the gone session's text back", true, 2, -1, -1, false},
+      {"unchanged since", true, 0, -1, -1},
+      {"inserted at the start, none gone before", false, 7, -1, -1},
+      {"a session changed, none gone before", false, 0, 497, -1},
+  };
   for (const Edit& e : edits) {
     for (const unsigned workers : {1u, 2u, 3u, 16u}) {
       const std::string where = std::string(e.name) + ", " + std::to_string(workers) + " workers";
-      // Set on the digest as it was, then found again in both ways.
       const auto placedAfter = [&](bool inPass, BookmarksPlaced& placed, bool& readAfter) {
         Harness h;
         h.st.workers = workers;
@@ -129,9 +143,18 @@ TEST(BookmarksDifferential, FoundAgainByTheScansHashesAsByTheReadingApart) {
           marks.place(h.st, h.win);
           for (int64_t k = 3; k <= 600; k += 9) marks.toggle(h.st, k);
         }
-        if (e.above != 0 || e.changed >= 0 || e.removed >= 0) {
-          h.source(digest(e.above, e.changed, e.removed));
+        int gone = -1;
+        if (e.goneBefore) {
+          // Session 453 (452 from 0), bookmarked, changed: its bookmark is
+          // gone.
+          gone = 452;
+          h.source(digest(0, -1, -1, gone));
+          h.scan("#S");
+          Bookmarks marks(folder);
+          EXPECT_EQ(marks.place(h.st, h.win).relocation.lost, 1) << where;
         }
+        const bool unchanged = e.above == 0 && e.changed < 0 && e.removed < 0 && e.goneStays;
+        if (!unchanged) h.source(digest(e.above, e.changed, e.removed, e.goneStays ? gone : -1));
         Bookmarks marks(folder);
         sieve::testing::usePartsOf(997);
         if (inPass) {
@@ -153,16 +176,13 @@ TEST(BookmarksDifferential, FoundAgainByTheScansHashesAsByTheReadingApart) {
       ASSERT_EQ(byPass.second.size(), byReading.second.size()) << where;
       EXPECT_EQ(inPass.relocation.moved, apart.relocation.moved) << where;
       EXPECT_EQ(inPass.relocation.lost, apart.relocation.lost) << where;
+      EXPECT_EQ(inPass.relocation.back, apart.relocation.back) << where;
       EXPECT_EQ(inPass.allRead, apart.allRead) << where;
       EXPECT_EQ(inPass.read, apart.read) << where;
-      // Read again after the scan only where its pass made no hashes: one
-      // worker, or a file they were not needed for.
-      if (workers > 1 && apart.read) {
-        EXPECT_FALSE(readInPass) << where;
-      }
-      if (apart.allRead) {
-        EXPECT_TRUE(readApart) << where;
-      }
+      EXPECT_EQ(readApart, apart.allRead) << where;
+      // Read again after the scan's pass only where it made no hashes.
+      const bool hashedInPass = workers > 1 && e.goneBefore && apart.read;
+      EXPECT_EQ(readInPass, apart.allRead && !hashedInPass) << where;
     }
   }
 }
