@@ -511,7 +511,9 @@ TEST(ProcessFaults, WhatTheRunWasStartedWith) {
     const std::string output = outDir + "/src_fil.txt";
     const Fingerprint source = fingerprint(src);
     const bool exporting = std::string(c.command) == "export";
-    Args args = {c.command, src, "--start", "#S"};
+    // One thread: the run then writes long enough for the signal sent while
+    // it writes to find it writing, however loaded the machine.
+    Args args = {c.command, src, "--start", "#S", "--threads", "1"};
     if (exporting) args.insert(args.end(), {"--out-dir", outDir});
     Fingerprint expected;
     if (exporting) {
@@ -566,9 +568,10 @@ TEST(ProcessFaults, TwoWritersOfOneOutput) {
     fs::copy_file(bigSource(), src);
     fs::create_directory(outDir);
     const Fingerprint source = fingerprint(src);
+    // One thread, so that each run writes long enough to be caught writing.
     const auto args = [&](Args a, const std::string& to) {
       a.insert(a.begin() + 1, src);
-      a.insert(a.end(), {"--out-dir", to});
+      a.insert(a.end(), {"--out-dir", to, "--threads", "1"});
       return a;
     };
     // Each alone, for the outputs expected.

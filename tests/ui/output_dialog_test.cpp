@@ -200,7 +200,12 @@ TEST(QtSettingsFile, AFifoThereDoesNotHoldTheWindow) {
         const auto* strip = window.findChild<NoticeStrip*>(QStringLiteral("PlaceStrip"));
         const QString said = "The file dialog's settings in " + qt +
                              " were not read (not a regular file); it keeps none.";
-        std::_Exit(strip != nullptr && strip->text() == said ? 0 : 4);
+        const int status = strip != nullptr && strip->text() == said ? 0 : 4;
+        // The child made a folder of its own and exits without unwinding:
+        // its folder goes here, or every run leaves one behind.
+        std::error_code ec;
+        std::filesystem::remove_all(config.path(), ec);
+        std::_Exit(status);
       },
       ::testing::ExitedWithCode(0), "");
 }
