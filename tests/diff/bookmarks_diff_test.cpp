@@ -88,6 +88,26 @@ TEST(BookmarksDifferential, TheHashesOfTheScansPassAreThoseReadApart) {
   }
 }
 
+// When the system makes no thread the scan reads on its own and makes no
+// hashes; the bookmarks are then found by the reading after it, as on one
+// thread.
+TEST(BookmarksDifferential, NoThreadToBeHad) {
+  Harness h;
+  h.st.workers = 3;
+  h.source(sources()[0].bytes);
+  h.win.fields[Field::startMark] = "#S";
+  takeStartMark(h.st, h.win);
+  std::vector<SessionHash> got{1};
+  sieve::testing::usePartsOf(7);
+  sieve::testing::limitThreads(0);
+  const ScanRun run = scanHashing(h.st, h.win, got);
+  sieve::testing::limitThreads(-1);
+  sieve::testing::usePartsOf(0);
+  EXPECT_EQ(run, ScanRun::kOneThread);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(h.st.sessTotal, 3);
+}
+
 // A digest of 600 sessions, repeated texts among them, after an edit: the
 // sessions (from 0) `changed` and `alsoChanged` changed, `removed` left
 // out, `above` new ones at the start.
