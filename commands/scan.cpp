@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "commands/byte_range.h"
@@ -338,27 +337,27 @@ class PartCounts {
   // one of them failed.
   PartBefore before(size_t part) {
     std::unique_lock lock(mutex_);
-    known_.wait(lock, [&] { return known_parts_ >= part || broken_; });
-    if (known_parts_ < part) throw WorkStopped{};
+    known_.wait(lock, [&] { return knownParts_ >= part || broken_; });
+    if (knownParts_ < part) throw WorkStopped{};
     return before_[part];
   }
 
   // Tells of a part when it goes out of scope, as failed unless told.
   class Guard {
    public:
-    Guard(PartCounts* counts, size_t part) : counts_(counts), part_(part) {}
+    Guard(PartCounts& counts, size_t part) : counts_(counts), part_(part) {}
     ~Guard() {
-      if (counts_ != nullptr && !told_) counts_->fail(part_);
+      if (!told_) counts_.fail(part_);
     }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
     void tell(PartBefore own) {
-      if (counts_ != nullptr) counts_->tell(part_, own);
+      counts_.tell(part_, own);
       told_ = true;
     }
 
    private:
-    PartCounts* counts_;
+    PartCounts& counts_;
     size_t part_;
     bool told_ = false;
   };
@@ -371,15 +370,15 @@ class PartCounts {
       const std::lock_guard lock(mutex_);
       own_[part] = own;
       told_[part] = how;
-      while (!broken_ && known_parts_ < own_.size() && told_[known_parts_] != kUntold) {
-        if (told_[known_parts_] == kFailed) {
+      while (!broken_ && knownParts_ < own_.size() && told_[knownParts_] != kUntold) {
+        if (told_[knownParts_] == kFailed) {
           broken_ = true;
           break;
         }
-        const PartBefore& o = own_[known_parts_];
-        before_[known_parts_ + 1] = {before_[known_parts_].lines + o.lines,
-                                     before_[known_parts_].sessions + o.sessions};
-        ++known_parts_;
+        const PartBefore& o = own_[knownParts_];
+        before_[knownParts_ + 1] = {before_[knownParts_].lines + o.lines,
+                                    before_[knownParts_].sessions + o.sessions};
+        ++knownParts_;
       }
     }
     known_.notify_all();
@@ -390,7 +389,7 @@ class PartCounts {
   std::vector<PartBefore> own_;
   std::vector<Told> told_;
   std::vector<PartBefore> before_;  // before_[p]: the counts of parts 0 .. p - 1
-  size_t known_parts_ = 0;          // before_ holds parts 0 .. known_parts_
+  size_t knownParts_ = 0;           // before_ holds parts 0 .. knownParts_
   bool broken_ = false;             // a part among the first not known failed
 };
 
@@ -469,8 +468,8 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
     return blocks ? marks.size() * sizeof(PartMark) : marks.size();
   };
   const bool throughTail = work.reach() == PartReach::kThroughTail;
-  std::optional<PartCounts> counts;
-  if (work.numbering() == PartNumbering::kFile) counts.emplace(parts);
+  const bool numbered = work.numbering() == PartNumbering::kFile;
+  PartCounts counts(parts);
   ScanBuffer buffer(st, size);
   Point previous;
   int64_t linesBefore = 0;
@@ -478,7 +477,7 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
   const bool shared = shareWork<ScanPiece, PartSummary>(
       st, win, parts, workers, limits, [](WorkingState&) {},
       [&](size_t task, WorkingState& ws, typename Work::Out& out) {
-        PartCounts::Guard told(counts ? &*counts : nullptr, task);
+        PartCounts::Guard told(counts, task);
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
         if (!seekLineStart(ws.srcFile, begin, limit)) {
@@ -510,7 +509,7 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         if (!lines.empty()) {
           ScannedPart scanned{first, &lines, scan.lines(), {}, {}};
           if (throughTail) scanned.tail = tailAfter(ws, mark);
-          if (counts) scanned.before = counts->before(task);
+          if (numbered) scanned.before = counts.before(task);
           BlocksTo<typename Work::Out> to(out);
           end.result = work.inPart(ws, scanned, to);
         }
