@@ -47,7 +47,7 @@ class ListInScan {
   ListInScan(std::FILE* out, RowText text, std::function<void()> heading, LastRow last);
   // "Proceed filtering !!!", with the rows of its sessions written in its
   // pass where it is shared.
-  void scan(WorkingState& st, Window& win);
+  void scan(WorkingState& st, Window& win, const StartMarkField& field);
   // Sessions 1 to listed() were written in the pass.
   int64_t listed() const { return listed_; }
   // After the scan: the heading if no row wrote it, and the rows of the

@@ -104,7 +104,8 @@ std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win);
 // "Proceed filtering !!!" with the hash of every session made in its pass
 // (commands/part_work.h) where the scan is shared: then `hashes` holds what
 // sessionHashes gives, else nothing.
-ScanRun scanHashing(WorkingState& st, Window& win, std::vector<SessionHash>& hashes);
+ScanRun scanHashing(WorkingState& st, Window& win, const StartMarkField& field,
+                    std::vector<SessionHash>& hashes);
 // The hash of session k (1 .. sessTotal) alone, read from its resume point.
 SessionHash sessionHash(WorkingState& st, int64_t k);
 
@@ -165,7 +166,7 @@ class Bookmarks {
   // shift of the table alone never finds) and the scan is shared, every
   // session's hash is made in its pass (commands/part_work.h), and place()
   // reads the file no more.
-  void scan(WorkingState& st, Window& win);
+  void scan(WorkingState& st, Window& win, const StartMarkField& field);
 
   // Whether session k is bookmarked.
   bool has(int64_t k) const;

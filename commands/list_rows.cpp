@@ -43,10 +43,10 @@ int64_t RowsInScan::work(WorkingState& ws, const ScannedPart& part, PartBlocks& 
   const int64_t firstShown = std::max<int64_t>(t.starts[1] + offset_, 1);
   if (firstShown < fromLine) {
     int64_t found = 0;
-    from = lineStartBack(ws.srcFile, part.begin, fromLine - firstShown, found);
+    from = lineStartBack(ws.source.srcFile, part.begin, fromLine - firstShown, found);
     fromLine -= found;
   }
-  ws.srcFile.seek(from);
+  ws.source.srcFile.seek(from);
   // The first session's full window reads the next start-mark line, which
   // the next window begins at: a line back at least.
   SessionCursor cursor(ws, *stops_, std::max<int64_t>(1, SessionCursor::linesBackFor(offset_)),

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "parallel/ordered_work.h"
 #include "session/state.h"
 #include "session/window.h"
@@ -145,6 +146,6 @@ class PartWorkOf : public PartWork {
 // "Proceed filtering !!!" as scan() does it, with `work` done on each part
 // when the scan is shared among workers. When it is not, `work` was given
 // nothing (not even begin).
-ScanRun scanWith(WorkingState& st, Window& win, PartWork& work);
+ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, PartWork& work);
 
 }  // namespace sieve

@@ -28,9 +28,9 @@ namespace {
 using Point = ResumeIndex::Point;
 
 void recordSession(WorkingState& st, Point resume) {
-  st.sessStart.set(st.nextSlot, st.lineNo);
-  ++st.nextSlot;
-  st.resume.add(resume);
+  st.table.sessStart.set(st.table.nextSlot, st.table.lineNo);
+  ++st.table.nextSlot;
+  st.table.resume.add(resume);
 }
 
 // The resume point of the start-mark line `line`, which starts at
@@ -49,19 +49,19 @@ Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, P
   if (line > back + 1) {
     const int64_t sincePrevious = line - previous.line;
     uint64_t offset;
-    if (st.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
+    if (st.table.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
       resume = previous;
     } else if (walkBack(lineStart, back, offset)) {
       resume = {offset, line - back};
     } else {
-      resume = st.resume.lastPoint();
+      resume = st.table.resume.lastPoint();
     }
   }
   return resume;
 }
 
 ResumeIndex::Basis scanBasisOf(const WorkingState& st) {
-  return {st.startMark, st.marksAreRegex, st.encoding};
+  return {st.settings.startMark, st.settings.marksAreRegex, st.settings.encoding};
 }
 
 // Where a look at the bytes the file gains later goes on (ResumeIndex::End),
@@ -70,12 +70,12 @@ ResumeIndex::Basis scanBasisOf(const WorkingState& st) {
 // at its start, to read it again with what comes after. srcFile stands just
 // past that line, which curLine holds.
 void noteScanEnd(WorkingState& st, Point last, Point before) {
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   ResumeIndex::End end;
   if (last.line == 0) {
     in.seek(before.offset);
     end.next = before;
-  } else if (st.curLine.ending == LineEnd::kNone) {
+  } else if (st.table.curLine.ending == LineEnd::kNone) {
     end.next = last;
   } else {
     end.next = {in.offset(), last.line + 1};
@@ -83,7 +83,7 @@ void noteScanEnd(WorkingState& st, Point last, Point before) {
   // A 0x1A before the file's end: what follows it is no text.
   end.textEnded = atEnd(in) && !in.buffered().empty();
   end.basis = scanBasisOf(st);
-  st.resume.setEnd(end);
+  st.table.resume.setEnd(end);
 }
 
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
@@ -94,17 +94,18 @@ void scanLines(WorkingState& st, const LineTest& mark) {
   // start-mark line.
   constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
   std::array<uint64_t, kRing> lineStart{};
-  while (!atEnd(st.srcFile)) {
-    lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.offset();
-    if (readKept(st, st.curLine, &mark)) {
-      const int64_t from =
-          st.lineNo > ResumeIndex::kLinesBefore ? st.lineNo - ResumeIndex::kLinesBefore : 1;
+  while (!atEnd(st.source.srcFile)) {
+    lineStart[static_cast<size_t>(st.table.lineNo) % kRing] = st.source.srcFile.offset();
+    if (readKept(st, st.table.curLine, &mark)) {
+      const int64_t from = st.table.lineNo > ResumeIndex::kLinesBefore
+                               ? st.table.lineNo - ResumeIndex::kLinesBefore
+                               : 1;
       recordSession(st, {lineStart[static_cast<size_t>(from) % kRing], from});
     }
-    st.sessTotal = st.nextSlot - 1;
-    ++st.lineNo;
+    st.table.sessTotal = st.table.nextSlot - 1;
+    ++st.table.lineNo;
   }
-  const int64_t lines = st.lineNo - 1;
+  const int64_t lines = st.table.lineNo - 1;
   noteScanEnd(st, {lineStart[static_cast<size_t>(lines) % kRing], lines}, {});
 }
 
@@ -123,7 +124,7 @@ inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size
 // The same pass over runs of whole lines at once: the mark is searched
 // across a run's bytes, and the lines before each hit counted in the same
 // pass; a line that breaks a run is read on its own. It reads the lines of
-// st.srcFile from where it stands that start before a limit, to the end
+// st.source.srcFile from where it stands that start before a limit, to the end
 // test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
 // counting from 1 at the first line it reads.
 template <typename Mark, typename OnMark>
@@ -133,7 +134,7 @@ class RunScan {
       : st_(st), mark_(mark), onMark_(std::move(onMark)) {}
 
   void run(uint64_t limit = UINT64_MAX) {
-    LineReader& in = st_.srcFile;
+    LineReader& in = st_.source.srcFile;
     while (in.offset() < limit && !atEnd(in)) {
       size_t run = nextPlainRun(in);
       if (run == 0) {
@@ -157,7 +158,7 @@ class RunScan {
  private:
   // Every start-mark line of a run at the front of the buffer.
   void searchRun(std::string_view run) {
-    const uint64_t base = st_.srcFile.offset();
+    const uint64_t base = st_.source.srcFile.offset();
     size_t from = 0;
     for (;;) {
       size_t lineFeeds;  // before the hit, or in the rest of the run
@@ -188,22 +189,22 @@ template <typename Mark>
 void scanRuns(WorkingState& st, const Mark& mark) {
   Point previous;  // the start-mark line found last
   RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
-    st.lineNo = line;
+    st.table.lineNo = line;
     const Point resume = resumePointFor(st, line, lineStart, previous,
                                         [&](uint64_t at, int64_t back, uint64_t& out) {
-                                          return lineStartBefore(st.srcFile, at, back, out);
+                                          return lineStartBefore(st.source.srcFile, at, back, out);
                                         });
     recordSession(st, resume);
-    st.sessTotal = st.nextSlot - 1;
+    st.table.sessTotal = st.table.nextSlot - 1;
     previous = {lineStart, line};
   });
   scan.run();
-  st.lineNo = scan.lines() + 1;
+  st.table.lineNo = scan.lines() + 1;
   if (scan.lines() > 0) {
     // The runs were not copied line by line: the line buffer gets the last
     // line read, as the pass a line at a time leaves it.
-    st.srcFile.seek(scan.lastStart());
-    readKept(st, st.curLine);
+    st.source.srcFile.seek(scan.lastStart());
+    readKept(st, st.table.curLine);
   }
   noteScanEnd(st, {scan.lastStart(), scan.lines()}, {});
 }
@@ -221,9 +222,9 @@ void scanRuns(WorkingState& st, const Mark& mark) {
 class ScanBuffer {
  public:
   ScanBuffer(const WorkingState& st, uint64_t fileSize)
-      : size_(st.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
-    held_.attach(st.srcFile);
-    tail_.attach(st.srcFile);
+      : size_(st.source.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
+    held_.attach(st.source.srcFile);
+    tail_.attach(st.source.srcFile);
   }
 
   bool lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) {
@@ -428,7 +429,7 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
   RunScan forward(ws, mark, [&next](int64_t line, uint64_t) {
     if (next == 0) next = line;
   });
-  LineReader& in = ws.srcFile;
+  LineReader& in = ws.source.srcFile;
   while (next == 0 && !atEnd(in)) forward.run(in.offset() + kStep);
   return next != 0 ? PartTail{next, true} : PartTail{forward.lines(), false};
 }
@@ -480,11 +481,11 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         PartCounts::Guard told(counts, task);
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) {
+        if (!seekLineStart(ws.source.srcFile, begin, limit)) {
           told.tell({});
           return PartSummary{};
         }
-        const uint64_t first = ws.srcFile.offset();
+        const uint64_t first = ws.source.srcFile.offset();
         const auto spare = [&out] {
           ScanPiece piece = out.spare();
           piece.marks.clear();
@@ -504,7 +505,7 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
         told.tell({scan.lines(), static_cast<int64_t>(lines.size())});
-        PartSummary end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile),
+        PartSummary end{scan.lines(), scan.lastStart(), atEnd(ws.source.srcFile),
                         static_cast<int64_t>(lines.size()), nullptr};
         if (!lines.empty()) {
           ScannedPart scanned{first, &lines, scan.lines(), {}, {}};
@@ -521,13 +522,13 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         }
         for (const PartMark& m : piece.marks) {
           const int64_t line = linesBefore + m.line;
-          st.lineNo = line;
+          st.table.lineNo = line;
           const Point resume = resumePointFor(st, line, m.lineStart, previous,
                                               [&](uint64_t at, int64_t back, uint64_t& out) {
                                                 return buffer.lineStartBefore(at, back, out);
                                               });
           recordSession(st, resume);
-          st.sessTotal = st.nextSlot - 1;
+          st.table.sessTotal = st.table.nextSlot - 1;
           previous = {m.lineStart, line};
         }
       },
@@ -541,10 +542,10 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
       },
       [&](size_t task) { return std::min<uint64_t>(size, (task + 1) * part); });
   if (!shared) return false;
-  st.lineNo = linesBefore + 1;
+  st.table.lineNo = linesBefore + 1;
   if (linesBefore > 0) {
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
+    st.source.srcFile.seek(lastStart);
+    readKept(st, st.table.curLine);
   }
   noteScanEnd(st, {lastStart, linesBefore}, {});
   return true;
@@ -561,11 +562,11 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work);
 ScanRun scanTaken(WorkingState& st, Window& win, PartWork& work);
 
 // The scan, with `work` in the same pass: refused, or how it was read.
-ScanRun scanRefusedOr(WorkingState& st, Window& win, PartWork& work) {
+ScanRun scanRefusedOr(WorkingState& st, Window& win, const StartMarkField& field, PartWork& work) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
-  if (win.fieldText(Field::startMark).empty()) {
-    win.showMessage(noticeText(Notice::noStartMark));
+  if (field.typed.empty()) {
+    win.showMessage(noticeText(Notice::kNoStartMark));
     return ScanRun::kRefused;
   }
   return scanTaken(st, win, work);
@@ -575,12 +576,12 @@ ScanRun scanTaken(WorkingState& st, Window& win, PartWork& work) {
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
-  if (st.marksAreRegex) {
-    const TermTest pattern = TermTest::markPattern(st.startMark, st.encoding);
+  if (st.settings.marksAreRegex) {
+    const TermTest pattern = TermTest::markPattern(st.settings.startMark, st.settings.encoding);
     (void)stopTestFor(st);
     return scanBy(st, win, pattern, work) ? ScanRun::kShared : ScanRun::kOneThread;
   }
-  const Finder mark(encoded(st, st.startMark), st.encoding);
+  const Finder mark(encoded(st, st.settings.startMark), st.settings.encoding);
   (void)stopTestFor(st);
   return scanBy(st, win, mark, work) ? ScanRun::kShared : ScanRun::kOneThread;
 }
@@ -595,12 +596,12 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
-  const FileIdentity identity = st.srcFile.identity();
-  st.resume.begin(st.srcPath, identity);
-  st.lineNo = 1;
-  st.nextSlot = 1;
-  st.sessStart.set(0, 0);
-  st.sessTotal = 0;
+  const FileIdentity identity = st.source.srcFile.identity();
+  st.table.resume.begin(st.source.srcPath, identity);
+  st.table.lineNo = 1;
+  st.table.nextSlot = 1;
+  st.table.sessStart.set(0, 0);
+  st.table.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
@@ -619,10 +620,10 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work) {
   } else if (!shared) {
     scanLines(st, mark);
   }
-  st.resume.complete();
-  st.lineEnd = st.lineNo;
+  st.table.resume.complete();
+  st.table.lineEnd = st.table.lineNo;
   if (shared) work.end(st, identity);
-  st.srcFile.close();
+  st.source.srcFile.close();
   showFirst(st, win);
   return shared;
 }
@@ -636,15 +637,15 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work) {
 // first session whose window may have changed.
 template <typename Mark>
 int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
-  const ResumeIndex::End from = st.resume.end();
-  const int64_t sessions = st.sessTotal;
+  const ResumeIndex::End from = st.table.resume.end();
+  const int64_t sessions = st.table.sessTotal;
   if (from.textEnded) return sessions + 1;
   int64_t keep = sessions;
-  while (keep > 0 && st.sessStart[keep] >= from.next.line) --keep;
-  st.sessTotal = keep;
-  st.nextSlot = keep + 1;
-  st.resume.keepFirst(static_cast<size_t>(keep));
-  LineReader& in = st.srcFile;
+  while (keep > 0 && st.table.sessStart[keep] >= from.next.line) --keep;
+  st.table.sessTotal = keep;
+  st.table.nextSlot = keep + 1;
+  st.table.resume.keepFirst(static_cast<size_t>(keep));
+  LineReader& in = st.source.srcFile;
   in.seek(from.next.offset);
   // A few lines back are enough: a small buffer reads little before them.
   LineReader back(4 << 10);
@@ -653,7 +654,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   // No start-mark line found yet that a resume point could be.
   Point previous{0, std::numeric_limits<int64_t>::min() / 2};
   const auto onMark = [&](int64_t line, uint64_t lineStart) {
-    st.lineNo = line;
+    st.table.lineNo = line;
     const Point resume =
         resumePointFor(st, line, lineStart, previous, [&](uint64_t at, int64_t n, uint64_t& out) {
           if (lineStartBefore(in, at, n, out)) return true;
@@ -662,7 +663,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
           return found == n;
         });
     recordSession(st, resume);
-    st.sessTotal = st.nextSlot - 1;
+    st.table.sessTotal = st.table.nextSlot - 1;
     previous = {lineStart, line};
   };
   Point last;  // the last line read: none yet
@@ -673,7 +674,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
     if (scan.lines() > 0) {
       last = {scan.lastStart(), base + scan.lines()};
       in.seek(last.offset);
-      readKept(st, st.curLine);
+      readKept(st, st.table.curLine);
     }
   } else {
     const LineTest& test = mark;
@@ -681,68 +682,70 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
     while (in.offset() < size && !atEnd(in)) {
       const uint64_t lineStart = in.offset();
       ++line;
-      if (readKept(st, st.curLine, &test)) onMark(line, lineStart);
+      if (readKept(st, st.table.curLine, &test)) onMark(line, lineStart);
       last = {lineStart, line};
     }
   }
   noteScanEnd(st, last.line > 0 ? last : Point{0, 0}, from.next);
-  st.lineNo = (last.line > 0 ? last.line : base) + 1;
-  st.lineEnd = st.lineNo;
+  st.table.lineNo = (last.line > 0 ? last.line : base) + 1;
+  st.table.lineEnd = st.table.lineNo;
   return std::max<int64_t>(keep, 1);
 }
 
 }  // namespace
 
 bool looksOnlyAtGrowth(const WorkingState& st) {
-  const FileIdentity now = identityOf(st.srcPath);
-  return now.inode == 0 || st.resume.grownInto(st.srcPath, now, scanBasisOf(st));
+  const FileIdentity now = identityOf(st.source.srcPath);
+  return now.inode == 0 || st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st));
 }
 
 Look lookAgain(WorkingState& st, Window& win) {
-  Look look{SourceChange::kNone, st.sessTotal, st.sessTotal + 1};
-  const FileIdentity now = identityOf(st.srcPath);
+  Look look{SourceChange::kNone, st.table.sessTotal, st.table.sessTotal + 1};
+  const FileIdentity now = identityOf(st.source.srcPath);
   // Between a rename and the file made in its place: looked at when it
   // comes.
   if (now.inode == 0) return look;
-  if (!st.resume.grownInto(st.srcPath, now, scanBasisOf(st))) {
+  if (!st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st))) {
     ScanAlone alone;
     (void)scanTaken(st, win, alone);
     look.change = SourceChange::kScannedAgain;
     look.firstChanged = 1;
     return look;
   }
-  if (now.size == st.scannedFile.size) {
+  if (now.size == st.table.scannedFile.size) {
     // Touched: nothing new to read. (Written over in place with as many
     // bytes is not told from that without reading it all, which a look
     // does not.)
-    st.scannedFile = now;
-    st.resume.grew(now);
+    st.table.scannedFile = now;
+    st.table.resume.grew(now);
     return look;
   }
   openSource(st);
-  const FileIdentity opened = st.srcFile.identity();
+  const FileIdentity opened = st.source.srcFile.identity();
   const auto size = static_cast<uint64_t>(opened.size);
-  if (st.marksAreRegex) {
-    look.firstChanged = scanGained(st, TermTest::markPattern(st.startMark, st.encoding), size);
+  if (st.settings.marksAreRegex) {
+    look.firstChanged =
+        scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
   } else {
-    look.firstChanged = scanGained(st, Finder(encoded(st, st.startMark), st.encoding), size);
+    look.firstChanged =
+        scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
   }
   // The table is of the file as it was opened: bytes that came since are
   // read at the next look.
-  st.scannedFile = opened;
-  st.resume.grew(opened);
-  st.srcFile.close();
+  st.table.scannedFile = opened;
+  st.table.resume.grew(opened);
+  st.source.srcFile.close();
   look.change = SourceChange::kGrown;
   return look;
 }
 
-void scan(WorkingState& st, Window& win) {
+void scan(WorkingState& st, Window& win, const StartMarkField& field) {
   ScanAlone alone;
-  (void)scanRefusedOr(st, win, alone);
+  (void)scanRefusedOr(st, win, field, alone);
 }
 
-ScanRun scanWith(WorkingState& st, Window& win, PartWork& work) {
-  return scanRefusedOr(st, win, work);
+ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, PartWork& work) {
+  return scanRefusedOr(st, win, field, work);
 }
 
 namespace {
@@ -758,7 +761,7 @@ struct RangeBytes {
 
 template <typename Mark>
 RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range, int64_t back) {
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   const auto size = static_cast<uint64_t>(in.identity().size);
   const auto lineAtOrAfter = [&](uint64_t at) {
     if (at == 0) return uint64_t{0};
@@ -834,32 +837,33 @@ RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range
 
 }  // namespace
 
-RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
+RangeTable scanRange(WorkingState& st, Window& win, const StartMarkField& field,
+                     const ByteRange& range) {
   RangeTable t;
-  if (win.fieldText(Field::startMark).empty()) {
-    scan(st, win);  // refused, as the scan refuses
+  if (field.typed.empty()) {
+    scan(st, win, field);  // refused, as the scan refuses
     return t;
   }
-  const int64_t back = std::max(0, -win.offsetValue());
+  const int64_t back = std::max(0, -st.settings.offsetField.now());
   openSource(st);
-  st.srcFile.keepBytes(0, UINT64_MAX);
+  st.source.srcFile.keepBytes(0, UINT64_MAX);
   RangeBytes r;
-  if (st.marksAreRegex) {
-    const TermTest pattern(st.startMark, st.encoding, false, true);
+  if (st.settings.marksAreRegex) {
+    const TermTest pattern(st.settings.startMark, st.settings.encoding, false, true);
     r = rangeBytes(st, pattern, range, back);
   } else {
-    const Finder mark(encoded(st, st.startMark), st.encoding);
+    const Finder mark(encoded(st, st.settings.startMark), st.settings.encoding);
     r = rangeBytes(st, mark, range, back);
   }
-  st.srcFile.close();
-  st.srcFile.keepBytes(r.from, r.to);
-  scan(st, win);
+  st.source.srcFile.close();
+  st.source.srcFile.keepBytes(r.from, r.to);
+  scan(st, win, field);
   t.base = r.from;
   t.linesBefore = r.linesBefore;
-  t.lines = std::max<int64_t>(0, st.lineEnd - 1 - r.linesBefore - r.linesAfter);
+  t.lines = std::max<int64_t>(0, st.table.lineEnd - 1 - r.linesBefore - r.linesAfter);
   t.first = 1;
-  while (t.first <= st.sessTotal && st.sessStart[t.first] <= r.linesBefore) ++t.first;
-  t.last = st.sessTotal - (r.markAfter ? 1 : 0);
+  while (t.first <= st.table.sessTotal && st.table.sessStart[t.first] <= r.linesBefore) ++t.first;
+  t.last = st.table.sessTotal - (r.markAfter ? 1 : 0);
   if (t.last < t.first) t.last = t.first - 1;
   return t;
 }

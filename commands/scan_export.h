@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "commands/part_work.h"
 #include "session/session_window.h"
 #include "session/state.h"
@@ -37,11 +38,12 @@ class PartChoice {
 // one pass begins, before it reads. Returns false, having done the scan
 // alone, when it was not shared (or was refused); the caller then exports
 // as after a scan.
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass = {});
+bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
+                   const std::function<void()>& onePass = {});
 
 // The same for the sessions `choice` takes of each part, as exportSelected
 // writes them, with its closing message.
-bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
-                         const std::function<void()>& onePass);
+bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,
+                         const PartChoice& choice, const std::function<void()>& onePass);
 
 }  // namespace sieve

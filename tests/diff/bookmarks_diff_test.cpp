@@ -50,13 +50,13 @@ std::vector<Source> sources() {
 // after a scan on one thread, by the reading after it.
 std::vector<SessionHash> hashesApart(const Source& s) {
   Harness h;
-  h.st.keptLineLimit = s.keptLineLimit;
-  h.st.workers = 1;
+  h.st.settings.keptLineLimit = s.keptLineLimit;
+  h.st.settings.workers = 1;
   h.source(s.bytes);
   h.scan("#S", "END", -2);
   openSource(h.st);
   std::vector<SessionHash> hashes = sessionHashes(h.st, h.win);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
   return hashes;
 }
 
@@ -67,17 +67,17 @@ TEST(BookmarksDifferential, TheHashesOfTheScansPassAreThoseReadApart) {
       const size_t step = s.bytes.size() > 400 ? 37 : 1;
       for (size_t part = 1; part <= s.bytes.size(); part += step) {
         Harness h;
-        h.st.keptLineLimit = s.keptLineLimit;
-        h.st.workers = workers;
+        h.st.settings.keptLineLimit = s.keptLineLimit;
+        h.st.settings.workers = workers;
         h.source(s.bytes);
-        h.win.fields[Field::startMark] = "#S";
-        h.win.fields[Field::endMark] = "END";
-        takeStartMark(h.st, h.win);
-        takeEndMark(h.st, h.win);
+        h.win.fields[Field::kStartMark] = "#S";
+        h.win.fields[Field::kEndMark] = "END";
+        takeStartMark(h.st, h.win.entered(Field::kStartMark));
+        takeEndMark(h.st, h.win.entered(Field::kEndMark));
         h.win.offset = -2;
         std::vector<SessionHash> got{1, 2, 3};  // left by an earlier use
         sieve::testing::usePartsOf(part);
-        const ScanRun run = scanHashing(h.st, h.win, got);
+        const ScanRun run = scanHashing(h.st, h.win, h.win.startMarkField(), got);
         sieve::testing::usePartsOf(0);
         const std::string where = std::string(s.name) + ", " + std::to_string(workers) +
                                   " workers, parts of " + std::to_string(part);
@@ -93,19 +93,19 @@ TEST(BookmarksDifferential, TheHashesOfTheScansPassAreThoseReadApart) {
 // thread.
 TEST(BookmarksDifferential, NoThreadToBeHad) {
   Harness h;
-  h.st.workers = 3;
+  h.st.settings.workers = 3;
   h.source(sources()[0].bytes);
-  h.win.fields[Field::startMark] = "#S";
-  takeStartMark(h.st, h.win);
+  h.win.fields[Field::kStartMark] = "#S";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
   std::vector<SessionHash> got{1};
   sieve::testing::usePartsOf(7);
   sieve::testing::limitThreads(0);
-  const ScanRun run = scanHashing(h.st, h.win, got);
+  const ScanRun run = scanHashing(h.st, h.win, h.win.startMarkField(), got);
   sieve::testing::limitThreads(-1);
   sieve::testing::usePartsOf(0);
   EXPECT_EQ(run, ScanRun::kOneThread);
   EXPECT_TRUE(got.empty());
-  EXPECT_EQ(h.st.sessTotal, 3);
+  EXPECT_EQ(h.st.table.sessTotal, 3);
 }
 
 // A digest of 600 sessions, repeated texts among them, after an edit: the
@@ -154,7 +154,7 @@ TEST(BookmarksDifferential, FoundAgainByTheScansHashesAsByTheReadingApart) {
       const std::string where = std::string(e.name) + ", " + std::to_string(workers) + " workers";
       const auto placedAfter = [&](bool inPass, BookmarksPlaced& placed, bool& readAfter) {
         Harness h;
-        h.st.workers = workers;
+        h.st.settings.workers = workers;
         h.source(digest(0, -1, -1));
         h.scan("#S");
         const std::string folder = h.dir.file("state");
@@ -178,9 +178,9 @@ TEST(BookmarksDifferential, FoundAgainByTheScansHashesAsByTheReadingApart) {
         Bookmarks marks(folder);
         sieve::testing::usePartsOf(997);
         if (inPass) {
-          marks.scan(h.st, h.win);
+          marks.scan(h.st, h.win, h.win.startMarkField());
         } else {
-          sieve::scan(h.st, h.win);
+          sieve::scan(h.st, h.win, h.win.startMarkField());
         }
         sieve::testing::usePartsOf(0);
         h.win.progress.clear();

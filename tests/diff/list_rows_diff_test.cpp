@@ -54,14 +54,14 @@ Listed listOf(const std::string& source, int offset, unsigned workers, uint64_t 
               const Form& form, LastRow last = LastRow::kListed,
               Encoding encoding = Encoding::kWindows1251) {
   testing::Harness h;
-  h.st.workers = workers;
-  h.st.encoding = encoding;
+  h.st.settings.workers = workers;
+  h.st.settings.encoding = encoding;
   h.win.textEncoding = encoding;
   h.source(source);
-  h.win.fields[Field::startMark] = "#S";
-  h.win.fields[Field::endMark] = "END";
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  h.win.fields[Field::kStartMark] = "#S";
+  h.win.fields[Field::kEndMark] = "END";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   h.win.offset = offset;
   char* bytes = nullptr;
   size_t size = 0;
@@ -75,7 +75,7 @@ Listed listOf(const std::string& source, int offset, unsigned workers, uint64_t 
     testing::usePartsOf(part);
     cli::ListInScan listing(
         out, text, [out] { std::fputs("HEAD\n", out); }, last);
-    listing.scan(h.st, h.win);
+    listing.scan(h.st, h.win, h.win.startMarkField());
     testing::usePartsOf(0);
     if (last == LastRow::kListed) listing.finish(h.st, h.win);
     l.inPass = listing.listed();
@@ -83,7 +83,7 @@ Listed listOf(const std::string& source, int offset, unsigned workers, uint64_t 
   std::fclose(out);
   l.text.assign(bytes, size);
   std::free(bytes);
-  l.sessions = h.st.sessTotal;
+  l.sessions = h.st.table.sessTotal;
   return l;
 }
 

@@ -183,31 +183,31 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     SCOPED_TRACE(c.name);
     Harness h;
     h.source(c.bytes);
-    h.win.fields[Field::deleteText] = c.delText;
+    h.win.fields[Field::kDeleteText] = c.delText;
     h.scan(c.startMark, c.endMark);
     const std::string view = joinLines(h.win.view, "\n");
-    writeCleanedCopy(h.st, h.win);
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
     const std::string copy = readFile(h.dir.file("src_bak.txt"));
     fs::remove(h.dir.file("src_bak.txt"));
-    const Fingerprint source = fingerprint(h.st.srcPath);
+    const Fingerprint source = fingerprint(h.st.source.srcPath);
 
-    const ToolRun shown =
-        runCli({"show", h.st.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
-    if (h.st.sessTotal == 0) {
+    const ToolRun shown = runCli(
+        {"show", h.st.source.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
+    if (h.st.table.sessTotal == 0) {
       // No session to show: the window would show the file from its start.
       EXPECT_EQ(shown.status, 1);
-      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!! (" + h.st.srcPath +
+      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!! (" + h.st.source.srcPath +
                                " has 0 sessions)\n");
       EXPECT_EQ(shown.out, "");
     } else {
       EXPECT_EQ(shown.status, 0) << shown.err;
       EXPECT_TRUE(shown.out == view) << "the view differs";
     }
-    const ToolRun cleaned =
-        runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir", h.dir.path().string()});
+    const ToolRun cleaned = runCli(
+        {"clean", h.st.source.srcPath, "--text", c.delText, "--out-dir", h.dir.path().string()});
     EXPECT_EQ(cleaned.status, 0) << cleaned.err;
     EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == copy) << "the copy differs";
-    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
   }
 }
 
