@@ -52,7 +52,7 @@ void chosen(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const ch
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   win.fields[sieve::Field::kStartMark] = start;
-  sieve::takeStartMark(st, win.entered(Field::kStartMark));
+  sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
 }
 
 void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
