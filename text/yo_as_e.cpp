@@ -109,7 +109,7 @@ class PatternReader {
       if (quoted_) {
         i = quotedItem(i);
       } else if (p_[i] == '[') {
-        i = way_ == YoWay::kInLines ? readClass(i) : classInPattern(i);
+        i = classTakingBoth(i);
       } else if (p_.substr(i, 3) == "(?#" || (extended_ != 0 && p_[i] == '#')) {
         // A comment, to its ')' or, in (?x), to the line's end: as it is.
         const size_t close = p_.find(p_[i] == '#' ? '\n' : ')', i);
@@ -278,34 +278,42 @@ class PatternReader {
     return j;
   }
 
-  // A class in kInPattern: as it is, with the pair added of which it
-  // takes one letter (both then, or neither when it is negated).
-  size_t classInPattern(size_t i) {
-    // Its end, as kInLines reads it.
-    PatternRewrite kept = std::move(out_);
-    out_ = {};
-    way_ = YoWay::kInLines;
-    const size_t end = readClass(i);
-    way_ = YoWay::kInPattern;
-    out_ = std::move(kept);
-    if (end > p_.size() || p_[end - 1] != ']' || !closed_) {
-      refused_ = true;  // not closed: kInLines tells PCRE2's error
-      return p_.size();
+  // A class with the pair added of which it takes one letter (both then,
+  // or neither when it is negated): kInPattern keeps the class as it is;
+  // kInLines writes its ё е (readClass), and the pair added makes a range
+  // with ё inside take е, as its lines read ё.
+  size_t classTakingBoth(size_t i) {
+    const size_t at = out_.pattern.size();
+    size_t end = 0;
+    if (way_ == YoWay::kInLines) {
+      end = readClass(i);
+      if (!closed_) return end;  // PCRE2 tells the error
+    } else {
+      // Its end, as kInLines reads it.
+      PatternRewrite kept = std::move(out_);
+      out_ = {};
+      way_ = YoWay::kInLines;
+      end = readClass(i);
+      way_ = YoWay::kInPattern;
+      out_ = std::move(kept);
+      if (!closed_) {
+        refused_ = true;  // kInLines tells PCRE2's error
+        return p_.size();
+      }
+      out_.keep(p_, i, end);
     }
-    const std::string_view klass = p_.substr(i, end - i);
+    const std::string klass = out_.pattern.substr(at);
     const std::optional<std::array<bool, 4>> takes =
         classTakes(verbs_ + (extended_ == 2 ? "(?xx)" : ""), klass, e_);
     std::string add;
     if (takes && (*takes)[0] != (*takes)[1]) add += "её";
     if (takes && (*takes)[2] != (*takes)[3]) add += "ЕЁ";
     if (!takes || (!add.empty() && !encode(add, e_))) {
-      refused_ = true;
+      // Not compiled alone: as kInLines reads it, or refused.
+      refused_ = way_ == YoWay::kInPattern;
       return end;
     }
-    if (add.empty()) {
-      out_.keep(p_, i, end);
-      return end;
-    }
+    if (add.empty()) return end;
     const bool negated = klass[1] == '^';
     const size_t head = negated ? 2 : 1;
     // The pair goes first in the class, unless what is first there would
@@ -315,16 +323,12 @@ class PatternReader {
     const bool inside = extended_ < 2 && first != ']' && first != '-' &&
                         !(first == '\\' && (klass[head + 1] == 'Q' || klass[head + 1] == 'E'));
     if (inside) {
-      out_.keep(p_, i, i + head);
-      out_.put(add, i + head);
-      out_.keep(p_, i + head, end);
+      out_.insert(at + head, add, i + head);
     } else if (!negated) {
-      out_.put("(?:", i);
-      out_.keep(p_, i, end);
+      out_.insert(at, "(?:", i);
       out_.put("|[" + add + "])", end);
     } else {
-      out_.put("(?:(?![" + add + "])", i);
-      out_.keep(p_, i, end);
+      out_.insert(at, "(?:(?![" + add + "])", i);
       out_.put(")", end);
     }
     return end;

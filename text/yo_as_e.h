@@ -37,6 +37,12 @@ struct PatternRewrite {
     pattern.append(bytes);
     from.insert(from.end(), bytes.size(), at);
   }
+  // `bytes` at `pos` of `pattern`, in the place of the given pattern's
+  // bytes from `at` on.
+  void insert(size_t pos, std::string_view bytes, size_t at) {
+    pattern.insert(pos, bytes);
+    from.insert(from.begin() + static_cast<std::ptrdiff_t>(pos), bytes.size(), at);
+  }
   // The given pattern's bytes [begin, end) as they are.
   void keep(std::string_view given, size_t begin, size_t end) {
     pattern.append(given.substr(begin, end - begin));
@@ -45,18 +51,16 @@ struct PatternRewrite {
 };
 
 // A literal escaped. With `ignoreCase`, ё taken as е, kInPattern where
-// that gives the same matches as kInLines would, with one difference: a
-// range that holds ё or е only in its middle ([ѐ-ђ]) takes both, where
-// kInLines misses ё.
+// that gives the same matches as kInLines would.
 //
 // A pattern is read as PCRE2 reads it, so that only what stands for a
 // letter changes: a literal, a member of a class, a quoted one, an escape
 // that gives its code (\x{451}; \xB8 in windows-1251, which `e` tells); a
 // comment, (?#...) or a # in (?x), stays as it is. kInPattern writes each е
-// and ё [её] (Е and Ё [ЕЁ]), and adds to a class the pair of which it holds
-// one (asking PCRE2 which it holds). kInLines writes each ё е, names
-// included, and keeps a range that begins or ends at ё, with е added to its
-// class.
+// and ё [её] (Е and Ё [ЕЁ]). kInLines writes each ё е, names included, and
+// keeps a range that begins or ends at ё, with е added to its class. Both
+// add to a class the pair of which it takes one letter (asking PCRE2 which
+// it takes), so that a range with ё inside takes е.
 PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool regex, Encoding e);
 // The same in the way given: kInLines, or kInPattern where it gives the
 // same matches (and kInLines elsewhere).

@@ -286,7 +286,7 @@ TEST(TermTest, ThePatternTakingBothLettersAnswersAsTheLinesReadAsE) {
 }
 
 // Where the two ways differ, and what the lines read as е still do: a range
-// with ё inside takes ё and е; a # comment in (?x) is no pattern; a back
+// with ё inside takes ё and е, with a back reference too; a # comment in (?x) is no pattern; a back
 // reference takes ё for е; the pair keeps its case under (?-i).
 TEST(TermTest, YoIsEWhereTheLettersAreComparedOrRangesHoldIt) {
   const MatchCase cases[] = {
@@ -294,6 +294,7 @@ TEST(TermTest, YoIsEWhereTheLettersAreComparedOrRangesHoldIt) {
       {"[^ѐ-ђ]ж", "еж", true, true, false},      {"[^ѐ-ђ]ж", "аж", true, true, true},
       {"(?x)#[\nё-ж", "Ё-Ж", true, true, true},  {"(?x)# \\Q\nё+$", "ёЕ", true, true, true},
       {"(ё)\\1", "ЕЁ", true, true, true},        {"(ё)\\1", "еж", true, true, false},
+      {"([ѐ-ђ])\\1", "ЁЕ", true, true, true},    {"([^ѐ-ђ])\\1", "ЁЕ", true, true, false},
       {"(?-i)е", "Ё", true, true, false},        {"(?-i)е", "ё", true, true, true},
       {"(?-i)[^Е]", "Ё", true, true, false},     {"[]ё]ж", "еж", true, true, true},
       {"[]ё]ж", "]ж", true, true, true},         {"[^-е]ж", "ёж", true, true, false},
