@@ -270,8 +270,9 @@ TEST(TermTest, ThePatternTakingBothLettersAnswersAsTheLinesReadAsE) {
     const YoAsE yo(e);
     std::string expected;
     for (const char* line : lines) {
+      const std::string bytes = encode(line, e).value();
       std::string buffer;
-      const std::string_view asE = yo.apply(encode(line, e).value(), buffer);
+      const std::string_view asE = yo.apply(bytes, buffer);
       expected += pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(asE.data()), asE.size(), 0, 0,
                               data, nullptr) >= 0
                       ? '1'
