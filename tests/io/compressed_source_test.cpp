@@ -555,8 +555,9 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
       {"among many short lines", {shortAt + 7, shortAt + 33, shortAt + 95, shortAt + 160}},
       {"every few bytes", everyFew},
   };
-  // In runs of lines on one thread, and shared among workers in parts
-  // (whose bytes they wait for, several parts at once); a line at a time.
+  // In runs of lines and a line at a time, with one worker asked for or
+  // several (in small parts, too): a copy being made is read as it comes
+  // whatever the workers.
   const struct Way {
     const char* name;
     bool runs;
@@ -564,8 +565,8 @@ TEST(Decoders, AScanThatWaitsAtACutFindsWhatTheWholeTextHolds) {
     uint64_t parts;
   } ways[] = {
       {"in runs on one thread", true, 1, 0},
-      {"in runs, shared", true, 0, 0},
-      {"in runs, shared in small parts", true, 4, 64},
+      {"in runs, workers asked for", true, 0, 0},
+      {"in runs, workers in small parts asked for", true, 4, 64},
       {"a line at a time", false, 0, 0},
   };
   for (const Way& way : ways) {
