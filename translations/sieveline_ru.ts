@@ -985,6 +985,10 @@ TERM typed in the other keyboard layout says so on standard error.
         <translation>Файл закладок был повреждён (%1); он отложен как %2, закладки начинаются заново</translation>
     </message>
     <message>
+        <source>The bookmarks&apos; log of changes was damaged (%1); it was kept aside as %2, and the bookmarks are as they were last saved whole</source>
+        <translation>Журнал изменений закладок был повреждён (%1); он отложен как %2, закладки такие, какими были сохранены целиком в последний раз</translation>
+    </message>
+    <message>
         <source>%1 bookmarks moved with their sessions&apos; texts</source>
         <translation>Закладок, переместившихся вместе с текстом своих сессий: %1</translation>
     </message>
