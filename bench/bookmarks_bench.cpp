@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         sieve::writeBookmarks(file, book, noSync);
         unsynced.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       }
-      std::fprintf(stderr, "the whole file written (a fold of the log): %.3f ms synced, %.3f ms unsynced (medians of %zu)\n",
+      std::fprintf(stderr,
+                   "the whole file written (a fold of the log): %.3f ms synced, %.3f ms unsynced "
+                   "(medians of %zu)\n",
                    medianMs(synced), medianMs(unsynced), synced.size());
 
       std::vector<double> restore, toggle;

@@ -306,14 +306,13 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
       }
     }
     if (win.notice() != Notice::none) return;
-    if (o.unique) {
-      Repeats r = firstOfEachText(st, win, only);
-      only = std::move(r.kept);
-      leftOut = r.leftOut;
-    }
     stages(readingStages(o));
     if (progress != nullptr) progress->nextStage();
-    exportSelected(st, win, only);
+    if (o.unique) {
+      leftOut = exportFirstOfEachText(st, win, only);
+    } else {
+      exportSelected(st, win, only);
+    }
     return;
   }
   const auto readsOnce = [&] { stages(1); };

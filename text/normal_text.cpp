@@ -25,20 +25,15 @@ NormalText::NormalText(Encoding e) : encoding_(e) {
       byteOf_[static_cast<unsigned char>((*yoCapital)[0])] = to;
     }
   }
+  byteOf_['\t'] = ' ';
 }
 
 void NormalText::character(std::string_view bytes, std::string& out) {
-  const bool space = bytes.size() == 1 && (bytes[0] == ' ' || bytes[0] == '\t');
-  if (space) {
-    if (!inSpaces_) out += ' ';
-    inSpaces_ = true;
-    return;
-  }
   inSpaces_ = false;
   const utf8::Step s = utf8::step(utf8::bytes(bytes), bytes.size());
   if (s.kind != utf8::Step::Kind::kChar || bytes.size() == 1) {
-    // ASCII, or bytes that are no character: as they stand, ASCII made small.
-    for (const char c : bytes) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    // Bytes that are no character: as they stand.
+    out += bytes;
     return;
   }
   const auto* p = utf8::bytes(bytes);
@@ -55,20 +50,21 @@ void NormalText::character(std::string_view bytes, std::string& out) {
 
 void NormalText::feed(std::string_view piece, std::string& out) {
   if (encoding_ != Encoding::kUtf8) {
-    // Written in place: at most a byte for each byte.
+    // Written in place: at most a byte for each byte. Every byte is written
+    // (a tab as a space), and the place moves on but for a space after a
+    // space: no branch on the text, whose spaces come where they will.
     const size_t at = out.size();
     out.resize(at + piece.size());
     char* w = out.data() + at;
+    unsigned before = inSpaces_ ? 1 : 0;
     for (const char ch : piece) {
       const auto b = static_cast<unsigned char>(ch);
-      if (b == ' ' || b == '\t') {
-        if (!inSpaces_) *w++ = ' ';
-        inSpaces_ = true;
-        continue;
-      }
-      inSpaces_ = false;
-      *w++ = static_cast<char>(byteOf_[b]);
+      const unsigned space = (b == ' ') | (b == '\t');
+      *w = static_cast<char>(byteOf_[b]);
+      w += 1 - (space & before);
+      before = space;
     }
+    inSpaces_ = before != 0;
     out.resize(static_cast<size_t>(w - out.data()));
     return;
   }
@@ -81,8 +77,15 @@ void NormalText::feed(std::string_view piece, std::string& out) {
   const auto* p = utf8::bytes(piece);
   for (size_t i = 0; i < piece.size();) {
     if (p[i] < 0x80) {
-      character(piece.substr(i, 1), out);
-      ++i;
+      // ASCII, the most of most texts: made small here.
+      const unsigned char c = p[i++];
+      const bool space = c == ' ' || c == '\t';
+      if (!space) {
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+      } else if (!inSpaces_) {
+        out += ' ';
+      }
+      inSpaces_ = space;
       continue;
     }
     const utf8::Step s = utf8::step(p + i, piece.size() - i);

@@ -27,6 +27,7 @@ class NormalText {
   void lines(std::string_view run, std::string& out);
 
  private:
+  // A character of two bytes or more, or bytes that make none.
   void character(std::string_view bytes, std::string& out);
 
   Encoding encoding_;
