@@ -289,11 +289,20 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
+  const auto readsOnce = [&] { stages(1); };
+  const bool onePass = !st.chosenSessions && !st.sessionFiles && !o.bookmarked;
+  bool scanned = false;
+  if (o.unique && !range && o.query.empty() && onePass) {
+    // The scan and the export of the first of each text in one pass, where
+    // the scan is shared; else the scan was done alone.
+    if (scanAndExportFirstOfEachText(st, win, leftOut, readsOnce)) return;
+    scanned = true;
+  }
   if (range || o.unique) {
     // The range's sessions (or all), or those of them that hold the query,
     // less the repeated ones with --unique, each as the full export writes
     // it.
-    if (!range) scan(st, win);
+    if (!range && !scanned) scan(st, win);
     if (win.notice() != Notice::none) return;
     const int64_t first = range ? range->first : 1;
     const int64_t last = range ? range->last : st.sessTotal;
@@ -315,8 +324,6 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     }
     return;
   }
-  const auto readsOnce = [&] { stages(1); };
-  const bool onePass = !st.chosenSessions && !st.sessionFiles && !o.bookmarked;
   if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
                                   : scanAndExportContaining(st, win, o.query, readsOnce))) {
     return;

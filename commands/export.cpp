@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -121,9 +122,10 @@ class ExportPass {
   void session(const WindowTable& table, int64_t k) { read(table, k, nullptr); }
   // The same, held in the output (LineWriter::hold) for the caller to keep
   // or drop, and its identity (commands/repeats.h), made of what is read.
-  SessionIdentity heldSession(const WindowTable& table, int64_t k) {
+  // `room`: bytes kept free before it (LineWriter::hold).
+  SessionIdentity heldSession(const WindowTable& table, int64_t k, size_t room = 0) {
     if (!identity_) identity_.emplace(ws_, ws_.encoding);
-    body_.output().hold();
+    body_.output().hold(room);
     identity_->restart(table, k);
     read(table, k, &*identity_);
     return identity_->identity();
@@ -158,6 +160,79 @@ class ExportPass {
   SessionCursor cursor_;
   BodyWriter body_;
   std::optional<IdentitySink> identity_;  // made at the first held session
+};
+
+// Whether the sessions that repeat the text of one before them are written.
+enum class Repeated { kWritten, kLeftOut };
+
+// In the one pass of the export of the first of each text, the header
+// before each session's bytes in the parts' output: the number of its
+// bytes, then its identity, each 64 bits as ten bytes of 7 bits with the
+// high bit set, so that no line feed is among them (the output's line count
+// would take it for a line).
+constexpr size_t kFrame = 30;
+
+void put7(char* at, uint64_t v) {
+  for (int i = 0; i < 10; ++i, v >>= 7) at[i] = static_cast<char>(0x80 | (v & 0x7F));
+}
+
+uint64_t get7(const char* at) {
+  uint64_t v = 0;
+  for (int i = 9; i >= 0; --i) v = (v << 7) | (static_cast<unsigned char>(at[i]) & 0x7Fu);
+  return v;
+}
+
+// The parts' output of that pass, in file order, made the export: each
+// session's bytes written when its identity was not seen before, and
+// dropped else, the headers left out. Each block is made so in place, and
+// written at once.
+class FirstOfEachFilter {
+ public:
+  explicit FirstOfEachFilter(LineWriter& out) : out_(out) {}
+
+  void take(std::vector<char>& block) {
+    char* p = block.data();
+    const size_t n = block.size();
+    // The identities of the headers whole in the block, looked for ahead.
+    if (headerHeld_ == 0) {
+      for (uint64_t at = left_; at + kFrame <= n; at += kFrame + get7(p + at)) {
+        seen_.prefetch({get7(p + at + 10), get7(p + at + 20)});
+      }
+    }
+    size_t r = 0, w = 0;  // read from, written to
+    while (r < n) {
+      if (left_ == 0) {
+        const size_t h = std::min(kFrame - headerHeld_, n - r);
+        std::copy(p + r, p + r + h, header_.begin() + static_cast<ptrdiff_t>(headerHeld_));
+        headerHeld_ += h;
+        r += h;
+        if (headerHeld_ < kFrame) break;
+        headerHeld_ = 0;
+        left_ = get7(header_.data());
+        dropping_ = !seen_.add({get7(header_.data() + 10), get7(header_.data() + 20)});
+        if (dropping_) ++leftOut_;
+        continue;
+      }
+      const size_t m = static_cast<size_t>(std::min<uint64_t>(left_, n - r));
+      if (!dropping_) {
+        if (w != r) std::memmove(p + w, p + r, m);
+        w += m;
+      }
+      r += m;
+      left_ -= m;
+    }
+    if (w > 0) out_.writeBlock(std::string_view(p, w));
+  }
+  int64_t leftOut() const { return leftOut_; }
+
+ private:
+  LineWriter& out_;
+  FirstOfEach seen_;
+  std::array<char, kFrame> header_{};
+  size_t headerHeld_ = 0;  // of a header cut by a block's end
+  uint64_t left_ = 0;      // bytes of the session being taken still to come
+  bool dropping_ = false;
+  int64_t leftOut_ = 0;
 };
 
 // Where session k goes, and what follows once it is written.
@@ -599,6 +674,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
 }
 
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved);
+void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
 // BASE_fil.txt opened in the output's form, refusing the source.
 void openExportFile(WorkingState& st) {
@@ -606,10 +682,6 @@ void openExportFile(WorkingState& st) {
   st.filFile.setForm(outputFormFor(st));
   openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
 }
-
-// Whether the sessions of a list that repeat the text of one before them
-// are written.
-enum class Repeated { kWritten, kLeftOut };
 
 // Into the export file, from the source just opened: the sessions chosen
 // by number (--sessions) when no list is given, else every session or those
@@ -702,6 +774,11 @@ int64_t exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_
 // `saved`: how many sessions of a list were written, when a list was given.
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   st.filFile.close();
+  tellSaved(st, win, saved);
+}
+
+// The same, the export file in place already.
+void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   if (saved) {
     win.showMessage(ShownText("File \"")
                         .addFileName(fileNamePart(sourceName(st)))
@@ -740,9 +817,11 @@ void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
 // (Selection: the others are not read, since what they leave is never seen).
 class ExportInParts : public PartExport {
  public:
+  // With kLeftOut, each session goes after its header (kFrame), for
+  // FirstOfEachFilter.
   ExportInParts(const std::optional<StopTest>& stops, int64_t offset,
-                const PartChoice* choice = nullptr)
-      : stops_(stops), offset_(offset), choice_(choice) {}
+                const PartChoice* choice = nullptr, Repeated repeated = Repeated::kWritten)
+      : stops_(stops), offset_(offset), choice_(choice), repeated_(repeated) {}
 
   int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
                  int64_t partLines, const PartTail& tail) const override {
@@ -785,7 +864,18 @@ class ExportInParts : public PartExport {
     ws.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
     const WindowTable windows = table.windows();
-    const auto exportOne = [&](int64_t j) { pass.session(windows, j); };
+    const auto exportOne = [&](int64_t j) {
+      if (repeated_ == Repeated::kWritten) {
+        pass.session(windows, j);
+        return;
+      }
+      const SessionIdentity id = pass.heldSession(windows, j, kFrame);
+      std::array<char, kFrame> header;
+      put7(header.data(), ws.filFile.heldBytes() - kFrame);
+      put7(header.data() + 10, id.low);
+      put7(header.data() + 20, id.high);
+      ws.filFile.keepHeld(std::string_view(header.data(), kFrame));
+    };
     if (choice_ == nullptr) {
       for (int64_t j = 1; j <= n; ++j) exportOne(j);
       return n;
@@ -798,7 +888,48 @@ class ExportInParts : public PartExport {
   const std::optional<StopTest>& stops_;  // made once the scan has its marks
   const int64_t offset_;
   const PartChoice* choice_;
+  const Repeated repeated_;
 };
+
+// The one pass of every session, each written only when no session before
+// has its text; false, with nothing written, when the scan was not shared.
+bool scanAndExportFirst(WorkingState& st, Window& win, const std::function<void()>& onePass,
+                        int64_t& leftOut) {
+  st.lineOffset = win.offsetValue();
+  std::optional<StopTest> stops;
+  const ExportInParts parts(stops, st.lineOffset, nullptr, Repeated::kLeftOut);
+  // The parts' output goes through st.filFile, in blocks, to the filter,
+  // which writes the export file.
+  LineWriter file;
+  FirstOfEachFilter filter(file);
+  struct Unhooked {
+    LineWriter& w;
+    ~Unhooked() { w.discard(); }  // the filter is gone with this call
+  } unhooked{st.filFile};
+  uint64_t linesBefore = 0;
+  int64_t written = 0;
+  try {
+    if (!scanAndExportParts(st, win, parts, linesBefore, written, [&] {
+          stops.emplace(stopTestFor(st));
+          st.filPath = outputPathFor(st, kExportSuffix);
+          st.filFile.setForm(outputFormFor(st));
+          openOutput(st, file, st.filPath, identityOf(st.srcPath));
+          st.filFile.openBlocks([&](std::vector<char>& block) { filter.take(block); });
+          if (onePass) onePass();
+        })) {
+      return false;  // the file opened, if it was, is dropped
+    }
+  } catch (const UnconvertibleOutput& e) {
+    if (!e.path().empty()) throw;
+    throw e.within(st.filPath, linesBefore);
+  }
+  st.filFile.close();  // its last block through the filter
+  st.sessNum = st.sessTotal + 1;
+  leftOut = filter.leftOut();
+  file.close();
+  tellSaved(st, win, written - leftOut);
+  return true;
+}
 
 // The one pass, by `parts`; false when the scan was not shared.
 // `stops` is made once the scan has taken the marks, for `parts`.
@@ -845,6 +976,11 @@ bool scanAndExportWith(WorkingState& st, Window& win, const PartChoice* choice,
 
 bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
   return scanAndExportWith(st, win, nullptr, onePass);
+}
+
+bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, int64_t& leftOut,
+                                  const std::function<void()>& onePass) {
+  return scanAndExportFirst(st, win, onePass, leftOut);
 }
 
 bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,

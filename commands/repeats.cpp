@@ -92,15 +92,22 @@ void IdentitySink::flush(bool all) {
   buffer_.clear();
 }
 
-FirstOfEach::FirstOfEach(size_t most) : slots_(std::max<size_t>(most + most / 2, 1)) {}
+namespace {
+constexpr size_t kTables = 64;
+}  // namespace
 
-bool FirstOfEach::add(const SessionIdentity& id) {
-  if (id == SessionIdentity{}) return !std::exchange(zeroSeen_, true);
-  // At most two thirds of the slots are taken: a free one is near.
-  const size_t n = slots_.size();
+FirstOfEach::FirstOfEach(size_t expected) : tables_(kTables) {
+  // Three quarters full once the expected ones are in.
+  const size_t each = (expected / kTables) * 4 / 3 + 16;
+  for (Table& t : tables_) t.slots.resize(each);
+}
+
+bool FirstOfEach::put(std::vector<SessionIdentity>& slots, const SessionIdentity& id) {
+  // At most three quarters of the slots are taken: a free one is near.
+  const size_t n = slots.size();
   size_t i = static_cast<size_t>(id.low % n);
   while (true) {
-    SessionIdentity& slot = slots_[i];
+    SessionIdentity& slot = slots[i];
     if (slot == id) return false;
     if (slot == SessionIdentity{}) {
       slot = id;
@@ -108,6 +115,26 @@ bool FirstOfEach::add(const SessionIdentity& id) {
     }
     i = i + 1 == n ? 0 : i + 1;
   }
+}
+
+void FirstOfEach::prefetch(const SessionIdentity& id) const {
+  const std::vector<SessionIdentity>& slots = tables_[id.high % kTables].slots;
+  __builtin_prefetch(slots.data() + id.low % slots.size());
+}
+
+bool FirstOfEach::add(const SessionIdentity& id) {
+  if (id == SessionIdentity{}) return !std::exchange(zeroSeen_, true);
+  Table& t = tables_[id.high % kTables];
+  if (4 * (t.used + 1) > 3 * t.slots.size()) {
+    std::vector<SessionIdentity> grown(t.slots.size() + t.slots.size() / 2);
+    for (const SessionIdentity& old : t.slots) {
+      if (old != SessionIdentity{}) put(grown, old);
+    }
+    t.slots.swap(grown);
+  }
+  if (!put(t.slots, id)) return false;
+  ++t.used;
+  return true;
 }
 
 namespace {

@@ -67,17 +67,28 @@ class IdentitySink final : public SessionSink {
   int64_t notOurs_ = 0;
 };
 
-// Whether an identity was seen before, of at most `most` identities: 24
-// bytes each, taken at once.
+// Whether an identity was seen before. The identities are kept in 64
+// tables of open addressing, each grown by half when three quarters full,
+// so that they take 21 to 32 bytes each, and no more than a 64th of them
+// is moved at once; `expected` sizes the tables at the start.
 class FirstOfEach {
  public:
-  explicit FirstOfEach(size_t most);
+  explicit FirstOfEach(size_t expected = 0);
   // Whether `id` is the first of its kind; it is seen from now on.
   bool add(const SessionIdentity& id);
+  // Asks the processor to fetch where add(id) looks first, so that the adds
+  // of many, told ahead, wait for memory at once rather than in turn.
+  void prefetch(const SessionIdentity& id) const;
 
  private:
-  std::vector<SessionIdentity> slots_;  // {0, 0}: free
-  bool zeroSeen_ = false;               // the identity {0, 0}
+  struct Table {
+    std::vector<SessionIdentity> slots;  // {0, 0}: free
+    size_t used = 0;
+  };
+  static bool put(std::vector<SessionIdentity>& slots, const SessionIdentity& id);
+
+  std::vector<Table> tables_;
+  bool zeroSeen_ = false;  // the identity {0, 0}
 };
 
 // Sessions of one text: the first and the ones after it.

@@ -72,6 +72,12 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
 // as after a scan.
 bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass = {});
 
+// The same, each session written only when no session before it has its
+// text (commands/repeats.h), as exportFirstOfEachText writes them, with its
+// closing message; `leftOut` gets how many were not written.
+bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, int64_t& leftOut,
+                                  const std::function<void()>& onePass = {});
+
 // The same for the sessions `choice` takes of each part, as exportSelected
 // writes them, with its closing message.
 bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,

@@ -153,12 +153,16 @@ void LineWriter::write(std::string_view bytes) {
   }
 }
 
-void LineWriter::hold() {
+void LineWriter::hold(size_t room) {
   requireOpen();
   holding_ = true;
   holdFrom_ = pending_;
   holdLines_ = lines_;
   if (spill_) spill_->clear();
+  static constexpr char kZeros[64] = {};
+  for (; room > 0; room -= std::min(room, sizeof kZeros)) {
+    write(std::string_view(kZeros, std::min(room, sizeof kZeros)));
+  }
 }
 
 uint64_t LineWriter::heldBytes() const {
@@ -187,11 +191,15 @@ void LineWriter::makeRoomWhileHeld() {
   pending_ = 0;
 }
 
-void LineWriter::keepHeld() {
+void LineWriter::keepHeld(std::string_view room) {
   if (!holding_) return;
   holding_ = false;
-  if (!spill_ || spill_->size() == 0) return;
+  if (!spill_ || spill_->size() == 0) {
+    std::copy(room.begin(), room.end(), buf_.begin() + static_cast<ptrdiff_t>(holdFrom_));
+    return;
+  }
   // Spilled: the buffer holds only held bytes, which follow the spilled ones.
+  std::copy(room.begin(), room.end(), spill_->data());
   spill_->append(std::string_view(buf_.data(), pending_));
   pending_ = 0;
   writeOn(std::string_view(spill_->data(), spill_->size()));

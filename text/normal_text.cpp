@@ -106,6 +106,25 @@ void NormalText::endLine(std::string& out) {
 }
 
 void NormalText::lines(std::string_view run, std::string& out) {
+  if (encoding_ != Encoding::kUtf8) {
+    // The run in one loop, as feed() makes a line: a CR (which stands only
+    // before a LF here) leaves nothing, a LF is written as it is and ends
+    // the spaces.
+    const size_t at = out.size();
+    out.resize(at + run.size());
+    char* w = out.data() + at;
+    unsigned before = inSpaces_ ? 1 : 0;
+    for (const char ch : run) {
+      const auto b = static_cast<unsigned char>(ch);
+      const unsigned space = (b == ' ') | (b == '\t');
+      *w = static_cast<char>(byteOf_[b]);
+      w += 1 - ((space & before) | (b == '\r'));
+      before = space;
+    }
+    inSpaces_ = before != 0;
+    out.resize(static_cast<size_t>(w - out.data()));
+    return;
+  }
   while (!run.empty()) {
     const size_t lf = run.find('\n');
     std::string_view text = run.substr(0, lf);

@@ -58,16 +58,16 @@ TEST(NormalText, BytesThatAreNoCharacterStandAndRunsAreLinesFedOneByOne) {
   n.endLine(out);
   EXPECT_EQ(out, "a\xff\xd0\xb5z\xd0\n");
   for (const Encoding e : {Encoding::kUtf8, Encoding::kWindows1251}) {
-    const std::string run = encode("Жена  X\r\nёж\n\r\n", e).value();
+    const std::string run = encode("Жена  X \t\r\nёж\n\r\n", e).value();
     std::string byLines, byFeeds;
     NormalText a(e), b(e);
     a.lines(run, byLines);
-    for (const char* line : {"Жена  X", "ёж", ""}) {
+    for (const char* line : {"Жена  X \t", "ёж", ""}) {
       b.feed(encode(line, e).value(), byFeeds);
       b.endLine(byFeeds);
     }
     EXPECT_EQ(byLines, byFeeds);
-    EXPECT_EQ(decode(byLines, e), "жена x\nеж\n\n");
+    EXPECT_EQ(decode(byLines, e), "жена x \nеж\n\n");
   }
 }
 
