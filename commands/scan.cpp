@@ -531,7 +531,8 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   st.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
-  const uint64_t size = static_cast<uint64_t>(identity.size);
+  // A range of the file's bytes is cut into parts by its own size.
+  const uint64_t size = st.srcFile.readableBytes();
   bool shared = false;
   // Parts that make output are smaller: see kOutputPartMost.
   const uint64_t part = !runs                  ? 0
@@ -686,6 +687,15 @@ RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range
   };
   RangeBytes r;
   r.first = lineAtOrAfter(std::min(range.start, size));
+  // A text that ended before the range (at a 0x1A) has ended for it too,
+  // though it is read from a start-mark line after that. Every byte before
+  // the range is looked at for it, through a large buffer of its own.
+  LineReader prefix(1 << 20);
+  prefix.attach(in);
+  if (r.first > 0 && textEndsBefore(prefix, r.first)) {
+    r.from = r.to = r.first;
+    return r;
+  }
   const uint64_t after = std::max(r.first, lineAtOrAfter(std::min(range.end, size)));
   // On past the end to the next start-mark line, whose line ends the bytes:
   // the window of the range's last session ends before it, as it does in
