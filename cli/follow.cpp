@@ -136,7 +136,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
   const Interruption stop;
   std::optional<ChangeWatch> watch;
   if (way.notices == ChangeNotices::kInotify) {
-    watch.emplace(st.srcPath);
+    watch.emplace(st.source.srcPath);
     if (watch->error() != 0) {
       writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
                                                "no change notices from the system (%1): "
@@ -168,7 +168,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
       writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
                                                "%1 shrank or was replaced: read again "
                                                "from its start"),
-                             {st.srcPath}));
+                             {st.source.srcPath}));
       completion = Completion();
       printed = 0;
     }
@@ -176,7 +176,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
   }
   // The bytes that came last, and the last session as it stands.
   if (lookAgain(st, win).change == SourceChange::kScannedAgain) printed = 0;
-  if (st.sessTotal > printed) print(printed + 1, st.sessTotal);
+  if (st.table.sessTotal > printed) print(printed + 1, st.table.sessTotal);
 }
 
 }  // namespace sieve::cli

@@ -38,7 +38,7 @@ namespace {
 class BodyWriter final : public SessionSink {
  public:
   BodyWriter(WorkingState& ws, LineWriter& out)
-      : ws_(ws), out_(&out), crLfRuns_(ws.filFile.copiesCrLfRuns()) {}
+      : ws_(ws), out_(&out), crLfRuns_(ws.outputs.filFile.copiesCrLfRuns()) {}
 
   void writeTo(LineWriter& out) { out_ = &out; }
   LineWriter& output() { return *out_; }
@@ -91,8 +91,8 @@ class IdentifyingWriter final : public SessionSink {
 // trailer made from the last line read, and two empty lines.
 void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
   out.writeLine({});
-  makeKeptTrailer(st, st.curLine, stops);
-  writeKept(st, out, st.curLine);
+  makeKeptTrailer(st, st.table.curLine, stops);
+  writeKept(st, out, st.table.curLine);
   out.writeLine({});
   out.writeLine({});
 }
@@ -109,8 +109,8 @@ class ExportPass {
   ExportPass(WorkingState& ws, const StopTest& stops, int64_t firstLine = 1)
       : ws_(ws),
         stops_(stops),
-        cursor_(ws, stops, SessionCursor::linesBackFor(ws.lineOffset), firstLine),
-        body_(ws, ws.filFile) {}
+        cursor_(ws, stops, SessionCursor::linesBackFor(ws.table.lineOffset), firstLine),
+        body_(ws, ws.outputs.filFile) {}
 
   // From now on the sessions' lines go to `out` (the export file until
   // told otherwise; a writer that drops them for a session read only for
@@ -124,7 +124,7 @@ class ExportPass {
   // or drop, and its identity (commands/repeats.h), made of what is read.
   // `room`: bytes kept free before it (LineWriter::hold).
   SessionIdentity heldSession(const WindowTable& table, int64_t k, size_t room = 0) {
-    if (!identity_) identity_.emplace(ws_, ws_.encoding);
+    if (!identity_) identity_.emplace(ws_, ws_.settings.encoding);
     body_.output().hold(room);
     identity_->restart(table, k);
     read(table, k, &*identity_);
@@ -139,7 +139,7 @@ class ExportPass {
       cursor_.goTo(1);
     } else {
       cursor_.goToAfterRead(skip + 1);
-      ws_.curLine = cursor_.lastLine();
+      ws_.table.curLine = cursor_.lastLine();
     }
     int64_t read = 0;
     if (identity == nullptr) {
@@ -151,7 +151,7 @@ class ExportPass {
           cursor_.readBody(lines.readCount(), both, runs, PastEnd::kEmptyLines, &read);
       if (lines.readCount() > 0) identity->trailer(cursor_, end, stops_);
     }
-    if (read > 0) ws_.curLine = cursor_.lastLine();
+    if (read > 0) ws_.table.curLine = cursor_.lastLine();
     writeSessionEnd(ws_, stops_, body_.output());
   }
 
@@ -259,25 +259,25 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       ResumeIndex::Point p;
-      if (k > next && resumable && st.resume.pointFor(k, p) &&
-          p.line <= exportWindow(st, k).skipCount()) {
+      if (k > next && resumable && st.table.resume.pointFor(k, p) &&
+          p.line <= exportWindow(st.table, k).skipCount()) {
         // Far ahead: read on from the session's resume point.
-        st.srcFile.seek(p.offset);
+        st.source.srcFile.seek(p.offset);
         resumed.emplace(st, stops, p.line);
         current = &*resumed;
         next = k;
       }
       for (; next < k; ++next) {
-        if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
+        if (exportWindow(st.table, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
-        current->session(windowTableOf(st), next);
+        current->session(windowTableOf(st.table), next);
       }
       current->writeTo(outputs.open(k));
-      current->session(windowTableOf(st), k);
+      current->session(windowTableOf(st.table), k);
       outputs.done(k);
       next = k + 1;
-      st.sessNum = k + 1;
-      progress.show((k + 1) * 100 / (st.sessTotal + 1));
+      st.table.sessNum = k + 1;
+      progress.show((k + 1) * 100 / (st.table.sessTotal + 1));
     }
   }
 }
@@ -298,7 +298,7 @@ class Selection {
   void session(const WorkingState& st, int64_t k, LineWriter& out, ExportOne&& exportOne) {
     if (wanted(k)) {
       exportOne(out);
-    } else if (exportWindow(st, k).skipCount() <= 0) {
+    } else if (exportWindow(st.table, k).skipCount() <= 0) {
       if (!dropped_.isOpen()) dropped_.openBlocks([](std::vector<char>& block) { block.clear(); });
       exportOne(dropped_);
     }
@@ -337,46 +337,46 @@ struct GroupEnd {
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<int64_t>* only) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
-  const KeptLine firstCurLine = st.curLine;
-  const int64_t total = st.sessTotal;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
   using Work = OrderedWork<OutputBlock, GroupEnd>;
   uint64_t linesBefore = 0;  // of the export, before the group being taken
   try {
     return shareSessions<OutputBlock, GroupEnd>(
         st, win, groups, workers, outputLimits<Work>(workers, part),
-        [&](WorkingState& ws) { ws.lineOffset = st.lineOffset; },
+        [&](WorkingState& ws) { ws.table.lineOffset = st.table.lineOffset; },
         [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
-          sendBlocksTo(ws.filFile, out);
-          ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          sendBlocksTo(ws.outputs.filFile, out);
+          ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
           ExportPass pass(ws, stops, group.from.line);
           Selection selection(only);
           for (int64_t k = group.first; k <= group.last; ++k) {
-            selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+            selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
               pass.writeTo(to);
-              pass.session(windowTableOf(st), k);
+              pass.session(windowTableOf(st.table), k);
             });
           }
-          ws.filFile.close();
-          return GroupEnd{std::move(ws.curLine)};
+          ws.outputs.filFile.close();
+          return GroupEnd{std::move(ws.table.curLine)};
         },
         [&](size_t, const OutputBlock& block) {
-          st.filFile.copyBlock(std::string_view(block.data(), block.size()));
+          st.outputs.filFile.copyBlock(std::string_view(block.data(), block.size()));
         },
         [&](const SessionGroup& group, GroupEnd& end) {
-          st.sessNum = group.last + 1;
+          st.table.sessNum = group.last + 1;
           progress.advance(group.first, group.last + 1, total + 1);
-          if (group.last == total) st.curLine = std::move(end.curLine);
-          linesBefore = st.filFile.linesWritten();
+          if (group.last == total) st.table.curLine = std::move(end.curLine);
+          linesBefore = st.outputs.filFile.linesWritten();
         });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
 }
 
@@ -400,13 +400,13 @@ struct SessionsBlock {
 bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
                        ProgressCaption& progress, const std::vector<int64_t>& only,
                        int64_t& leftOut) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
-  const KeptLine firstCurLine = st.curLine;
-  const int64_t total = st.sessTotal;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
   using Work = OrderedWork<SessionsBlock, GroupEnd>;
   uint64_t linesBefore = 0;
   FirstOfEach seen(only.size());
@@ -415,11 +415,11 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
   try {
     return shareSessions<SessionsBlock, GroupEnd>(
         st, win, groups, workers, outputLimits<Work>(workers, part),
-        [&](WorkingState& ws) { ws.lineOffset = st.lineOffset; },
+        [&](WorkingState& ws) { ws.table.lineOffset = st.table.lineOffset; },
         [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
           std::deque<HeldSession> written;  // not yet in a block
           uint64_t rest = 0;                // bytes of the last session in a block still to come
-          ws.filFile.openBlocks([&](OutputBlock& block) {
+          ws.outputs.filFile.openBlocks([&](OutputBlock& block) {
             SessionsBlock piece = out.spare();
             piece.begun.clear();
             piece.bytes.swap(block);
@@ -438,31 +438,31 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
             const size_t weight = piece.bytes.size();
             out.put(std::move(piece), weight);
           });
-          ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
           ExportPass pass(ws, stops, group.from.line);
           Selection selection(&only);
           for (int64_t k = group.first; k <= group.last; ++k) {
             if (selection.wanted(k)) {
-              pass.writeTo(ws.filFile);
-              const SessionIdentity id = pass.heldSession(windowTableOf(st), k);
-              written.push_back({ws.filFile.heldBytes(), id});
-              ws.filFile.keepHeld();
+              pass.writeTo(ws.outputs.filFile);
+              const SessionIdentity id = pass.heldSession(windowTableOf(st.table), k);
+              written.push_back({ws.outputs.filFile.heldBytes(), id});
+              ws.outputs.filFile.keepHeld();
             } else {
-              selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+              selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
                 pass.writeTo(to);
-                pass.session(windowTableOf(st), k);
+                pass.session(windowTableOf(st.table), k);
               });
             }
           }
-          ws.filFile.close();
-          return GroupEnd{std::move(ws.curLine)};
+          ws.outputs.filFile.close();
+          return GroupEnd{std::move(ws.table.curLine)};
         },
         [&](size_t, const SessionsBlock& piece) {
           const char* bytes = piece.bytes.data();
           const uint64_t n = piece.bytes.size();
           uint64_t at = std::min(left, n), from = 0;  // [from, at): kept bytes not yet written
           const auto writeKept = [&] {
-            if (at > from) st.filFile.copyBlock(std::string_view(bytes + from, at - from));
+            if (at > from) st.outputs.filFile.copyBlock(std::string_view(bytes + from, at - from));
           };
           left -= at;
           if (dropping) from = at;
@@ -481,14 +481,14 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
           writeKept();
         },
         [&](const SessionGroup& group, GroupEnd& end) {
-          st.sessNum = group.last + 1;
+          st.table.sessNum = group.last + 1;
           progress.advance(group.first, group.last + 1, total + 1);
-          if (group.last == total) st.curLine = std::move(end.curLine);
-          linesBefore = st.filFile.linesWritten();
+          if (group.last == total) st.table.curLine = std::move(end.curLine);
+          linesBefore = st.outputs.filFile.linesWritten();
         });
   } catch (const UnconvertibleOutput& e) {
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
 }
 
@@ -502,7 +502,7 @@ std::vector<bool> refuseFilesOverSource(const WorkingState& st,
                                         std::span<const FileIdentity> sources,
                                         const std::vector<SessionRange>& chosen,
                                         const PathOf& pathOf) {
-  std::vector<bool> taken(static_cast<size_t>(st.sessTotal) + 1);
+  std::vector<bool> taken(static_cast<size_t>(st.table.sessTotal) + 1);
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       const std::string path = pathOf(k);
@@ -536,24 +536,24 @@ template <typename OpenFile>
 bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
                       ProgressCaption& progress, const std::vector<SessionRange>& chosen,
                       const OpenFile& openFile, std::atomic<int64_t>& written) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
-  const KeptLine firstCurLine = st.curLine;
-  const int64_t total = st.sessTotal;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
   const OutputForm form = outputFormFor(st);
   std::atomic<bool> stopping = false;
   using Work = OrderedWork<OutputBlock, EachGroupEnd>;
   return shareSessions<OutputBlock, EachGroupEnd>(
       st, win, groups, workers, outputLimits<Work>(workers, part),
       [&](WorkingState& ws) {
-        ws.lineOffset = st.lineOffset;
-        ws.filFile.setForm(form);
+        ws.table.lineOffset = st.table.lineOffset;
+        ws.outputs.filFile.setForm(form);
       },
       [&](const SessionGroup& group, WorkingState& ws, Work::Out&) {
-        ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+        ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
         ExportPass pass(ws, stops, group.from.line);
         LineWriter nowhere(4096);
         nowhere.openBlocks([](std::vector<char>& block) { block.clear(); });
@@ -569,30 +569,30 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
             if (stopping.load(std::memory_order_relaxed)) break;
             try {
               pass.writeTo(openFile(ws, k));
-              pass.session(windowTableOf(st), k);
-              ws.filFile.close();
+              pass.session(windowTableOf(st.table), k);
+              ws.outputs.filFile.close();
             } catch (...) {
               stopping.store(true);
               throw;
             }
             written.fetch_add(1, std::memory_order_relaxed);
-          } else if (exportWindow(st, k).skipCount() <= 0) {
+          } else if (exportWindow(st.table, k).skipCount() <= 0) {
             pass.writeTo(nowhere);
-            pass.session(windowTableOf(st), k);
+            pass.session(windowTableOf(st.table), k);
           }
         }
-        return EachGroupEnd{std::move(ws.curLine)};
+        return EachGroupEnd{std::move(ws.table.curLine)};
       },
       [](size_t, const OutputBlock&) {},
       [&](const SessionGroup& group, EachGroupEnd& end) {
         try {
-          st.sessNum = group.last + 1;
+          st.table.sessNum = group.last + 1;
           progress.advance(group.first, group.last + 1, total + 1);
         } catch (...) {
           stopping.store(true);  // a cancel: the workers begin no further file
           throw;
         }
-        if (group.last == total) st.curLine = std::move(end.curLine);
+        if (group.last == total) st.table.curLine = std::move(end.curLine);
       });
 }
 
@@ -600,45 +600,45 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
 // files already written stay, and the window is told how many; a cancel
 // keeps them too, and carries their count.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
-  const std::string& nameTemplate = *st.sessionFiles;
-  const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
-                                           : st.sessTotal > 0
-                                               ? std::vector<SessionRange>{{1, st.sessTotal}}
+  const std::string& nameTemplate = *st.outputs.sessionFiles;
+  const std::vector<SessionRange> chosen = st.outputs.chosenSessions ? *st.outputs.chosenSessions
+                                           : st.table.sessTotal > 0
+                                               ? std::vector<SessionRange>{{1, st.table.sessTotal}}
                                                : std::vector<SessionRange>{};
   const std::string folder = outputFolder(st);
   const auto pathOf = [&](int64_t k) {
-    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
+    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.table.sessTotal);
   };
-  st.filFile.setForm(outputFormFor(st));
-  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
-                                                              ? FileIdentity()
-                                                              : identityOf(st.compressedPath)};
+  st.outputs.filFile.setForm(outputFormFor(st));
+  const FileIdentity sources[] = {
+      identityOf(st.source.srcPath),
+      st.source.compressedPath.empty() ? FileIdentity() : identityOf(st.source.compressedPath)};
   const std::vector<bool> taken = refuseFilesOverSource(st, sources, chosen, pathOf);
   FolderRun run(folder, sources);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   std::atomic<int64_t> written = 0;
   // Session k's file opened on the writer of `ws`.
   const auto openFile = [&](WorkingState& ws, int64_t k) -> LineWriter& {
-    ws.filPath = pathOf(k);
-    ws.filFile.openInRun(run, ws.filPath,
-                         taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
-    return ws.filFile;
+    ws.outputs.filPath = pathOf(k);
+    ws.outputs.filFile.openInRun(run, ws.outputs.filPath,
+                                 taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
+    return ws.outputs.filFile;
   };
   if (!chosen.empty()) {
     openSource(st);
     reportReads(st, win);
-    const FileIdentity start = st.srcFile.identity();
+    const FileIdentity start = st.source.srcFile.identity();
     try {
       if (workerCount(st) <= 1 ||
           !exportEachShared(st, win, stops, progress, chosen, openFile, written)) {
         exportChosen(st, stops, progress, chosen,
                      {[&](int64_t k) -> LineWriter& { return openFile(st, k); },
                       [&](int64_t) {
-                        st.filFile.close();
+                        st.outputs.filFile.close();
                         ++written;
                       }});
       }
-      st.filPath = pathOf(chosen.back().last);
+      st.outputs.filPath = pathOf(chosen.back().last);
       requireSourceUnchanged(st, start);
     } catch (const Cancelled&) {
       // Not a failure: the files written stay, and the cancel tells how
@@ -652,7 +652,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       }
       throw;
     }
-    st.srcFile.close();
+    st.source.srcFile.close();
   }
   if (written == 0) {
     win.showMessage(ShownText("File \"")
@@ -678,9 +678,9 @@ void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
 // BASE_fil.txt opened in the output's form, refusing the source.
 void openExportFile(WorkingState& st) {
-  st.filPath = outputPathFor(st, kExportSuffix);
-  st.filFile.setForm(outputFormFor(st));
-  openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
+  st.outputs.filPath = outputPathFor(st, kExportSuffix);
+  st.outputs.filFile.setForm(outputFormFor(st));
+  openOutput(st, st.outputs.filFile, st.outputs.filPath, identityOf(st.source.srcPath));
 }
 
 // Into the export file, from the source just opened: the sessions chosen
@@ -690,9 +690,9 @@ void openExportFile(WorkingState& st) {
 int64_t writeSessions(WorkingState& st, Window& win, const StopTest& stops,
                       ProgressCaption& progress, const std::vector<int64_t>* only,
                       Repeated repeated) {
-  if (st.chosenSessions && only == nullptr) {
-    exportChosen(st, stops, progress, *st.chosenSessions,
-                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+  if (st.outputs.chosenSessions && only == nullptr) {
+    exportChosen(st, stops, progress, *st.outputs.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.outputs.filFile; }, [](int64_t) {}});
     return 0;
   }
   const bool leaveOut = repeated == Repeated::kLeftOut && only != nullptr;
@@ -705,63 +705,64 @@ int64_t writeSessions(WorkingState& st, Window& win, const StopTest& stops,
   Selection selection(only);
   std::optional<FirstOfEach> seen;
   if (leaveOut) seen.emplace(only->size());
-  const WindowTable table = windowTableOf(st);
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+  const WindowTable table = windowTableOf(st.table);
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
     if (leaveOut && selection.wanted(k)) {
-      pass.writeTo(st.filFile);
+      pass.writeTo(st.outputs.filFile);
       if (seen->add(pass.heldSession(table, k))) {
-        st.filFile.keepHeld();
+        st.outputs.filFile.keepHeld();
       } else {
-        st.filFile.dropHeld();
+        st.outputs.filFile.dropHeld();
         ++leftOut;
       }
     } else {
-      selection.session(st, k, st.filFile, [&](LineWriter& to) {
+      selection.session(st, k, st.outputs.filFile, [&](LineWriter& to) {
         pass.writeTo(to);
         pass.session(table, k);
       });
     }
-    st.sessNum = k + 1;
-    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+    st.table.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.table.sessTotal + 1));
   }
   return leftOut;
 }
 
 // Every session, or those of `only` (with kLeftOut, of those the first of
 // each text). Returns how many were left out.
-int64_t exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only,
-                         Repeated repeated = Repeated::kWritten) {
+int64_t exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field,
+                         const std::vector<int64_t>* only, Repeated repeated = Repeated::kWritten) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   // The tool's one command reads one file: its changes fail the command.
-  if (!st.oneSource && !tableIsOfChosenFile(st)) {
-    scan(st, win);
+  if (!st.source.oneSource && !tableIsOfChosenFile(st)) {
+    scan(st, win, field);
     if (!tableIsOfChosenFile(st)) return 0;  // the scan was refused
   }
   const StopTest stops = stopTestFor(st);
   // With no session to read the source is never opened: a file it cannot
   // read gets no empty export either.
   requireSupportedEncoding(st);
-  if (st.chosenSessions && !st.chosenSessions->empty() &&
-      st.chosenSessions->back().last > st.sessTotal) {
-    throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
-                  {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
+  if (st.outputs.chosenSessions && !st.outputs.chosenSessions->empty() &&
+      st.outputs.chosenSessions->back().last > st.table.sessTotal) {
+    throw IoError(io_code::kNoChosenSession, st.source.srcPath, std::string(kNoChosenSession),
+                  {std::to_string(st.outputs.chosenSessions->back().last),
+                   std::to_string(st.table.sessTotal)});
   }
-  if (st.sessionFiles) {
+  if (st.outputs.sessionFiles) {
     exportEach(st, win, stops);
     return 0;
   }
   openExportFile(st);
-  st.sessNum = 1;
+  st.table.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   int64_t leftOut = 0;
-  if (st.sessTotal >= 1) {
+  if (st.table.sessTotal >= 1) {
     openSource(st);
     reportReads(st, win);
-    const FileIdentity start = st.srcFile.identity();
+    const FileIdentity start = st.source.srcFile.identity();
     leftOut = writeSessions(st, win, stops, progress, only, repeated);
     requireSourceUnchanged(st, start);
-    st.srcFile.close();
+    st.source.srcFile.close();
   }
   tellExported(st, win,
                only != nullptr
@@ -773,30 +774,32 @@ int64_t exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_
 // The export written: put in place, said, and session 1 shown.
 // `saved`: how many sessions of a list were written, when a list was given.
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
-  st.filFile.close();
+  st.outputs.filFile.close();
   tellSaved(st, win, saved);
 }
 
 // The same, the export file in place already.
 void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   if (saved) {
-    win.showMessage(ShownText("File \"")
-                        .addFileName(fileNamePart(sourceName(st)))
-                        .add("\": ")
-                        .addValue(std::to_string(*saved))
-                        .add(" of ")
-                        .addValue(std::to_string(st.sessTotal))
-                        .add(" sessions were saved as \"")
-                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!")
-                        .asClosing(Closing::exportedSome));
+    win.showMessage(
+        ShownText("File \"")
+            .addFileName(fileNamePart(sourceName(st)))
+            .add("\": ")
+            .addValue(std::to_string(*saved))
+            .add(" of ")
+            .addValue(std::to_string(st.table.sessTotal))
+            .add(" sessions were saved as \"")
+            .addFileName(st.outputs.filPath.empty() ? "-" : fileNamePart(st.outputs.filPath))
+            .add("\" !!!")
+            .asClosing(Closing::kExportedSome));
   } else {
-    win.showMessage(ShownText("File \"")
-                        .addFileName(fileNamePart(sourceName(st)))
-                        .add("\" was successfully filtered and saved as \"")
-                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!")
-                        .asClosing(Closing::exported));
+    win.showMessage(
+        ShownText("File \"")
+            .addFileName(fileNamePart(sourceName(st)))
+            .add("\" was successfully filtered and saved as \"")
+            .addFileName(st.outputs.filPath.empty() ? "-" : fileNamePart(st.outputs.filPath))
+            .add("\" !!!")
+            .asClosing(Closing::kExported));
   }
   win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);
@@ -826,8 +829,8 @@ class ExportInParts : public PartExport {
   int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
                  int64_t partLines, const PartTail& tail) const override {
     constexpr int64_t kFarFromLineOne = int64_t{1} << 40;
-    ws.lineOffset = offset_;
-    ws.curLine = KeptLine();
+    ws.table.lineOffset = offset_;
+    ws.table.curLine = KeptLine();
     // The numbers of the part's lines are `base` + their number in the part.
     int64_t base = kFarFromLineOne, fromLine = base + 1;
     uint64_t from = begin;
@@ -837,7 +840,7 @@ class ExportInParts : public PartExport {
     if (skipped < 1) {
       const int64_t back = 1 - skipped;
       int64_t found = 0;
-      from = lineStartBack(ws.srcFile, begin, back, found);
+      from = lineStartBack(ws.source.srcFile, begin, back, found);
       if (found < back) {
         base = found;  // the lines before the part are all there are
         fromLine = 1;
@@ -861,7 +864,7 @@ class ExportInParts : public PartExport {
       choice_->choose(ws, from, fromLine, table.windows(), n, chosen);
       if (chosen.empty()) return 0;
     }
-    ws.srcFile.seek(from);
+    ws.source.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
     const WindowTable windows = table.windows();
     const auto exportOne = [&](int64_t j) {
@@ -871,10 +874,10 @@ class ExportInParts : public PartExport {
       }
       const SessionIdentity id = pass.heldSession(windows, j, kFrame);
       std::array<char, kFrame> header;
-      put7(header.data(), ws.filFile.heldBytes() - kFrame);
+      put7(header.data(), ws.outputs.filFile.heldBytes() - kFrame);
       put7(header.data() + 10, id.low);
       put7(header.data() + 20, id.high);
-      ws.filFile.keepHeld(std::string_view(header.data(), kFrame));
+      ws.outputs.filFile.keepHeld(std::string_view(header.data(), kFrame));
     };
     if (choice_ == nullptr) {
       for (int64_t j = 1; j <= n; ++j) exportOne(j);
@@ -893,38 +896,38 @@ class ExportInParts : public PartExport {
 
 // The one pass of every session, each written only when no session before
 // has its text; false, with nothing written, when the scan was not shared.
-bool scanAndExportFirst(WorkingState& st, Window& win, const std::function<void()>& onePass,
-                        int64_t& leftOut) {
-  st.lineOffset = win.offsetValue();
+bool scanAndExportFirst(WorkingState& st, Window& win, const StartMarkField& field,
+                        const std::function<void()>& onePass, int64_t& leftOut) {
+  st.table.lineOffset = st.settings.offsetField.now();
   std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset, nullptr, Repeated::kLeftOut);
-  // The parts' output goes through st.filFile, in blocks, to the filter,
+  const ExportInParts parts(stops, st.table.lineOffset, nullptr, Repeated::kLeftOut);
+  // The parts' output goes through st.outputs.filFile, in blocks, to the filter,
   // which writes the export file.
   LineWriter file;
   FirstOfEachFilter filter(file);
   struct Unhooked {
     LineWriter& w;
     ~Unhooked() { w.discard(); }  // the filter is gone with this call
-  } unhooked{st.filFile};
+  } unhooked{st.outputs.filFile};
   uint64_t linesBefore = 0;
   int64_t written = 0;
   try {
-    if (!scanAndExportParts(st, win, parts, linesBefore, written, [&] {
+    if (!scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
           stops.emplace(stopTestFor(st));
-          st.filPath = outputPathFor(st, kExportSuffix);
-          st.filFile.setForm(outputFormFor(st));
-          openOutput(st, file, st.filPath, identityOf(st.srcPath));
-          st.filFile.openBlocks([&](std::vector<char>& block) { filter.take(block); });
+          st.outputs.filPath = outputPathFor(st, kExportSuffix);
+          st.outputs.filFile.setForm(outputFormFor(st));
+          openOutput(st, file, st.outputs.filPath, identityOf(st.source.srcPath));
+          st.outputs.filFile.openBlocks([&](std::vector<char>& block) { filter.take(block); });
           if (onePass) onePass();
         })) {
       return false;  // the file opened, if it was, is dropped
     }
   } catch (const UnconvertibleOutput& e) {
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
-  st.filFile.close();  // its last block through the filter
-  st.sessNum = st.sessTotal + 1;
+  st.outputs.filFile.close();  // its last block through the filter
+  st.table.sessNum = st.table.sessTotal + 1;
   leftOut = filter.leftOut();
   file.close();
   tellSaved(st, win, written - leftOut);
@@ -933,70 +936,73 @@ bool scanAndExportFirst(WorkingState& st, Window& win, const std::function<void(
 
 // The one pass, by `parts`; false when the scan was not shared.
 // `stops` is made once the scan has taken the marks, for `parts`.
-bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& stops,
-                     const ExportInParts& parts, int64_t& written,
+bool scanAndExportBy(WorkingState& st, Window& win, const StartMarkField& field,
+                     std::optional<StopTest>& stops, const ExportInParts& parts, int64_t& written,
                      const std::function<void()>& onePass) {
   uint64_t linesBefore = 0;
   bool opened = false;
   try {
-    const bool shared = scanAndExportParts(st, win, parts, linesBefore, written, [&] {
+    const bool shared = scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
       stops.emplace(stopTestFor(st));
       openExportFile(st);
       opened = true;
       if (onePass) onePass();
     });
     if (!shared) {
-      if (opened) st.filFile.discard();  // nothing was written to it
+      if (opened) st.outputs.filFile.discard();  // nothing was written to it
       return false;
     }
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its part's first.
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
-  st.sessNum = st.sessTotal + 1;
+  st.table.sessNum = st.table.sessTotal + 1;
   return true;
 }
 
 // The one pass of every session, or of those `choice` takes, and the
 // closing message of the export or of the export of a list.
-bool scanAndExportWith(WorkingState& st, Window& win, const PartChoice* choice,
-                       const std::function<void()>& onePass) {
+bool scanAndExportWith(WorkingState& st, Window& win, const StartMarkField& field,
+                       const PartChoice* choice, const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
-  st.lineOffset = win.offsetValue();
+  st.table.lineOffset = st.settings.offsetField.now();
   std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset, choice);
+  const ExportInParts parts(stops, st.table.lineOffset, choice);
   int64_t written = 0;
-  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
+  if (!scanAndExportBy(st, win, field, stops, parts, written, onePass)) return false;
   tellExported(st, win, choice != nullptr ? std::optional<int64_t>(written) : std::nullopt);
   return true;
 }
 
 }  // namespace
 
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, nullptr, onePass);
+bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
+                   const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, nullptr, onePass);
 }
 
-bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, int64_t& leftOut,
-                                  const std::function<void()>& onePass) {
-  return scanAndExportFirst(st, win, onePass, leftOut);
+bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
+                                  int64_t& leftOut, const std::function<void()>& onePass) {
+  return scanAndExportFirst(st, win, field, onePass, leftOut);
 }
 
-bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
-                         const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, &choice, onePass);
+bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,
+                         const PartChoice& choice, const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, &choice, onePass);
 }
 
-void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
+void exportSessions(WorkingState& st, Window& win, const StartMarkField& field) {
+  exportSessionsOf(st, win, field, nullptr);
+}
 
 namespace {
 
 // Of `only`, those chosen by number too, when sessions are.
 std::vector<int64_t> alsoChosen(const WorkingState& st, const std::vector<int64_t>& only) {
-  if (!st.chosenSessions) return only;
+  if (!st.outputs.chosenSessions) return only;
   std::vector<int64_t> both;
-  const std::vector<SessionRange>& ranges = *st.chosenSessions;
+  const std::vector<SessionRange>& ranges = *st.outputs.chosenSessions;
   size_t r = 0;
   for (const int64_t k : only) {
     while (r < ranges.size() && ranges[r].last < k) ++r;
@@ -1007,22 +1013,24 @@ std::vector<int64_t> alsoChosen(const WorkingState& st, const std::vector<int64_
 
 }  // namespace
 
-int64_t exportFirstOfEachText(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
-  if (st.sessionFiles) {
+int64_t exportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
+                              const std::vector<int64_t>& only) {
+  if (st.outputs.sessionFiles) {
     // One file a session: which are written is known before the first.
     Repeats r = firstOfEachText(st, win, alsoChosen(st, only));
-    exportSelected(st, win, r.kept);
+    exportSelected(st, win, field, r.kept);
     return r.leftOut;
   }
   const std::vector<int64_t> list = alsoChosen(st, only);
-  return exportSessionsOf(st, win, &list, Repeated::kLeftOut);
+  return exportSessionsOf(st, win, field, &list, Repeated::kLeftOut);
 }
 
-void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
+void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
+                    const std::vector<int64_t>& only) {
   // Chosen by number too: only the sessions of both.
   const std::vector<int64_t> both = alsoChosen(st, only);
   const std::vector<int64_t>* list = &both;
-  if (st.sessionFiles) {
+  if (st.outputs.sessionFiles) {
     // One file a session: the sessions of the list, as ranges, for the
     // files' export, which takes a choice by number.
     std::vector<SessionRange> ranges;
@@ -1033,18 +1041,18 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
         ranges.push_back({k, k});
       }
     }
-    std::optional<std::vector<SessionRange>> byNumber = std::move(st.chosenSessions);
-    st.chosenSessions = std::move(ranges);
+    std::optional<std::vector<SessionRange>> byNumber = std::move(st.outputs.chosenSessions);
+    st.outputs.chosenSessions = std::move(ranges);
     try {
-      exportSessionsOf(st, win, nullptr);
+      exportSessionsOf(st, win, field, nullptr);
     } catch (...) {
-      st.chosenSessions = std::move(byNumber);
+      st.outputs.chosenSessions = std::move(byNumber);
       throw;
     }
-    st.chosenSessions = std::move(byNumber);
+    st.outputs.chosenSessions = std::move(byNumber);
     return;
   }
-  exportSessionsOf(st, win, list);
+  exportSessionsOf(st, win, field, list);
 }
 
 }  // namespace sieve

@@ -239,7 +239,7 @@ TEST(CliFollowWay, ASleepOfItsOwnFindsTheNewSessions) {
   const pthread_t self = ::pthread_self();
   std::thread writer([&] {
     std::this_thread::sleep_for(100ms);
-    appendTo(h.st.srcPath, "#S b\n");
+    appendTo(h.st.source.srcPath, "#S b\n");
     for (int i = 0; i < 500 && !rowOne; ++i) std::this_thread::sleep_for(10ms);
     ::pthread_kill(self, SIGTERM);
   });

@@ -85,8 +85,8 @@ TEST(Bookmarks, AMovedSourceTakesItsBookmarksAlong) {
   r.marks.toggle(r.h.st, 2);
   const std::string before = r.marks.filePath();
   const std::string moved = r.h.dir.file("moved.txt");
-  std::filesystem::rename(r.h.st.srcPath, moved);
-  r.h.st.srcPath = moved;
+  std::filesystem::rename(r.h.st.source.srcPath, moved);
+  r.h.st.source.srcPath = moved;
   const BookmarksPlaced placed = r.reopen();
   EXPECT_EQ(placed.problem, "");
   EXPECT_EQ(r.marks.sessions(), (std::vector<int64_t>{2}));
@@ -95,7 +95,7 @@ TEST(Bookmarks, AMovedSourceTakesItsBookmarksAlong) {
   EXPECT_FALSE(std::filesystem::exists(before));  // one file, under the new path
   // Another file at the old path is not the moved one: it has none.
   r.h.dir.write("src.txt", digest({"a", "b", "c"}));
-  r.h.st.srcPath = r.h.dir.file("src.txt");
+  r.h.st.source.srcPath = r.h.dir.file("src.txt");
   r.reopen();
   EXPECT_TRUE(r.marks.sessions().empty());
 }
@@ -142,7 +142,7 @@ TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
     r.marks.toggle(r.h.st, 2);
     r.marks.toggle(r.h.st, 4);
     if (c.newInode) {
-      const std::string path = r.h.st.srcPath;
+      const std::string path = r.h.st.source.srcPath;
       r.h.dir.write("new.txt", digest(c.after));
       std::filesystem::rename(r.h.dir.file("new.txt"), path);
     } else {
@@ -213,11 +213,11 @@ TEST(Bookmarks, TheTextIsTheSessionsWithoutItsStopAndWithoutTheOffset) {
   EXPECT_EQ(hashes[0], hashes[1]);  // the end mark's lines differ, the texts do not
   EXPECT_NE(hashes[0], hashes[2]);
   EXPECT_EQ(sessionHash(h.st, 2), hashes[1]);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
   h.scan("#S", "END", 2);  // an offset reads another window, not another text
   openSource(h.st);
   EXPECT_EQ(sessionHashes(h.st, h.win), hashes);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
 }
 
 TEST(BookmarksFile, WhatIsWrittenIsReadBack) {
@@ -295,7 +295,7 @@ TEST(BookmarksFile, ADamagedFileIsToldOnceAndKeptAside) {
 TEST(BookmarksFile, ADamagedFileIsNotWrittenOverByTheNextToggle) {
   Reading r({"a", "b"});
   std::filesystem::create_directories(r.folder);
-  const std::string file = bookmarksFileName(r.folder, r.h.st.srcPath);
+  const std::string file = bookmarksFileName(r.folder, r.h.st.source.srcPath);
   std::filesystem::copy_file(r.h.dir.write("junk.txt", "garbage\n"), file);
   const BookmarksPlaced placed = r.marks.place(r.h.st, r.h.win);
   EXPECT_EQ(placed.problem, "1: not a bookmarks file of this program");
@@ -342,7 +342,7 @@ struct Logged {
     h.scan("#S");
     marks.place(h.st, h.win);
   }
-  std::string file() const { return bookmarksFileName(folder, h.st.srcPath); }
+  std::string file() const { return bookmarksFileName(folder, h.st.source.srcPath); }
   std::string log() const { return bookmarksLogName(file()); }
   // The bookmarks as a new run finds them, which folds the log.
   std::vector<int64_t> reopened(BookmarksPlaced* placed = nullptr) {
@@ -380,7 +380,7 @@ TEST(BookmarksLog, AToggleAppendsOneSyncedRecordAndTheOpeningFoldsThem) {
   // Folded: the whole file holds them, the log is gone.
   EXPECT_FALSE(std::filesystem::exists(r.log()));
   EXPECT_NE(readFile(r.file()), whole);
-  EXPECT_EQ(readBookmarks(r.file(), r.h.st.srcPath).file.sets.at(0).bookmarks.size(), 2u);
+  EXPECT_EQ(readBookmarks(r.file(), r.h.st.source.srcPath).file.sets.at(0).bookmarks.size(), 2u);
   EXPECT_EQ(r.reopened(), (std::vector<int64_t>{2, 4}));
 }
 
@@ -521,7 +521,7 @@ TEST(BookmarksLog, AFailedAppendIsToldNamingTheLogAndLosesNothing) {
     std::string problem;
     marks.toggle(h.st, 1, &problem);  // the whole file
     ASSERT_EQ(problem, "");
-    const std::string log = bookmarksLogName(bookmarksFileName(folder, h.st.srcPath));
+    const std::string log = bookmarksLogName(bookmarksFileName(folder, h.st.source.srcPath));
     if (c.logIsAFolder) {
       std::filesystem::create_directories(log + "/x");
     } else {

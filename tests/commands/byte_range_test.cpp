@@ -18,9 +18,9 @@ namespace {
 using testing::Harness;
 
 RangeTable rangeOf(Harness& h, uint64_t start) {
-  h.win.fields[Field::startMark] = "#S";
-  takeStartMark(h.st, h.win);
-  return scanRange(h.st, h.win, {start, UINT64_MAX});
+  h.win.fields[Field::kStartMark] = "#S";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  return scanRange(h.st, h.win, h.win.startMarkField(), {start, UINT64_MAX});
 }
 
 TEST(ByteRange, ATextEndedBeforeTheRangeHasEndedForItToo) {
@@ -52,7 +52,7 @@ TEST(ByteRange, ATextEndedBeforeTheRangeHasEndedForItToo) {
     Harness whole;
     whole.source(before + "#S b\r\ny\r\n");
     whole.scan("#S");
-    EXPECT_EQ(std::max<int64_t>(whole.st.sessTotal - 2, 0), c.sessions);
+    EXPECT_EQ(std::max<int64_t>(whole.st.table.sessTotal - 2, 0), c.sessions);
   }
 }
 
@@ -66,10 +66,10 @@ TEST(ByteRange, TheRangesScanIsSharedByTheRangesSize) {
   while (source.size() < (64u << 20)) source += session;
   Harness h;
   h.source(source);
-  h.st.workers = 4;
-  h.win.fields[Field::startMark] = "#S";
-  takeStartMark(h.st, h.win);
-  const RangeTable t = scanRange(h.st, h.win, {30u << 20, 34u << 20});
+  h.st.settings.workers = 4;
+  h.win.fields[Field::kStartMark] = "#S";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  const RangeTable t = scanRange(h.st, h.win, h.win.startMarkField(), {30u << 20, 34u << 20});
   EXPECT_EQ(t.sessions(), static_cast<int64_t>((4u << 20) / session.size()) + 1);
   // The shared scan tells the window the end of each part it took: at
   // least one a worker.

@@ -53,25 +53,25 @@ struct ExportRun {
 Exported exportOf(const std::string& source, const ExportRun& run, Way way) {
   testing::usePartsOf(run.part);
   Harness h;
-  h.st.workers = run.workers;
-  h.st.encoding = run.encoding;
+  h.st.settings.workers = run.workers;
+  h.st.settings.encoding = run.encoding;
   h.win.textEncoding = run.encoding;
   h.source(source);
   Exported e;
   if (way == Way::kInTheScansPass) {
-    h.win.fields[Field::startMark] = run.mark;
-    h.win.fields[Field::endMark] = run.endMark;
-    takeStartMark(h.st, h.win);
-    takeEndMark(h.st, h.win);
+    h.win.fields[Field::kStartMark] = run.mark;
+    h.win.fields[Field::kEndMark] = run.endMark;
+    takeStartMark(h.st, h.win.entered(Field::kStartMark));
+    takeEndMark(h.st, h.win.entered(Field::kEndMark));
     h.win.offset = run.offset;
-    h.st.oneSource = true;
+    h.st.source.oneSource = true;
     try {
-      if (!scanAndExportFirstOfEachText(h.st, h.win, e.leftOut)) {
+      if (!scanAndExportFirstOfEachText(h.st, h.win, h.win.startMarkField(), e.leftOut)) {
         std::vector<int64_t> all;
-        for (int64_t k = 1; k <= h.st.sessTotal; ++k) all.push_back(k);
-        e.leftOut = exportFirstOfEachText(h.st, h.win, all);
+        for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) all.push_back(k);
+        e.leftOut = exportFirstOfEachText(h.st, h.win, h.win.startMarkField(), all);
       }
-      e.file = testing::readFile(h.st.filPath);
+      e.file = testing::readFile(h.st.outputs.filPath);
     } catch (const Error& err) {
       e.error = err.message();
     }
@@ -81,16 +81,16 @@ Exported exportOf(const std::string& source, const ExportRun& run, Way way) {
   }
   h.scan(run.mark, run.endMark, run.offset);
   std::vector<int64_t> only;
-  for (int64_t k = 1; k <= h.st.sessTotal; k += run.everyOther ? 2 : 1) only.push_back(k);
+  for (int64_t k = 1; k <= h.st.table.sessTotal; k += run.everyOther ? 2 : 1) only.push_back(k);
   try {
     if (way == Way::kAsWritten) {
-      e.leftOut = exportFirstOfEachText(h.st, h.win, only);
+      e.leftOut = exportFirstOfEachText(h.st, h.win, h.win.startMarkField(), only);
     } else {
       Repeats r = firstOfEachText(h.st, h.win, only);
-      exportSelected(h.st, h.win, r.kept);
+      exportSelected(h.st, h.win, h.win.startMarkField(), r.kept);
       e.leftOut = r.leftOut;
     }
-    e.file = testing::readFile(h.st.filPath);
+    e.file = testing::readFile(h.st.outputs.filPath);
   } catch (const Error& err) {
     e.error = err.message();
   }

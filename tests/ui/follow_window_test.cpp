@@ -92,7 +92,7 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   click("FollowBtn");
   // The mark comes in two writes: one session, not two.
   appendTo(path, "#");
-  ASSERT_TRUE(until([&] { return st().lineEnd == 8; }));
+  ASSERT_TRUE(until([&] { return st().table.lineEnd == 8; }));
   appendTo(path, "S 4\r\nquiet\r\n#S 5\r\nalarm 5\r\n");
   ASSERT_TRUE(until([&] { return total() == "5"; }));
   EXPECT_EQ(shown(), "5");
@@ -101,7 +101,7 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   appendTo(path, "and more\r\n");
   ASSERT_TRUE(until([&] { return viewText().find("and more") != std::string::npos; }));
   EXPECT_EQ(total(), "5");
-  EXPECT_EQ(st().sessStart[4], 7);
+  EXPECT_EQ(st().table.sessStart[4], 7);
   ASSERT_NE(form->currentFound(), nullptr);
   EXPECT_EQ(form->currentFound()->sessions, (std::vector<int64_t>{1, 3, 5}));
   EXPECT_EQ(form->currentFound()->total, 5);
