@@ -14,18 +14,23 @@ constexpr char32_t kYo = 0x451, kYe = 0x435;
 NormalText::NormalText(Encoding e) : encoding_(e) {
   if (e == Encoding::kUtf8) return;
   const CaseTable& t = caseTable(e);
-  for (unsigned b = 0; b < 256; ++b) byteOf_[b] = t.small[b];
+  std::array<unsigned char, 256> byteOf{};  // the byte each becomes
+  for (unsigned b = 0; b < 256; ++b) byteOf[b] = t.small[b];
   // ё and Ё as е, where the encoding has them.
   const std::optional<std::string> yo = encode("ё", e), yoCapital = encode("Ё", e),
                                    ye = encode("е", e);
   if (ye && ye->size() == 1) {
     const auto to = static_cast<unsigned char>((*ye)[0]);
-    if (yo && yo->size() == 1) byteOf_[static_cast<unsigned char>((*yo)[0])] = to;
+    if (yo && yo->size() == 1) byteOf[static_cast<unsigned char>((*yo)[0])] = to;
     if (yoCapital && yoCapital->size() == 1) {
-      byteOf_[static_cast<unsigned char>((*yoCapital)[0])] = to;
+      byteOf[static_cast<unsigned char>((*yoCapital)[0])] = to;
     }
   }
-  byteOf_['\t'] = ' ';
+  byteOf['\t'] = ' ';
+  for (unsigned b = 0; b < 256; ++b) byteOf_[b] = byteOf[b];
+  byteOf_[' '] |= kSpace;
+  byteOf_['\t'] |= kSpace;
+  byteOf_['\r'] |= kCr;
 }
 
 void NormalText::character(std::string_view bytes, std::string& out) {
@@ -52,17 +57,18 @@ void NormalText::feed(std::string_view piece, std::string& out) {
   if (encoding_ != Encoding::kUtf8) {
     // Written in place: at most a byte for each byte. Every byte is written
     // (a tab as a space), and the place moves on but for a space after a
-    // space: no branch on the text, whose spaces come where they will.
+    // space: no branch on the text, whose spaces come where they will, and
+    // one table says what each byte becomes and is.
     const size_t at = out.size();
     out.resize(at + piece.size());
     char* w = out.data() + at;
-    unsigned before = inSpaces_ ? 1 : 0;
+    unsigned before = inSpaces_ ? kSpace : 0;  // kSpace after a space
+    const uint16_t* table = byteOf_.data();
     for (const char ch : piece) {
-      const auto b = static_cast<unsigned char>(ch);
-      const unsigned space = (b == ' ') | (b == '\t');
-      *w = static_cast<char>(byteOf_[b]);
-      w += 1 - (space & before);
-      before = space;
+      const unsigned e = table[static_cast<unsigned char>(ch)];
+      *w = static_cast<char>(e);
+      w += (e & before) == 0;
+      before = e & kSpace;
     }
     inSpaces_ = before != 0;
     out.resize(static_cast<size_t>(w - out.data()));
@@ -113,13 +119,14 @@ void NormalText::lines(std::string_view run, std::string& out) {
     const size_t at = out.size();
     out.resize(at + run.size());
     char* w = out.data() + at;
-    unsigned before = inSpaces_ ? 1 : 0;
+    unsigned before = inSpaces_ ? kSpace : 0;  // kSpace after a space
+    const uint16_t* table = byteOf_.data();
     for (const char ch : run) {
-      const auto b = static_cast<unsigned char>(ch);
-      const unsigned space = (b == ' ') | (b == '\t');
-      *w = static_cast<char>(byteOf_[b]);
-      w += 1 - ((space & before) | (b == '\r'));
-      before = space;
+      const unsigned e = table[static_cast<unsigned char>(ch)];
+      *w = static_cast<char>(e);
+      // Not moved on for a space after a space, nor for a CR.
+      w += ((e & before) | (e & kCr)) == 0;
+      before = e & kSpace;
     }
     inSpaces_ = before != 0;
     out.resize(static_cast<size_t>(w - out.data()));
