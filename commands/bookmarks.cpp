@@ -348,6 +348,18 @@ int64_t applyLog(const std::string& log, BookmarkFile& file) {
   return applied;
 }
 
+// The number of the log that goes on from the bookmarks file `file`, as the
+// file says it now (its first lines); 0 when it says none or cannot be read.
+uint64_t logNumberOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < 8 && std::getline(in, line); ++i) {
+    uint64_t log = 0;
+    if (line.rfind("log ", 0) == 0 && number(std::string_view(line).substr(4), log, 16)) return log;
+  }
+  return 0;
+}
+
 // What a failed save tells: the file it could not write, and why.
 std::string saveProblemOf(const std::exception& e) {
   const auto* io = dynamic_cast<const IoError*>(&e);
@@ -1002,7 +1014,11 @@ void Bookmarks::saveWhole(std::string* problem) {
 
 void Bookmarks::saveChange(const BookmarkChange& change, std::string* problem) {
   if (file_.empty()) return;
-  if (!logFollows_ || logged_ >= kBookmarksLogMost) {
+  // Another run of the program may have written the whole file since (and
+  // removed the log), or begun a log of its own: then this one writes it
+  // whole, as it would have before the log.
+  if (!logFollows_ || logged_ >= kBookmarksLogMost || (log_.isOpen() && !log_.named()) ||
+      (!log_.isOpen() && logNumberOf(file_) != book_.log)) {
     saveWhole(problem);
     return;
   }
@@ -1010,7 +1026,10 @@ void Bookmarks::saveChange(const BookmarkChange& change, std::string* problem) {
   std::string records;
   try {
     if (!log_.isOpen()) {
-      log_.create(bookmarksLogName(file_));
+      if (!log_.create(bookmarksLogName(file_))) {
+        saveWhole(problem);
+        return;
+      }
       records = record("log " + hex16(book_.log));
     }
     // The set the change is of, as it stands now, when the log says another.

@@ -167,8 +167,9 @@ std::vector<ShownText> placedNotes(const BookmarksPlaced& placed);
 // were found again or its log held changes; a toggle appends a record to the
 // log and syncs it (once the file is written whole with this log's number,
 // and while the log holds fewer than kBookmarksLogMost records; else it
-// writes the file whole). A failed save is told and changes nothing held:
-// the next change writes the whole file.
+// writes the file whole; so too when another run of the program wrote the
+// whole file or began a log since). A failed save is told and changes
+// nothing held: the next change writes the whole file.
 class Bookmarks {
  public:
   // `folder`: where the files are (bookmarksFolder(); empty: none is kept,

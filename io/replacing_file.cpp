@@ -485,13 +485,19 @@ AppendingFile& AppendingFile::operator=(AppendingFile&& other) noexcept {
   return *this;
 }
 
-void AppendingFile::create(const std::string& path) {
+bool AppendingFile::create(const std::string& path) {
   close();
   path_ = path;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0 && errno == EEXIST) return false;
   if (fd_ < 0) fail(errno);
   if (const int err = syncFolderOfFile(path, *sync_)) fail(err);
+  return true;
+}
+
+bool AppendingFile::named() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
 }
 
 void AppendingFile::append(std::string_view bytes) {

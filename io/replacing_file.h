@@ -70,10 +70,13 @@ class AppendingFile {
   AppendingFile(AppendingFile&& other) noexcept;
   AppendingFile& operator=(AppendingFile&& other) noexcept;
 
-  // Makes the file at `path` anew, empty (whatever stood there, a link too,
-  // is removed first), with mode 0666 less the umask, and syncs its folder,
-  // so that the name lasts as the records do. Throws IoError naming `path`.
-  void create(const std::string& path);
+  // Makes the file at `path`, empty, with mode 0666 less the umask, and
+  // syncs its folder, so that the name lasts as the records do. False, with
+  // nothing made, when something stands at `path` (a link too). Throws
+  // IoError naming `path`.
+  bool create(const std::string& path);
+  // Whether the open file still has a name (no other process removed it).
+  bool named() const;
   // Appends `bytes` in one write and syncs them. Throws IoError naming the
   // path (and closes the file); the bytes may then be there in part.
   void append(std::string_view bytes);

@@ -495,21 +495,27 @@ TEST(BookmarksLog, ALogOfAnEarlierWholeFileIsNotReadOntoALaterOne) {
   EXPECT_FALSE(std::filesystem::exists(r.log()));
 }
 
-// The syncs of `CountingSync`, those of an append failing with `failData`.
+// The syncs of `CountingSync`, those of an append's data failing with
+// `failData`, those of a folder with `failFolder`.
 struct AppendsFail : testing::CountingSync {
-  int failData = 0;
+  int failData = 0, failFolder = 0;
   int syncData(int fd) const override {
     testing::CountingSync::syncData(fd);
     return failData;
+  }
+  int syncFolder(int fd) const override {
+    testing::CountingSync::syncFolder(fd);
+    return failFolder;
   }
 };
 
 TEST(BookmarksLog, AFailedAppendIsToldNamingTheLogAndLosesNothing) {
   struct Case {
     const char* name;
-    bool logIsAFolder;  // else its sync fails
+    bool folder;  // the sync of the folder of the log made fails, else that of its data
   };
-  for (const Case c : {Case{"the sync fails", false}, Case{"the log cannot be made", true}}) {
+  for (const Case c :
+       {Case{"the sync of its data fails", false}, Case{"the sync of its folder fails", true}}) {
     SCOPED_TRACE(c.name);
     Harness h;
     h.source(digest({"a", "b", "c", "d"}));
@@ -522,16 +528,12 @@ TEST(BookmarksLog, AFailedAppendIsToldNamingTheLogAndLosesNothing) {
     marks.toggle(h.st, 1, &problem);  // the whole file
     ASSERT_EQ(problem, "");
     const std::string log = bookmarksLogName(bookmarksFileName(folder, h.st.source.srcPath));
-    if (c.logIsAFolder) {
-      std::filesystem::create_directories(log + "/x");
-    } else {
-      sync.failData = EIO;
-    }
+    (c.folder ? sync.failFolder : sync.failData) = EIO;
     EXPECT_TRUE(marks.toggle(h.st, 3, &problem));
     EXPECT_NE(problem.find(log), std::string::npos) << problem;
     EXPECT_TRUE(marks.has(3));  // held
     // The next change writes the whole file, the failed one in it.
-    sync.failData = 0;
+    sync.failData = sync.failFolder = 0;
     problem.clear();
     marks.toggle(h.st, 4, &problem);
     EXPECT_EQ(problem, "");
@@ -539,6 +541,36 @@ TEST(BookmarksLog, AFailedAppendIsToldNamingTheLogAndLosesNothing) {
     fresh.place(h.st, h.win);
     EXPECT_EQ(fresh.sessions(), (std::vector<int64_t>{1, 3, 4}));
   }
+}
+
+// Two runs of the program on one source's bookmarks (the window and the
+// tool): one that placed them folded the other's log, or began a log of its
+// own; the other's next change then writes the whole file, as both did at
+// every change before the log, and is not lost in a log nobody reads.
+TEST(BookmarksLog, AnotherRunsFoldOrLogIsNotWrittenPast) {
+  Logged r(5);
+  r.marks.toggle(r.h.st, 1);  // the whole file
+  r.marks.toggle(r.h.st, 2);  // a record
+  Bookmarks other(r.folder);
+  other.place(r.h.st, r.h.win);  // folds: the log is gone
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+  r.marks.toggle(r.h.st, 3);
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1, 2, 3}));
+  // Another run wrote the whole file anew (folding a log), then this one
+  // begins a log: the file's number is not the one it read.
+  Bookmarks again(r.folder);
+  again.place(r.h.st, r.h.win);
+  r.marks.toggle(r.h.st, 5);     // a log
+  other.place(r.h.st, r.h.win);  // folded: the whole file, of a new number
+  again.toggle(r.h.st, 4);
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1, 2, 3, 4}));
+  // A log stands where this run's would go (the other's): not written over.
+  Bookmarks first(r.folder), second(r.folder);
+  first.place(r.h.st, r.h.win);
+  second.place(r.h.st, r.h.win);
+  first.toggle(r.h.st, 5);   // a log begun
+  second.toggle(r.h.st, 1);  // the whole file instead
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{2, 3, 4}));
 }
 
 }  // namespace
