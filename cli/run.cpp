@@ -296,18 +296,11 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   };
   const auto readsOnce = [&] { stages(1); };
   const bool onePass = !st.outputs.chosenSessions && !st.outputs.sessionFiles && !o.bookmarked;
-  bool scanned = false;
-  if (o.unique && !range && o.query.empty() && onePass) {
-    // The scan and the export of the first of each text in one pass, where
-    // the scan is shared; else the scan was done alone.
-    if (scanAndExportFirstOfEachText(st, win, markField(st), leftOut, readsOnce)) return;
-    scanned = true;
-  }
   if (range || o.unique) {
     // The range's sessions (or all), or those of them that hold the query,
     // less the repeated ones with --unique, each as the full export writes
     // it.
-    if (!range && !scanned) scan(st, win, markField(st));
+    if (!range) scan(st, win, markField(st));
     if (win.notice() != Notice::kNone) return;
     const int64_t first = range ? range->first : 1;
     const int64_t last = range ? range->last : st.table.sessTotal;

@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -122,10 +121,9 @@ class ExportPass {
   void session(const WindowTable& table, int64_t k) { read(table, k, nullptr); }
   // The same, held in the output (LineWriter::hold) for the caller to keep
   // or drop, and its identity (commands/repeats.h), made of what is read.
-  // `room`: bytes kept free before it (LineWriter::hold).
-  SessionIdentity heldSession(const WindowTable& table, int64_t k, size_t room = 0) {
+  SessionIdentity heldSession(const WindowTable& table, int64_t k) {
     if (!identity_) identity_.emplace(ws_, ws_.settings.encoding);
-    body_.output().hold(room);
+    body_.output().hold();
     identity_->restart(table, k);
     read(table, k, &*identity_);
     return identity_->identity();
@@ -164,76 +162,6 @@ class ExportPass {
 
 // Whether the sessions that repeat the text of one before them are written.
 enum class Repeated { kWritten, kLeftOut };
-
-// In the one pass of the export of the first of each text, the header
-// before each session's bytes in the parts' output: the number of its
-// bytes, then its identity, each 64 bits as ten bytes of 7 bits with the
-// high bit set, so that no line feed is among them (the output's line count
-// would take it for a line).
-constexpr size_t kFrame = 30;
-
-void put7(char* at, uint64_t v) {
-  for (int i = 0; i < 10; ++i, v >>= 7) at[i] = static_cast<char>(0x80 | (v & 0x7F));
-}
-
-uint64_t get7(const char* at) {
-  uint64_t v = 0;
-  for (int i = 9; i >= 0; --i) v = (v << 7) | (static_cast<unsigned char>(at[i]) & 0x7Fu);
-  return v;
-}
-
-// The parts' output of that pass, in file order, made the export: each
-// session's bytes written when its identity was not seen before, and
-// dropped else, the headers left out. Each block is made so in place, and
-// written at once.
-class FirstOfEachFilter {
- public:
-  explicit FirstOfEachFilter(LineWriter& out) : out_(out) {}
-
-  void take(std::vector<char>& block) {
-    char* p = block.data();
-    const size_t n = block.size();
-    // The identities of the headers whole in the block, looked for ahead.
-    if (headerHeld_ == 0) {
-      for (uint64_t at = left_; at + kFrame <= n; at += kFrame + get7(p + at)) {
-        seen_.prefetch({get7(p + at + 10), get7(p + at + 20)});
-      }
-    }
-    size_t r = 0, w = 0;  // read from, written to
-    while (r < n) {
-      if (left_ == 0) {
-        const size_t h = std::min(kFrame - headerHeld_, n - r);
-        std::copy(p + r, p + r + h, header_.begin() + static_cast<ptrdiff_t>(headerHeld_));
-        headerHeld_ += h;
-        r += h;
-        if (headerHeld_ < kFrame) break;
-        headerHeld_ = 0;
-        left_ = get7(header_.data());
-        dropping_ = !seen_.add({get7(header_.data() + 10), get7(header_.data() + 20)});
-        if (dropping_) ++leftOut_;
-        continue;
-      }
-      const size_t m = static_cast<size_t>(std::min<uint64_t>(left_, n - r));
-      if (!dropping_) {
-        if (w != r) std::memmove(p + w, p + r, m);
-        w += m;
-      }
-      r += m;
-      left_ -= m;
-    }
-    if (w > 0) out_.writeBlock(std::string_view(p, w));
-  }
-  int64_t leftOut() const { return leftOut_; }
-
- private:
-  LineWriter& out_;
-  FirstOfEach seen_;
-  std::array<char, kFrame> header_{};
-  size_t headerHeld_ = 0;  // of a header cut by a block's end
-  uint64_t left_ = 0;      // bytes of the session being taken still to come
-  bool dropping_ = false;
-  int64_t leftOut_ = 0;
-};
 
 // Where session k goes, and what follows once it is written.
 struct SessionOutputs {
@@ -674,7 +602,6 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
 }
 
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved);
-void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
 // BASE_fil.txt opened in the output's form, refusing the source.
 void openExportFile(WorkingState& st) {
@@ -775,11 +702,6 @@ int64_t exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& fi
 // `saved`: how many sessions of a list were written, when a list was given.
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   st.outputs.filFile.close();
-  tellSaved(st, win, saved);
-}
-
-// The same, the export file in place already.
-void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved) {
   if (saved) {
     win.showMessage(
         ShownText("File \"")
@@ -820,11 +742,9 @@ void tellSaved(WorkingState& st, Window& win, std::optional<int64_t> saved) {
 // (Selection: the others are not read, since what they leave is never seen).
 class ExportInParts : public PartExport {
  public:
-  // With kLeftOut, each session goes after its header (kFrame), for
-  // FirstOfEachFilter.
   ExportInParts(const std::optional<StopTest>& stops, int64_t offset,
-                const PartChoice* choice = nullptr, Repeated repeated = Repeated::kWritten)
-      : stops_(stops), offset_(offset), choice_(choice), repeated_(repeated) {}
+                const PartChoice* choice = nullptr)
+      : stops_(stops), offset_(offset), choice_(choice) {}
 
   int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
                  int64_t partLines, const PartTail& tail) const override {
@@ -867,18 +787,7 @@ class ExportInParts : public PartExport {
     ws.source.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
     const WindowTable windows = table.windows();
-    const auto exportOne = [&](int64_t j) {
-      if (repeated_ == Repeated::kWritten) {
-        pass.session(windows, j);
-        return;
-      }
-      const SessionIdentity id = pass.heldSession(windows, j, kFrame);
-      std::array<char, kFrame> header;
-      put7(header.data(), ws.outputs.filFile.heldBytes() - kFrame);
-      put7(header.data() + 10, id.low);
-      put7(header.data() + 20, id.high);
-      ws.outputs.filFile.keepHeld(std::string_view(header.data(), kFrame));
-    };
+    const auto exportOne = [&](int64_t j) { pass.session(windows, j); };
     if (choice_ == nullptr) {
       for (int64_t j = 1; j <= n; ++j) exportOne(j);
       return n;
@@ -891,48 +800,7 @@ class ExportInParts : public PartExport {
   const std::optional<StopTest>& stops_;  // made once the scan has its marks
   const int64_t offset_;
   const PartChoice* choice_;
-  const Repeated repeated_;
 };
-
-// The one pass of every session, each written only when no session before
-// has its text; false, with nothing written, when the scan was not shared.
-bool scanAndExportFirst(WorkingState& st, Window& win, const StartMarkField& field,
-                        const std::function<void()>& onePass, int64_t& leftOut) {
-  st.table.lineOffset = st.settings.offsetField.now();
-  std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.table.lineOffset, nullptr, Repeated::kLeftOut);
-  // The parts' output goes through st.outputs.filFile, in blocks, to the filter,
-  // which writes the export file.
-  LineWriter file;
-  FirstOfEachFilter filter(file);
-  struct Unhooked {
-    LineWriter& w;
-    ~Unhooked() { w.discard(); }  // the filter is gone with this call
-  } unhooked{st.outputs.filFile};
-  uint64_t linesBefore = 0;
-  int64_t written = 0;
-  try {
-    if (!scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
-          stops.emplace(stopTestFor(st));
-          st.outputs.filPath = outputPathFor(st, kExportSuffix);
-          st.outputs.filFile.setForm(outputFormFor(st));
-          openOutput(st, file, st.outputs.filPath, identityOf(st.source.srcPath));
-          st.outputs.filFile.openBlocks([&](std::vector<char>& block) { filter.take(block); });
-          if (onePass) onePass();
-        })) {
-      return false;  // the file opened, if it was, is dropped
-    }
-  } catch (const UnconvertibleOutput& e) {
-    if (!e.path().empty()) throw;
-    throw e.within(st.outputs.filPath, linesBefore);
-  }
-  st.outputs.filFile.close();  // its last block through the filter
-  st.table.sessNum = st.table.sessTotal + 1;
-  leftOut = filter.leftOut();
-  file.close();
-  tellSaved(st, win, written - leftOut);
-  return true;
-}
 
 // The one pass, by `parts`; false when the scan was not shared.
 // `stops` is made once the scan has taken the marks, for `parts`.
@@ -980,11 +848,6 @@ bool scanAndExportWith(WorkingState& st, Window& win, const StartMarkField& fiel
 bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
                    const std::function<void()>& onePass) {
   return scanAndExportWith(st, win, field, nullptr, onePass);
-}
-
-bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
-                                  int64_t& leftOut, const std::function<void()>& onePass) {
-  return scanAndExportFirst(st, win, field, onePass, leftOut);
 }
 
 bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,

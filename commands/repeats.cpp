@@ -117,11 +117,6 @@ bool FirstOfEach::put(std::vector<SessionIdentity>& slots, const SessionIdentity
   }
 }
 
-void FirstOfEach::prefetch(const SessionIdentity& id) const {
-  const std::vector<SessionIdentity>& slots = tables_[id.high % kTables].slots;
-  __builtin_prefetch(slots.data() + id.low % slots.size());
-}
-
 bool FirstOfEach::add(const SessionIdentity& id) {
   if (id == SessionIdentity{}) return !std::exchange(zeroSeen_, true);
   Table& t = tables_[id.high % kTables];

@@ -76,9 +76,6 @@ class FirstOfEach {
   explicit FirstOfEach(size_t expected = 0);
   // Whether `id` is the first of its kind; it is seen from now on.
   bool add(const SessionIdentity& id);
-  // Asks the processor to fetch where add(id) looks first, so that the adds
-  // of many, told ahead, wait for memory at once rather than in turn.
-  void prefetch(const SessionIdentity& id) const;
 
  private:
   struct Table {

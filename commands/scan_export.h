@@ -75,12 +75,6 @@ bool scanAndExportParts(WorkingState& st, Window& win, const StartMarkField& fie
 bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
                    const std::function<void()>& onePass = {});
 
-// The same, each session written only when no session before it has its
-// text (commands/repeats.h), as exportFirstOfEachText writes them, with its
-// closing message; `leftOut` gets how many were not written.
-bool scanAndExportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
-                                  int64_t& leftOut, const std::function<void()>& onePass = {});
-
 // The same for the sessions `choice` takes of each part, as exportSelected
 // writes them, with its closing message.
 bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,

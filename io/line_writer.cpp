@@ -153,16 +153,12 @@ void LineWriter::write(std::string_view bytes) {
   }
 }
 
-void LineWriter::hold(size_t room) {
+void LineWriter::hold() {
   requireOpen();
   holding_ = true;
   holdFrom_ = pending_;
   holdLines_ = lines_;
   if (spill_) spill_->clear();
-  static constexpr char kZeros[64] = {};
-  for (; room > 0; room -= std::min(room, sizeof kZeros)) {
-    write(std::string_view(kZeros, std::min(room, sizeof kZeros)));
-  }
 }
 
 uint64_t LineWriter::heldBytes() const {
@@ -191,15 +187,11 @@ void LineWriter::makeRoomWhileHeld() {
   pending_ = 0;
 }
 
-void LineWriter::keepHeld(std::string_view room) {
+void LineWriter::keepHeld() {
   if (!holding_) return;
   holding_ = false;
-  if (!spill_ || spill_->size() == 0) {
-    std::copy(room.begin(), room.end(), buf_.begin() + static_cast<ptrdiff_t>(holdFrom_));
-    return;
-  }
+  if (!spill_ || spill_->size() == 0) return;
   // Spilled: the buffer holds only held bytes, which follow the spilled ones.
-  std::copy(room.begin(), room.end(), spill_->data());
   spill_->append(std::string_view(buf_.data(), pending_));
   pending_ = 0;
   writeOn(std::string_view(spill_->data(), spill_->size()));

@@ -164,14 +164,11 @@ class LineWriter {
   // held in the buffer (which grows to hold them); beyond, they wait in an
   // unnamed temporary file (io/line_copy.h), so that memory stays bounded
   // whatever is held.
-  // `room`: bytes kept free before the held ones, which keepHeld fills (a
-  // header that says what follows, known only at the end).
   static constexpr size_t kHeldInMemory = 4 << 20;
-  void hold(size_t room = 0);
-  // The bytes held since hold(), the room included.
+  void hold();
+  // The bytes held since hold().
   uint64_t heldBytes() const;
-  // `room`: what fills the room hold() kept (as long as it).
-  void keepHeld(std::string_view room = {});
+  void keepHeld();
   void dropHeld();
 
   // Writes out pending output, closes the temporary file and renames it over

@@ -12,7 +12,6 @@
 
 #include "commands/commands.h"
 #include "commands/repeats.h"
-#include "commands/scan_export.h"
 #include "tests/fixtures.h"
 #include "tests/harness.h"
 #include "tests/test_env.h"
@@ -35,11 +34,9 @@ void PrintTo(const Exported& e, std::ostream* os) {
   *os << "left out " << e.leftOut << ", error \"" << e.error << "\", file:\n" << e.file;
 }
 
-// The reference: the scan, the repeats' pass, the export of its list. Or
-// the export that makes the identities as it writes: after the scan, or in
-// the scan's one pass (of every session; where the scan is not shared, the
-// export after it).
-enum class Way { kRepeatsFirst, kAsWritten, kInTheScansPass };
+// The reference: the scan, the repeats' pass, the export of its list; or
+// the export that makes the identities as it writes.
+enum class Way { kRepeatsFirst, kAsWritten };
 
 struct ExportRun {
   Encoding encoding;
@@ -58,27 +55,6 @@ Exported exportOf(const std::string& source, const ExportRun& run, Way way) {
   h.win.textEncoding = run.encoding;
   h.source(source);
   Exported e;
-  if (way == Way::kInTheScansPass) {
-    h.win.fields[Field::kStartMark] = run.mark;
-    h.win.fields[Field::kEndMark] = run.endMark;
-    takeStartMark(h.st, h.win.entered(Field::kStartMark));
-    takeEndMark(h.st, h.win.entered(Field::kEndMark));
-    h.win.offset = run.offset;
-    h.st.source.oneSource = true;
-    try {
-      if (!scanAndExportFirstOfEachText(h.st, h.win, h.win.startMarkField(), e.leftOut)) {
-        std::vector<int64_t> all;
-        for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) all.push_back(k);
-        e.leftOut = exportFirstOfEachText(h.st, h.win, h.win.startMarkField(), all);
-      }
-      e.file = testing::readFile(h.st.outputs.filPath);
-    } catch (const Error& err) {
-      e.error = err.message();
-    }
-    e.messages = {h.win.messages.empty() ? "" : h.win.messages.back()};
-    testing::usePartsOf(0);
-    return e;
-  }
   h.scan(run.mark, run.endMark, run.offset);
   std::vector<int64_t> only;
   for (int64_t k = 1; k <= h.st.table.sessTotal; k += run.everyOther ? 2 : 1) only.push_back(k);
@@ -146,13 +122,6 @@ TEST(UniqueExportDifferential, SharedOrNotItWritesWhatTheRepeatsPassKeeps) {
               ASSERT_EQ(exportOf(source, run, Way::kAsWritten), reference)
                   << "round " << round << ", " << encodingName(e) << ", offset " << offset << ", "
                   << workers << " workers, parts of " << part;
-              if (everyOther) continue;
-              Exported inPass = exportOf(source, run, Way::kInTheScansPass);
-              inPass.messages.insert(inPass.messages.begin(), reference.messages.begin(),
-                                     reference.messages.end() - 1);
-              ASSERT_EQ(inPass, reference)
-                  << "in the scan's pass, round " << round << ", " << encodingName(e) << ", offset "
-                  << offset << ", " << workers << " workers, parts of " << part;
             }
           }
         }
@@ -180,9 +149,6 @@ TEST(UniqueExportDifferential, SessionsLargerThanTheMemoryHeldAreWrittenOrDroppe
     run.workers = workers;
     run.part = 4096;
     EXPECT_EQ(exportOf(source, run, Way::kAsWritten), reference) << workers << " workers";
-    Exported inPass = exportOf(source, run, Way::kInTheScansPass);
-    EXPECT_EQ(inPass.file, reference.file) << workers << " workers, in the scan's pass";
-    EXPECT_EQ(inPass.leftOut, reference.leftOut);
   }
 }
 
