@@ -884,6 +884,9 @@ int64_t exportFirstOfEachText(WorkingState& st, Window& win, const StartMarkFiel
     exportSelected(st, win, field, r.kept);
     return r.leftOut;
   }
+  if (!st.outputs.chosenSessions) {
+    return exportSessionsOf(st, win, field, &only, Repeated::kLeftOut);  // no copy of a long list
+  }
   const std::vector<int64_t> list = alsoChosen(st, only);
   return exportSessionsOf(st, win, field, &list, Repeated::kLeftOut);
 }
