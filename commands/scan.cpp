@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "commands/byte_range.h"
@@ -82,6 +83,9 @@ void noteScanEnd(WorkingState& st, Point last, Point before) {
   // A 0x1A before the file's end: what follows it is no text.
   end.textEnded = atEnd(in) && !in.buffered().empty();
   end.basis = scanBasisOf(st);
+  // To tell a later look whether what was read is still there as it was.
+  const auto size = static_cast<uint64_t>(in.identity().size);
+  end.edges = {size, edgesHash(in, size)};
   st.resume.setEnd(end);
 }
 
@@ -619,46 +623,122 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   return std::max<int64_t>(keep, 1);
 }
 
+// What a look that reads on changes of the table, to be put back when it
+// throws: the counters, the end, and the sessions it reads again (those
+// whose start-mark line is the last line, read again), with their points.
+class GrowthUndo {
+ public:
+  explicit GrowthUndo(const WorkingState& st)
+      : sessTotal_(st.sessTotal),
+        nextSlot_(st.nextSlot),
+        lineNo_(st.lineNo),
+        lineEnd_(st.lineEnd),
+        curLine_(st.curLine),
+        end_(st.resume.end()) {
+    keep_ = st.sessTotal;
+    while (keep_ > 0 && st.sessStart[keep_] >= end_.next.line) --keep_;
+    for (int64_t k = keep_ + 1; k <= st.sessTotal; ++k) {
+      Point p;
+      (void)st.resume.pointFor(k, p);
+      again_.push_back({st.sessStart[k], p});
+    }
+  }
+
+  void putBack(WorkingState& st) {
+    st.resume.keepFirst(static_cast<size_t>(keep_));
+    int64_t k = keep_;
+    for (const auto& [line, point] : again_) {
+      st.sessStart.set(++k, line);
+      st.resume.add(point);
+    }
+    st.sessTotal = sessTotal_;
+    st.nextSlot = nextSlot_;
+    st.lineNo = lineNo_;
+    st.lineEnd = lineEnd_;
+    st.curLine = std::move(curLine_);
+    st.resume.setEnd(end_);
+    if (st.srcFile.isOpen()) st.srcFile.close();
+  }
+
+ private:
+  int64_t sessTotal_, nextSlot_, lineNo_, lineEnd_;
+  KeptLine curLine_;
+  ResumeIndex::End end_;
+  int64_t keep_ = 0;
+  std::vector<std::pair<int64_t, Point>> again_;
+};
+
+// Whether bytes the table was read from were written over since, the file
+// being the same one with no fewer bytes, now `now`: the edges of what was
+// read hash otherwise. Read at every look, whatever the file's times say: a
+// write in the clock tick of the read leaves them as they were.
+bool writtenOver(const WorkingState& st, const FileIdentity& now) {
+  const ResumeIndex::Edges& was = st.resume.end().edges;
+  LineReader in(1);
+  try {
+    in.open(st.srcPath);
+  } catch (const Error&) {
+    return false;  // gone again: looked at when it comes back
+  }
+  const FileIdentity opened = in.identity();
+  // Another file since the look began: the next look sees it.
+  if (opened.inode != now.inode || opened.device != now.device) return false;
+  return static_cast<uint64_t>(opened.size) < was.size || edgesHash(in, was.size) != was.hash;
+}
+
+ReadAgain whyReadAgainAt(const WorkingState& st, const FileIdentity& now) {
+  const ReadAgain fit = st.resume.fitOf(st.srcPath, now, scanBasisOf(st));
+  if (fit != ReadAgain::kNo) return fit;
+  return writtenOver(st, now) ? ReadAgain::kWrittenOver : ReadAgain::kNo;
+}
+
 }  // namespace
 
-bool looksOnlyAtGrowth(const WorkingState& st) {
+ReadAgain whyReadAgain(const WorkingState& st) {
   const FileIdentity now = identityOf(st.srcPath);
-  return now.inode == 0 || st.resume.grownInto(st.srcPath, now, scanBasisOf(st));
+  return now.inode == 0 ? ReadAgain::kNo : whyReadAgainAt(st, now);
 }
 
 Look lookAgain(WorkingState& st, Window& win) {
-  Look look{SourceChange::kNone, st.sessTotal, st.sessTotal + 1};
+  Look look{SourceChange::kNone, ReadAgain::kNo, st.sessTotal, st.sessTotal + 1};
   const FileIdentity now = identityOf(st.srcPath);
   // Between a rename and the file made in its place: looked at when it
   // comes.
   if (now.inode == 0) return look;
-  if (!st.resume.grownInto(st.srcPath, now, scanBasisOf(st))) {
+  look.why = whyReadAgainAt(st, now);
+  if (look.why != ReadAgain::kNo) {
     (void)scanTaken(st, win, nullptr, nullptr);
     look.change = SourceChange::kScannedAgain;
     look.firstChanged = 1;
     return look;
   }
   if (now.size == st.scannedFile.size) {
-    // Touched: nothing new to read. (Written over in place with as many
-    // bytes is not told from that without reading it all, which a look
-    // does not.)
+    // Touched, or written over between the edges, which a look does not
+    // read: nothing new to read.
     st.scannedFile = now;
     st.resume.grew(now);
     return look;
   }
-  openSource(st);
-  const FileIdentity opened = st.srcFile.identity();
-  const auto size = static_cast<uint64_t>(opened.size);
-  if (st.marksAreRegex) {
-    look.firstChanged = scanGained(st, TermTest::markPattern(st.startMark, st.encoding), size);
-  } else {
-    look.firstChanged = scanGained(st, Finder(encoded(st, st.startMark), st.encoding), size);
+  GrowthUndo undo(st);
+  try {
+    openSource(st);
+    reportReads(st, win);
+    const FileIdentity opened = st.srcFile.identity();
+    const auto size = static_cast<uint64_t>(opened.size);
+    if (st.marksAreRegex) {
+      look.firstChanged = scanGained(st, TermTest::markPattern(st.startMark, st.encoding), size);
+    } else {
+      look.firstChanged = scanGained(st, Finder(encoded(st, st.startMark), st.encoding), size);
+    }
+    // The table is of the file as it was opened: bytes that came since are
+    // read at the next look.
+    st.scannedFile = opened;
+    st.resume.grew(opened);
+    st.srcFile.close();
+  } catch (...) {
+    undo.putBack(st);
+    throw;
   }
-  // The table is of the file as it was opened: bytes that came since are
-  // read at the next look.
-  st.scannedFile = opened;
-  st.resume.grew(opened);
-  st.srcFile.close();
   look.change = SourceChange::kGrown;
   return look;
 }

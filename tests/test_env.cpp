@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/test_env.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -45,6 +46,12 @@ class TestEnv final : public EnvWrapper {
     EnvWrapper::wholeLineCopied();
   }
 
+  int noticeRefused(NoticeStep step) override {
+    const int refused = refusals[static_cast<size_t>(step)].load(std::memory_order_relaxed);
+    return refused != 0 ? refused : EnvWrapper::noticeRefused(step);
+  }
+
+  std::array<std::atomic<int>, 3> refusals{};  // by NoticeStep
   std::mutex copiedLock;
   std::function<void()> copied;  // guarded by copiedLock
   std::atomic<int> threads{-1};
@@ -76,6 +83,10 @@ void whenWholeLineCopied(std::function<void()> then) {
   TestEnv& e = testEnv();
   const std::lock_guard<std::mutex> hold(e.copiedLock);
   e.copied = std::move(then);
+}
+
+void refuseNotices(NoticeStep step, int error) {
+  testEnv().refusals[static_cast<size_t>(step)].store(error, std::memory_order_relaxed);
 }
 
 }  // namespace sieve::testing
