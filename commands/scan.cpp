@@ -723,6 +723,7 @@ Look lookAgain(WorkingState& st, Window& win) {
   try {
     openSource(st);
     reportReads(st, win);
+    env().lookReads();
     const FileIdentity opened = st.srcFile.identity();
     const auto size = static_cast<uint64_t>(opened.size);
     if (st.marksAreRegex) {

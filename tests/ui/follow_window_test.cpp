@@ -3,11 +3,13 @@
 // on, the view moving on or the strip telling how many sessions came, and a
 // file that shrank or was replaced read again with the view kept on the
 // text it showed.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "commands/places.h"
+#include "tests/test_env.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/find_bar.h"
 #include "ui/notice_strip.h"
@@ -132,6 +135,40 @@ TEST_F(FollowTest, ElsewhereTheStripTellsHowManyCameAndShowsThem) {
   strip()->actionButton()->click();
   EXPECT_EQ(shown(), "5");
   EXPECT_EQ(viewText().substr(0, 4), "#S 5");
+}
+
+// A look runs on the command thread as other commands that read the file:
+// Esc cancels it, the table stays as it was, and the next look reads the
+// same bytes again.
+TEST_F(FollowTest, ALookCancelledLeavesTheTableAndTheNextReadsItsBytesAgain) {
+  scanned(3);
+  click("FollowBtn");
+  std::atomic<int> looks = 0;
+  std::atomic<int64_t> totalThen = 0, lineEndThen = 0;  // at the second look
+  ::sieve::testing::whenLookReads([&] {
+    if (looks++ == 0) {
+      QMetaObject::invokeMethod(
+          form.get(),
+          [this] {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            QTest::keyClick(to, Qt::Key_Escape);
+          },
+          Qt::BlockingQueuedConnection);
+      return;
+    }
+    totalThen = st().sessTotal;
+    lineEndThen = st().lineEnd;
+  });
+  appendTo(path, "#S 4\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return looks >= 1; }));
+  appendTo(path, "#S 5\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return total() == "5"; }));
+  ::sieve::testing::whenLookReads({});
+  EXPECT_EQ(totalThen, 3);
+  EXPECT_EQ(lineEndThen, 7);
+  EXPECT_EQ(st().sessStart[4], 7);
+  EXPECT_EQ(st().lineEnd, 11);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FollowTest, AFileThatShrankOrWasReplacedIsReadAgainAndTheTextShownKept) {
