@@ -147,7 +147,7 @@ bool interrupted(const Interruption& stop) {
 }
 
 // What the follow says on standard error when it read the file again from
-// its start, by the reason: a table, as the window's (ui/follow_source.cpp).
+// its start, by the reason, as the window words it (ui/follow_source.cpp).
 const char* readAgainWarning(ReadAgain why) {
   switch (why) {
     case ReadAgain::kShrank:
