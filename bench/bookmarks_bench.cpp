@@ -47,12 +47,12 @@ int usage() {
 
 void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
              const char* start) {
-  st.srcPath = file;
+  st.source.srcPath = file;
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
-  win.fields[sieve::Field::startMark] = start;
-  sieve::takeStartMark(st, win);
-  sieve::scan(st, win);
+  win.fields[sieve::Field::kStartMark] = start;
+  sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
+  sieve::scan(st, win, win.startMarkField());
 }
 
 double medianMs(std::vector<double> ms) {
@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
   try {
     if (mode == "scan" && argc == 4) {
       scanned(st, win, argv[2], argv[3]);
-      std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
+      std::printf("sessions: %lld\n", static_cast<long long>(st.table.sessTotal));
     } else if (mode == "refind" && argc == 5) {
       scanned(st, win, argv[2], argv[4]);
       sieve::Bookmarks marks(std::string(argv[3]) + "/bookmarks");
       const sieve::BookmarksPlaced placed = marks.place(st, win);
       std::printf("sessions: %lld, read: %s, moved: %lld, lost: %lld, bookmarks: %zu\n",
-                  static_cast<long long>(st.sessTotal), placed.read ? "yes" : "no",
+                  static_cast<long long>(st.table.sessTotal), placed.read ? "yes" : "no",
                   static_cast<long long>(placed.relocation.moved),
                   static_cast<long long>(placed.relocation.lost), marks.sessions().size());
     } else if (mode == "set" && argc == 6) {
@@ -87,20 +87,20 @@ int main(int argc, char** argv) {
       // taken them one at a time.
       sieve::openSource(st);
       const std::vector<sieve::SessionHash> hashes = sieve::sessionHashes(st, win);
-      st.srcFile.close();
+      st.source.srcFile.close();
       sieve::BookmarkFile book;
-      book.path = std::filesystem::absolute(st.srcPath).lexically_normal().string();
-      const sieve::FileIdentity id = st.scannedFile;
+      book.path = std::filesystem::absolute(st.source.srcPath).lexically_normal().string();
+      const sieve::FileIdentity id = st.table.scannedFile;
       book.device = static_cast<uint64_t>(id.device);
       book.inode = static_cast<uint64_t>(id.inode);
       sieve::BookmarkSet set{sieve::bookmarkMarksOf(st),
                              static_cast<uint64_t>(id.size),
                              id.mtimeNs,
                              id.ctimeNs,
-                             st.sessTotal,
+                             st.table.sessTotal,
                              {}};
-      const int64_t step = std::max<int64_t>(1, st.sessTotal / (n + 1));
-      for (int64_t i = 1; i <= n && i * step <= st.sessTotal; ++i) {
+      const int64_t step = std::max<int64_t>(1, st.table.sessTotal / (n + 1));
+      for (int64_t i = 1; i <= n && i * step <= st.table.sessTotal; ++i) {
         const int64_t k = i * step;
         set.bookmarks.push_back({k, hashes[static_cast<size_t>(k - 1)], false});
       }
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "sessions: %lld, bookmarks: %zu, restore median: %.3f ms, toggle median: "
                    "%.3f ms (of %zu and %zu runs)\n",
-                   static_cast<long long>(st.sessTotal), marks.sessions().size(), medianMs(restore),
-                   medianMs(toggle), restore.size(), toggle.size());
+                   static_cast<long long>(st.table.sessTotal), marks.sessions().size(),
+                   medianMs(restore), medianMs(toggle), restore.size(), toggle.size());
       if (marks.has(k)) marks.toggle(st, k);  // the set as it was written
     } else if (mode == "insert" && argc == 6) {
       // New sessions whose texts are their own, in the digest's encoding.

@@ -34,27 +34,27 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   sieve::WorkingState st;
   sieve::bench::HeadlessWindow win;
-  st.srcPath = argv[2];
+  st.source.srcPath = argv[2];
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   try {
     if (command == "scan" && argc == 4) {
-      win.fields[Field::startMark] = argv[3];
-      sieve::takeStartMark(st, win);
-      sieve::scan(st, win);
-      std::printf("sessions: %lld\n", static_cast<long long>(st.sessTotal));
+      win.fields[sieve::Field::kStartMark] = argv[3];
+      sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
+      sieve::scan(st, win, win.startMarkField());
+      std::printf("sessions: %lld\n", static_cast<long long>(st.table.sessTotal));
     } else if (command == "export" && argc == 6) {
-      win.fields[Field::startMark] = argv[3];
-      win.fields[Field::endMark] = argv[4];
-      st.workDir = argv[5];
-      sieve::takeStartMark(st, win);
-      sieve::takeEndMark(st, win);
-      sieve::scan(st, win);
-      sieve::exportSessions(st, win);
+      win.fields[sieve::Field::kStartMark] = argv[3];
+      win.fields[sieve::Field::kEndMark] = argv[4];
+      st.source.workDir = argv[5];
+      sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
+      sieve::takeEndMark(st, win.entered(sieve::Field::kEndMark));
+      sieve::scan(st, win, win.startMarkField());
+      sieve::exportSessions(st, win, win.startMarkField());
     } else if (command == "clean" && argc == 5) {
-      win.fields[Field::deleteText] = argv[3];
-      st.workDir = argv[4];
-      sieve::writeCleanedCopy(st, win);
+      win.fields[sieve::Field::kDeleteText] = argv[3];
+      st.source.workDir = argv[4];
+      sieve::writeCleanedCopy(st, win, win.criteria());
     } else {
       return usage();
     }

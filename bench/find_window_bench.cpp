@@ -32,10 +32,10 @@ const sieve::FindResult* found = nullptr;
 int64_t nearest(bool forward) {
   const auto& s = found->sessions;
   if (forward) {
-    auto it = std::upper_bound(s.begin(), s.end(), st->sessNum);
+    auto it = std::upper_bound(s.begin(), s.end(), st->table.sessNum);
     return it == s.end() ? s.front() : *it;
   }
-  auto it = std::lower_bound(s.begin(), s.end(), st->sessNum);
+  auto it = std::lower_bound(s.begin(), s.end(), st->table.sessNum);
   return it == s.begin() ? s.back() : *(it - 1);
 }
 
@@ -70,27 +70,28 @@ int main(int argc, char** argv) {
   st = &state;
   win = &window;
   try {
-    state.srcPath = argv[1];
+    state.source.srcPath = argv[1];
     sieve::chooseEncoding(state, window,
                           {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
-    window.fields[sieve::Field::startMark] = argv[2];
-    window.fields[sieve::Field::endMark] = argv[3];
-    sieve::takeStartMark(state, window);
-    sieve::takeEndMark(state, window);
+    window.fields[sieve::Field::kStartMark] = argv[2];
+    window.fields[sieve::Field::kEndMark] = argv[3];
+    sieve::takeStartMark(state, window.entered(sieve::Field::kStartMark));
+    sieve::takeEndMark(state, window.entered(sieve::Field::kEndMark));
     auto start = std::chrono::steady_clock::now();
-    sieve::scan(state, window);
+    sieve::scan(state, window, window.startMarkField());
     const double scanMs = msSince(start);
     start = std::chrono::steady_clock::now();
     sieve::Query query{{argv[4]}, {}, true, false};
     query.forms = forms;
-    const sieve::FindResult result = sieve::findSessions(state, window, query);
+    const sieve::FindResult result =
+        sieve::findSessions(state, window, window.startMarkField(), query);
     const double findMs = msSince(start);
     if (result.sessions.empty()) {
       std::fprintf(stderr, "find_window_bench: no session holds the word\n");
       return 1;
     }
     std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n",
-                 static_cast<long long>(state.sessTotal), scanMs);
+                 static_cast<long long>(state.table.sessTotal), scanMs);
     std::fprintf(stderr, "first search after the scan: %.1f ms, %zu sessions found\n", findMs,
                  result.sessions.size());
     found = &result;

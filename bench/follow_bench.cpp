@@ -122,7 +122,8 @@ Figures window(const std::string& digest, const std::string& mark, const std::st
   const auto scanStart = Clock::now();
   form.findChild<QPushButton*>("btnProceed")->click();
   std::fprintf(stderr, "window: scanned %lld sessions in %.0f ms\n",
-               static_cast<long long>(form.state().sessTotal), msBetween(scanStart, Clock::now()));
+               static_cast<long long>(form.state().table.sessTotal),
+               msBetween(scanStart, Clock::now()));
   form.findChild<QPushButton*>("LastSessBtn")->click();
   form.findChild<QPushButton*>("FollowBtn")->click();
   auto* total = form.findChild<QLineEdit*>("totSessEdit");
@@ -140,7 +141,7 @@ Figures window(const std::string& digest, const std::string& mark, const std::st
   // The session left last by the digest is whole once the first appended
   // start-mark line comes: one append that the runs do not count.
   for (int i = -1; i < runs; ++i) {
-    wanted = QString::number(form.state().sessTotal + 1);
+    wanted = QString::number(form.state().table.sessTotal + 1);
     seen = false;
     const uint64_t before = bytesRead(0);
     Clock::time_point written;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "session/window.h"
 
 namespace sieve::bench {
@@ -19,11 +20,14 @@ class HeadlessWindow : public Window {
   std::vector<std::string> view;
   std::vector<std::string> messages;
 
-  std::string fieldText(Field f) override { return fields[f]; }
+  // What the fields hold, as a front end passes it to the commands (the
+  // boxes are never checked, the offset is 0).
+  std::string entered(Field f) { return fields[f]; }
+  StartMarkField startMarkField() { return {fields[Field::kStartMark]}; }
+  CleaningCriteria criteria() { return {fields[Field::kDeleteText], false, false}; }
+
   void setFieldText(Field f, const std::string& text) override { fields[f] = text; }
-  int offsetValue() override { return 0; }
   void setOffsetValue(int) override {}
-  bool isChecked(Box) override { return false; }
   void setEnabled(Control, bool) override {}
   void clearView() override { view.clear(); }
   void appendViewLine(std::string_view line) override {

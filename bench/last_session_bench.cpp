@@ -31,7 +31,7 @@ struct Scanned {
 Scanned* scanned = nullptr;
 
 void countView(benchmark::State& state) {
-  state.counters["sessions"] = static_cast<double>(scanned->st.sessTotal);
+  state.counters["sessions"] = static_cast<double>(scanned->st.table.sessTotal);
   state.counters["view_lines"] = static_cast<double>(scanned->win.view.size());
   if (scanned->win.view.empty() || !scanned->win.messages.empty()) {
     state.SkipWithError("the display showed nothing or gave a notice");
@@ -45,10 +45,10 @@ void BM_LastSession(benchmark::State& state) {
 BENCHMARK(BM_LastSession)->Unit(benchmark::kMicrosecond);
 
 void BM_GoToMiddleSession(benchmark::State& state) {
-  const std::string middle = std::to_string(scanned->st.sessTotal / 2 + 1);
+  const std::string middle = std::to_string(scanned->st.table.sessTotal / 2 + 1);
   for (auto _ : state) {
-    scanned->win.fields[sieve::Field::goToNumber] = middle;
-    sieve::goTo(scanned->st, scanned->win);
+    scanned->win.fields[sieve::Field::kGoToNumber] = middle;
+    sieve::goTo(scanned->st, scanned->win, scanned->win.entered(sieve::Field::kGoToNumber));
   }
   countView(state);
 }
@@ -79,26 +79,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   Scanned s;
-  s.st.srcPath = argv[1];
+  s.st.source.srcPath = argv[1];
   sieve::chooseEncoding(s.st, s.win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
-  s.win.fields[sieve::Field::startMark] = argv[2];
-  s.win.fields[sieve::Field::endMark] = argc == 4 ? argv[3] : "";
+  s.win.fields[sieve::Field::kStartMark] = argv[2];
+  s.win.fields[sieve::Field::kEndMark] = argc == 4 ? argv[3] : "";
   const double scanMs = timed([&] {
-    sieve::takeStartMark(s.st, s.win);
-    sieve::takeEndMark(s.st, s.win);
-    sieve::scan(s.st, s.win);
+    sieve::takeStartMark(s.st, s.win.entered(sieve::Field::kStartMark));
+    sieve::takeEndMark(s.st, s.win.entered(sieve::Field::kEndMark));
+    sieve::scan(s.st, s.win, s.win.startMarkField());
   });
   if (scanMs < 0) return 1;
-  if (s.st.sessTotal < 1) {
+  if (s.st.table.sessTotal < 1) {
     std::fprintf(stderr, "last_session_bench: the scan found no session\n");
     return 1;
   }
   // The press the user waits for: the first one, straight after the scan.
   const double firstPressMs = timed([&] { sieve::showLast(s.st, s.win); });
   if (firstPressMs < 0) return 1;
-  std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n", static_cast<long long>(s.st.sessTotal),
-               scanMs);
+  std::fprintf(stderr, "scan: %lld sessions in %.0f ms\n",
+               static_cast<long long>(s.st.table.sessTotal), scanMs);
   std::fprintf(stderr, "first last-session press: %.3f ms\n", firstPressMs);
   scanned = &s;
   benchmark::RunSpecifiedBenchmarks();

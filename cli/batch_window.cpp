@@ -24,17 +24,17 @@ void writeLine(std::FILE* f, std::string_view bytes) {
 
 NoticeKind kindOf(Notice notice) {
   switch (notice) {
-    case Notice::noStartMark: return NoticeKind::kNoMark;
-    case Notice::nothingToDelete: return NoticeKind::kUsage;
+    case Notice::kNoStartMark: return NoticeKind::kNoMark;
+    case Notice::kNothingToDelete: return NoticeKind::kUsage;
     default: return NoticeKind::kFailure;
   }
 }
 
 std::string toolNoticeText(Notice notice) {
   switch (notice) {
-    case Notice::noStartMark:
+    case Notice::kNoStartMark:
       return said(QT_TRANSLATE_NOOP("Cli", "no start mark: give --start MARK"));
-    case Notice::nothingToDelete:
+    case Notice::kNothingToDelete:
       return said(QT_TRANSLATE_NOOP("Cli", "nothing to delete: give --text, --empty or --spaces"));
     default: return l10n::engineWording(sieve::noticeText(notice).raw());
   }
@@ -46,7 +46,7 @@ namespace {
 std::vector<std::string> valuesOf(const ShownText& message) {
   std::vector<std::string> values;
   for (const ShownText::Piece& p : message.pieces()) {
-    if (p.kind != ShownText::Kind::wording) values.push_back(p.bytes);
+    if (p.kind != ShownText::Kind::kWording) values.push_back(p.bytes);
   }
   return values;
 }
@@ -56,19 +56,19 @@ std::vector<std::string> valuesOf(const ShownText& message) {
 std::string BatchWindow::closingMessage(const ShownText& message) {
   const std::vector<std::string> values = valuesOf(message);
   switch (message.closing()) {
-    case Closing::cleanedCopy: return cleanedMessage(message);
-    case Closing::exported:
+    case Closing::kCleanedCopy: return cleanedMessage(message);
+    case Closing::kExported:
       if (!onStandardOutput_) break;
       return said(
           QT_TRANSLATE_NOOP(
               "Cli", "File \"%1\" was successfully filtered and written to standard output !!!"),
           {values[0]});
-    case Closing::exportedSome:
+    case Closing::kExportedSome:
       if (!onStandardOutput_) break;
       return said(QT_TRANSLATE_NOOP(
                       "Cli", "File \"%1\": %2 of %3 sessions were written to standard output !!!"),
                   {values[0], values[1], values[2]});
-    case Closing::none: break;
+    case Closing::kNone: break;
   }
   return l10n::shownBytes(message);  // text and file names alike in UTF-8
 }
@@ -79,8 +79,8 @@ std::string BatchWindow::cleanedMessage(const ShownText& message) {
   if (!values[1].empty()) {
     what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines containing \"%1\""), {values[1]}));
   }
-  if (checked_[Box::dropEmpty]) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
-  if (checked_[Box::dropBlank]) {
+  if (criteria_.dropEmpty) what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the empty lines")));
+  if (criteria_.dropBlank) {
     what.push_back(said(QT_TRANSLATE_NOOP("Cli", "the lines of spaces")));
   }
   std::string list;
@@ -140,8 +140,8 @@ void BatchWindow::putConverted(const std::string& utf8) {
 
 void BatchWindow::showMessage(const ShownText& message) {
   endProgress();
-  if (message.notice() != Notice::none) {
-    if (notice_ == Notice::none) notice_ = message.notice();
+  if (message.notice() != Notice::kNone) {
+    if (notice_ == Notice::kNone) notice_ = message.notice();
     printing_ = false;  // what the view gains after a notice is no result
     return;
   }

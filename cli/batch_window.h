@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window for a run without a display: the fields, the offset and the
-// boxes hold what the arguments say, the session view is printed, messages
+// The window for a run without a display: it keeps the offset a file
+// choice's preset applied (the first line offset the commands read), the
+// session view is printed, messages
 // are printed or kept as the notice that ends the file's work, and how far
 // the reading has got goes to the progress line.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "cli/progress.h"
+#include "commands/inputs.h"
 #include "session/window.h"
 #include "text/encoding.h"
 
@@ -25,7 +27,7 @@ enum class NoticeKind {
   kFailure,  // the command could not do what was asked
 };
 
-// How the run treats `notice` (not Notice::none).
+// How the run treats `notice` (not Notice::kNone).
 NoticeKind kindOf(Notice notice);
 
 // What the tool says for `notice`: its own words where the notice names a
@@ -44,7 +46,10 @@ class BatchWindow : public Window {
 
   // What the file dialog answers.
   void setChosenFile(std::string path) { chosenFile_ = std::move(path); }
-  void setChecked(Box box, bool checked) { checked_[box] = checked; }
+  // The cleaned copy's criteria, which its closing message names.
+  void setCriteria(const CleaningCriteria& criteria) { criteria_ = criteria; }
+  // The first line offset the file choice applied (0 before one did).
+  int offsetShown() const { return offset_; }
   // The new file goes to standard output (-o -): the closing messages say
   // so instead of naming it.
   void setOutputOnStandardOutput() { onStandardOutput_ = true; }
@@ -76,11 +81,9 @@ class BatchWindow : public Window {
     if (progress_ != nullptr) progress_->erase();
   }
 
-  std::string fieldText(Field field) override { return fields_[field]; }
-  void setFieldText(Field field, const std::string& text) override { fields_[field] = text; }
-  int offsetValue() override { return offset_; }
+  // The fields have no place here.
+  void setFieldText(Field, const std::string&) override {}
   void setOffsetValue(int value) override { offset_ = value; }
-  bool isChecked(Box box) override { return checked_[box]; }
   void setEnabled(Control, bool) override {}
   void clearView() override {}
   void appendViewLine(std::string_view line) override;
@@ -113,10 +116,9 @@ class BatchWindow : public Window {
   ProgressLine* progress_;
   bool printing_ = false;
   bool onStandardOutput_ = false;
-  Notice notice_ = Notice::none;
+  Notice notice_ = Notice::kNone;
 
-  std::map<Field, std::string> fields_;
-  std::map<Box, bool> checked_;
+  CleaningCriteria criteria_;
   int offset_ = 0;
   std::optional<std::string> chosenFile_;
 };

@@ -37,25 +37,25 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
   }
   if (found.sessions.empty()) return;
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   // A followed source's points hold for the bytes it had.
   const bool resumable = how.following || canResume(st);
   int64_t next = 1;  // the line the next read gives
   std::optional<Decoder> decoder;
-  if (how.utf8) decoder.emplace(st.encoding);
+  if (how.utf8) decoder.emplace(st.settings.encoding);
   for (const int64_t k : found.sessions) {
-    const int64_t line = std::max<int64_t>(st.sessStart[k] + st.lineOffset, 1);
+    const int64_t line = std::max<int64_t>(st.table.sessStart[k] + st.table.lineOffset, 1);
     if (line < next) {
-      st.srcFile.seek(0);
+      st.source.srcFile.seek(0);
       next = 1;
     }
     if (ResumeIndex::Point p;
-        resumable && st.resume.pointFor(k, p) && p.line > next && p.line <= line) {
-      st.srcFile.seek(p.offset);
+        resumable && st.table.resume.pointFor(k, p) && p.line > next && p.line <= line) {
+      st.source.srcFile.seek(p.offset);
       next = p.line;
     }
-    discardLines(st.srcFile, line - next);
-    readKept(st, st.curLine);
+    discardLines(st.source.srcFile, line - next);
+    readKept(st, st.table.curLine);
     next = line + 1;
     rows += how.prefix;
     append(rows, k - how.span.sessionsBefore);
@@ -63,9 +63,10 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
     append(rows, line - how.span.linesBefore);
     rows += '\t';
     // A UTF-8 source's byte order mark is no text of its first line.
-    size_t mark =
-        decoder && st.encoding == Encoding::kUtf8 && st.curLine.start == 0 ? kUtf8Bom.size() : 0;
-    keptText(st, st.curLine, [&](std::string_view piece) {
+    size_t mark = decoder && st.settings.encoding == Encoding::kUtf8 && st.table.curLine.start == 0
+                      ? kUtf8Bom.size()
+                      : 0;
+    keptText(st, st.table.curLine, [&](std::string_view piece) {
       while (mark > 0 && !piece.empty() && piece.front() == kUtf8Bom[kUtf8Bom.size() - mark]) {
         piece.remove_prefix(1);
         --mark;
@@ -90,7 +91,7 @@ void printFound(WorkingState& st, const FindResult& found, const FindPrinting& h
   }
   std::fwrite(rows.data(), 1, rows.size(), out);
   if (!how.following) requireSourceUnchanged(st, start);
-  st.srcFile.close();
+  st.source.srcFile.close();
 }
 
 void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
@@ -105,7 +106,7 @@ void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
   const size_t chunks = (all.size() + kChunk - 1) / kChunk;
   const size_t workers = std::max(1u, workerCount(st));
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   for (size_t batch = 0; batch < chunks; batch += workers) {
     const size_t taken = std::min(workers, chunks - batch);
     std::vector<std::string> texts(taken);
@@ -125,7 +126,7 @@ void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
           row.offset += span.base;
           shifted.assign(at.begin(), at.end());
           for (int64_t& line : shifted) line -= span.linesBefore;
-          rows.appendSession(texts[i], file, row, st.encoding, &q.containing, &shifted);
+          rows.appendSession(texts[i], file, row, st.settings.encoding, &q.containing, &shifted);
         });
       } catch (...) {
         errors[i] = std::current_exception();
@@ -141,7 +142,7 @@ void printFoundData(WorkingState& st, const FindResult& found, const Query& q,
     }
   }
   requireSourceUnchanged(st, start);
-  st.srcFile.close();
+  st.source.srcFile.close();
 }
 
 }  // namespace sieve::cli

@@ -179,7 +179,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
     watch.reset();
   };
   if (way.notices == ChangeNotices::kInotify) {
-    watch.emplace(st.srcPath);
+    watch.emplace(st.source.srcPath);
     if (watch->error() != 0) sleepInstead(watch->error());
   }
   Completion completion;
@@ -203,7 +203,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
     }
     const Look look = lookAgain(st, win);
     if (look.change == SourceChange::kScannedAgain) {
-      writeWarning(err, said(readAgainWarning(look.why), {st.srcPath}));
+      writeWarning(err, said(readAgainWarning(look.why), {st.source.srcPath}));
       completion = Completion();
       printed = 0;
     }
@@ -211,7 +211,7 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
   }
   // The bytes that came last, and the last session as it stands.
   if (lookAgain(st, win).change == SourceChange::kScannedAgain) printed = 0;
-  if (st.sessTotal > printed) print(printed + 1, st.sessTotal);
+  if (st.table.sessTotal > printed) print(printed + 1, st.table.sessTotal);
 }
 
 }  // namespace sieve::cli

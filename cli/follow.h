@@ -29,7 +29,7 @@ struct FollowWay {
   std::chrono::milliseconds sleep{1000};
 };
 
-// Follows st.srcPath, scanned: prints the whole sessions (all but a last one
+// Follows st.source.srcPath, scanned: prints the whole sessions (all but a last one
 // no line has stopped yet), then, at each change of the file, the sessions
 // it made whole, reading only the bytes it gained (a file that shrank or
 // was replaced is read again from its start, said on `err`, and its

@@ -182,36 +182,43 @@ void requireReadable(const Source& s) {
   }
 }
 
+// The start mark field as the file choice left it: the mark it put in
+// effect, which the arguments or a preset gave (empty: none did).
+StartMarkField markField(const WorkingState& st) { return {st.settings.startMark}; }
+
 // "Choose file" answered with the source, the marks and the offset the
 // arguments give winning over the preset's.
 void chooseAndMark(const Options& o, const Source& s, WorkingState& st, BatchWindow& win) {
   win.setChosenFile(s.full);
-  if (s.given == "-") st.chosenName = kStandardInputName;
-  if (o.output) st.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
+  if (s.given == "-") st.source.chosenName = kStandardInputName;
+  if (o.output)
+    st.outputs.outputTarget = *o.output == "-" ? std::string() : absolutePath(*o.output);
   if (o.output && *o.output == "-") win.setOutputOnStandardOutput();
   enterOutputFolder(o.outDir);
-  st.encodingChoice = o.encoding;
-  st.presetOverrides = {o.startMark, o.endMark, o.offset,
-                        o.markRegex ? std::optional<bool>(true) : std::nullopt};
-  st.outputGiven = {o.lineEnds, o.outputEncoding};
-  st.chosenSessions = o.sessions;
-  st.sessionFiles = o.eachName;
+  st.settings.encodingChoice = o.encoding;
+  st.settings.presetOverrides = {o.startMark, o.endMark, o.offset,
+                                 o.markRegex ? std::optional<bool>(true) : std::nullopt};
+  st.settings.outputGiven = {o.lineEnds, o.outputEncoding};
+  st.outputs.chosenSessions = o.sessions;
+  st.outputs.sessionFiles = o.eachName;
+  // The offset is the one the choice applies, from the arguments or a preset.
+  st.settings.offsetField = OffsetInput([&win] { return win.offsetShown(); });
   chooseFile(st, win);
   if (o.command == Command::kShow) {
     if (const std::optional<Encoding> to = viewEncoding(win.output(), o.utf8, o.raw);
-        to && (*to != st.encoding || o.utf8)) {
-      win.writeViewIn(st.encoding, *to);
+        to && (*to != st.settings.encoding || o.utf8)) {
+      win.writeViewIn(st.settings.encoding, *to);
     }
   }
 }
 
 void show(const Options& o, WorkingState& st, BatchWindow& win) {
-  scan(st, win);
-  if (win.notice() != Notice::none) return;
+  scan(st, win, markField(st));
+  if (win.notice() != Notice::kNone) return;
   // Without sessions there is no session to show: the window would show the
   // file from its first line, which is no session's text.
-  if (st.sessTotal == 0) {
-    win.showMessage(noticeText(Notice::noSuchSession));
+  if (st.table.sessTotal == 0) {
+    win.showMessage(noticeText(Notice::kNoSuchSession));
     return;
   }
   if (o.pick == Pick::kFirst) {
@@ -222,16 +229,14 @@ void show(const Options& o, WorkingState& st, BatchWindow& win) {
     showLast(st, win);
   } else if (o.pick == Pick::kNumber) {
     win.printView();
-    win.setFieldText(Field::goToNumber, o.sessionNumber);
-    goTo(st, win);
+    goTo(st, win, o.sessionNumber);
   }
 }
 
 void clean(const Options& o, WorkingState& st, BatchWindow& win) {
-  win.setFieldText(Field::deleteText, o.delText);
-  win.setChecked(Box::dropEmpty, o.delEmpty);
-  win.setChecked(Box::dropBlank, o.delSpaces);
-  writeCleanedCopy(st, win);
+  const CleaningCriteria drop{o.delText, o.delEmpty, o.delSpaces};
+  win.setCriteria(drop);
+  writeCleanedCopy(st, win, drop);
 }
 
 // `presets`: each preset in the order they are tried, after a line that
@@ -253,17 +258,17 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   const Source s{o.files.front(), absolutePath(o.files.front())};
   const StartFolder start;
   WorkingState st;
-  st.presets = book;
-  st.encodingChoice = o.encoding;
+  st.settings.presets = book;
+  st.settings.encodingChoice = o.encoding;
   BatchWindow win(out, err, nullptr);
   win.setChosenFile(s.full);
   chooseFile(st, win);
   start.enter();
-  if (!st.appliedPreset) {
+  if (!st.settings.appliedPreset) {
     std::fprintf(out, "no preset applies to %s\n", withControlsEscaped(s.given).c_str());
     return 1;
   }
-  print(*st.appliedPreset);
+  print(*st.settings.appliedPreset);
   return 0;
 }
 
@@ -293,19 +298,19 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     // The range's sessions (or all), or those of them that hold the query,
     // less the repeated ones with --unique, each as the full export writes
     // it.
-    if (!range) scan(st, win);
-    if (win.notice() != Notice::none) return;
+    if (!range) scan(st, win, markField(st));
+    if (win.notice() != Notice::kNone) return;
     const int64_t first = range ? range->first : 1;
-    const int64_t last = range ? range->last : st.sessTotal;
+    const int64_t last = range ? range->last : st.table.sessTotal;
     std::vector<int64_t> only;
     if (o.query.empty()) {
       for (int64_t k = first; k <= last; ++k) only.push_back(k);
     } else {
-      for (const int64_t k : findSessions(st, win, o.query).sessions) {
+      for (const int64_t k : findSessions(st, win, markField(st), o.query).sessions) {
         if (k >= first && k <= last) only.push_back(k);
       }
     }
-    if (win.notice() != Notice::none) return;
+    if (win.notice() != Notice::kNone) return;
     if (o.unique) {
       Repeats r = firstOfEachText(st, win, only);
       only = std::move(r.kept);
@@ -313,24 +318,26 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
     }
     stages(readingStages(o));
     if (progress != nullptr) progress->nextStage();
-    exportSelected(st, win, only);
+    exportSelected(st, win, markField(st), only);
     return;
   }
   const auto readsOnce = [&] { stages(1); };
-  const bool onePass = !st.chosenSessions && !st.sessionFiles && !o.bookmarked;
-  if (onePass && (o.query.empty() ? scanAndExport(st, win, readsOnce)
-                                  : scanAndExportContaining(st, win, o.query, readsOnce))) {
+  const bool onePass = !st.outputs.chosenSessions && !st.outputs.sessionFiles && !o.bookmarked;
+  if (onePass &&
+      (o.query.empty() ? scanAndExport(st, win, markField(st), readsOnce)
+                       : scanAndExportContaining(st, win, markField(st), o.query, readsOnce))) {
     return;
   }
   // The one pass, if begun, was let go: the file is read again.
   std::vector<int64_t> found;
   if (o.query.empty()) {
-    if (!onePass) scan(st, win);
+    if (!onePass) scan(st, win, markField(st));
   } else {
-    found = findSessions(st, win, o.query).sessions;
+    found = findSessions(st, win, markField(st), o.query).sessions;
   }
-  if (win.notice() != Notice::none) return;
-  if (st.chosenSessions) st.chosenSessions = upToTheLast(*st.chosenSessions, st.sessTotal);
+  if (win.notice() != Notice::kNone) return;
+  if (st.outputs.chosenSessions)
+    st.outputs.chosenSessions = upToTheLast(*st.outputs.chosenSessions, st.table.sessTotal);
   stages(readingStages(o));
   if (progress != nullptr) progress->nextStage();
   if (o.bookmarked) {
@@ -342,11 +349,11 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
                             std::back_inserter(both));
       marked = std::move(both);
     }
-    exportSelected(st, win, marked);
+    exportSelected(st, win, markField(st), marked);
   } else if (o.query.empty()) {
-    exportSessions(st, win);
+    exportSessions(st, win, markField(st));
   } else {
-    exportSelected(st, win, found);
+    exportSelected(st, win, markField(st), found);
   }
 }
 
@@ -356,8 +363,8 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
 void offerOtherLayout(const Options& o, WorkingState& st, BatchWindow& win) {
   const std::optional<Query> twin = otherLayoutQuery(o.query);
   if (!twin) return;
-  const FindResult found = findSessions(st, win, *twin);
-  if (found.sessions.empty() || win.notice() != Notice::none) return;
+  const FindResult found = findSessions(st, win, markField(st), *twin);
+  if (found.sessions.empty() || win.notice() != Notice::kNone) return;
   const auto joined = [](const std::vector<std::string>& terms) {
     std::string out;
     for (const std::string& t : terms) out += (out.empty() ? "" : " ") + t;
@@ -405,15 +412,15 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
   };
   for (Source& s : sources) {
     WorkingState st;
-    st.workers = o.threads;
-    st.presets = book;
+    st.settings.workers = o.threads;
+    st.settings.presets = book;
     BatchWindow win(quiet.get(), quiet.get(), nullptr);
     std::string folder;
     try {
       if (s.given == "-" && s.full.empty()) s.full = standardInput.path();
       chooseAndMark(o, s, st, win);
-      scan(st, win);
-      if (win.notice() != Notice::none) continue;
+      scan(st, win, markField(st));
+      if (win.notice() != Notice::kNone) continue;
       folder = outputFolder(st);
     } catch (const Error&) {
       start.enter();
@@ -421,11 +428,11 @@ void refuseSharedSessionFiles(const Options& o, std::vector<Source>& sources,
     }
     start.enter();
     const std::vector<SessionRange> chosen =
-        o.sessions ? *o.sessions : std::vector<SessionRange>{{1, st.sessTotal}};
+        o.sessions ? *o.sessions : std::vector<SessionRange>{{1, st.table.sessTotal}};
     for (const SessionRange& r : chosen) {
-      for (int64_t k = r.first; k <= std::min(r.last, st.sessTotal); ++k) {
+      for (int64_t k = r.first; k <= std::min(r.last, st.table.sessTotal); ++k) {
         std::string path =
-            folder + "/" + sessionFileName(*o.eachName, sourceName(st), k, st.sessTotal);
+            folder + "/" + sessionFileName(*o.eachName, sourceName(st), k, st.table.sessTotal);
         const FileIdentity id = identityOf(path);
         if (id.inode != 0) {
           const auto over = byIdentity.find(std::pair(id.device, id.inode));
@@ -457,8 +464,8 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
             "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
         o.command);
   }
-  scan(st, win);
-  if (win.notice() != Notice::none) return;
+  scan(st, win, markField(st));
+  if (win.notice() != Notice::kNone) return;
   win.endProgress();
   FindPrinting found = printing;
   found.following = true;
@@ -482,14 +489,14 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
 // The rows of `range`'s sessions, numbered from its first; all the table's
 // without one.
 RowSpan spanOf(const WorkingState& st, const std::optional<RangeTable>& range) {
-  if (!range) return {1, st.sessTotal, 0, 0, 0};
+  if (!range) return {1, st.table.sessTotal, 0, 0, 0};
   return {range->first, range->last, range->first - 1, range->linesBefore, range->base};
 }
 
 // What a file's rows end with: the table's counts, or the range's.
 RowCounts countsOf(const WorkingState& st, const std::optional<RangeTable>& range) {
   return range ? RowCounts{range->sessions(), range->lines, 0}
-               : RowCounts{st.sessTotal, st.lineEnd - 1, 0};
+               : RowCounts{st.table.sessTotal, st.table.lineEnd - 1, 0};
 }
 
 RowRange shownRange(const Options& o) {
@@ -504,12 +511,12 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
   // between them fails it, as a change while it reads does.
-  st.oneSource = o.command == Command::kExport || o.command == Command::kShow;
+  st.source.oneSource = o.command == Command::kExport || o.command == Command::kShow;
   // The terms in the file's encoding, before anything is read.
-  if (!o.query.empty()) (void)QueryTest(o.query, st.encoding);
+  if (!o.query.empty()) (void)QueryTest(o.query, st.settings.encoding);
   if (o.range) {
-    range = scanRange(st, win, *o.range);
-    if (win.notice() != Notice::none) return win.notice();
+    range = scanRange(st, win, markField(st), *o.range);
+    if (win.notice() != Notice::kNone) return win.notice();
   }
   if (o.follow) {
     followFile(o, s, st, win, *printing, matched, out);
@@ -518,8 +525,8 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
-      if (!range) scan(st, win);
-      if (win.notice() == Notice::none && (o.unique || o.repeats)) {
+      if (!range) scan(st, win, markField(st));
+      if (win.notice() == Notice::kNone && (o.unique || o.repeats)) {
         const RowSpan span = spanOf(st, range);
         std::vector<int64_t> all;
         for (int64_t k = span.first; k <= span.last; ++k) all.push_back(k);
@@ -532,21 +539,21 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         }
       }
       break;
-    case Command::kBookmarks: scan(st, win); break;
+    case Command::kBookmarks: scan(st, win, markField(st)); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
       exportFile(o, st, win, progress, range, leftOut);
       // Written all the same, as the window writes it, and said: an empty
       // export is no success to pass over in silence.
-      if (win.notice() == Notice::none && st.sessTotal == 0 && !st.sessionFiles) {
+      if (win.notice() == Notice::kNone && st.table.sessTotal == 0 && !st.outputs.sessionFiles) {
         win.showWarning(
             ShownText().addFileName(s.given).add(": no line holds the start mark; the export "
                                                  "holds no session"));
       }
       break;
     case Command::kFind: {
-      FindResult found = findSessions(st, win, o.query);
-      if (win.notice() != Notice::none) break;
+      FindResult found = findSessions(st, win, markField(st), o.query);
+      if (win.notice() != Notice::kNone) break;
       win.endProgress();
       const RowSpan span = spanOf(st, range);
       if (range) {
@@ -560,7 +567,7 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
       }
       matched = matched || !found.sessions.empty();
       if (rows != nullptr) {
-        rows->begin(s.given, st.encoding, shownRange(o));
+        rows->begin(s.given, st.settings.encoding, shownRange(o));
         printFoundData(st, found, o.query, *rows, s.given, span, out);
         RowCounts counts = countsOf(st, range);
         counts.found = static_cast<int64_t>(found.sessions.size());
@@ -615,8 +622,8 @@ class FileRun {
   // file, is wrong.
   bool run(Source& s, size_t index) {
     WorkingState st;
-    st.workers = o_.threads;
-    st.presets = book_;
+    st.settings.workers = o_.threads;
+    st.settings.presets = book_;
     BatchWindow win(out_, err_, progress_);
     if (progress_ != nullptr) {
       progress_->beginFile(static_cast<int>(index + 1), static_cast<int>(total_), s.given,
@@ -635,13 +642,13 @@ class FileRun {
       const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
                                     rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
       win.endProgress();
-      if (notice == Notice::none) {
+      if (notice == Notice::kNone) {
         printResult(s, st, win, range, kept, groups, leftOut);
         if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
       }
-      refuse(s, notice, st.sessTotal);
+      refuse(s, notice, st.table.sessTotal);
       return false;
     } catch (const PatternError& e) {
       // A pattern is the command line's: wrong for every file alike.
@@ -716,7 +723,7 @@ class FileRun {
       return;
     }
     if (rows_) {
-      rows_->begin(s.given, st.encoding, shownRange(o_));
+      rows_->begin(s.given, st.settings.encoding, shownRange(o_));
       if (o_.command == Command::kScan) {
         printScanData(st, out_, *rows_, s.given);
       } else {
@@ -746,7 +753,7 @@ class FileRun {
     const NoticeKind kind = kindOf(notice);
     std::string text = toolNoticeText(notice);
     // The window's notice names neither the file nor what it holds.
-    if (notice == Notice::noSuchSession) {
+    if (notice == Notice::kNoSuchSession) {
       text += " " + said(QT_TRANSLATE_NOOP("Cli", "(%1 has %2 sessions)"),
                          {s.given, std::to_string(sessions)});
     }

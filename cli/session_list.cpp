@@ -85,7 +85,7 @@ auto plainRow(const WorkingState& st, bool utf8) {
       lines.append(number, std::to_chars(number, number + sizeof number, n).ptr);
     };
     const auto addText = [&](const std::string& text) {
-      lines += utf8 ? decode(text, st.encoding) : text;
+      lines += utf8 ? decode(text, st.settings.encoding) : text;
     };
     addNumber(row.number);
     lines += '\t';
@@ -111,7 +111,7 @@ void printBookmarks(const WorkingState& st, const std::vector<int64_t>& sessions
   for (const int64_t k : sessions) {
     const SessionRow row = reader.read(k);
     lines += std::to_string(row.number) + '\t' + std::to_string(row.firstLine) + '\t';
-    lines += utf8 ? decode(row.text, st.encoding) : row.text;
+    lines += utf8 ? decode(row.text, st.settings.encoding) : row.text;
     lines += '\n';
   }
   for (const Bookmark& b : gone) lines += "gone\t" + std::to_string(b.session) + "\t\n";
@@ -133,15 +133,15 @@ void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::
 void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
                       const std::string& file, const RowSpan& span) {
   printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
-    rows.appendSession(lines, file, row, st.encoding);
+    rows.appendSession(lines, file, row, st.settings.encoding);
   });
 }
 
 void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
                    const std::string& file) {
   std::string lines;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    rows.appendScanRow(lines, file, k, st.sessStart[k]);
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
+    rows.appendScanRow(lines, file, k, st.table.sessStart[k]);
     if (lines.size() >= 1 << 16) {
       std::fwrite(lines.data(), 1, lines.size(), out);
       lines.clear();
@@ -158,7 +158,7 @@ void appendRows(const WorkingState& st, int64_t first, int64_t last, std::string
   for (int64_t k = first; k <= last; ++k) {
     rows.append(number, std::to_chars(number, number + sizeof number, k).ptr);
     rows += '\t';
-    rows.append(number, std::to_chars(number, number + sizeof number, st.sessStart[k]).ptr);
+    rows.append(number, std::to_chars(number, number + sizeof number, st.table.sessStart[k]).ptr);
     rows += '\n';
   }
 }
@@ -166,15 +166,16 @@ void appendRows(const WorkingState& st, int64_t first, int64_t last, std::string
 }  // namespace
 
 void printSessions(const WorkingState& st, std::FILE* out) {
-  const std::string_view encoding = encodingName(st.encoding);
+  const std::string_view encoding = encodingName(st.settings.encoding);
   std::fprintf(out, "sessions: %lld\nlines: %lld\nencoding: %.*s\n",
-               static_cast<long long>(st.sessTotal), static_cast<long long>(st.lineEnd - 1),
-               static_cast<int>(encoding.size()), encoding.data());
+               static_cast<long long>(st.table.sessTotal),
+               static_cast<long long>(st.table.lineEnd - 1), static_cast<int>(encoding.size()),
+               encoding.data());
   // A table can have millions of rows: formatting them costs more than the
   // scan's own share of this thread, so the workers format them in ranges
   // and this thread writes the ranges in order.
   constexpr int64_t kRowsPerRange = 1 << 14;
-  const int64_t total = st.sessTotal;
+  const int64_t total = st.table.sessTotal;
   const auto ranges = static_cast<size_t>((total + kRowsPerRange - 1) / kRowsPerRange);
   const auto firstOf = [](size_t r) { return static_cast<int64_t>(r) * kRowsPerRange + 1; };
   const auto lastOf = [&](size_t r) { return std::min(total, firstOf(r) + kRowsPerRange - 1); };

@@ -243,7 +243,7 @@ class HashPass {
 };
 
 WindowTable noOffsetTable(const WorkingState& st) {
-  return {st.sessStart, st.sessTotal, st.lineEnd, 0};
+  return {st.table.sessStart, st.table.sessTotal, st.table.lineEnd, 0};
 }
 
 using Hashes = std::vector<SessionHash>;
@@ -251,15 +251,15 @@ struct GroupDone {};
 
 // Whether it was shared; when not, `hashes` is as it was.
 bool hashShared(WorkingState& st, Window& win, const StopTest& stops, Hashes& hashes) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const std::vector<SessionGroup> groups =
-      sessionGroups(st, canResume(st) ? partBytes(size, workers) : 0, size);
+      sessionGroups(st.table, canResume(st) ? partBytes(size, workers) : 0, size);
   if (groups.empty()) return false;
   // Each group's point must lie at or before its first session's start-mark
   // line, where the window without an offset begins.
   for (const SessionGroup& g : groups) {
-    if (g.from.line > st.sessStart[g.first]) return false;
+    if (g.from.line > st.table.sessStart[g.first]) return false;
   }
   constexpr size_t kPiece = 8192;
   using Work = OrderedWork<Hashes, GroupDone>;
@@ -288,16 +288,16 @@ constexpr size_t kProbeChunk = 256;
 bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& stops,
                     const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift) {
   WorkingState small(kProbeBuffer);
-  small.srcFile.attach(ws.srcFile);
-  small.srcPath = st.srcPath;
-  small.keptLineLimit = st.keptLineLimit;
-  small.encoding = st.encoding;
+  small.source.srcFile.attach(ws.source.srcFile);
+  small.source.srcPath = st.source.srcPath;
+  small.settings.keptLineLimit = st.settings.keptLineLimit;
+  small.settings.encoding = st.settings.encoding;
   for (size_t i = from; i < to; ++i) {
     const int64_t k = bookmarks[i].session + shift;
-    if (k < 1 || k > st.sessTotal) return false;
+    if (k < 1 || k > st.table.sessTotal) return false;
     ResumeIndex::Point p;
-    if (!st.resume.pointFor(k, p) || p.line > st.sessStart[k]) p = {};
-    small.srcFile.seek(p.offset);
+    if (!st.table.resume.pointFor(k, p) || p.line > st.table.sessStart[k]) p = {};
+    small.source.srcFile.seek(p.offset);
     HashPass pass(small, noOffsetTable(st), stops, p.line < 1 ? 1 : p.line);
     if (pass.of(k) != bookmarks[i].hash) return false;
   }
@@ -322,7 +322,7 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
   const StopTest stops = stopTestFor(st);
   const size_t chunks = (bookmarks.size() + kProbeChunk - 1) / kProbeChunk;
   const unsigned workers = workerCount(st);
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   bool holds = true;
   const auto chunkOf = [&](size_t c, WorkingState& ws) {
     return holdTheirTexts(st, ws, stops, bookmarks, c * kProbeChunk,
@@ -383,7 +383,7 @@ std::string movedSourcesFile(const std::string& folder, const FileIdentity& id, 
 // The source's path as the bookmarks name it, and whether it is a file
 // that can have them (not a copy of standard input).
 std::string sourcePathOf(const WorkingState& st) {
-  if (!st.chosenName.empty() && st.srcName == st.chosenName) return {};
+  if (!st.source.chosenName.empty() && st.source.srcName == st.source.chosenName) return {};
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(sourceName(st), ec);
   return ec ? std::string() : p.lexically_normal().string();
@@ -392,7 +392,7 @@ std::string sourcePathOf(const WorkingState& st) {
 }  // namespace
 
 BookmarkMarks bookmarkMarksOf(const WorkingState& st) {
-  return {st.startMark, st.endMark, st.marksAreRegex};
+  return {st.settings.startMark, st.settings.endMark, st.settings.marksAreRegex};
 }
 
 std::string bookmarksFolder() {
@@ -481,13 +481,13 @@ void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks, cons
 std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win) {
   const StopTest stops = stopTestFor(st);
   Hashes hashes;
-  hashes.reserve(static_cast<size_t>(st.sessTotal));
-  if (st.sessTotal == 0) return hashes;
+  hashes.reserve(static_cast<size_t>(st.table.sessTotal));
+  if (st.table.sessTotal == 0) return hashes;
   reportReads(st, win);
   if (workerCount(st) <= 1 || !hashShared(st, win, stops, hashes)) {
-    st.srcFile.seek(0);
+    st.source.srcFile.seek(0);
     HashPass pass(st, noOffsetTable(st), stops, 1);
-    for (int64_t k = 1; k <= st.sessTotal; ++k) hashes.push_back(pass.of(k));
+    for (int64_t k = 1; k <= st.table.sessTotal; ++k) hashes.push_back(pass.of(k));
   }
   return hashes;
 }
@@ -495,8 +495,8 @@ std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win) {
 SessionHash sessionHash(WorkingState& st, int64_t k) {
   const StopTest stops = stopTestFor(st);
   ResumeIndex::Point p;
-  if (!canResume(st) || !st.resume.pointFor(k, p) || p.line > st.sessStart[k]) p = {};
-  st.srcFile.seek(p.offset);
+  if (!canResume(st) || !st.table.resume.pointFor(k, p) || p.line > st.table.sessStart[k]) p = {};
+  st.source.srcFile.seek(p.offset);
   HashPass pass(st, noOffsetTable(st), stops, p.line < 1 ? 1 : p.line);
   return pass.of(k);
 }
@@ -609,8 +609,9 @@ std::vector<ShownText> placedNotes(const BookmarksPlaced& placed) {
 }
 
 bool Bookmarks::areOf(const WorkingState& st) const {
-  return !source_.empty() && source_ == sourcePathOf(st) && sessions_ == st.sessTotal &&
-         marks_ == bookmarkMarksOf(st) && scanned_ == st.scannedFile && tableIsOfChosenFile(st);
+  return !source_.empty() && source_ == sourcePathOf(st) && sessions_ == st.table.sessTotal &&
+         marks_ == bookmarkMarksOf(st) && scanned_ == st.table.scannedFile &&
+         tableIsOfChosenFile(st);
 }
 
 const BookmarkSet* Bookmarks::setOrNull() const {
@@ -643,8 +644,8 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   // The table is the scanned file's; the file the bookmarks follow is the
   // one the source is named by (a compressed source's copy is made anew at
   // each choice, the file it was made from stays the same).
-  scanned_ = st.scannedFile;
-  lasting_ = st.srcName.empty() ? st.scannedFile : named;
+  scanned_ = st.table.scannedFile;
+  lasting_ = st.source.srcName.empty() ? st.table.scannedFile : named;
   const FileIdentity& lasting = lasting_;
   movedFrom_.clear();
   if (!folder_.empty()) {
@@ -674,20 +675,21 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   book_.inode = static_cast<uint64_t>(lasting.inode);
   source_ = path;
   marks_ = bookmarkMarksOf(st);
-  sessions_ = st.sessTotal;
+  sessions_ = st.table.sessTotal;
   for (size_t i = 0; i < book_.sets.size(); ++i) {
     if (book_.sets[i].marks == marks_) set_ = i;
   }
   BookmarkSet* s = set_ < book_.sets.size() ? &book_.sets[set_] : nullptr;
   if (s == nullptr || s->bookmarks.empty()) return placed;
   if (sameFile && s->size == static_cast<uint64_t>(lasting.size) && s->mtimeNs == lasting.mtimeNs &&
-      s->ctimeNs == lasting.ctimeNs && s->sessions == st.sessTotal) {
+      s->ctimeNs == lasting.ctimeNs && s->sessions == st.table.sessTotal) {
     return placed;  // as they were
   }
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   placed.read = true;
-  if (!movedAsTheTable(st, win, s->bookmarks, st.sessTotal - s->sessions, placed.relocation)) {
+  if (!movedAsTheTable(st, win, s->bookmarks, st.table.sessTotal - s->sessions,
+                       placed.relocation)) {
     const std::vector<SessionHash> hashes = sessionHashes(st, win);
     placed.allRead = true;
     placed.relocation = relocate(s->bookmarks, hashes, s->sessions);
@@ -697,7 +699,7 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   s->size = static_cast<uint64_t>(lasting.size);
   s->mtimeNs = lasting.mtimeNs;
   s->ctimeNs = lasting.ctimeNs;
-  s->sessions = st.sessTotal;
+  s->sessions = st.table.sessTotal;
   save(st, &placed.saveProblem);
   return placed;
 }
@@ -713,7 +715,7 @@ bool Bookmarks::has(int64_t k) const {
 }
 
 bool Bookmarks::toggle(WorkingState& st, int64_t k, std::string* saveProblem) {
-  if (!areOf(st) || k < 1 || k > st.sessTotal) return false;
+  if (!areOf(st) || k < 1 || k > st.table.sessTotal) return false;
   const bool wasSet = has(k);
   SessionHash hash = 0;
   if (!wasSet) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "commands/inputs.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -34,9 +35,10 @@ struct RangeTable {
 };
 
 // Scans the bytes of the range's sessions, as scan() scans the file, with
-// the marks and the offset of `win` and `st`; st.srcFile then keeps to
-// those bytes (LineReader::keepBytes) for the commands that read the table.
-// A scan refused leaves its notice and an empty range. Throws IoError.
-RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range);
+// the marks and the offset of `st` (refused while `field` is empty); st.source.srcFile then keeps
+// to those bytes (LineReader::keepBytes) for the commands that read the table. A scan refused
+// leaves its notice and an empty range. Throws IoError.
+RangeTable scanRange(WorkingState& st, Window& win, const StartMarkField& field,
+                     const ByteRange& range);
 
 }  // namespace sieve

@@ -42,24 +42,25 @@ struct CopyCount {
 
 // The copy when only the delete text decides: CR LF runs of lines go to the
 // copy as they stand, less the lines that hold the text; a line that breaks
-// a run is read and written on its own. It copies the lines of st.srcFile
+// a run is read and written on its own. It copies the lines of st.source.srcFile
 // from where it stands that start before `limit`, to the end test.
 // `progress` is told the line counter after each run; the caller ends
 // curLine with lastLineWithoutText().
 template <typename Progress>
 CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
                           Progress&& progress) {
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   CopyCount c;
   while (in.offset() < limit && !atEnd(in)) {
     // CR LF runs are copied as they stand where the copy's form keeps them
     // so; else every plain run goes through the writer's form.
-    const bool crLf = st.bakFile.copiesCrLfRuns();
+    const bool crLf = st.outputs.bakFile.copiesCrLfRuns();
     size_t run = crLf ? nextCrLfRun(in) : nextPlainRun(in);
     if (run == 0) {
       c.lastStart = in.offset();
       ++c.lines;
-      if (!readKept(st, st.curLine, &drop)) writeKept(st, st.bakFile, st.curLine);
+      if (!readKept(st, st.table.curLine, &drop))
+        writeKept(st, st.outputs.bakFile, st.table.curLine);
     } else {
       run = linesBefore(in.buffered().substr(0, run), in.offset(), limit);
       const std::string_view bytes = in.buffered().substr(0, run);
@@ -68,10 +69,10 @@ CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
         const size_t hit = drop.find(bytes.data() + from, run - from);
         if (hit == Finder::npos) break;
         const LineSpan line = lineAround(bytes, from + hit);
-        st.bakFile.writeRun(bytes.substr(from, line.begin - from), crLf);
+        st.outputs.bakFile.writeRun(bytes.substr(from, line.begin - from), crLf);
         from = line.end;
       }
-      st.bakFile.writeRun(bytes.substr(from), crLf);
+      st.outputs.bakFile.writeRun(bytes.substr(from), crLf);
       c.lastStart = in.offset() + lastLineStart(bytes);
       c.lines += static_cast<int64_t>(countLineFeeds(bytes.data(), run));
       in.consume(run);
@@ -85,8 +86,8 @@ CopyCount copyWithoutText(WorkingState& st, const Finder& drop, uint64_t limit,
 // leaves it: the last line read, emptied when it holds the text.
 void lastLineWithoutText(WorkingState& st, const Finder& drop, const CopyCount& c) {
   if (c.lines > 0) {
-    st.srcFile.seek(c.lastStart);
-    if (readKept(st, st.curLine, &drop)) st.curLine = KeptLine();
+    st.source.srcFile.seek(c.lastStart);
+    if (readKept(st, st.table.curLine, &drop)) st.table.curLine = KeptLine();
   }
 }
 
@@ -101,23 +102,23 @@ struct Criteria {
 // by every criterion.
 enum class CopyWay : std::uint8_t { kRunsWithoutText, kLineByLine };
 
-// The copy a line at a time, by every criterion, of the lines of st.srcFile
+// The copy a line at a time, by every criterion, of the lines of st.source.srcFile
 // from where it stands that start before `limit`, to the end test; curLine
 // ends as the last line read (emptied when it held the text). `progress` is
 // told the lines read after each. Returns how many.
 template <typename Progress>
 int64_t copyLines(WorkingState& st, const Criteria& drop, uint64_t limit, Progress&& progress) {
   int64_t lines = 0;
-  while (st.srcFile.offset() < limit && !atEnd(st.srcFile)) {
-    const bool holdsText = readKept(st, st.curLine, &drop.delText);
-    const bool empty = st.curLine.length == 0 && st.curLine.text.empty();
+  while (st.source.srcFile.offset() < limit && !atEnd(st.source.srcFile)) {
+    const bool holdsText = readKept(st, st.table.curLine, &drop.delText);
+    const bool empty = st.table.curLine.length == 0 && st.table.curLine.text.empty();
     // An empty line is kept here, before the delete text is looked for:
     // a line the text empties below is dropped, not kept as empty.
-    if (!drop.dropEmpty && empty) st.bakFile.writeLine({}, st.curLine.ending);
-    const bool blank = drop.dropBlank && !empty && isBlank(st, st.curLine);
-    if (holdsText) st.curLine = KeptLine();
-    const bool nothingLeft = !st.curLine.cut && st.curLine.text.empty();
-    if (!nothingLeft && !blank) writeKept(st, st.bakFile, st.curLine);
+    if (!drop.dropEmpty && empty) st.outputs.bakFile.writeLine({}, st.table.curLine.ending);
+    const bool blank = drop.dropBlank && !empty && isBlank(st, st.table.curLine);
+    if (holdsText) st.table.curLine = KeptLine();
+    const bool nothingLeft = !st.table.curLine.cut && st.table.curLine.text.empty();
+    if (!nothingLeft && !blank) writeKept(st, st.outputs.bakFile, st.table.curLine);
     ++lines;
     progress(lines);
   }
@@ -160,11 +161,11 @@ CopiedPart countPart(LineReader& in, const Parts& parts, size_t task) {
 // What the counting pass leaves: lineEnd, and the last line in curLine (the
 // trailer of a display that reads nothing takes it).
 void takeCount(WorkingState& st, int64_t lines, uint64_t lastStart) {
-  st.lineEnd = lines + 1;
+  st.table.lineEnd = lines + 1;
   if (lines > 0) {
     // The last line counted is the line last read.
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
+    st.source.srcFile.seek(lastStart);
+    readKept(st, st.table.curLine);
   }
 }
 
@@ -309,7 +310,7 @@ class SharedPasses {
     Work::run(
         workers_, parts_.count, {2 * size_t{workers_}, 1},
         [&](size_t task, unsigned worker, Work::Out&) {
-          return countPart(crew_[worker]->srcFile, parts_, task);
+          return countPart(crew_[worker]->source.srcFile, parts_, task);
         },
         [](size_t, char) {},
         [&](size_t task, const CopiedPart& end) {
@@ -356,7 +357,7 @@ class SharedPasses {
     std::optional<KeptLine> untoldLine;
     const auto tell = [&](size_t task, int64_t lines) {
       if (lines > 0) {
-        progress.advance(lineCounter, lineCounter + lines, st_.lineEnd);
+        progress.advance(lineCounter, lineCounter + lines, st_.table.lineEnd);
         lineCounter += lines;
       }
       win_.showReadProgress(parts_.size + parts_.endOf(task), 2 * parts_.size);
@@ -366,7 +367,7 @@ class SharedPasses {
       takeCount(st_, beside->lines(), beside->lastStart());
       // The copy must read the file the count read.
       requireSourceUnchanged(st_, *start);
-      if (untoldLine) st_.curLine = std::move(*untoldLine);
+      if (untoldLine) st_.table.curLine = std::move(*untoldLine);
       for (const auto& [task, lines] : untold) tell(task, lines);
       untold.clear();
     };
@@ -376,36 +377,36 @@ class SharedPasses {
           workers_, parts_.count, outputLimits<Work>(workers_, parts_.part),
           [&](size_t task, unsigned worker, Work::Out& out) {
             WorkingState& ws = *crew_[worker];
-            if (beside) beside->countAhead(ws.srcFile, task);
-            sendBlocksTo(ws.bakFile, out);
+            if (beside) beside->countAhead(ws.source.srcFile, task);
+            sendBlocksTo(ws.outputs.bakFile, out);
             const uint64_t limit = parts_.limitOf(task);
             CopiedPart end{};
-            if (!seekLineStart(ws.srcFile, task * parts_.part, limit)) {
-              ws.bakFile.close();
+            if (!seekLineStart(ws.source.srcFile, task * parts_.part, limit)) {
+              ws.outputs.bakFile.close();
               return end;  // no line starts in the part
             }
-            ws.curLine = KeptLine();
+            ws.table.curLine = KeptLine();
             if (way == CopyWay::kRunsWithoutText) {
               const CopyCount c = copyWithoutText(ws, drop.delText, limit, [](int64_t) {});
               end.lines = c.lines;
               end.lastStart = c.lastStart;
             } else {
               end.lines = copyLines(ws, drop, limit, [](int64_t) {});
-              end.curLine = std::move(ws.curLine);
+              end.curLine = std::move(ws.table.curLine);
             }
-            end.ended = atEnd(ws.srcFile);
-            ws.bakFile.close();
+            end.ended = atEnd(ws.source.srcFile);
+            ws.outputs.bakFile.close();
             return end;
           },
           [&](size_t, const OutputBlock& block) {
-            st_.bakFile.copyBlock(std::string_view(block.data(), block.size()));
+            st_.outputs.bakFile.copyBlock(std::string_view(block.data(), block.size()));
           },
           [&](size_t task, CopiedPart& end) {
             if (end.lines > 0) {
               total.lines += end.lines;
               total.lastStart = end.lastStart;
               if (way == CopyWay::kLineByLine) {
-                KeptLine& line = counted ? st_.curLine : untoldLine.emplace();
+                KeptLine& line = counted ? st_.table.curLine : untoldLine.emplace();
                 line = std::move(end.curLine);
               }
             }
@@ -414,7 +415,7 @@ class SharedPasses {
             } else {
               untold.emplace_back(task, end.lines);
             }
-            linesBefore = st_.bakFile.linesWritten();
+            linesBefore = st_.outputs.bakFile.linesWritten();
             if (beside) {
               beside->copied(task + 1);
               if (!counted && beside->take(win_)) countKnown();
@@ -428,7 +429,7 @@ class SharedPasses {
     }
     // The count's failure, or the check after it, comes first.
     if (!counted) {
-      beside->finish(st_.srcFile, win_);
+      beside->finish(st_.source.srcFile, win_);
       countKnown();
     }
     if (failure) {
@@ -437,13 +438,13 @@ class SharedPasses {
       } catch (const UnconvertibleOutput& e) {
         // A worker's line counts from its part's first.
         if (!e.path().empty()) throw;
-        throw e.within(st_.bakPath, linesBefore);
+        throw e.within(st_.outputs.bakPath, linesBefore);
       }
     }
     if (way == CopyWay::kRunsWithoutText) lastLineWithoutText(st_, drop.delText, total);
   }
 
-  // One working state per worker, reading the file open on st.srcFile now.
+  // One working state per worker, reading the file open on st.source.srcFile now.
   void makeCrew() {
     crew_.clear();
     for (unsigned i = 0; i < workers_; ++i) crew_.push_back(workerState(st_));
@@ -474,7 +475,7 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
       reportReads(st, win, 0, 2 * size);
     }
   }
-  if (!shared) lines = countLinesToEnd(st.srcFile, lastStart);
+  if (!shared) lines = countLinesToEnd(st.source.srcFile, lastStart);
   takeCount(st, lines, lastStart);
 }
 
@@ -491,13 +492,13 @@ void copyOnThisThread(WorkingState& st, const Criteria& drop, ProgressCaption& p
   if (copyWayFor(drop) == CopyWay::kRunsWithoutText) {
     int64_t lineCounter = 1;
     const CopyCount c = copyWithoutText(st, drop.delText, UINT64_MAX, [&](int64_t counter) {
-      progress.advance(lineCounter, counter, st.lineEnd);
+      progress.advance(lineCounter, counter, st.table.lineEnd);
       lineCounter = counter;
     });
     lastLineWithoutText(st, drop.delText, c);
   } else {
     copyLines(st, drop, UINT64_MAX,
-              [&](int64_t lines) { progress.show((lines + 1) * 100 / st.lineEnd); });
+              [&](int64_t lines) { progress.show((lines + 1) * 100 / st.table.lineEnd); });
   }
 }
 
@@ -526,23 +527,23 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
 bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
                       const FileIdentity& start, uint64_t part, unsigned workers) {
   const uint64_t size = static_cast<uint64_t>(start.size);
-  const std::string pathBefore = st.bakPath;
-  const OutputForm formBefore = st.bakFile.form();
+  const std::string pathBefore = st.outputs.bakPath;
+  const OutputForm formBefore = st.outputs.bakFile.form();
   const auto putBack = [&] {
-    st.bakPath = pathBefore;
-    st.bakFile.setForm(formBefore);
+    st.outputs.bakPath = pathBefore;
+    st.outputs.bakFile.setForm(formBefore);
   };
   try {
     std::string path = outputPathFor(st, kCleanedSuffix);
     if (path.empty()) return false;
-    st.bakPath = std::move(path);
-    st.bakFile.setForm(outputFormFor(st));
-    openOutput(st, st.bakFile, st.bakPath, start);
+    st.outputs.bakPath = std::move(path);
+    st.outputs.bakFile.setForm(outputFormFor(st));
+    openOutput(st, st.outputs.bakFile, st.outputs.bakPath, start);
   } catch (const Error&) {
     putBack();
     return false;
   }
-  st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
+  st.source.srcFile.watchReads(nullptr);  // the parts' ends are told instead
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   try {
     try {
@@ -555,19 +556,19 @@ bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
       uint64_t lastStart = 0;
       int64_t lines;
       try {
-        lines = countLinesToEnd(st.srcFile, lastStart);
+        lines = countLinesToEnd(st.source.srcFile, lastStart);
       } catch (...) {
         throw CountFailed{std::current_exception()};
       }
       takeCount(st, lines, lastStart);
-      st.srcFile.close();
+      st.source.srcFile.close();
       openSource(st);
       requireSourceUnchanged(st, start);
       reportReads(st, win, size, 2 * size);
       copyOnThisThread(st, drop, progress);
     }
   } catch (const CountFailed& f) {
-    st.bakFile.discard();
+    st.outputs.bakFile.discard();
     putBack();
     std::rethrow_exception(f.error);
   }
@@ -576,36 +577,37 @@ bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
 
 // The closing message, the title, and the session number field cleared.
 void tellCleaned(WorkingState& st, Window& win) {
-  win.showMessage(ShownText("All lines from File \"")
-                      .addFileName(fileNamePart(sourceName(st)))
-                      .add("\" containing \"")
-                      .addValue(st.delText)
-                      .add("\" were successfully deleted, new file was created and saved as \"")
-                      .addFileName(st.bakPath.empty() ? "-" : fileNamePart(st.bakPath))
-                      .add("\" !!!")
-                      .asClosing(Closing::cleanedCopy));
+  win.showMessage(
+      ShownText("All lines from File \"")
+          .addFileName(fileNamePart(sourceName(st)))
+          .add("\" containing \"")
+          .addValue(st.outputs.delText)
+          .add("\" were successfully deleted, new file was created and saved as \"")
+          .addFileName(st.outputs.bakPath.empty() ? "-" : fileNamePart(st.outputs.bakPath))
+          .add("\" !!!")
+          .asClosing(Closing::kCleanedCopy));
   win.setTitle(fileTitle(sourceName(st)));
-  win.setFieldText(Field::sessionNumber, std::string());
+  win.setFieldText(Field::kSessionNumber, std::string());
 }
 
 }  // namespace
 
-void writeCleanedCopy(WorkingState& st, Window& win) {
-  st.delText = win.fieldText(Field::deleteText);
+void writeCleanedCopy(WorkingState& st, Window& win, const CleaningCriteria& criteria) {
+  st.outputs.delText = criteria.deleteText;
   // The boxes as they stand at the click hold for the whole pass.
-  const bool dropEmpty = win.isChecked(Box::dropEmpty);
-  const bool dropBlank = win.isChecked(Box::dropBlank);
-  if (!dropEmpty && !dropBlank && st.delText.empty()) {
-    win.setEnabled(Control::cleanButton, false);
-    win.showMessage(noticeText(Notice::nothingToDelete));
+  const bool dropEmpty = criteria.dropEmpty;
+  const bool dropBlank = criteria.dropBlank;
+  if (!dropEmpty && !dropBlank && st.outputs.delText.empty()) {
+    win.setEnabled(Control::kCleanButton, false);
+    win.showMessage(noticeText(Notice::kNothingToDelete));
     return;
   }
 
-  const Finder delText(encoded(st, st.delText), st.encoding);
+  const Finder delText(encoded(st, st.outputs.delText), st.settings.encoding);
   const Criteria drop{delText, dropEmpty, dropBlank};
   // Two passes over the source: the count, then the copy.
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   const uint64_t size = static_cast<uint64_t>(start.size);
   reportReads(st, win, 0, 2 * size);
   const unsigned workers = workerCount(st);
@@ -613,15 +615,15 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
   if (part == 0 || !bothPassesAtOnce(st, win, drop, start, part, workers)) {
     std::optional<SharedPasses> shared;
     if (part > 0) {
-      st.srcFile.watchReads(nullptr);  // the parts' ends are told instead
+      st.source.srcFile.watchReads(nullptr);  // the parts' ends are told instead
       shared.emplace(st, win, size, part, workers);
     }
     countPass(st, win, shared, size);
-    st.srcFile.close();
+    st.source.srcFile.close();
 
-    st.bakPath = outputPathFor(st, kCleanedSuffix);
-    st.bakFile.setForm(outputFormFor(st));
-    openOutput(st, st.bakFile, st.bakPath, start);
+    st.outputs.bakPath = outputPathFor(st, kCleanedSuffix);
+    st.outputs.bakFile.setForm(outputFormFor(st));
+    openOutput(st, st.outputs.bakFile, st.outputs.bakPath, start);
     openSource(st);
     // The copy must read the file the count read.
     requireSourceUnchanged(st, start);
@@ -629,22 +631,21 @@ void writeCleanedCopy(WorkingState& st, Window& win) {
     copyPass(st, win, shared, drop, size);
   }
   requireSourceUnchanged(st, start);
-  st.srcFile.close();
-  st.bakFile.close();
+  st.source.srcFile.close();
+  st.outputs.bakFile.close();
   tellCleaned(st, win);
 }
 
-void updateCleanButton(Window& win, Criterion changed) {
-  const bool given[] = {!win.fieldText(Field::deleteText).empty(), win.isChecked(Box::dropEmpty),
-                        win.isChecked(Box::dropBlank)};
+void updateCleanButton(Window& win, const CleaningCriteria& now, Criterion changed) {
+  const bool given[] = {!now.deleteText.empty(), now.dropEmpty, now.dropBlank};
   // A criterion that comes on enables the button; one that goes off
   // disables it only when no other is left. A button disabled while another
   // criterion stands (a refusal cannot leave it so, but a front end may set
   // the fields itself) stays as it is until that one changes.
   if (given[static_cast<int>(changed)]) {
-    win.setEnabled(Control::cleanButton, true);
+    win.setEnabled(Control::kCleanButton, true);
   } else if (!given[0] && !given[1] && !given[2]) {
-    win.setEnabled(Control::cleanButton, false);
+    win.setEnabled(Control::kCleanButton, false);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "presets/preset_edit.h"
 #include "session/state.h"
 #include "session/window.h"
@@ -28,10 +29,10 @@ void chooseGivenFile(WorkingState& st, Window& win, const std::string& path);
 
 // "Remember marks" (remember.cpp), in two steps around the confirmation:
 // what would be saved for the file chosen (the marks in effect, the offset
-// field, and the encoding when a fixed one is chosen; nothing before a file
-// was chosen), then saving it as that name's preset in the user's presets
-// file, which is read again for the next choice.
-std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win);
+// field as it reads now, and the encoding when a fixed one is chosen;
+// nothing before a file was chosen), then saving it as that name's preset
+// in the user's presets file, which is read again for the next choice.
+std::optional<RememberedPreset> presetToRemember(const WorkingState& st);
 void rememberMarks(WorkingState& st, const RememberedPreset& preset);
 
 // The encoding selector (encoding_choice.cpp): `choice` holds from now on,
@@ -43,13 +44,14 @@ void rememberMarks(WorkingState& st, const RememberedPreset& preset);
 // that needs it, not this one. `choice` is "auto" or a fixed encoding.
 void chooseEncoding(WorkingState& st, Window& win, EncodingChoice choice);
 
-// "Start mark" and "End mark" (marks.cpp): take the fields as they stand.
-void takeStartMark(WorkingState& st, Window& win);
-void takeEndMark(WorkingState& st, Window& win);
+// "Start mark" and "End mark" (marks.cpp): take the fields as they stand
+// (`typed`, UTF-8).
+void takeStartMark(WorkingState& st, const std::string& typed);
+void takeEndMark(WorkingState& st, const std::string& typed);
 
 // "Proceed filtering !!!" (scan.cpp): builds the session table, then shows
-// session 1.
-void scan(WorkingState& st, Window& win);
+// session 1; refused while `field` is empty.
+void scan(WorkingState& st, Window& win, const StartMarkField& field);
 
 // "First Session" (first_last.cpp): takes the offset from the offset field and
 // shows session 1 in its full window.
@@ -57,28 +59,33 @@ void showFirst(WorkingState& st, Window& win);
 // "Last Session" (first_last.cpp): shows the last session in its full window.
 void showLast(WorkingState& st, Window& win);
 
-// "-", "+" and "Let's go !" (navigation.cpp).
+// "-", "+" and "Let's go !" (navigation.cpp). `number` is the go-to
+// field's text: empty goes to the session shown last; the field is cleared
+// after.
 void showPrevious(WorkingState& st, Window& win);
 void showNext(WorkingState& st, Window& win);
-void goTo(WorkingState& st, Window& win);
+void goTo(WorkingState& st, Window& win, const std::string& number);
 
 // "Save to file *_fil.txt" (export.cpp): every session of the table into
-// BASE_fil.txt in workDir, then the first-session display.
-void exportSessions(WorkingState& st, Window& win);
+// BASE_fil.txt in workDir, then the first-session display. A table of
+// another file than the one chosen is built first, as the scan builds it
+// (refused while `field` is empty).
+void exportSessions(WorkingState& st, Window& win, const StartMarkField& field);
 // The same for the sessions `only` (numbers of sessions of the table,
 // ascending), each as the full export writes it; the closing message says
 // how many.
-void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only);
+void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
+                    const std::vector<int64_t>& only);
 
 // "Save to file *_bak.txt" (cleaned_copy.cpp): the source without the
-// chosen lines into BASE_bak.txt in workDir.
-void writeCleanedCopy(WorkingState& st, Window& win);
+// lines `drop` names into BASE_bak.txt in workDir.
+void writeCleanedCopy(WorkingState& st, Window& win, const CleaningCriteria& drop);
 
 // The criteria of the cleaned copy, in the order the window shows them.
-enum class Criterion { deleteText, dropEmpty, dropBlank };
+enum class Criterion { kDeleteText, kDropEmpty, kDropBlank };
 
-// After the user changed `changed` (cleaned_copy.cpp): the clean button is
-// enabled while at least one criterion is given.
-void updateCleanButton(Window& win, Criterion changed);
+// After the user changed `changed` (cleaned_copy.cpp), the criteria now
+// being `now`: the clean button is enabled while at least one is given.
+void updateCleanButton(Window& win, const CleaningCriteria& now, Criterion changed);
 
 }  // namespace sieve

@@ -5,12 +5,12 @@
 namespace sieve {
 
 void chooseEncoding(WorkingState& st, Window& win, EncodingChoice choice) {
-  st.encodingChoice = choice;
+  st.settings.encodingChoice = choice;
   // Before any file is chosen there is nothing to detect: with "auto" the
   // encoding in effect stays the one a source without evidence gets.
-  if (st.srcPath.empty()) {
-    st.unsupportedEncoding.clear();
-    st.encoding =
+  if (st.source.srcPath.empty()) {
+    st.settings.unsupportedEncoding.clear();
+    st.settings.encoding =
         choice.kind == EncodingChoice::Kind::kFixed ? choice.encoding : Encoding::kWindows1251;
   } else {
     settleEncoding(st);

@@ -35,7 +35,7 @@ namespace {
 class BodyWriter final : public SessionSink {
  public:
   BodyWriter(WorkingState& ws, LineWriter& out)
-      : ws_(ws), out_(&out), crLfRuns_(ws.filFile.copiesCrLfRuns()) {}
+      : ws_(ws), out_(&out), crLfRuns_(ws.outputs.filFile.copiesCrLfRuns()) {}
 
   void writeTo(LineWriter& out) { out_ = &out; }
   LineWriter& output() { return *out_; }
@@ -68,8 +68,8 @@ class BodyWriter final : public SessionSink {
 // trailer made from the last line read, and two empty lines.
 void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
   out.writeLine({});
-  makeKeptTrailer(st, st.curLine, stops);
-  writeKept(st, out, st.curLine);
+  makeKeptTrailer(st, st.table.curLine, stops);
+  writeKept(st, out, st.table.curLine);
   out.writeLine({});
   out.writeLine({});
 }
@@ -86,8 +86,8 @@ class ExportPass {
   ExportPass(WorkingState& ws, const StopTest& stops, int64_t firstLine = 1)
       : ws_(ws),
         stops_(stops),
-        cursor_(ws, stops, SessionCursor::linesBackFor(ws.lineOffset), firstLine),
-        body_(ws, ws.filFile) {}
+        cursor_(ws, stops, SessionCursor::linesBackFor(ws.table.lineOffset), firstLine),
+        body_(ws, ws.outputs.filFile) {}
 
   // From now on the sessions' lines go to `out` (the export file until
   // told otherwise; a writer that drops them for a session read only for
@@ -103,11 +103,11 @@ class ExportPass {
       cursor_.goTo(1);
     } else {
       cursor_.goToAfterRead(skip + 1);
-      ws_.curLine = cursor_.lastLine();
+      ws_.table.curLine = cursor_.lastLine();
     }
     int64_t read = 0;
     cursor_.readBody(lines.readCount(), body_, body_.runs(), PastEnd::kEmptyLines, &read);
-    if (read > 0) ws_.curLine = cursor_.lastLine();
+    if (read > 0) ws_.table.curLine = cursor_.lastLine();
     writeSessionEnd(ws_, stops_, body_.output());
   }
 
@@ -142,25 +142,25 @@ void exportChosen(WorkingState& st, const StopTest& stops, ProgressCaption& prog
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       ResumeIndex::Point p;
-      if (k > next && resumable && st.resume.pointFor(k, p) &&
-          p.line <= exportWindow(st, k).skipCount()) {
+      if (k > next && resumable && st.table.resume.pointFor(k, p) &&
+          p.line <= exportWindow(st.table, k).skipCount()) {
         // Far ahead: read on from the session's resume point.
-        st.srcFile.seek(p.offset);
+        st.source.srcFile.seek(p.offset);
         resumed.emplace(st, stops, p.line);
         current = &*resumed;
         next = k;
       }
       for (; next < k; ++next) {
-        if (exportWindow(st, next + 1).skipCount() > 0) continue;  // k takes nothing of it
+        if (exportWindow(st.table, next + 1).skipCount() > 0) continue;  // k takes nothing of it
         current->writeTo(nowhere);
-        current->session(windowTableOf(st), next);
+        current->session(windowTableOf(st.table), next);
       }
       current->writeTo(outputs.open(k));
-      current->session(windowTableOf(st), k);
+      current->session(windowTableOf(st.table), k);
       outputs.done(k);
       next = k + 1;
-      st.sessNum = k + 1;
-      progress.show((k + 1) * 100 / (st.sessTotal + 1));
+      st.table.sessNum = k + 1;
+      progress.show((k + 1) * 100 / (st.table.sessTotal + 1));
     }
   }
 }
@@ -181,7 +181,7 @@ class Selection {
   void session(const WorkingState& st, int64_t k, LineWriter& out, ExportOne&& exportOne) {
     if (wanted(k)) {
       exportOne(out);
-    } else if (exportWindow(st, k).skipCount() <= 0) {
+    } else if (exportWindow(st.table, k).skipCount() <= 0) {
       if (!dropped_.isOpen()) dropped_.openBlocks([](std::vector<char>& block) { block.clear(); });
       exportOne(dropped_);
     }
@@ -220,46 +220,46 @@ struct GroupEnd {
 // Whether it was shared; when not, nothing was written.
 bool exportShared(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                   const std::vector<int64_t>* only) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
-  const KeptLine firstCurLine = st.curLine;
-  const int64_t total = st.sessTotal;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
   using Work = OrderedWork<OutputBlock, GroupEnd>;
   uint64_t linesBefore = 0;  // of the export, before the group being taken
   try {
     return shareSessions<OutputBlock, GroupEnd>(
         st, win, groups, workers, outputLimits<Work>(workers, part),
-        [&](WorkingState& ws) { ws.lineOffset = st.lineOffset; },
+        [&](WorkingState& ws) { ws.table.lineOffset = st.table.lineOffset; },
         [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
-          sendBlocksTo(ws.filFile, out);
-          ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          sendBlocksTo(ws.outputs.filFile, out);
+          ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
           ExportPass pass(ws, stops, group.from.line);
           Selection selection(only);
           for (int64_t k = group.first; k <= group.last; ++k) {
-            selection.session(st, k, ws.filFile, [&](LineWriter& to) {
+            selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
               pass.writeTo(to);
-              pass.session(windowTableOf(st), k);
+              pass.session(windowTableOf(st.table), k);
             });
           }
-          ws.filFile.close();
-          return GroupEnd{std::move(ws.curLine)};
+          ws.outputs.filFile.close();
+          return GroupEnd{std::move(ws.table.curLine)};
         },
         [&](size_t, const OutputBlock& block) {
-          st.filFile.copyBlock(std::string_view(block.data(), block.size()));
+          st.outputs.filFile.copyBlock(std::string_view(block.data(), block.size()));
         },
         [&](const SessionGroup& group, GroupEnd& end) {
-          st.sessNum = group.last + 1;
+          st.table.sessNum = group.last + 1;
           progress.advance(group.first, group.last + 1, total + 1);
-          if (group.last == total) st.curLine = std::move(end.curLine);
-          linesBefore = st.filFile.linesWritten();
+          if (group.last == total) st.table.curLine = std::move(end.curLine);
+          linesBefore = st.outputs.filFile.linesWritten();
         });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
 }
 
@@ -273,7 +273,7 @@ std::vector<bool> refuseFilesOverSource(const WorkingState& st,
                                         std::span<const FileIdentity> sources,
                                         const std::vector<SessionRange>& chosen,
                                         const PathOf& pathOf) {
-  std::vector<bool> taken(static_cast<size_t>(st.sessTotal) + 1);
+  std::vector<bool> taken(static_cast<size_t>(st.table.sessTotal) + 1);
   for (const SessionRange& r : chosen) {
     for (int64_t k = r.first; k <= r.last; ++k) {
       const std::string path = pathOf(k);
@@ -307,24 +307,24 @@ template <typename OpenFile>
 bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
                       ProgressCaption& progress, const std::vector<SessionRange>& chosen,
                       const OpenFile& openFile, std::atomic<int64_t>& written) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
-  const std::vector<SessionGroup> groups = sessionGroups(st, part, size);
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
   if (groups.empty()) return false;
-  const KeptLine firstCurLine = st.curLine;
-  const int64_t total = st.sessTotal;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
   const OutputForm form = outputFormFor(st);
   std::atomic<bool> stopping = false;
   using Work = OrderedWork<OutputBlock, EachGroupEnd>;
   return shareSessions<OutputBlock, EachGroupEnd>(
       st, win, groups, workers, outputLimits<Work>(workers, part),
       [&](WorkingState& ws) {
-        ws.lineOffset = st.lineOffset;
-        ws.filFile.setForm(form);
+        ws.table.lineOffset = st.table.lineOffset;
+        ws.outputs.filFile.setForm(form);
       },
       [&](const SessionGroup& group, WorkingState& ws, Work::Out&) {
-        ws.curLine = group.first == 1 ? firstCurLine : KeptLine();
+        ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
         ExportPass pass(ws, stops, group.from.line);
         LineWriter nowhere(4096);
         nowhere.openBlocks([](std::vector<char>& block) { block.clear(); });
@@ -340,30 +340,30 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
             if (stopping.load(std::memory_order_relaxed)) break;
             try {
               pass.writeTo(openFile(ws, k));
-              pass.session(windowTableOf(st), k);
-              ws.filFile.close();
+              pass.session(windowTableOf(st.table), k);
+              ws.outputs.filFile.close();
             } catch (...) {
               stopping.store(true);
               throw;
             }
             written.fetch_add(1, std::memory_order_relaxed);
-          } else if (exportWindow(st, k).skipCount() <= 0) {
+          } else if (exportWindow(st.table, k).skipCount() <= 0) {
             pass.writeTo(nowhere);
-            pass.session(windowTableOf(st), k);
+            pass.session(windowTableOf(st.table), k);
           }
         }
-        return EachGroupEnd{std::move(ws.curLine)};
+        return EachGroupEnd{std::move(ws.table.curLine)};
       },
       [](size_t, const OutputBlock&) {},
       [&](const SessionGroup& group, EachGroupEnd& end) {
         try {
-          st.sessNum = group.last + 1;
+          st.table.sessNum = group.last + 1;
           progress.advance(group.first, group.last + 1, total + 1);
         } catch (...) {
           stopping.store(true);  // a cancel: the workers begin no further file
           throw;
         }
-        if (group.last == total) st.curLine = std::move(end.curLine);
+        if (group.last == total) st.table.curLine = std::move(end.curLine);
       });
 }
 
@@ -371,45 +371,45 @@ bool exportEachShared(WorkingState& st, Window& win, const StopTest& stops,
 // files already written stay, and the window is told how many; a cancel
 // keeps them too, and carries their count.
 void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
-  const std::string& nameTemplate = *st.sessionFiles;
-  const std::vector<SessionRange> chosen = st.chosenSessions ? *st.chosenSessions
-                                           : st.sessTotal > 0
-                                               ? std::vector<SessionRange>{{1, st.sessTotal}}
+  const std::string& nameTemplate = *st.outputs.sessionFiles;
+  const std::vector<SessionRange> chosen = st.outputs.chosenSessions ? *st.outputs.chosenSessions
+                                           : st.table.sessTotal > 0
+                                               ? std::vector<SessionRange>{{1, st.table.sessTotal}}
                                                : std::vector<SessionRange>{};
   const std::string folder = outputFolder(st);
   const auto pathOf = [&](int64_t k) {
-    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.sessTotal);
+    return folder + "/" + sessionFileName(nameTemplate, sourceName(st), k, st.table.sessTotal);
   };
-  st.filFile.setForm(outputFormFor(st));
-  const FileIdentity sources[] = {identityOf(st.srcPath), st.compressedPath.empty()
-                                                              ? FileIdentity()
-                                                              : identityOf(st.compressedPath)};
+  st.outputs.filFile.setForm(outputFormFor(st));
+  const FileIdentity sources[] = {
+      identityOf(st.source.srcPath),
+      st.source.compressedPath.empty() ? FileIdentity() : identityOf(st.source.compressedPath)};
   const std::vector<bool> taken = refuseFilesOverSource(st, sources, chosen, pathOf);
   FolderRun run(folder, sources);
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   std::atomic<int64_t> written = 0;
   // Session k's file opened on the writer of `ws`.
   const auto openFile = [&](WorkingState& ws, int64_t k) -> LineWriter& {
-    ws.filPath = pathOf(k);
-    ws.filFile.openInRun(run, ws.filPath,
-                         taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
-    return ws.filFile;
+    ws.outputs.filPath = pathOf(k);
+    ws.outputs.filFile.openInRun(run, ws.outputs.filPath,
+                                 taken[static_cast<size_t>(k)] ? NameAt::kTaken : NameAt::kFree);
+    return ws.outputs.filFile;
   };
   if (!chosen.empty()) {
     openSource(st);
     reportReads(st, win);
-    const FileIdentity start = st.srcFile.identity();
+    const FileIdentity start = st.source.srcFile.identity();
     try {
       if (workerCount(st) <= 1 ||
           !exportEachShared(st, win, stops, progress, chosen, openFile, written)) {
         exportChosen(st, stops, progress, chosen,
                      {[&](int64_t k) -> LineWriter& { return openFile(st, k); },
                       [&](int64_t) {
-                        st.filFile.close();
+                        st.outputs.filFile.close();
                         ++written;
                       }});
       }
-      st.filPath = pathOf(chosen.back().last);
+      st.outputs.filPath = pathOf(chosen.back().last);
       requireSourceUnchanged(st, start);
     } catch (const Cancelled&) {
       // Not a failure: the files written stay, and the cancel tells how
@@ -423,7 +423,7 @@ void exportEach(WorkingState& st, Window& win, const StopTest& stops) {
       }
       throw;
     }
-    st.srcFile.close();
+    st.source.srcFile.close();
   }
   if (written == 0) {
     win.showMessage(ShownText("File \"")
@@ -448,9 +448,9 @@ void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved);
 
 // BASE_fil.txt opened in the output's form, refusing the source.
 void openExportFile(WorkingState& st) {
-  st.filPath = outputPathFor(st, kExportSuffix);
-  st.filFile.setForm(outputFormFor(st));
-  openOutput(st, st.filFile, st.filPath, identityOf(st.srcPath));
+  st.outputs.filPath = outputPathFor(st, kExportSuffix);
+  st.outputs.filFile.setForm(outputFormFor(st));
+  openOutput(st, st.outputs.filFile, st.outputs.filPath, identityOf(st.source.srcPath));
 }
 
 // Into the export file, from the source just opened: the sessions chosen
@@ -458,57 +458,59 @@ void openExportFile(WorkingState& st) {
 // of `only`, shared among the workers where that can be.
 void writeSessions(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
                    const std::vector<int64_t>* only) {
-  if (st.chosenSessions && only == nullptr) {
-    exportChosen(st, stops, progress, *st.chosenSessions,
-                 {[&](int64_t) -> LineWriter& { return st.filFile; }, [](int64_t) {}});
+  if (st.outputs.chosenSessions && only == nullptr) {
+    exportChosen(st, stops, progress, *st.outputs.chosenSessions,
+                 {[&](int64_t) -> LineWriter& { return st.outputs.filFile; }, [](int64_t) {}});
     return;
   }
   if (workerCount(st) > 1 && exportShared(st, win, stops, progress, only)) return;
   ExportPass pass(st, stops);
   Selection selection(only);
-  const WindowTable table = windowTableOf(st);
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
-    selection.session(st, k, st.filFile, [&](LineWriter& to) {
+  const WindowTable table = windowTableOf(st.table);
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
+    selection.session(st, k, st.outputs.filFile, [&](LineWriter& to) {
       pass.writeTo(to);
       pass.session(table, k);
     });
-    st.sessNum = k + 1;
-    progress.show((k + 1) * 100 / (st.sessTotal + 1));
+    st.table.sessNum = k + 1;
+    progress.show((k + 1) * 100 / (st.table.sessTotal + 1));
   }
 }
 
 // Every session, or those of `only`.
-void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>* only) {
+void exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field,
+                      const std::vector<int64_t>* only) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   // The tool's one command reads one file: its changes fail the command.
-  if (!st.oneSource && !tableIsOfChosenFile(st)) {
-    scan(st, win);
+  if (!st.source.oneSource && !tableIsOfChosenFile(st)) {
+    scan(st, win, field);
     if (!tableIsOfChosenFile(st)) return;  // the scan was refused
   }
   const StopTest stops = stopTestFor(st);
   // With no session to read the source is never opened: a file it cannot
   // read gets no empty export either.
   requireSupportedEncoding(st);
-  if (st.chosenSessions && !st.chosenSessions->empty() &&
-      st.chosenSessions->back().last > st.sessTotal) {
-    throw IoError(io_code::kNoChosenSession, st.srcPath, std::string(kNoChosenSession),
-                  {std::to_string(st.chosenSessions->back().last), std::to_string(st.sessTotal)});
+  if (st.outputs.chosenSessions && !st.outputs.chosenSessions->empty() &&
+      st.outputs.chosenSessions->back().last > st.table.sessTotal) {
+    throw IoError(io_code::kNoChosenSession, st.source.srcPath, std::string(kNoChosenSession),
+                  {std::to_string(st.outputs.chosenSessions->back().last),
+                   std::to_string(st.table.sessTotal)});
   }
-  if (st.sessionFiles) {
+  if (st.outputs.sessionFiles) {
     exportEach(st, win, stops);
     return;
   }
   openExportFile(st);
-  st.sessNum = 1;
+  st.table.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
-  if (st.sessTotal >= 1) {
+  if (st.table.sessTotal >= 1) {
     openSource(st);
     reportReads(st, win);
-    const FileIdentity start = st.srcFile.identity();
+    const FileIdentity start = st.source.srcFile.identity();
     writeSessions(st, win, stops, progress, only);
     requireSourceUnchanged(st, start);
-    st.srcFile.close();
+    st.source.srcFile.close();
   }
   tellExported(
       st, win,
@@ -518,25 +520,27 @@ void exportSessionsOf(WorkingState& st, Window& win, const std::vector<int64_t>*
 // The export written: put in place, said, and session 1 shown.
 // `saved`: how many sessions of a list were written, when a list was given.
 void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
-  st.filFile.close();
+  st.outputs.filFile.close();
   if (saved) {
-    win.showMessage(ShownText("File \"")
-                        .addFileName(fileNamePart(sourceName(st)))
-                        .add("\": ")
-                        .addValue(std::to_string(*saved))
-                        .add(" of ")
-                        .addValue(std::to_string(st.sessTotal))
-                        .add(" sessions were saved as \"")
-                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!")
-                        .asClosing(Closing::exportedSome));
+    win.showMessage(
+        ShownText("File \"")
+            .addFileName(fileNamePart(sourceName(st)))
+            .add("\": ")
+            .addValue(std::to_string(*saved))
+            .add(" of ")
+            .addValue(std::to_string(st.table.sessTotal))
+            .add(" sessions were saved as \"")
+            .addFileName(st.outputs.filPath.empty() ? "-" : fileNamePart(st.outputs.filPath))
+            .add("\" !!!")
+            .asClosing(Closing::kExportedSome));
   } else {
-    win.showMessage(ShownText("File \"")
-                        .addFileName(fileNamePart(sourceName(st)))
-                        .add("\" was successfully filtered and saved as \"")
-                        .addFileName(st.filPath.empty() ? "-" : fileNamePart(st.filPath))
-                        .add("\" !!!")
-                        .asClosing(Closing::exported));
+    win.showMessage(
+        ShownText("File \"")
+            .addFileName(fileNamePart(sourceName(st)))
+            .add("\" was successfully filtered and saved as \"")
+            .addFileName(st.outputs.filPath.empty() ? "-" : fileNamePart(st.outputs.filPath))
+            .add("\" !!!")
+            .asClosing(Closing::kExported));
   }
   win.setTitle(fileTitle(sourceName(st)));
   showFirst(st, win);
@@ -564,8 +568,8 @@ class ExportInParts : public PartExport {
   int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
                  int64_t partLines, const PartTail& tail) const override {
     constexpr int64_t kFarFromLineOne = int64_t{1} << 40;
-    ws.lineOffset = offset_;
-    ws.curLine = KeptLine();
+    ws.table.lineOffset = offset_;
+    ws.table.curLine = KeptLine();
     // The numbers of the part's lines are `base` + their number in the part.
     int64_t base = kFarFromLineOne, fromLine = base + 1;
     uint64_t from = begin;
@@ -575,7 +579,7 @@ class ExportInParts : public PartExport {
     if (skipped < 1) {
       const int64_t back = 1 - skipped;
       int64_t found = 0;
-      from = lineStartBack(ws.srcFile, begin, back, found);
+      from = lineStartBack(ws.source.srcFile, begin, back, found);
       if (found < back) {
         base = found;  // the lines before the part are all there are
         fromLine = 1;
@@ -599,7 +603,7 @@ class ExportInParts : public PartExport {
       choice_->choose(ws, from, fromLine, table.windows(), n, chosen);
       if (chosen.empty()) return 0;
     }
-    ws.srcFile.seek(from);
+    ws.source.srcFile.seek(from);
     ExportPass pass(ws, *stops_, fromLine);
     const WindowTable windows = table.windows();
     const auto exportOne = [&](int64_t j) { pass.session(windows, j); };
@@ -619,64 +623,68 @@ class ExportInParts : public PartExport {
 
 // The one pass, by `parts`; false when the scan was not shared.
 // `stops` is made once the scan has taken the marks, for `parts`.
-bool scanAndExportBy(WorkingState& st, Window& win, std::optional<StopTest>& stops,
-                     const ExportInParts& parts, int64_t& written,
+bool scanAndExportBy(WorkingState& st, Window& win, const StartMarkField& field,
+                     std::optional<StopTest>& stops, const ExportInParts& parts, int64_t& written,
                      const std::function<void()>& onePass) {
   uint64_t linesBefore = 0;
   bool opened = false;
   try {
-    const bool shared = scanAndExportParts(st, win, parts, linesBefore, written, [&] {
+    const bool shared = scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
       stops.emplace(stopTestFor(st));
       openExportFile(st);
       opened = true;
       if (onePass) onePass();
     });
     if (!shared) {
-      if (opened) st.filFile.discard();  // nothing was written to it
+      if (opened) st.outputs.filFile.discard();  // nothing was written to it
       return false;
     }
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its part's first.
     if (!e.path().empty()) throw;
-    throw e.within(st.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, linesBefore);
   }
-  st.sessNum = st.sessTotal + 1;
+  st.table.sessNum = st.table.sessTotal + 1;
   return true;
 }
 
 // The one pass of every session, or of those `choice` takes, and the
 // closing message of the export or of the export of a list.
-bool scanAndExportWith(WorkingState& st, Window& win, const PartChoice* choice,
-                       const std::function<void()>& onePass) {
+bool scanAndExportWith(WorkingState& st, Window& win, const StartMarkField& field,
+                       const PartChoice* choice, const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
-  st.lineOffset = win.offsetValue();
+  st.table.lineOffset = st.settings.offsetField.now();
   std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.lineOffset, choice);
+  const ExportInParts parts(stops, st.table.lineOffset, choice);
   int64_t written = 0;
-  if (!scanAndExportBy(st, win, stops, parts, written, onePass)) return false;
+  if (!scanAndExportBy(st, win, field, stops, parts, written, onePass)) return false;
   tellExported(st, win, choice != nullptr ? std::optional<int64_t>(written) : std::nullopt);
   return true;
 }
 
 }  // namespace
 
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, nullptr, onePass);
+bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
+                   const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, nullptr, onePass);
 }
 
-bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
-                         const std::function<void()>& onePass) {
-  return scanAndExportWith(st, win, &choice, onePass);
+bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,
+                         const PartChoice& choice, const std::function<void()>& onePass) {
+  return scanAndExportWith(st, win, field, &choice, onePass);
 }
 
-void exportSessions(WorkingState& st, Window& win) { exportSessionsOf(st, win, nullptr); }
+void exportSessions(WorkingState& st, Window& win, const StartMarkField& field) {
+  exportSessionsOf(st, win, field, nullptr);
+}
 
-void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& only) {
+void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
+                    const std::vector<int64_t>& only) {
   // Chosen by number too: only the sessions of both.
   std::vector<int64_t> both;
   const std::vector<int64_t>* list = &only;
-  if (st.chosenSessions) {
-    const std::vector<SessionRange>& ranges = *st.chosenSessions;
+  if (st.outputs.chosenSessions) {
+    const std::vector<SessionRange>& ranges = *st.outputs.chosenSessions;
     size_t r = 0;
     for (const int64_t k : only) {
       while (r < ranges.size() && ranges[r].last < k) ++r;
@@ -684,7 +692,7 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
     }
     list = &both;
   }
-  if (st.sessionFiles) {
+  if (st.outputs.sessionFiles) {
     // One file a session: the sessions of the list, as ranges, for the
     // files' export, which takes a choice by number.
     std::vector<SessionRange> ranges;
@@ -695,18 +703,18 @@ void exportSelected(WorkingState& st, Window& win, const std::vector<int64_t>& o
         ranges.push_back({k, k});
       }
     }
-    std::optional<std::vector<SessionRange>> byNumber = std::move(st.chosenSessions);
-    st.chosenSessions = std::move(ranges);
+    std::optional<std::vector<SessionRange>> byNumber = std::move(st.outputs.chosenSessions);
+    st.outputs.chosenSessions = std::move(ranges);
     try {
-      exportSessionsOf(st, win, nullptr);
+      exportSessionsOf(st, win, field, nullptr);
     } catch (...) {
-      st.chosenSessions = std::move(byNumber);
+      st.outputs.chosenSessions = std::move(byNumber);
       throw;
     }
-    st.chosenSessions = std::move(byNumber);
+    st.outputs.chosenSessions = std::move(byNumber);
     return;
   }
-  exportSessionsOf(st, win, list);
+  exportSessionsOf(st, win, field, list);
 }
 
 }  // namespace sieve

@@ -57,9 +57,9 @@ constexpr size_t kListedProblems = 10;
 // The presets in effect. Unless the front end gave them, they are read at
 // the first choice, and their problems are told then, once, in one notice.
 const PresetBook& presetsOf(WorkingState& st, Window& win) {
-  if (st.presets) return *st.presets;
+  if (st.settings.presets) return *st.settings.presets;
   auto book = std::make_shared<const PresetBook>(loadPresets(PresetSources{}));
-  st.presets = book;
+  st.settings.presets = book;
   const std::vector<std::string>& problems = book->warnings;
   if (!problems.empty()) {
     // The problems are listed as the presets reader words them (its parser's
@@ -92,32 +92,32 @@ ShownText skippedWarning(const SkippedPreset& skip, const std::string& name) {
 // on a confirmed choice the encoding is settled with each preset tried. No
 // preset applies while no file was ever chosen.
 void applyPreset(WorkingState& st, Window& win, bool confirmed) {
-  st.appliedPreset.reset();
+  st.settings.appliedPreset.reset();
   const PresetBook& book = presetsOf(st, win);
-  if (st.srcPath.empty()) return;
+  if (st.source.srcPath.empty()) return;
   const std::string name = fileNamePart(sourceName(st));
   const PresetOutcome outcome = choosePreset(
       book, name,
       [&](const PresetEntry* p) {
         // What settleEncoding takes the encoding from.
         if (p != nullptr) {
-          st.appliedPreset = *p;
+          st.settings.appliedPreset = *p;
         } else {
-          st.appliedPreset.reset();
+          st.settings.appliedPreset.reset();
         }
         if (confirmed) settleEncoding(st);
-        return st.encoding;
+        return st.settings.encoding;
       },
-      st.presetOverrides);
+      st.settings.presetOverrides);
   for (const SkippedPreset& skip : outcome.skipped) win.showWarning(skippedWarning(skip, name));
   if (outcome.applied != nullptr) {
-    st.appliedPreset = *outcome.applied;
+    st.settings.appliedPreset = *outcome.applied;
   } else {
-    st.appliedPreset.reset();
+    st.settings.appliedPreset.reset();
   }
-  if (outcome.startMark) st.startMark = *outcome.startMark;
-  if (outcome.endMark) st.endMark = *outcome.endMark;
-  if (outcome.marksAreRegex) st.marksAreRegex = *outcome.marksAreRegex;
+  if (outcome.startMark) st.settings.startMark = *outcome.startMark;
+  if (outcome.endMark) st.settings.endMark = *outcome.endMark;
+  if (outcome.marksAreRegex) st.settings.marksAreRegex = *outcome.marksAreRegex;
   if (outcome.offset) win.setOffsetValue(*outcome.offset);
 }
 
@@ -131,9 +131,9 @@ std::shared_ptr<DecompressedSource> decompressedCopy(const WorkingState& st, Win
   const Compression kind = compressionOf(path);
   if (kind == Compression::kNone) return nullptr;
   ProgressCaption progress(win, fileNamePart(uncompressedName(name)));
-  const unsigned threads = st.workers == 0 ? processorsAvailable() : st.workers;
+  const unsigned threads = st.settings.workers == 0 ? processorsAvailable() : st.settings.workers;
   // Stopped as the reading of the source would be (the window's Cancel).
-  const std::atomic<bool>* stop = st.srcFile.stopFlag();
+  const std::atomic<bool>* stop = st.source.srcFile.stopFlag();
   std::shared_ptr<DecompressedSource> copy = DecompressedSource::make(
       path, kind, temporaryFolder(), threads, [&](uint64_t done, uint64_t total) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw Cancelled();
@@ -152,20 +152,23 @@ void takeAnswer(WorkingState& st, Window& win, std::optional<std::string> chosen
   if (confirmed) {
     // A compressed file is decompressed first; when that fails, the choice
     // stands as it was.
-    std::string name = st.chosenName.empty() ? *chosen : std::exchange(st.chosenName, {});
+    std::string name =
+        st.source.chosenName.empty() ? *chosen : std::exchange(st.source.chosenName, {});
     std::shared_ptr<DecompressedSource> copy = decompressedCopy(st, win, *chosen, name);
-    st.srcPath = copy ? copy->path() : std::move(*chosen);
-    st.srcName = copy ? uncompressedName(name) : name == st.srcPath ? std::string() : name;
-    st.compressedPath = copy ? chosenPath : std::string();
-    st.sourceCopy = std::move(copy);
+    st.source.srcPath = copy ? copy->path() : std::move(*chosen);
+    st.source.srcName = copy                        ? uncompressedName(name)
+                        : name == st.source.srcPath ? std::string()
+                                                    : name;
+    st.source.compressedPath = copy ? chosenPath : std::string();
+    st.source.sourceCopy = std::move(copy);
   }
   applyPreset(st, win, confirmed);  // reads the file by the path as given
   if (confirmed) {
     enterFolderOf(chosenPath);  // the file's own folder, also when srcPath opens a copy
     for (Control c : kControlsNeedingAFile) win.setEnabled(c, true);
   }
-  win.setFieldText(Field::startMark, st.startMark);
-  win.setFieldText(Field::endMark, st.endMark);
+  win.setFieldText(Field::kStartMark, st.settings.startMark);
+  win.setFieldText(Field::kEndMark, st.settings.endMark);
   win.setTitle(fileTitle(sourceName(st)));
 }
 
@@ -185,8 +188,8 @@ void requireReadableFile(const std::string& path) {
 }  // namespace
 
 void chooseFile(WorkingState& st, Window& win) {
-  st.workDir = currentDirectory();
-  takeAnswer(st, win, win.askForFile(st.workDir));
+  st.source.workDir = currentDirectory();
+  takeAnswer(st, win, win.askForFile(st.source.workDir));
 }
 
 void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
@@ -198,7 +201,7 @@ void chooseGivenFile(WorkingState& st, Window& win, const std::string& path) {
     full = here + "/" + path;
   }
   requireReadableFile(full);
-  st.workDir = folderOf(full);
+  st.source.workDir = folderOf(full);
   takeAnswer(st, win, std::move(full));
 }
 

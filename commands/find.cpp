@@ -150,17 +150,17 @@ struct GroupDone {};
 // Whether it was shared; when not, `found` is as it was.
 bool findShared(WorkingState& st, Window& win, const StopTest& stops, const QueryTest& q,
                 ProgressCaption& progress, Numbers& found) {
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   const unsigned workers = workerCount(st);
   const std::vector<SessionGroup> groups =
-      sessionGroups(st, canResume(st) ? partBytes(size, workers) : 0, size);
+      sessionGroups(st.table, canResume(st) ? partBytes(size, workers) : 0, size);
   if (groups.empty()) return false;
   constexpr size_t kPiece = 4096;
   using Work = OrderedWork<Numbers, GroupDone>;
   return shareSessions<Numbers, GroupDone>(
       st, win, groups, workers, {2 * size_t{workers}, 4 * kPiece}, [](WorkingState&) {},
       [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
-        FindPass pass(ws, windowTableOf(st), stops, q, group.from.line);
+        FindPass pass(ws, windowTableOf(st.table), stops, q, group.from.line);
         PieceFiller pieces(out, kPiece);
         for (int64_t k = group.first; k <= group.last; ++k) {
           if (pass.holds(k)) pieces.add(k);
@@ -170,7 +170,7 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
       },
       [&](size_t, const Numbers& piece) { found.insert(found.end(), piece.begin(), piece.end()); },
       [&](const SessionGroup& group, GroupDone&) {
-        progress.show(group.last * 100 / st.sessTotal);
+        progress.show(group.last * 100 / st.table.sessTotal);
       });
 }
 
@@ -194,7 +194,7 @@ class FindInParts : public PartFind, public PartChoice {
     for (int64_t j = 1; j <= n; ++j) table.starts.set(j, lines[static_cast<size_t>(j - 1)]);
     table.sessions = n;
     table.lineOffset = offset_;
-    ws.srcFile.seek(begin);
+    ws.source.srcFile.seek(begin);
     FindPass pass(ws, table.windows(), stops_, q_);
     for (int64_t j = 1; j <= n; ++j) {
       if (j == n || table.starts[j] + offset_ < 1) {
@@ -207,7 +207,7 @@ class FindInParts : public PartFind, public PartChoice {
 
   void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WindowTable& table,
               int64_t n, std::vector<int64_t>& chosen) const override {
-    ws.srcFile.seek(from);
+    ws.source.srcFile.seek(from);
     FindPass pass(ws, table, stops_, q_, fromLine);
     for (int64_t j = 1; j <= n; ++j) {
       if (pass.holds(j)) chosen.push_back(j);
@@ -240,9 +240,9 @@ class CaptionedReads final : public WindowWrapper {
 // Whether session k holds the query, read from its resume point.
 bool holdsAlone(WorkingState& st, const StopTest& stops, const QueryTest& q, int64_t k) {
   ResumeIndex::Point p;
-  if (!st.resume.pointFor(k, p) || p.line > exportWindow(st, k).skipCount()) p = {};
-  st.srcFile.seek(p.offset);
-  FindPass pass(st, windowTableOf(st), stops, q, p.line);
+  if (!st.table.resume.pointFor(k, p) || p.line > exportWindow(st.table, k).skipCount()) p = {};
+  st.source.srcFile.seek(p.offset);
+  FindPass pass(st, windowTableOf(st.table), stops, q, p.line);
   return pass.holds(k);
 }
 
@@ -317,16 +317,17 @@ void firstMatches(const WorkingState& st, WorkingState& reader, const Query& q,
                   std::span<const int64_t> sessions,
                   const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
   if (sessions.empty()) return;
-  const QueryTest test(q, st.encoding);
+  const QueryTest test(q, st.settings.encoding);
   const StopTest stops = stopTestFor(st);
-  const WindowTable table = windowTableOf(st);
+  const WindowTable table = windowTableOf(st.table);
   // From the first session's resume point, when it lies before its window.
   const int64_t first = sessions.front();
   ResumeIndex::Point from;
-  if (!st.resume.pointFor(first, from) || from.line > exportWindow(table, first).skipCount()) {
+  if (!st.table.resume.pointFor(first, from) ||
+      from.line > exportWindow(table, first).skipCount()) {
     from = {};
   }
-  reader.srcFile.seek(from.offset);
+  reader.source.srcFile.seek(from.offset);
   SessionCursor cursor(reader, stops, SessionCursor::linesBackFor(table.lineOffset),
                        std::max<int64_t>(from.line, 1));
   FirstMatchSink sink(reader, test);
@@ -352,47 +353,48 @@ void firstMatches(const WorkingState& st, WorkingState& reader, const Query& q,
 void firstMatches(WorkingState& st, const Query& q, const std::vector<int64_t>& sessions,
                   const std::function<void(int64_t, const std::vector<int64_t>&)>& take) {
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   firstMatches(st, st, q, sessions, take);
   requireSourceUnchanged(st, start);
-  st.srcFile.close();
+  st.source.srcFile.close();
 }
 
 FindStamp findStamp(const WorkingState& st, const Query& q) {
-  return {st.scannedPath, st.scannedFile, st.sessTotal, st.lineEnd,
-          st.lineOffset,  st.endMark,     st.encoding,  q};
+  return {st.table.scannedPath, st.table.scannedFile, st.table.sessTotal,   st.table.lineEnd,
+          st.table.lineOffset,  st.settings.endMark,  st.settings.encoding, q};
 }
 
-FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
+FindResult findSessions(WorkingState& st, Window& win, const StartMarkField& field,
+                        const Query& q) {
   // The terms first: a text with no form in the encoding, or a pattern that
   // does not compile, fails before anything is read.
-  const QueryTest test(q, st.encoding);
+  const QueryTest test(q, st.settings.encoding);
   FindResult result;
   const StopTest stops = stopTestFor(st);
-  if (st.scannedPath.empty() || !tableIsOfChosenFile(st)) {
+  if (st.table.scannedPath.empty() || !tableIsOfChosenFile(st)) {
     // The scan and the find in one pass when the scan is shared: the offset
     // is the one the scan's first display takes.
-    const FindInParts parts(stops, test, win.offsetValue());
+    const FindInParts parts(stops, test, st.settings.offsetField.now());
     std::vector<int64_t> open;
     CaptionedReads captioned(win, sourceName(st));
-    const ScanRun run = scanAndFind(st, captioned, parts, result.sessions, open);
+    const ScanRun run = scanAndFind(st, captioned, field, parts, result.sessions, open);
     if (run == ScanRun::kRefused) return result;
     // A table of the file as it no longer is would be searched by the wrong
     // line numbers: a file that changed while it was scanned fails the find.
-    if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.srcPath);
+    if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.source.srcPath);
     win.setTitle(fileTitle(sourceName(st)));
-    if (run == ScanRun::kShared && st.lineOffset == win.offsetValue()) {
-      result.total = st.sessTotal;
+    if (run == ScanRun::kShared && st.table.lineOffset == st.settings.offsetField.now()) {
+      result.total = st.table.sessTotal;
       result.stamp = findStamp(st, q);
       if (open.empty()) return result;
       openSource(st);
-      const FileIdentity start = st.srcFile.identity();
+      const FileIdentity start = st.source.srcFile.identity();
       std::vector<int64_t> more;
       for (const int64_t k : open) {
         if (holdsAlone(st, stops, test, k)) more.push_back(k);
       }
       requireSourceUnchanged(st, start);
-      st.srcFile.close();
+      st.source.srcFile.close();
       const auto middle = static_cast<std::ptrdiff_t>(result.sessions.size());
       result.sessions.insert(result.sessions.end(), more.begin(), more.end());
       std::inplace_merge(result.sessions.begin(), result.sessions.begin() + middle,
@@ -401,82 +403,84 @@ FindResult findSessions(WorkingState& st, Window& win, const Query& q) {
     }
     result.sessions.clear();
   }
-  result.total = st.sessTotal;
+  result.total = st.table.sessTotal;
   result.stamp = findStamp(st, q);
-  if (st.sessTotal == 0) return result;
+  if (st.table.sessTotal == 0) return result;
   openSource(st);
   reportReads(st, win);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   // The caption of long work, as the export shows it, then the file's title.
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (workerCount(st) <= 1 || !findShared(st, win, stops, test, progress, result.sessions)) {
-    FindPass pass(st, windowTableOf(st), stops, test);
-    for (int64_t k = 1; k <= st.sessTotal; ++k) {
+    FindPass pass(st, windowTableOf(st.table), stops, test);
+    for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
       if (pass.holds(k)) result.sessions.push_back(k);
-      progress.show(k * 100 / st.sessTotal);
+      progress.show(k * 100 / st.table.sessTotal);
     }
   }
   requireSourceUnchanged(st, start);
-  st.srcFile.close();
+  st.source.srcFile.close();
   win.setTitle(fileTitle(sourceName(st)));
   return result;
 }
 
 std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, int64_t last) {
-  const QueryTest test(q, st.encoding);
+  const QueryTest test(q, st.settings.encoding);
   const StopTest stops = stopTestFor(st);
   std::vector<int64_t> found;
   first = std::max<int64_t>(first, 1);
-  last = std::min(last, st.sessTotal);
+  last = std::min(last, st.table.sessTotal);
   if (first > last) return found;
   openSource(st);
   ResumeIndex::Point p;
-  if (!st.resume.pointFor(first, p) || p.line > exportWindow(st, first).skipCount()) p = {};
-  st.srcFile.seek(p.offset);
-  FindPass pass(st, windowTableOf(st), stops, test, p.line);
+  if (!st.table.resume.pointFor(first, p) || p.line > exportWindow(st.table, first).skipCount())
+    p = {};
+  st.source.srcFile.seek(p.offset);
+  FindPass pass(st, windowTableOf(st.table), stops, test, p.line);
   for (int64_t k = first; k <= last; ++k) {
     if (pass.holds(k)) found.push_back(k);
   }
-  st.srcFile.close();
+  st.source.srcFile.close();
   return found;
 }
 
 void findGrown(WorkingState& st, FindResult& found, int64_t firstChanged) {
   std::vector<int64_t>& s = found.sessions;
   s.erase(std::lower_bound(s.begin(), s.end(), firstChanged), s.end());
-  const std::vector<int64_t> more = findAmong(st, found.stamp.query, firstChanged, st.sessTotal);
+  const std::vector<int64_t> more =
+      findAmong(st, found.stamp.query, firstChanged, st.table.sessTotal);
   s.insert(s.end(), more.begin(), more.end());
-  found.total = st.sessTotal;
+  found.total = st.table.sessTotal;
   found.stamp = findStamp(st, found.stamp.query);
 }
 
-bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
-                             const std::function<void()>& onePass) {
+bool scanAndExportContaining(WorkingState& st, Window& win, const StartMarkField& field,
+                             const Query& q, const std::function<void()>& onePass) {
   // The terms and the end mark first, as the find takes them.
-  const QueryTest test(q, st.encoding);
+  const QueryTest test(q, st.settings.encoding);
   const StopTest stops = stopTestFor(st);
-  const FindInParts parts(stops, test, win.offsetValue());
+  const FindInParts parts(stops, test, st.settings.offsetField.now());
   CaptionedReads captioned(win, sourceName(st));
-  return scanAndExportChosen(st, captioned, parts, onePass);
+  return scanAndExportChosen(st, captioned, field, parts, onePass);
 }
 
 void showFound(WorkingState& st, Window& win, int64_t k) {
   // As "Let's go !" shows session k, without its field.
   const StopTest stops = stopTestFor(st);
-  st.sessNum = k;
-  if (k == st.sessTotal) {
+  st.table.sessNum = k;
+  if (k == st.table.sessTotal) {
     showLast(st, win);
   } else if (k == 1) {
     showFirst(st, win);
   } else {
     openSource(st);
     win.clearView();
-    readWindowIntoView(st, win, k, shortWindow(st, k), stops);
-    st.srcFile.close();
+    readWindowIntoView(st, win, k, shortWindow(st.table, k), stops);
+    st.source.srcFile.close();
   }
   appendTrailer(st, win, stops);
   win.refreshView();
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
 }
 
 }  // namespace sieve

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "io/line_reader.h"
 #include "session/state.h"
 #include "session/window.h"
@@ -51,7 +52,7 @@ struct FindResult {
 // terms are put into the source's encoding first: UnencodableText or
 // PatternError, and nothing is read. Memory: the list, 8 bytes a session
 // found, and on each worker the start-mark lines of its part.
-FindResult findSessions(WorkingState& st, Window& win, const Query& q);
+FindResult findSessions(WorkingState& st, Window& win, const StartMarkField& field, const Query& q);
 
 // The answer `found` of a table that changed from session `firstChanged` on
 // (a look at a followed source, commands/follow.h): the sessions before it
@@ -70,8 +71,8 @@ std::vector<int64_t> findAmong(WorkingState& st, const Query& q, int64_t first, 
 // that pass begins. Returns false, having done the scan alone, when it was
 // not shared (or was refused): the caller then finds and exports by the
 // table.
-bool scanAndExportContaining(WorkingState& st, Window& win, const Query& q,
-                             const std::function<void()>& onePass);
+bool scanAndExportContaining(WorkingState& st, Window& win, const StartMarkField& field,
+                             const Query& q, const std::function<void()>& onePass);
 
 // For each session of `sessions` (numbers of the table in order, each one
 // that holds `q`), calls take(k, lines): lines[i] is the line number of the

@@ -15,7 +15,7 @@ void showFullWindow(WorkingState& st, Window& win, int64_t k) {
   const StopTest stops = stopTestFor(st);
   openSource(st);
   win.clearView();
-  readWindowIntoView(st, win, k, fullWindow(st, k), stops);
+  readWindowIntoView(st, win, k, fullWindow(st.table, k), stops);
   appendTrailer(st, win, stops);
   win.refreshView();
 }
@@ -23,27 +23,27 @@ void showFullWindow(WorkingState& st, Window& win, int64_t k) {
 }  // namespace
 
 void showFirst(WorkingState& st, Window& win) {
-  st.lineOffset = win.offsetValue();
-  if (st.sessTotal == 0) {
+  st.table.lineOffset = st.settings.offsetField.now();
+  if (st.table.sessTotal == 0) {
     // No session to show: the file's lines from the first on would be no
     // session's text. The numbers are set as for session 1.
     win.clearView();
     win.refreshView();
-    st.sessNum = 1;
-    numberRefresh(st, win);
+    st.table.sessNum = 1;
+    numberRefresh(st.table, win);
     win.showNote(ShownText(std::string(kNoStartMarkLine)));
     return;
   }
   showFullWindow(st, win, 1);
-  st.sessNum = 1;
-  numberRefresh(st, win);
+  st.table.sessNum = 1;
+  numberRefresh(st.table, win);
   closeSource(st);
 }
 
 void showLast(WorkingState& st, Window& win) {
-  showFullWindow(st, win, st.sessTotal);
-  st.sessNum = st.sessTotal;
-  numberRefresh(st, win);
+  showFullWindow(st, win, st.table.sessTotal);
+  st.table.sessNum = st.table.sessTotal;
+  numberRefresh(st.table, win);
   closeSource(st);
 }
 

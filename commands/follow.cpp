@@ -44,30 +44,30 @@ uint64_t edgesHash(const LineReader& open, uint64_t size) {
 }
 
 int64_t Completion::whole(WorkingState& st) {
-  const int64_t k = st.sessTotal;
+  const int64_t k = st.table.sessTotal;
   if (k == 0) return 0;
   if (k != session_) {
     session_ = k;
     stopped_ = false;
-    if (!st.resume.pointFor(k, checked_)) checked_ = {};
+    if (!st.table.resume.pointFor(k, checked_)) checked_ = {};
   }
-  const ResumeIndex::End& end = st.resume.end();
+  const ResumeIndex::End& end = st.table.resume.end();
   // Past a 0x1A the file's bytes are no text: the last session has all it
   // will have.
   if (stopped_ || end.textEnded) return k;
   // The lines before end.next are whole; the one there may not be yet.
   const int64_t lastWhole = end.next.line - 1;
-  const int64_t from = std::max({fullWindow(st, k).start, checked_.line, int64_t{1}});
+  const int64_t from = std::max({fullWindow(st.table, k).start, checked_.line, int64_t{1}});
   if (from > lastWhole) return k - 1;
   const StopTest stops = stopTestFor(st);
   openSource(st);
-  st.srcFile.seek(checked_.offset);
+  st.source.srcFile.seek(checked_.offset);
   SessionCursor cursor(st, stops, 0, checked_.line);
   cursor.goTo(from);
   NoLines none;
   stopped_ = cursor.readBody(lastWhole - from + 1, none, BodyRuns::kPlain, PastEnd::kEmptyLines) ==
              BodyEnd::kStopLine;
-  st.srcFile.close();
+  st.source.srcFile.close();
   if (!stopped_) checked_ = end.next;
   return stopped_ ? k : k - 1;
 }

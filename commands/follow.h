@@ -30,7 +30,7 @@ struct Look {
   int64_t firstChanged = 0;
 };
 
-// Looks at the file the table was scanned from (the chosen one, st.srcPath)
+// Looks at the file the table was scanned from (the chosen one, st.source.srcPath)
 // again. Grown: the lines from where the last scan or look ended are read,
 // as a scan of the whole file would read them (the last line again when no
 // line break had ended it), and the table, the line count, curLine and the

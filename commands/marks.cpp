@@ -5,10 +5,8 @@ namespace sieve {
 
 // The marks take effect only through their buttons (or a preset): text typed
 // into a field and never taken leaves the mark in effect as it was.
-void takeStartMark(WorkingState& st, Window& win) {
-  st.startMark = win.fieldText(Field::startMark);
-}
+void takeStartMark(WorkingState& st, const std::string& typed) { st.settings.startMark = typed; }
 
-void takeEndMark(WorkingState& st, Window& win) { st.endMark = win.fieldText(Field::endMark); }
+void takeEndMark(WorkingState& st, const std::string& typed) { st.settings.endMark = typed; }
 
 }  // namespace sieve

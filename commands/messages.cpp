@@ -22,11 +22,11 @@ ShownText noticeText(Notice which) {
     std::string_view text;
   };
   static constexpr Row kTexts[] = {
-      {Notice::noStartMark, notice::kNoStartMark},
-      {Notice::firstSession, notice::kFirstSession},
-      {Notice::lastSession, notice::kLastSession},
-      {Notice::noSuchSession, notice::kNoSuchSession},
-      {Notice::nothingToDelete, notice::kNothingToDelete},
+      {Notice::kNoStartMark, notice::kNoStartMark},
+      {Notice::kFirstSession, notice::kFirstSession},
+      {Notice::kLastSession, notice::kLastSession},
+      {Notice::kNoSuchSession, notice::kNoSuchSession},
+      {Notice::kNothingToDelete, notice::kNothingToDelete},
   };
   for (const Row& r : kTexts) {
     if (r.notice == which) return ShownText(std::string(r.text)).asNotice(which);

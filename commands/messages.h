@@ -33,7 +33,7 @@ inline constexpr std::string_view kNoStartMarkLine = "no line holds the start ma
 // added when the message is not empty and its last byte is above '.' (0x2E).
 std::string errorBoxText(const std::string& message);
 
-// The text of `which` (not Notice::none), marked as that notice.
+// The text of `which` (not Notice::kNone), marked as that notice.
 ShownText noticeText(Notice which);
 
 }  // namespace sieve

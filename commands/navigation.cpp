@@ -11,7 +11,7 @@ namespace {
 // Reads session k's short window into the cleared view and closes the
 // source, which the caller opened.
 void readShortWindow(WorkingState& st, Window& win, int64_t k, const StopTest& stops) {
-  readWindowIntoView(st, win, k, shortWindow(st, k), stops);
+  readWindowIntoView(st, win, k, shortWindow(st.table, k), stops);
   closeSource(st);
 }
 
@@ -21,7 +21,7 @@ void readShortWindow(WorkingState& st, Window& win, int64_t k, const StopTest& s
 void finish(WorkingState& st, Window& win, const StopTest& stops) {
   appendTrailer(st, win, stops);
   win.refreshView();
-  numberRefresh(st, win);
+  numberRefresh(st.table, win);
 }
 
 }  // namespace
@@ -30,51 +30,50 @@ void finish(WorkingState& st, Window& win, const StopTest& stops) {
 // cannot be opened fails the command with the number as it was.
 void showPrevious(WorkingState& st, Window& win) {
   const StopTest stops = stopTestFor(st);
-  if (st.sessNum == 1) {
-    win.showMessage(noticeText(Notice::firstSession));
+  if (st.table.sessNum == 1) {
+    win.showMessage(noticeText(Notice::kFirstSession));
   } else {
     openSource(st);
     win.clearView();
-    --st.sessNum;
-    readShortWindow(st, win, st.sessNum, stops);
+    --st.table.sessNum;
+    readShortWindow(st, win, st.table.sessNum, stops);
   }
   finish(st, win, stops);
 }
 
 void showNext(WorkingState& st, Window& win) {
   const StopTest stops = stopTestFor(st);
-  if (st.sessTotal == st.sessNum + 1) {
+  if (st.table.sessTotal == st.table.sessNum + 1) {
     showLast(st, win);
-  } else if (st.sessNum == st.sessTotal) {
-    win.showMessage(noticeText(Notice::lastSession));
+  } else if (st.table.sessNum == st.table.sessTotal) {
+    win.showMessage(noticeText(Notice::kLastSession));
   } else {
     openSource(st);
     win.clearView();
-    ++st.sessNum;
-    readShortWindow(st, win, st.sessNum, stops);
+    ++st.table.sessNum;
+    readShortWindow(st, win, st.table.sessNum, stops);
   }
   finish(st, win, stops);
 }
 
-void goTo(WorkingState& st, Window& win) {
+void goTo(WorkingState& st, Window& win, const std::string& number) {
   // An empty field goes to the session shown last; a text that is no number
   // fails here, before anything changes.
-  const std::string typed = win.fieldText(Field::goToNumber);
-  if (!typed.empty()) st.sessNum = textToInt(typed);
+  if (!number.empty()) st.table.sessNum = textToInt(number);
   const StopTest stops = stopTestFor(st);
-  if (st.sessNum == st.sessTotal) {
+  if (st.table.sessNum == st.table.sessTotal) {
     showLast(st, win);
-  } else if (st.sessNum == 1) {
+  } else if (st.table.sessNum == 1) {
     showFirst(st, win);
-  } else if (st.sessNum > st.sessTotal || st.sessNum <= 0) {
-    win.showMessage(noticeText(Notice::noSuchSession));
+  } else if (st.table.sessNum > st.table.sessTotal || st.table.sessNum <= 0) {
+    win.showMessage(noticeText(Notice::kNoSuchSession));
   } else {
     openSource(st);
     win.clearView();
-    readShortWindow(st, win, st.sessNum, stops);
+    readShortWindow(st, win, st.table.sessNum, stops);
   }
   finish(st, win, stops);
-  win.setFieldText(Field::goToNumber, std::string());
+  win.setFieldText(Field::kGoToNumber, std::string());
 }
 
 }  // namespace sieve

@@ -8,16 +8,16 @@
 
 namespace sieve {
 
-std::optional<RememberedPreset> presetToRemember(const WorkingState& st, Window& win) {
-  if (st.srcPath.empty()) return std::nullopt;
+std::optional<RememberedPreset> presetToRemember(const WorkingState& st) {
+  if (st.source.srcPath.empty()) return std::nullopt;
   RememberedPreset preset;
   preset.fileName = fileNamePart(sourceName(st));
-  preset.startMark = st.startMark;
-  preset.endMark = st.endMark;
-  preset.offset = win.offsetValue();
-  preset.regex = st.marksAreRegex;
-  if (st.encodingChoice.kind == EncodingChoice::Kind::kFixed) {
-    preset.encoding = st.encodingChoice.encoding;
+  preset.startMark = st.settings.startMark;
+  preset.endMark = st.settings.endMark;
+  preset.offset = st.settings.offsetField.now();
+  preset.regex = st.settings.marksAreRegex;
+  if (st.settings.encodingChoice.kind == EncodingChoice::Kind::kFixed) {
+    preset.encoding = st.settings.encodingChoice.encoding;
   }
   return preset;
 }
@@ -26,7 +26,7 @@ void rememberMarks(WorkingState& st, const RememberedPreset& preset) {
   rememberPreset(userPresetFile(), preset);
   // The next choice applies the file as it is now. Its problems were told
   // when it was first read.
-  st.presets = std::make_shared<const PresetBook>(loadPresets(PresetSources{}));
+  st.settings.presets = std::make_shared<const PresetBook>(loadPresets(PresetSources{}));
 }
 
 }  // namespace sieve

@@ -94,10 +94,10 @@ class HashPass {
  public:
   HashPass(WorkingState& ws, const WorkingState& st, const StopTest& stops, int64_t firstLine)
       : ws_(ws),
-        table_(windowTableOf(st)),
+        table_(windowTableOf(st.table)),
         stops_(stops),
         cursor_(ws, stops, SessionCursor::linesBackFor(table_.lineOffset), firstLine),
-        sink_(ws, st.encoding) {}
+        sink_(ws, st.settings.encoding) {}
 
   Identity of(int64_t k) {
     const LineRange w = exportWindow(table_, k);
@@ -136,7 +136,7 @@ struct Entry {
 // Where reading session `k` may begin: its resume point, or the file's start.
 ResumeIndex::Point startFor(const WorkingState& st, int64_t k) {
   ResumeIndex::Point p;
-  if (!st.resume.pointFor(k, p) || p.line > exportWindow(st, k).skipCount()) p = {};
+  if (!st.table.resume.pointFor(k, p) || p.line > exportWindow(st.table, k).skipCount()) p = {};
   return p;
 }
 
@@ -148,7 +148,7 @@ std::vector<Entry> identities(WorkingState& st, Window& win, const std::vector<i
   if (sessions.empty()) return entries;
   const StopTest stops = stopTestFor(st);
   openSource(st);
-  const FileIdentity start = st.srcFile.identity();
+  const FileIdentity start = st.source.srcFile.identity();
   constexpr size_t kRun = 4096;
   const size_t runs = (sessions.size() + kRun - 1) / kRun;
   const auto runOf = [&](size_t r) {
@@ -157,7 +157,7 @@ std::vector<Entry> identities(WorkingState& st, Window& win, const std::vector<i
   };
   const auto read = [&](WorkingState& ws, std::span<const int64_t> run, std::vector<Entry>& out) {
     const ResumeIndex::Point p = startFor(st, run.front());
-    ws.srcFile.seek(p.offset);
+    ws.source.srcFile.seek(p.offset);
     HashPass pass(ws, st, stops, std::max<int64_t>(p.line, 1));
     for (const int64_t k : run) out.push_back({pass.of(k), k});
   };
@@ -188,7 +188,7 @@ std::vector<Entry> identities(WorkingState& st, Window& win, const std::vector<i
     for (size_t r = 0; r < runs; ++r) read(st, runOf(r), entries);
   }
   requireSourceUnchanged(st, start);
-  st.srcFile.close();
+  st.source.srcFile.close();
   return entries;
 }
 

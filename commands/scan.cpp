@@ -28,9 +28,9 @@ namespace {
 using Point = ResumeIndex::Point;
 
 void recordSession(WorkingState& st, Point resume) {
-  st.sessStart.set(st.nextSlot, st.lineNo);
-  ++st.nextSlot;
-  st.resume.add(resume);
+  st.table.sessStart.set(st.table.nextSlot, st.table.lineNo);
+  ++st.table.nextSlot;
+  st.table.resume.add(resume);
 }
 
 // The resume point of the start-mark line `line`, which starts at
@@ -49,19 +49,19 @@ Point resumePointFor(const WorkingState& st, int64_t line, uint64_t lineStart, P
   if (line > back + 1) {
     const int64_t sincePrevious = line - previous.line;
     uint64_t offset;
-    if (st.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
+    if (st.table.nextSlot > 1 && sincePrevious >= back && sincePrevious <= kNearEnough) {
       resume = previous;
     } else if (walkBack(lineStart, back, offset)) {
       resume = {offset, line - back};
     } else {
-      resume = st.resume.lastPoint();
+      resume = st.table.resume.lastPoint();
     }
   }
   return resume;
 }
 
 ResumeIndex::Basis scanBasisOf(const WorkingState& st) {
-  return {st.startMark, st.marksAreRegex, st.encoding};
+  return {st.settings.startMark, st.settings.marksAreRegex, st.settings.encoding};
 }
 
 // Where a look at the bytes the file gains later goes on (ResumeIndex::End),
@@ -70,12 +70,12 @@ ResumeIndex::Basis scanBasisOf(const WorkingState& st) {
 // at its start, to read it again with what comes after. srcFile stands just
 // past that line, which curLine holds.
 void noteScanEnd(WorkingState& st, Point last, Point before) {
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   ResumeIndex::End end;
   if (last.line == 0) {
     in.seek(before.offset);
     end.next = before;
-  } else if (st.curLine.ending == LineEnd::kNone) {
+  } else if (st.table.curLine.ending == LineEnd::kNone) {
     end.next = last;
   } else {
     end.next = {in.offset(), last.line + 1};
@@ -86,7 +86,7 @@ void noteScanEnd(WorkingState& st, Point last, Point before) {
   // To tell a later look whether what was read is still there as it was.
   const auto size = static_cast<uint64_t>(in.identity().size);
   end.edges = {size, edgesHash(in, size)};
-  st.resume.setEnd(end);
+  st.table.resume.setEnd(end);
 }
 
 // The pass a line at a time: for a mark that holds CR, LF or 0x1A (which no
@@ -97,17 +97,18 @@ void scanLines(WorkingState& st, const LineTest& mark) {
   // start-mark line.
   constexpr size_t kRing = ResumeIndex::kLinesBefore + 1;
   std::array<uint64_t, kRing> lineStart{};
-  while (!atEnd(st.srcFile)) {
-    lineStart[static_cast<size_t>(st.lineNo) % kRing] = st.srcFile.offset();
-    if (readKept(st, st.curLine, &mark)) {
-      const int64_t from =
-          st.lineNo > ResumeIndex::kLinesBefore ? st.lineNo - ResumeIndex::kLinesBefore : 1;
+  while (!atEnd(st.source.srcFile)) {
+    lineStart[static_cast<size_t>(st.table.lineNo) % kRing] = st.source.srcFile.offset();
+    if (readKept(st, st.table.curLine, &mark)) {
+      const int64_t from = st.table.lineNo > ResumeIndex::kLinesBefore
+                               ? st.table.lineNo - ResumeIndex::kLinesBefore
+                               : 1;
       recordSession(st, {lineStart[static_cast<size_t>(from) % kRing], from});
     }
-    st.sessTotal = st.nextSlot - 1;
-    ++st.lineNo;
+    st.table.sessTotal = st.table.nextSlot - 1;
+    ++st.table.lineNo;
   }
-  const int64_t lines = st.lineNo - 1;
+  const int64_t lines = st.table.lineNo - 1;
   noteScanEnd(st, {lineStart[static_cast<size_t>(lines) % kRing], lines}, {});
 }
 
@@ -126,7 +127,7 @@ inline size_t findCounting(const LineTest& mark, const char* hay, size_t n, size
 // The same pass over runs of whole lines at once: the mark is searched
 // across a run's bytes, and the lines before each hit counted in the same
 // pass; a line that breaks a run is read on its own. It reads the lines of
-// st.srcFile from where it stands that start before a limit, to the end
+// st.source.srcFile from where it stands that start before a limit, to the end
 // test, and tells `onMark(line, lineStart)` of every start-mark line, `line`
 // counting from 1 at the first line it reads.
 template <typename Mark, typename OnMark>
@@ -136,7 +137,7 @@ class RunScan {
       : st_(st), mark_(mark), onMark_(std::move(onMark)) {}
 
   void run(uint64_t limit = UINT64_MAX) {
-    LineReader& in = st_.srcFile;
+    LineReader& in = st_.source.srcFile;
     while (in.offset() < limit && !atEnd(in)) {
       size_t run = nextPlainRun(in);
       if (run == 0) {
@@ -160,7 +161,7 @@ class RunScan {
  private:
   // Every start-mark line of a run at the front of the buffer.
   void searchRun(std::string_view run) {
-    const uint64_t base = st_.srcFile.offset();
+    const uint64_t base = st_.source.srcFile.offset();
     size_t from = 0;
     for (;;) {
       size_t lineFeeds;  // before the hit, or in the rest of the run
@@ -191,22 +192,22 @@ template <typename Mark>
 void scanRuns(WorkingState& st, const Mark& mark) {
   Point previous;  // the start-mark line found last
   RunScan scan(st, mark, [&](int64_t line, uint64_t lineStart) {
-    st.lineNo = line;
+    st.table.lineNo = line;
     const Point resume = resumePointFor(st, line, lineStart, previous,
                                         [&](uint64_t at, int64_t back, uint64_t& out) {
-                                          return lineStartBefore(st.srcFile, at, back, out);
+                                          return lineStartBefore(st.source.srcFile, at, back, out);
                                         });
     recordSession(st, resume);
-    st.sessTotal = st.nextSlot - 1;
+    st.table.sessTotal = st.table.nextSlot - 1;
     previous = {lineStart, line};
   });
   scan.run();
-  st.lineNo = scan.lines() + 1;
+  st.table.lineNo = scan.lines() + 1;
   if (scan.lines() > 0) {
     // The runs were not copied line by line: the line buffer gets the last
     // line read, as the pass a line at a time leaves it.
-    st.srcFile.seek(scan.lastStart());
-    readKept(st, st.curLine);
+    st.source.srcFile.seek(scan.lastStart());
+    readKept(st, st.table.curLine);
   }
   noteScanEnd(st, {scan.lastStart(), scan.lines()}, {});
 }
@@ -224,9 +225,9 @@ void scanRuns(WorkingState& st, const Mark& mark) {
 class ScanBuffer {
  public:
   ScanBuffer(const WorkingState& st, uint64_t fileSize)
-      : size_(st.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
-    held_.attach(st.srcFile);
-    tail_.attach(st.srcFile);
+      : size_(st.source.srcFile.capacity()), fileSize_(fileSize), held_(size_), tail_(kTail) {
+    held_.attach(st.source.srcFile);
+    tail_.attach(st.source.srcFile);
   }
 
   bool lineStartBefore(uint64_t lineStart, int64_t back, uint64_t& out) {
@@ -317,7 +318,7 @@ struct FindInScan {
 
 // An export in the same pass (scan_export.h), when given, runs on each
 // part's lines after its scan, and the calling thread writes its blocks to
-// st.filFile after the part's start-mark lines are stitched.
+// st.outputs.filFile after the part's start-mark lines are stitched.
 struct ExportInScan {
   const PartExport& part;
   uint64_t& linesBefore;              // of the export, before the part being taken
@@ -344,7 +345,7 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
   RunScan forward(ws, mark, [&next](int64_t line, uint64_t) {
     if (next == 0) next = line;
   });
-  LineReader& in = ws.srcFile;
+  LineReader& in = ws.source.srcFile;
   while (next == 0 && !atEnd(in)) forward.run(in.offset() + kStep);
   return next != 0 ? PartTail{next, true} : PartTail{forward.lines(), false};
 }
@@ -389,8 +390,9 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
       [&](size_t task, WorkingState& ws, typename Work::Out& out) {
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.srcFile, begin, limit)) return ScannedPart{0, 0, false, 0, {}, {}, 0};
-        const uint64_t first = ws.srcFile.offset();
+        if (!seekLineStart(ws.source.srcFile, begin, limit))
+          return ScannedPart{0, 0, false, 0, {}, {}, 0};
+        const uint64_t first = ws.source.srcFile.offset();
         // A spare keeps the room of the kind it is taken for, and gives back
         // the other's: the spares' memory stays that of one kind each.
         const auto spare = [&out](bool forBytes) {
@@ -416,44 +418,44 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
         });
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
-        ScannedPart end{scan.lines(), scan.lastStart(), atEnd(ws.srcFile), 0, {}, {}, 0};
+        ScannedPart end{scan.lines(), scan.lastStart(), atEnd(ws.source.srcFile), 0, {}, {}, 0};
         if (find != nullptr && !lines.empty()) {
           end.marks = static_cast<int64_t>(lines.size());
           find->find.inPart(ws, first, lines, end.found, end.open);
         }
         if (exporting != nullptr && !lines.empty()) {
           const PartTail tail = tailAfter(ws, mark);
-          ws.filFile.openBlocks([&](OutputBlock& block) {
+          ws.outputs.filFile.openBlocks([&](OutputBlock& block) {
             ScanPiece full = spare(true);
             full.bytes.swap(block);
             const size_t n = full.bytes.size();
             out.put(std::move(full), n);
           });
           end.exported = exporting->part.inPart(ws, first, lines, scan.lines(), tail);
-          ws.filFile.close();
+          ws.outputs.filFile.close();
         }
         return end;
       },
       [&](size_t, ScanPiece& piece) {
         if (!piece.bytes.empty()) {
-          st.filFile.copyBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
+          st.outputs.filFile.copyBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
         }
         for (const PartMark& m : piece.marks) {
           const int64_t line = linesBefore + m.line;
-          st.lineNo = line;
+          st.table.lineNo = line;
           const Point resume = resumePointFor(st, line, m.lineStart, previous,
                                               [&](uint64_t at, int64_t back, uint64_t& out) {
                                                 return buffer.lineStartBefore(at, back, out);
                                               });
           recordSession(st, resume);
-          st.sessTotal = st.nextSlot - 1;
+          st.table.sessTotal = st.table.nextSlot - 1;
           previous = {m.lineStart, line};
         }
       },
       [&](size_t, const ScannedPart& end) {
         if (find != nullptr) {
           // The part's sessions are the last end.marks recorded.
-          const int64_t before = st.sessTotal - end.marks;
+          const int64_t before = st.table.sessTotal - end.marks;
           for (const int64_t j : end.found) find->found.push_back(before + j);
           for (const int64_t j : end.open) find->open.push_back(before + j);
         }
@@ -462,17 +464,17 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           lastStart = end.lastStart;
         }
         if (exporting != nullptr) {
-          exporting->linesBefore = st.filFile.linesWritten();
+          exporting->linesBefore = st.outputs.filFile.linesWritten();
           exporting->written += end.exported;
         }
         return !end.ended;
       },
       [&](size_t task) { return std::min<uint64_t>(size, (task + 1) * part); });
   if (!shared) return false;
-  st.lineNo = linesBefore + 1;
+  st.table.lineNo = linesBefore + 1;
   if (linesBefore > 0) {
-    st.srcFile.seek(lastStart);
-    readKept(st, st.curLine);
+    st.source.srcFile.seek(lastStart);
+    readKept(st, st.table.curLine);
   }
   noteScanEnd(st, {lastStart, linesBefore}, {});
   return true;
@@ -491,12 +493,12 @@ ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportI
 
 // The scan, with a find or an export in the same pass when `find` or
 // `exporting` is given: refused, or how it was read.
-ScanRun scanWith(WorkingState& st, Window& win, const FindInScan* find,
+ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, const FindInScan* find,
                  ExportInScan* exporting = nullptr) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
-  if (win.fieldText(Field::startMark).empty()) {
-    win.showMessage(noticeText(Notice::noStartMark));
+  if (field.typed.empty()) {
+    win.showMessage(noticeText(Notice::kNoStartMark));
     return ScanRun::kRefused;
   }
   return scanTaken(st, win, find, exporting);
@@ -506,12 +508,12 @@ ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportI
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
-  if (st.marksAreRegex) {
-    const TermTest pattern = TermTest::markPattern(st.startMark, st.encoding);
+  if (st.settings.marksAreRegex) {
+    const TermTest pattern = TermTest::markPattern(st.settings.startMark, st.settings.encoding);
     (void)stopTestFor(st);
     return scanBy(st, win, pattern, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
   }
-  const Finder mark(encoded(st, st.startMark), st.encoding);
+  const Finder mark(encoded(st, st.settings.startMark), st.settings.encoding);
   (void)stopTestFor(st);
   return scanBy(st, win, mark, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
 }
@@ -527,12 +529,12 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
-  const FileIdentity identity = st.srcFile.identity();
-  st.resume.begin(st.srcPath, identity);
-  st.lineNo = 1;
-  st.nextSlot = 1;
-  st.sessStart.set(0, 0);
-  st.sessTotal = 0;
+  const FileIdentity identity = st.source.srcFile.identity();
+  st.table.resume.begin(st.source.srcPath, identity);
+  st.table.lineNo = 1;
+  st.table.nextSlot = 1;
+  st.table.sessStart.set(0, 0);
+  st.table.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
   const uint64_t size = static_cast<uint64_t>(identity.size);
@@ -550,11 +552,11 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   } else if (!shared) {
     scanLines(st, mark);
   }
-  st.resume.complete();
-  st.lineEnd = st.lineNo;
+  st.table.resume.complete();
+  st.table.lineEnd = st.table.lineNo;
   // What was exported is of the file as it was when opened.
   if (shared && exporting != nullptr) requireSourceUnchanged(st, identity);
-  st.srcFile.close();
+  st.source.srcFile.close();
   showFirst(st, win);
   return shared;
 }
@@ -568,15 +570,15 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
 // first session whose window may have changed.
 template <typename Mark>
 int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
-  const ResumeIndex::End from = st.resume.end();
-  const int64_t sessions = st.sessTotal;
+  const ResumeIndex::End from = st.table.resume.end();
+  const int64_t sessions = st.table.sessTotal;
   if (from.textEnded) return sessions + 1;
   int64_t keep = sessions;
-  while (keep > 0 && st.sessStart[keep] >= from.next.line) --keep;
-  st.sessTotal = keep;
-  st.nextSlot = keep + 1;
-  st.resume.keepFirst(static_cast<size_t>(keep));
-  LineReader& in = st.srcFile;
+  while (keep > 0 && st.table.sessStart[keep] >= from.next.line) --keep;
+  st.table.sessTotal = keep;
+  st.table.nextSlot = keep + 1;
+  st.table.resume.keepFirst(static_cast<size_t>(keep));
+  LineReader& in = st.source.srcFile;
   in.seek(from.next.offset);
   // A few lines back are enough: a small buffer reads little before them.
   LineReader back(4 << 10);
@@ -585,7 +587,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   // No start-mark line found yet that a resume point could be.
   Point previous{0, std::numeric_limits<int64_t>::min() / 2};
   const auto onMark = [&](int64_t line, uint64_t lineStart) {
-    st.lineNo = line;
+    st.table.lineNo = line;
     const Point resume =
         resumePointFor(st, line, lineStart, previous, [&](uint64_t at, int64_t n, uint64_t& out) {
           if (lineStartBefore(in, at, n, out)) return true;
@@ -594,7 +596,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
           return found == n;
         });
     recordSession(st, resume);
-    st.sessTotal = st.nextSlot - 1;
+    st.table.sessTotal = st.table.nextSlot - 1;
     previous = {lineStart, line};
   };
   Point last;  // the last line read: none yet
@@ -605,7 +607,7 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
     if (scan.lines() > 0) {
       last = {scan.lastStart(), base + scan.lines()};
       in.seek(last.offset);
-      readKept(st, st.curLine);
+      readKept(st, st.table.curLine);
     }
   } else {
     const LineTest& test = mark;
@@ -613,13 +615,13 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
     while (in.offset() < size && !atEnd(in)) {
       const uint64_t lineStart = in.offset();
       ++line;
-      if (readKept(st, st.curLine, &test)) onMark(line, lineStart);
+      if (readKept(st, st.table.curLine, &test)) onMark(line, lineStart);
       last = {lineStart, line};
     }
   }
   noteScanEnd(st, last.line > 0 ? last : Point{0, 0}, from.next);
-  st.lineNo = (last.line > 0 ? last.line : base) + 1;
-  st.lineEnd = st.lineNo;
+  st.table.lineNo = (last.line > 0 ? last.line : base) + 1;
+  st.table.lineEnd = st.table.lineNo;
   return std::max<int64_t>(keep, 1);
 }
 
@@ -629,35 +631,35 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
 class GrowthUndo {
  public:
   explicit GrowthUndo(const WorkingState& st)
-      : sessTotal_(st.sessTotal),
-        nextSlot_(st.nextSlot),
-        lineNo_(st.lineNo),
-        lineEnd_(st.lineEnd),
-        curLine_(st.curLine),
-        end_(st.resume.end()) {
-    keep_ = st.sessTotal;
-    while (keep_ > 0 && st.sessStart[keep_] >= end_.next.line) --keep_;
-    for (int64_t k = keep_ + 1; k <= st.sessTotal; ++k) {
+      : sessTotal_(st.table.sessTotal),
+        nextSlot_(st.table.nextSlot),
+        lineNo_(st.table.lineNo),
+        lineEnd_(st.table.lineEnd),
+        curLine_(st.table.curLine),
+        end_(st.table.resume.end()) {
+    keep_ = st.table.sessTotal;
+    while (keep_ > 0 && st.table.sessStart[keep_] >= end_.next.line) --keep_;
+    for (int64_t k = keep_ + 1; k <= st.table.sessTotal; ++k) {
       Point p;
-      (void)st.resume.pointFor(k, p);
-      again_.push_back({st.sessStart[k], p});
+      (void)st.table.resume.pointFor(k, p);
+      again_.push_back({st.table.sessStart[k], p});
     }
   }
 
   void putBack(WorkingState& st) {
-    st.resume.keepFirst(static_cast<size_t>(keep_));
+    st.table.resume.keepFirst(static_cast<size_t>(keep_));
     int64_t k = keep_;
     for (const auto& [line, point] : again_) {
-      st.sessStart.set(++k, line);
-      st.resume.add(point);
+      st.table.sessStart.set(++k, line);
+      st.table.resume.add(point);
     }
-    st.sessTotal = sessTotal_;
-    st.nextSlot = nextSlot_;
-    st.lineNo = lineNo_;
-    st.lineEnd = lineEnd_;
-    st.curLine = std::move(curLine_);
-    st.resume.setEnd(end_);
-    if (st.srcFile.isOpen()) st.srcFile.close();
+    st.table.sessTotal = sessTotal_;
+    st.table.nextSlot = nextSlot_;
+    st.table.lineNo = lineNo_;
+    st.table.lineEnd = lineEnd_;
+    st.table.curLine = std::move(curLine_);
+    st.table.resume.setEnd(end_);
+    if (st.source.srcFile.isOpen()) st.source.srcFile.close();
   }
 
  private:
@@ -673,10 +675,10 @@ class GrowthUndo {
 // read hash otherwise. Read at every look, whatever the file's times say: a
 // write in the clock tick of the read leaves them as they were.
 bool writtenOver(const WorkingState& st, const FileIdentity& now) {
-  const ResumeIndex::Edges& was = st.resume.end().edges;
+  const ResumeIndex::Edges& was = st.table.resume.end().edges;
   LineReader in(1);
   try {
-    in.open(st.srcPath);
+    in.open(st.source.srcPath);
   } catch (const Error&) {
     return false;  // gone again: looked at when it comes back
   }
@@ -687,7 +689,7 @@ bool writtenOver(const WorkingState& st, const FileIdentity& now) {
 }
 
 ReadAgain whyReadAgainAt(const WorkingState& st, const FileIdentity& now) {
-  const ReadAgain fit = st.resume.fitOf(st.srcPath, now, scanBasisOf(st));
+  const ReadAgain fit = st.table.resume.fitOf(st.source.srcPath, now, scanBasisOf(st));
   if (fit != ReadAgain::kNo) return fit;
   return writtenOver(st, now) ? ReadAgain::kWrittenOver : ReadAgain::kNo;
 }
@@ -695,13 +697,13 @@ ReadAgain whyReadAgainAt(const WorkingState& st, const FileIdentity& now) {
 }  // namespace
 
 ReadAgain whyReadAgain(const WorkingState& st) {
-  const FileIdentity now = identityOf(st.srcPath);
+  const FileIdentity now = identityOf(st.source.srcPath);
   return now.inode == 0 ? ReadAgain::kNo : whyReadAgainAt(st, now);
 }
 
 Look lookAgain(WorkingState& st, Window& win) {
-  Look look{SourceChange::kNone, ReadAgain::kNo, st.sessTotal, st.sessTotal + 1};
-  const FileIdentity now = identityOf(st.srcPath);
+  Look look{SourceChange::kNone, ReadAgain::kNo, st.table.sessTotal, st.table.sessTotal + 1};
+  const FileIdentity now = identityOf(st.source.srcPath);
   // Between a rename and the file made in its place: looked at when it
   // comes.
   if (now.inode == 0) return look;
@@ -712,11 +714,11 @@ Look lookAgain(WorkingState& st, Window& win) {
     look.firstChanged = 1;
     return look;
   }
-  if (now.size == st.scannedFile.size) {
+  if (now.size == st.table.scannedFile.size) {
     // Touched, or written over between the edges, which a look does not
     // read: nothing new to read.
-    st.scannedFile = now;
-    st.resume.grew(now);
+    st.table.scannedFile = now;
+    st.table.resume.grew(now);
     return look;
   }
   GrowthUndo undo(st);
@@ -724,18 +726,20 @@ Look lookAgain(WorkingState& st, Window& win) {
     openSource(st);
     reportReads(st, win);
     env().lookReads();
-    const FileIdentity opened = st.srcFile.identity();
+    const FileIdentity opened = st.source.srcFile.identity();
     const auto size = static_cast<uint64_t>(opened.size);
-    if (st.marksAreRegex) {
-      look.firstChanged = scanGained(st, TermTest::markPattern(st.startMark, st.encoding), size);
+    if (st.settings.marksAreRegex) {
+      look.firstChanged =
+          scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
     } else {
-      look.firstChanged = scanGained(st, Finder(encoded(st, st.startMark), st.encoding), size);
+      look.firstChanged =
+          scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
     }
     // The table is of the file as it was opened: bytes that came since are
     // read at the next look.
-    st.scannedFile = opened;
-    st.resume.grew(opened);
-    st.srcFile.close();
+    st.table.scannedFile = opened;
+    st.table.resume.grew(opened);
+    st.source.srcFile.close();
   } catch (...) {
     undo.putBack(st);
     throw;
@@ -744,7 +748,9 @@ Look lookAgain(WorkingState& st, Window& win) {
   return look;
 }
 
-void scan(WorkingState& st, Window& win) { (void)scanWith(st, win, nullptr); }
+void scan(WorkingState& st, Window& win, const StartMarkField& field) {
+  (void)scanWith(st, win, field, nullptr);
+}
 
 namespace {
 
@@ -759,7 +765,7 @@ struct RangeBytes {
 
 template <typename Mark>
 RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range, int64_t back) {
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   const auto size = static_cast<uint64_t>(in.identity().size);
   const auto lineAtOrAfter = [&](uint64_t at) {
     if (at == 0) return uint64_t{0};
@@ -835,49 +841,50 @@ RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range
 
 }  // namespace
 
-RangeTable scanRange(WorkingState& st, Window& win, const ByteRange& range) {
+RangeTable scanRange(WorkingState& st, Window& win, const StartMarkField& field,
+                     const ByteRange& range) {
   RangeTable t;
-  if (win.fieldText(Field::startMark).empty()) {
-    scan(st, win);  // refused, as the scan refuses
+  if (field.typed.empty()) {
+    scan(st, win, field);  // refused, as the scan refuses
     return t;
   }
-  const int64_t back = std::max(0, -win.offsetValue());
+  const int64_t back = std::max(0, -st.settings.offsetField.now());
   openSource(st);
-  st.srcFile.keepBytes(0, UINT64_MAX);
+  st.source.srcFile.keepBytes(0, UINT64_MAX);
   RangeBytes r;
-  if (st.marksAreRegex) {
-    const TermTest pattern(st.startMark, st.encoding, false, true);
+  if (st.settings.marksAreRegex) {
+    const TermTest pattern(st.settings.startMark, st.settings.encoding, false, true);
     r = rangeBytes(st, pattern, range, back);
   } else {
-    const Finder mark(encoded(st, st.startMark), st.encoding);
+    const Finder mark(encoded(st, st.settings.startMark), st.settings.encoding);
     r = rangeBytes(st, mark, range, back);
   }
-  st.srcFile.close();
-  st.srcFile.keepBytes(r.from, r.to);
-  scan(st, win);
+  st.source.srcFile.close();
+  st.source.srcFile.keepBytes(r.from, r.to);
+  scan(st, win, field);
   t.base = r.from;
   t.linesBefore = r.linesBefore;
-  t.lines = std::max<int64_t>(0, st.lineEnd - 1 - r.linesBefore - r.linesAfter);
+  t.lines = std::max<int64_t>(0, st.table.lineEnd - 1 - r.linesBefore - r.linesAfter);
   t.first = 1;
-  while (t.first <= st.sessTotal && st.sessStart[t.first] <= r.linesBefore) ++t.first;
-  t.last = st.sessTotal - (r.markAfter ? 1 : 0);
+  while (t.first <= st.table.sessTotal && st.table.sessStart[t.first] <= r.linesBefore) ++t.first;
+  t.last = st.table.sessTotal - (r.markAfter ? 1 : 0);
   if (t.last < t.first) t.last = t.first - 1;
   return t;
 }
 
-bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, int64_t& written,
+bool scanAndExportParts(WorkingState& st, Window& win, const StartMarkField& field,
+                        const PartExport& part, uint64_t& linesBefore, int64_t& written,
                         const std::function<void()>& open) {
   ExportInScan with{part, linesBefore, written, open};
-  return scanWith(st, win, nullptr, &with) == ScanRun::kShared;
+  return scanWith(st, win, field, nullptr, &with) == ScanRun::kShared;
 }
 
-ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
-                    std::vector<int64_t>& found, std::vector<int64_t>& open) {
+ScanRun scanAndFind(WorkingState& st, Window& win, const StartMarkField& field,
+                    const PartFind& find, std::vector<int64_t>& found, std::vector<int64_t>& open) {
   found.clear();
   open.clear();
   const FindInScan with{find, found, open};
-  const ScanRun run = scanWith(st, win, &with);
+  const ScanRun run = scanWith(st, win, field, &with);
   if (run != ScanRun::kShared) {
     found.clear();
     open.clear();

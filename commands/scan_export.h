@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "session/session_window.h"
 #include "session/state.h"
 #include "session/window.h"
@@ -53,15 +54,16 @@ class PartChoice {
 // "Proceed filtering !!!" as scan() does it, with `part` asked of each part
 // when the scan is shared among workers, in parts of at most
 // kOutputPartMost bytes: then `open` is called first, once the source is
-// open and before the workers are made (it opens st.filFile), and the
-// blocks each part makes are written to st.filFile in order. `linesBefore`
+// open and before the workers are made (it opens st.outputs.filFile), and the
+// blocks each part makes are written to st.outputs.filFile in order. `linesBefore`
 // follows the export's lines written before the part being taken, for a
 // failure's line number, and `written` adds up the sessions the parts wrote.
-// Returns whether the scan was shared; when it was not, st.filFile got
+// Returns whether the scan was shared; when it was not, st.outputs.filFile got
 // nothing (though `open` may have been called). The source is checked
 // unchanged before it is closed.
-bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
-                        uint64_t& linesBefore, int64_t& written, const std::function<void()>& open);
+bool scanAndExportParts(WorkingState& st, Window& win, const StartMarkField& field,
+                        const PartExport& part, uint64_t& linesBefore, int64_t& written,
+                        const std::function<void()>& open);
 
 // "Proceed filtering !!!" and "Save to file *_fil.txt" in one pass, when the
 // scan is shared among workers: the table and the export are those the two
@@ -70,11 +72,12 @@ bool scanAndExportParts(WorkingState& st, Window& win, const PartExport& part,
 // one pass begins, before it reads. Returns false, having done the scan
 // alone, when it was not shared (or was refused); the caller then exports
 // as after a scan.
-bool scanAndExport(WorkingState& st, Window& win, const std::function<void()>& onePass = {});
+bool scanAndExport(WorkingState& st, Window& win, const StartMarkField& field,
+                   const std::function<void()>& onePass = {});
 
 // The same for the sessions `choice` takes of each part, as exportSelected
 // writes them, with its closing message.
-bool scanAndExportChosen(WorkingState& st, Window& win, const PartChoice& choice,
-                         const std::function<void()>& onePass);
+bool scanAndExportChosen(WorkingState& st, Window& win, const StartMarkField& field,
+                         const PartChoice& choice, const std::function<void()>& onePass);
 
 }  // namespace sieve

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/inputs.h"
 #include "session/state.h"
 #include "session/window.h"
 
@@ -33,7 +34,7 @@ enum class ScanRun : std::uint8_t { kRefused, kOneThread, kShared };
 // when the scan is shared among workers. Then `found` and `open` hold the
 // session numbers the parts found and left open, ascending; they are empty
 // when the scan was not shared.
-ScanRun scanAndFind(WorkingState& st, Window& win, const PartFind& find,
-                    std::vector<int64_t>& found, std::vector<int64_t>& open);
+ScanRun scanAndFind(WorkingState& st, Window& win, const StartMarkField& field,
+                    const PartFind& find, std::vector<int64_t>& found, std::vector<int64_t>& open);
 
 }  // namespace sieve

@@ -95,7 +95,7 @@ std::string shownBytes(const ShownText& text,
   if (loaded().own == nullptr && !fileName) return text.raw();
   std::vector<std::string> values;
   for (const ShownText::Piece& p : text.pieces()) {
-    if (p.kind == ShownText::Kind::wording) continue;
+    if (p.kind == ShownText::Kind::kWording) continue;
     values.push_back(p.isFileName() && fileName ? fileName(p.bytes) : p.bytes);
   }
   return fillIn(engineWording(text.wording()), values);

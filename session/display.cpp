@@ -57,28 +57,28 @@ void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const LineRang
   const int64_t skip = lines.skipCount();
   ResumeIndex::Point from;  // the start of the file
   ResumeIndex::Point point;
-  if (canResume(st) && st.resume.pointFor(k, point) && point.line <= skip) from = point;
-  st.srcFile.seek(from.offset);
+  if (canResume(st) && st.table.resume.pointFor(k, point) && point.line <= skip) from = point;
+  st.source.srcFile.seek(from.offset);
   SessionCursor cursor(st, stops, 0, from.line);
   if (skip >= 1) {
     cursor.goToAfterRead(skip + 1);
-    st.curLine = cursor.lastLine();
+    st.table.curLine = cursor.lastLine();
   }
   ViewLines view(st, win);
   int64_t read = 0;
   cursor.readBody(lines.readCount(), view, BodyRuns::kNone, PastEnd::kReadAsLines, &read);
-  if (read > 0) st.curLine = cursor.lastLine();
+  if (read > 0) st.table.curLine = cursor.lastLine();
 }
 
 void appendTrailer(WorkingState& st, Window& win, const StopTest& stops) {
   win.appendViewLine({});
-  makeKeptTrailer(st, st.curLine, stops);
-  appendKeptToView(st, win, st.curLine);
+  makeKeptTrailer(st, st.table.curLine, stops);
+  appendKeptToView(st, win, st.table.curLine);
 }
 
-void numberRefresh(const WorkingState& st, Window& win) {
-  win.setFieldText(Field::sessionNumber, decimal(st.sessNum));
-  win.setFieldText(Field::sessionTotal, decimal(st.sessTotal));
+void numberRefresh(const ScannedTable& t, Window& win) {
+  win.setFieldText(Field::kSessionNumber, decimal(t.sessNum));
+  win.setFieldText(Field::kSessionTotal, decimal(t.sessTotal));
 }
 
 }  // namespace sieve

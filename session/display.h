@@ -29,6 +29,6 @@ void readWindowIntoView(WorkingState& st, Window& win, int64_t k, const LineRang
 void appendTrailer(WorkingState& st, Window& win, const StopTest& stops);
 
 // The session number field shows sessNum, the total field sessTotal.
-void numberRefresh(const WorkingState& st, Window& win);
+void numberRefresh(const ScannedTable& t, Window& win);
 
 }  // namespace sieve

@@ -11,17 +11,18 @@
 namespace sieve {
 
 std::string encoded(const WorkingState& st, const std::string& text) {
-  std::optional<std::string> bytes = encode(text, st.encoding);
-  if (!bytes) throw UnencodableText(text, encodingName(st.encoding));
+  std::optional<std::string> bytes = encode(text, st.settings.encoding);
+  if (!bytes) throw UnencodableText(text, encodingName(st.settings.encoding));
   return std::move(*bytes);
 }
 
 StopTest stopTestFor(const WorkingState& st) {
-  if (st.marksAreRegex && !st.endMark.empty()) {
-    return StopTest({}, st.encoding,
-                    std::make_shared<TermTest>(TermTest::markPattern(st.endMark, st.encoding)));
+  if (st.settings.marksAreRegex && !st.settings.endMark.empty()) {
+    return StopTest({}, st.settings.encoding,
+                    std::make_shared<TermTest>(
+                        TermTest::markPattern(st.settings.endMark, st.settings.encoding)));
   }
-  return StopTest(encoded(st, st.endMark), st.encoding);
+  return StopTest(encoded(st, st.settings.endMark), st.settings.encoding);
 }
 
 }  // namespace sieve

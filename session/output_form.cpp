@@ -9,16 +9,17 @@
 namespace sieve {
 
 LineEnds lineEndsInEffect(const WorkingState& st) {
-  if (st.outputGiven.lineEnds) return *st.outputGiven.lineEnds;
-  if (st.appliedPreset && st.appliedPreset->lineEnds) return *st.appliedPreset->lineEnds;
-  return st.outputDefaults.lineEnds.value_or(LineEnds::kCrLf);
+  if (st.settings.outputGiven.lineEnds) return *st.settings.outputGiven.lineEnds;
+  if (st.settings.appliedPreset && st.settings.appliedPreset->lineEnds)
+    return *st.settings.appliedPreset->lineEnds;
+  return st.settings.outputDefaults.lineEnds.value_or(LineEnds::kCrLf);
 }
 
 Encoding outputEncodingInEffect(const WorkingState& st) {
-  if (st.outputGiven.encoding) return *st.outputGiven.encoding;
-  if (st.appliedPreset && st.appliedPreset->outputEncoding)
-    return *st.appliedPreset->outputEncoding;
-  return st.outputDefaults.encoding.value_or(st.encoding);
+  if (st.settings.outputGiven.encoding) return *st.settings.outputGiven.encoding;
+  if (st.settings.appliedPreset && st.settings.appliedPreset->outputEncoding)
+    return *st.settings.appliedPreset->outputEncoding;
+  return st.settings.outputDefaults.encoding.value_or(st.settings.encoding);
 }
 
 LineEnd firstLineEnding(LineReader& in) {
@@ -42,10 +43,10 @@ LineEnd firstLineEnding(LineReader& in) {
 OutputForm outputFormFor(WorkingState& st) {
   OutputForm form;
   form.ends = lineEndsInEffect(st);
-  form.conversion = conversionBetween(st.encoding, outputEncodingInEffect(st));
+  form.conversion = conversionBetween(st.settings.encoding, outputEncodingInEffect(st));
   if (form.ends == LineEnds::kSource) {
     LineReader in;
-    in.open(st.srcPath);
+    in.open(st.source.srcPath);
     const LineEnd first = firstLineEnding(in);
     form.fallback = first == LineEnd::kNone ? LineEnd::kCrLf : first;
   }

@@ -37,7 +37,7 @@ void SessionCursor::skipUnrecorded(int64_t n) {
 }
 
 void SessionCursor::passWhole(std::string_view lines, int64_t n) {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   const uint64_t base = in.offset();
   std::array<uint64_t, kRing> starts{};
   int64_t found = 0;
@@ -54,18 +54,18 @@ void SessionCursor::passWhole(std::string_view lines, int64_t n) {
 }
 
 bool SessionCursor::pastTheEnd() {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   return in.buffered().empty() && (in.atFileEnd() || in.fill() == 0);
 }
 
 void SessionCursor::passEnd(int64_t count) {
   const int64_t kept = std::min(count, linesBack_);
   skipUnrecorded(count - kept);
-  for (int64_t i = 0; i < kept; ++i) record(ws_.srcFile.offset());
+  for (int64_t i = 0; i < kept; ++i) record(ws_.source.srcFile.offset());
 }
 
 void SessionCursor::passLines(int64_t count) {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   if (count > kRing) {
     discardLines(in, count - kRing);
     skipUnrecorded(count - kRing);
@@ -78,7 +78,7 @@ void SessionCursor::passLines(int64_t count) {
 }
 
 void SessionCursor::goTo(int64_t line) {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   if (line < next_) {
     if (line >= heldFrom_) {
       in.seek(ring_[static_cast<size_t>(line % kRing)]);
@@ -98,13 +98,13 @@ void SessionCursor::goTo(int64_t line) {
 void SessionCursor::goToAfterRead(int64_t line) {
   if (lastNumber_ == line - 1 && next_ == line) return;
   goTo(line - 1);
-  record(ws_.srcFile.offset());
+  record(ws_.source.srcFile.offset());
   readKept(ws_, last_);
   lastNumber_ = line - 1;
 }
 
 bool SessionCursor::readLine(BodyLine& line) {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   line.number = next_;
   record(in.offset());
   for (;;) {
@@ -118,7 +118,7 @@ bool SessionCursor::readLine(BodyLine& line) {
       } else if (*p == kCr && length + 1 < b.size() && p[1] == kLf) {
         after = length + 2;
       }
-      if (after == 0 || length > ws_.keptLineLimit) break;  // read by the line rules
+      if (after == 0 || length > ws_.settings.keptLineLimit) break;  // read by the line rules
       line.text = b.substr(0, length);
       line.ending = after == length + 1 ? LineEnd::kLf : LineEnd::kCrLf;
       line.kept = nullptr;
@@ -151,7 +151,7 @@ void SessionCursor::keepLast(const BodyLine& line) {
 
 BodyEnd SessionCursor::readBody(int64_t count, SessionSink& sink, BodyRuns runs, PastEnd pastEnd,
                                 int64_t* read) {
-  LineReader& in = ws_.srcFile;
+  LineReader& in = ws_.source.srcFile;
   const bool byRuns = runs != BodyRuns::kNone && runsAllowed_;
   int64_t done = 0;
   BodyEnd end = BodyEnd::kCount;

@@ -19,7 +19,7 @@ namespace {
 // The window "Let's go !" reads: the first and the last session are shown
 // in their full windows, the others in their short ones.
 LineRange shownWindow(const WorkingState& st, int64_t k) {
-  return k == 1 || k == st.sessTotal ? fullWindow(st, k) : shortWindow(st, k);
+  return k == 1 || k == st.table.sessTotal ? fullWindow(st.table, k) : shortWindow(st.table, k);
 }
 
 // The rows' sink: the first line's first kRowTextLimit bytes, and how many
@@ -48,7 +48,7 @@ class RowLines final : public SessionSink {
       }
     }
     ++row_.lines;
-    end_ = reader_.srcFile.offset();  // the line is read whole by now
+    end_ = reader_.source.srcFile.offset();  // the line is read whole by now
     return ReadOn::kYes;
   }
   ReadOn pastEnd(int64_t) override { return ReadOn::kYes; }
@@ -78,7 +78,8 @@ class RowLines final : public SessionSink {
   }
   // The view leaves out a UTF-8 source's byte order mark.
   void dropMark(uint64_t start) {
-    if (start == 0 && reader_.encoding == Encoding::kUtf8 && row_.text.starts_with(kUtf8Bom)) {
+    if (start == 0 && reader_.settings.encoding == Encoding::kUtf8 &&
+        row_.text.starts_with(kUtf8Bom)) {
       row_.text.erase(0, kUtf8Bom.size());
     }
   }
@@ -108,9 +109,9 @@ void endAtCharacter(std::string& text, Encoding e) {
 
 SessionRowReader::SessionRowReader(const WorkingState& st, size_t bufferSize)
     : st_(st), stops_(stopTestFor(st)), reader_(bufferSize) {
-  reader_.srcPath = st.srcPath;
-  reader_.encoding = st.encoding;
-  reader_.keptLineLimit = st.keptLineLimit;
+  reader_.source.srcPath = st.source.srcPath;
+  reader_.settings.encoding = st.settings.encoding;
+  reader_.settings.keptLineLimit = st.settings.keptLineLimit;
 }
 
 SessionRow readSessionRow(const WorkingState& st, int64_t k) {
@@ -119,22 +120,22 @@ SessionRow readSessionRow(const WorkingState& st, int64_t k) {
 
 SessionRow SessionRowReader::read(int64_t k) {
   const WorkingState& st = st_;
-  LineReader& in = reader_.srcFile;
+  LineReader& in = reader_.source.srcFile;
   const LineRange w = shownWindow(st, k);
   SessionRow row;
   row.number = k;
   row.firstLine = std::max<int64_t>(w.start, 1);
 
   if (!in.isOpen()) {
-    in.open(st.srcPath);
+    in.open(st.source.srcPath);
     // The bytes the table is of (a range's), as the commands' reader keeps.
-    in.keepBytes(st.srcFile.keptFrom(), st.srcFile.keptTo());
-    resumable_ = st.resume.describes(st.srcPath, in);
+    in.keepBytes(st.source.srcFile.keptFrom(), st.source.srcFile.keptTo());
+    resumable_ = st.table.resume.describes(st.source.srcPath, in);
   }
   ResumeIndex::Point from;  // the start of the file
   ResumeIndex::Point point;
   const int64_t skip = w.skipCount();
-  if (resumable_ && st.resume.pointFor(k, point) && point.line <= skip) from = point;
+  if (resumable_ && st.table.resume.pointFor(k, point) && point.line <= skip) from = point;
   in.seek(from.offset);
   SessionCursor cursor(reader_, stops_, 0, from.line);
   cursor.goTo(std::max<int64_t>(skip + 1, 1));
@@ -149,14 +150,14 @@ SessionRow SessionRowReader::read(int64_t k) {
     row.trailer = lines.leading(trailer);
   }
   row.bytes = lines.end() - row.offset;
-  endAtCharacter(row.text, st.encoding);
-  endAtCharacter(row.trailer, st.encoding);
+  endAtCharacter(row.text, st.settings.encoding);
+  endAtCharacter(row.trailer, st.settings.encoding);
   return row;
 }
 
 SessionRows::Basis SessionRows::basisOf(const WorkingState& st) {
-  return {st.srcPath,   st.scannedFile, st.startMark,  st.endMark,
-          st.sessTotal, st.lineEnd,     st.lineOffset, st.encoding};
+  return {st.source.srcPath,  st.table.scannedFile, st.settings.startMark, st.settings.endMark,
+          st.table.sessTotal, st.table.lineEnd,     st.table.lineOffset,   st.settings.encoding};
 }
 
 const SessionRow& SessionRows::row(const WorkingState& st, int64_t k) {

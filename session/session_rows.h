@@ -46,7 +46,7 @@ struct SessionRow {
 inline constexpr size_t kRowTextLimit = 1024;
 
 // Reads rows of `st`'s table (session 1 to sessTotal) from the source
-// st.srcPath, with the marks, the offset and the encoding in effect, through
+// st.source.srcPath, with the marks, the offset and the encoding in effect, through
 // a reader of its own: the commands' reader and the working state are left
 // as they are. The source is opened at the first row read and stays open;
 // rows read in order read it once, from front to back.

@@ -3,21 +3,21 @@
 
 namespace sieve {
 
-LineRange fullWindow(const WorkingState& st, int64_t k) {
-  const int64_t end = k < st.sessTotal ? st.sessStart[k + 1] : st.lineEnd;
-  return {st.sessStart[k] + st.lineOffset, end};
+LineRange fullWindow(const ScannedTable& t, int64_t k) {
+  const int64_t end = k < t.sessTotal ? t.sessStart[k + 1] : t.lineEnd;
+  return {t.sessStart[k] + t.lineOffset, end};
 }
 
-LineRange shortWindow(const WorkingState& st, int64_t k) {
-  return {st.sessStart[k] + st.lineOffset, st.sessStart[k + 1] - 1};
+LineRange shortWindow(const ScannedTable& t, int64_t k) {
+  return {t.sessStart[k] + t.lineOffset, t.sessStart[k + 1] - 1};
 }
 
-WindowTable windowTableOf(const WorkingState& st) {
-  return {st.sessStart, st.sessTotal, st.lineEnd, st.lineOffset};
+WindowTable windowTableOf(const ScannedTable& t) {
+  return {t.sessStart, t.sessTotal, t.lineEnd, t.lineOffset};
 }
 
-LineRange exportWindow(const WorkingState& st, int64_t k) {
-  return exportWindow(windowTableOf(st), k);
+LineRange exportWindow(const ScannedTable& t, int64_t k) {
+  return exportWindow(windowTableOf(t), k);
 }
 
 LineRange exportWindow(const WindowTable& t, int64_t k) {

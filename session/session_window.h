@@ -32,7 +32,7 @@ struct WindowTable {
   int64_t lineEnd = 0;
   int64_t lineOffset = 0;
 };
-WindowTable windowTableOf(const WorkingState& st);
+WindowTable windowTableOf(const ScannedTable& t);
 
 // A table of the start-mark lines of one part of the source, held by the
 // command that reads the part.
@@ -47,16 +47,16 @@ struct TableOfPart {
 // The first and last session displays: through the next session's
 // start-mark line; through lineEnd, one line past the end, for the last
 // session (and any number past it).
-LineRange fullWindow(const WorkingState& st, int64_t k);
+LineRange fullWindow(const ScannedTable& t, int64_t k);
 
 // The navigation: through the line before the next session's start-mark
 // line, for every session, the last one included.
-LineRange shortWindow(const WorkingState& st, int64_t k);
+LineRange shortWindow(const ScannedTable& t, int64_t k);
 
 // The export: through the line before the next session's start-mark line,
 // and through lineEnd for the last session. A window that ends before line 1
 // reads nothing.
-LineRange exportWindow(const WorkingState& st, int64_t k);
+LineRange exportWindow(const ScannedTable& t, int64_t k);
 LineRange exportWindow(const WindowTable& t, int64_t k);
 
 }  // namespace sieve

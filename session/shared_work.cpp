@@ -5,20 +5,20 @@
 
 namespace sieve {
 
-std::vector<SessionGroup> sessionGroups(const WorkingState& st, uint64_t part, uint64_t size) {
+std::vector<SessionGroup> sessionGroups(const ScannedTable& table, uint64_t part, uint64_t size) {
   std::vector<SessionGroup> groups;
   if (part == 0) return groups;
-  groups.push_back({1, st.sessTotal, ResumeIndex::Point{}, size});
+  groups.push_back({1, table.sessTotal, ResumeIndex::Point{}, size});
   const auto offsetOf = [&](int64_t k) {
     ResumeIndex::Point p;
-    st.resume.pointFor(k, p);
+    table.resume.pointFor(k, p);
     return p.offset;
   };
   // The points rise with the sessions: each lies before its start-mark line
   // and no earlier than the point before.
   uint64_t cut = part;
-  for (int64_t from = 2; from <= st.sessTotal;) {
-    int64_t lo = from, hi = st.sessTotal + 1;
+  for (int64_t from = 2; from <= table.sessTotal;) {
+    int64_t lo = from, hi = table.sessTotal + 1;
     while (lo < hi) {
       const int64_t mid = lo + (hi - lo) / 2;
       if (offsetOf(mid) < cut) {
@@ -27,13 +27,13 @@ std::vector<SessionGroup> sessionGroups(const WorkingState& st, uint64_t part, u
         hi = mid;
       }
     }
-    if (lo > st.sessTotal) break;
+    if (lo > table.sessTotal) break;
     ResumeIndex::Point p;
-    st.resume.pointFor(lo, p);
-    if (p.line <= exportWindow(st, lo).skipCount()) {
+    table.resume.pointFor(lo, p);
+    if (p.line <= exportWindow(table, lo).skipCount()) {
       groups.back().last = lo - 1;
       groups.back().end = p.offset;
-      groups.push_back({lo, st.sessTotal, p, size});
+      groups.push_back({lo, table.sessTotal, p, size});
     }
     cut = p.offset + part;
     from = lo + 1;

@@ -29,13 +29,13 @@ struct SessionGroup {
   uint64_t end = 0;
 };
 
-// The groups of st's table for parts of about `part` bytes of a source of
+// The groups of `table` for parts of about `part` bytes of a source of
 // `size` bytes: the first begins at session 1, each after it at the first
 // session whose resume point lies a part's bytes past the point of the group
 // before and at or before the line before its window (so that the window
 // reads from there what reading afresh gives); the last ends with the last
 // session. Empty when there would be fewer than two, or `part` is 0.
-std::vector<SessionGroup> sessionGroups(const WorkingState& st, uint64_t part, uint64_t size);
+std::vector<SessionGroup> sessionGroups(const ScannedTable& table, uint64_t part, uint64_t size);
 
 // The one way a command shares its reading among workers: runs
 // work(task, ws, out) for tasks 0 .. tasks - 1 on a crew of worker states of
@@ -58,8 +58,8 @@ bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
     crew.push_back(workerState(st));
     prepare(*crew.back());
   }
-  const uint64_t size = static_cast<uint64_t>(st.srcFile.identity().size);
-  st.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
+  st.source.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
   try {
     Shared::run(
         workers, tasks, limits,
@@ -89,7 +89,7 @@ bool shareSessions(WorkingState& st, Window& win, const std::vector<SessionGroup
   return shareWork<Piece, Summary>(
       st, win, groups.size(), workers, limits, std::forward<Prepare>(prepare),
       [&](size_t g, WorkingState& ws, typename OrderedWork<Piece, Summary>::Out& out) {
-        ws.srcFile.seek(groups[g].from.offset);
+        ws.source.srcFile.seek(groups[g].from.offset);
         return work(groups[g], ws, out);
       },
       std::forward<Take>(take),

@@ -19,11 +19,11 @@
 namespace sieve {
 
 const std::string& sourceName(const WorkingState& st) {
-  return st.srcName.empty() ? st.srcPath : st.srcName;
+  return st.source.srcName.empty() ? st.source.srcPath : st.source.srcName;
 }
 
 std::string outputPathFor(const WorkingState& st, std::string_view suffix) {
-  if (st.outputTarget) return *st.outputTarget;
+  if (st.outputs.outputTarget) return *st.outputs.outputTarget;
   return outputPath(outputFolder(st), sourceName(st), suffix);
 }
 
@@ -34,16 +34,17 @@ void openOutput(const WorkingState& st, LineWriter& out, const std::string& path
   } else {
     // A compressed source's copy is not the file the user gave: both are
     // refused.
-    const FileIdentity sources[] = {
-        source, st.compressedPath.empty() ? FileIdentity() : identityOf(st.compressedPath)};
+    const FileIdentity sources[] = {source, st.source.compressedPath.empty()
+                                                ? FileIdentity()
+                                                : identityOf(st.source.compressedPath)};
     out.open(path, std::span<const FileIdentity>(sources));
   }
 }
 
 void requireSupportedEncoding(const WorkingState& st) {
-  if (!st.unsupportedEncoding.empty()) {
-    throw IoError(io_code::kUnsupportedEncoding, st.srcPath, std::string(kUnsupportedEncodingText),
-                  {st.unsupportedEncoding});
+  if (!st.settings.unsupportedEncoding.empty()) {
+    throw IoError(io_code::kUnsupportedEncoding, st.source.srcPath,
+                  std::string(kUnsupportedEncodingText), {st.settings.unsupportedEncoding});
   }
 }
 
@@ -58,44 +59,46 @@ bool sameContents(const FileIdentity& now, const FileIdentity& then) {
 
 // With oneSource, every opening after the scan's reads the scan's file.
 bool pinnedToScan(const WorkingState& st) {
-  return st.oneSource && !st.scannedPath.empty() && st.scannedPath == st.srcPath;
+  return st.source.oneSource && !st.table.scannedPath.empty() &&
+         st.table.scannedPath == st.source.srcPath;
 }
 
 }  // namespace
 
 void openSource(WorkingState& st) {
   requireSupportedEncoding(st);
-  st.srcFile.open(st.srcPath);
-  if (pinnedToScan(st) && !sameContents(st.srcFile.identity(), st.scannedFile)) {
-    st.srcFile.close();
-    throw IoError(io_code::kSourceChanged, st.srcPath);
+  st.source.srcFile.open(st.source.srcPath);
+  if (pinnedToScan(st) && !sameContents(st.source.srcFile.identity(), st.table.scannedFile)) {
+    st.source.srcFile.close();
+    throw IoError(io_code::kSourceChanged, st.source.srcPath);
   }
 }
 
 void closeSource(WorkingState& st) {
   // Closed either way: the failure leaves no file open.
   try {
-    if (pinnedToScan(st)) requireSourceUnchanged(st, st.scannedFile);
+    if (pinnedToScan(st)) requireSourceUnchanged(st, st.table.scannedFile);
   } catch (const IoError&) {
-    st.srcFile.close();
+    st.source.srcFile.close();
     throw;
   }
-  st.srcFile.close();
+  st.source.srcFile.close();
 }
 
 void settleEncoding(WorkingState& st) {
-  st.unsupportedEncoding.clear();
+  st.settings.unsupportedEncoding.clear();
   if (const std::optional<Encoding> fixed = encodingBeforeDetection(
-          st.encodingChoice, st.appliedPreset ? &*st.appliedPreset : nullptr)) {
-    st.encoding = *fixed;
+          st.settings.encodingChoice,
+          st.settings.appliedPreset ? &*st.settings.appliedPreset : nullptr)) {
+    st.settings.encoding = *fixed;
     return;
   }
-  st.encoding = Encoding::kWindows1251;
+  st.settings.encoding = Encoding::kWindows1251;
   // Detection looks at the first bytes only, never the whole file.
   std::string sample;
   try {
     LineReader in(kDetectionSampleBytes + kDetectionLookAhead);
-    in.open(st.srcPath);
+    in.open(st.source.srcPath);
     while (!in.full() && in.fill() > 0) {
     }
     sample = in.buffered();
@@ -104,47 +107,49 @@ void settleEncoding(WorkingState& st) {
   }
   const Detection d = detect(sample);
   if (d.kind == Detection::Kind::kUnsupported) {
-    st.unsupportedEncoding = d.unsupported;
+    st.settings.unsupportedEncoding = d.unsupported;
   } else {
-    st.encoding = d.encoding;
+    st.settings.encoding = d.encoding;
   }
 }
 
 void reportReads(WorkingState& st, Window& win, uint64_t before, uint64_t total) {
-  if (total == 0) total = static_cast<uint64_t>(st.srcFile.identity().size);
+  if (total == 0) total = static_cast<uint64_t>(st.source.srcFile.identity().size);
   // A seek back reads some blocks again; the window hears of new ground only.
-  st.srcFile.watchReads([&win, before, total, reached = uint64_t{0}](uint64_t offset) mutable {
-    if (offset <= reached) return;
-    reached = offset;
-    win.showReadProgress(before + offset, total);
-  });
+  st.source.srcFile.watchReads(
+      [&win, before, total, reached = uint64_t{0}](uint64_t offset) mutable {
+        if (offset <= reached) return;
+        reached = offset;
+        win.showReadProgress(before + offset, total);
+      });
 }
 
 void requireSourceUnchanged(const WorkingState& st, const FileIdentity& start) {
-  const FileIdentity now = st.srcFile.identity();
-  const FileIdentity named = identityOf(st.srcPath);
+  const FileIdentity now = st.source.srcFile.identity();
+  const FileIdentity named = identityOf(st.source.srcPath);
   const bool sameFile = named.device == now.device && named.inode == now.inode;
   const bool sameSize = start.size == 0 || now.size == start.size;
   if (!sameFile || !sameSize || now.ctimeNs != start.ctimeNs) {
-    throw IoError(io_code::kSourceChanged, st.srcPath);
+    throw IoError(io_code::kSourceChanged, st.source.srcPath);
   }
 }
 
 const std::string& outputFolder(const WorkingState& st) {
-  if (st.workDir.empty()) throw IoError(io_code::kNoCurrentFolder);
-  return st.workDir;
+  if (st.source.workDir.empty()) throw IoError(io_code::kNoCurrentFolder);
+  return st.source.workDir;
 }
 
 void noteScannedFile(WorkingState& st) {
-  st.scannedPath = st.srcPath;
-  st.scannedFile = st.srcFile.identity();
+  st.table.scannedPath = st.source.srcPath;
+  st.table.scannedFile = st.source.srcFile.identity();
 }
 
 bool tableIsOfChosenFile(const WorkingState& st) {
   // Before the first scan there is no table of another file either.
-  if (st.scannedPath.empty()) return true;
+  if (st.table.scannedPath.empty()) return true;
   // The same file changed in place since has other line numbers too.
-  return st.scannedPath == st.srcPath && sameContents(identityOf(st.srcPath), st.scannedFile);
+  return st.table.scannedPath == st.source.srcPath &&
+         sameContents(identityOf(st.source.srcPath), st.table.scannedFile);
 }
 
 namespace {
@@ -161,15 +166,15 @@ LineCopy& lineCopy() {
 bool readKept(WorkingState& st, KeptLine& line, const LineTest* test) {
   line.text.clear();
   line.cut = false;
-  line.start = st.srcFile.offset();
+  line.start = st.source.srcFile.offset();
   line.length = 0;
   // Only for a line too long to keep: its pieces searched, or copied whole.
   std::optional<PieceScan> scan;
   LineCopy* copy = nullptr;
-  line.ending = readLine(st.srcFile, [&](std::string_view piece) {
+  line.ending = readLine(st.source.srcFile, [&](std::string_view piece) {
     line.length += piece.size();
     if (!line.cut) {
-      if (line.text.size() + piece.size() <= st.keptLineLimit) {
+      if (line.text.size() + piece.size() <= st.settings.keptLineLimit) {
         line.text.append(piece);
         return;
       }
@@ -201,7 +206,7 @@ void keptText(WorkingState& st, const KeptLine& line,
     if (!line.text.empty()) text(line.text);
     return;
   }
-  LineReader& in = st.srcFile;
+  LineReader& in = st.source.srcFile;
   const bool wasOpen = in.isOpen();
   const uint64_t back = wasOpen ? in.offset() : 0;
   if (!wasOpen) openSource(st);
@@ -218,7 +223,7 @@ void keptText(WorkingState& st, const KeptLine& line,
     closeSource(st);
   }
   // What was read is not the line: the file was cut short, or changed.
-  if (left > 0) throw IoError(io_code::kSourceChanged, st.srcPath);
+  if (left > 0) throw IoError(io_code::kSourceChanged, st.source.srcPath);
 }
 
 WholeKeptLine::~WholeKeptLine() {
@@ -265,7 +270,7 @@ void makeKeptTrailer(WorkingState& st, KeptLine& line, const StopTest& stops) {
     WholeKeptLine trailer(st, line);
     if (stops.markInWhole(trailer)) line.length = 0;
   }
-  if (line.length <= st.keptLineLimit) {
+  if (line.length <= st.settings.keptLineLimit) {
     KeptLine whole;
     keptText(st, line, [&](std::string_view piece) { whole.text.append(piece); });
     line = std::move(whole);
@@ -285,7 +290,7 @@ void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
   // A UTF-8 source's byte order mark belongs to line 1's bytes, which the
   // export copies as they stand; the view does not show it.
   size_t mark = 0;
-  if (st.encoding == Encoding::kUtf8 && line.start == 0) mark = kUtf8Bom.size();
+  if (st.settings.encoding == Encoding::kUtf8 && line.start == 0) mark = kUtf8Bom.size();
   const auto piece = [&](std::string_view p) {
     while (mark > 0 && !p.empty() && p.front() == kUtf8Bom[kUtf8Bom.size() - mark]) {
       p.remove_prefix(1);
@@ -305,6 +310,8 @@ void appendKeptToView(WorkingState& st, Window& win, const KeptLine& line) {
   }
 }
 
-bool canResume(const WorkingState& st) { return st.resume.describes(st.srcPath, st.srcFile); }
+bool canResume(const WorkingState& st) {
+  return st.table.resume.describes(st.source.srcPath, st.source.srcFile);
+}
 
 }  // namespace sieve

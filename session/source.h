@@ -71,7 +71,7 @@ void noteScannedFile(WorkingState& st);
 bool tableIsOfChosenFile(const WorkingState& st);
 
 // Reads the next line of srcFile into `line`, its text kept up to
-// st.keptLineLimit bytes (a longer one is cut: its start is kept). Returns
+// st.settings.keptLineLimit bytes (a longer one is cut: its start is kept). Returns
 // whether `test`, when given, holds in the whole text: in a cut line, a
 // test that must see it whole (a pattern) is given it through a LineCopy
 // made as it is read, any other looks at its pieces.

@@ -19,24 +19,9 @@ void SessionTable::set(int64_t slot, int64_t line) {
   SIEVE_INVARIANT(slots_.size() > index);  // grown to hold it, and never shrunk
 }
 
-TableSnapshot setTableAside(const WorkingState& st) {
-  return {st.sessStart, st.resume,     st.lineNo,  st.lineEnd,     st.sessTotal,  st.sessNum,
-          st.nextSlot,  st.lineOffset, st.curLine, st.scannedPath, st.scannedFile};
-}
-
-void putTableBack(WorkingState& st, TableSnapshot&& aside) {
-  st.sessStart = std::move(aside.sessStart);
-  st.resume = std::move(aside.resume);
-  st.lineNo = aside.lineNo;
-  st.lineEnd = aside.lineEnd;
-  st.sessTotal = aside.sessTotal;
-  st.sessNum = aside.sessNum;
-  st.nextSlot = aside.nextSlot;
-  st.lineOffset = aside.lineOffset;
-  st.curLine = std::move(aside.curLine);
-  st.scannedPath = std::move(aside.scannedPath);
-  st.scannedFile = aside.scannedFile;
-  if (st.srcFile.isOpen()) st.srcFile.close();
+void putTableBack(WorkingState& st, ScannedTable&& aside) {
+  st.table = std::move(aside);
+  if (st.source.srcFile.isOpen()) st.source.srcFile.close();
 }
 
 }  // namespace sieve

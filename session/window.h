@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the commands need of the window. The commands read fields and write
-// results only through this interface; the Qt window implements it, and so
-// do the command-line tool and the tests, without Qt.
+// What the commands need of the window: what it shows (the view, the
+// numbers, the title, messages, progress, the enabled controls) and what it
+// asks (the file dialog). What the user typed a command takes as values its
+// front end passes (commands/commands.h). The Qt window implements it, and
+// so do the command-line tool and the tests, without Qt.
 #pragma once
 
 #include <cstdint>
@@ -12,41 +14,39 @@
 
 namespace sieve {
 
-// Text fields the commands read or write.
+// The window's text fields: those the commands write, and the delete text,
+// which a front end reads for the cleaned copy.
 enum class Field {
-  startMark,      // the start mark as typed, taken by "Start mark"
-  endMark,        // the end mark as typed, taken by "End mark"
-  goToNumber,     // the session number "Let's go !" goes to
-  deleteText,     // the text whose lines the cleaned copy leaves out
-  sessionNumber,  // the number of the session shown (read-only)
-  sessionTotal,   // the number of sessions found (read-only)
+  kStartMark,      // the start mark: the one a file choice put in effect
+  kEndMark,        // the end mark: the one a file choice put in effect
+  kGoToNumber,     // the session number "Let's go !" goes to: cleared after it
+  kDeleteText,     // the text whose lines the cleaned copy leaves out (read only by the front end)
+  kSessionNumber,  // the number of the session shown (read-only)
+  kSessionTotal,   // the number of sessions found (read-only)
 };
-
-// Check boxes the commands read: which lines the cleaned copy leaves out
-// besides those holding the delete text.
-enum class Box { dropEmpty, dropBlank };
 
 // Controls whose enabled state the commands change.
 enum class Control {
-  exportButton,
-  scanButton,
-  cleanButton,
-  firstButton,
-  lastButton,
-  previousButton,
-  nextButton,
-  deleteTextField,
-  dropEmptyBox,
-  dropBlankBox,
+  kExportButton,
+  kScanButton,
+  kCleanButton,
+  kFirstButton,
+  kLastButton,
+  kPreviousButton,
+  kNextButton,
+  kDeleteTextField,
+  kDropEmptyBox,
+  kDropBlankBox,
 };
 
 // The controls that need a file: disabled until the first confirmed choice
 // of one, which enables them in this order; they stay enabled after it (but
 // for the clean button, which follows its criteria too).
 inline constexpr Control kControlsNeedingAFile[] = {
-    Control::exportButton, Control::scanButton,     Control::cleanButton, Control::firstButton,
-    Control::lastButton,   Control::previousButton, Control::nextButton,  Control::deleteTextField,
-    Control::dropEmptyBox, Control::dropBlankBox,
+    Control::kExportButton, Control::kScanButton,      Control::kCleanButton,
+    Control::kFirstButton,  Control::kLastButton,      Control::kPreviousButton,
+    Control::kNextButton,   Control::kDeleteTextField, Control::kDropEmptyBox,
+    Control::kDropBlankBox,
 };
 
 // The program's own refusals ("Please input START MARK first !!!" and the
@@ -54,22 +54,22 @@ inline constexpr Control kControlsNeedingAFile[] = {
 // user tells them apart by this value, never by their wording, which a
 // translation changes. Their texts are in commands/messages.h.
 enum class Notice {
-  none,             // no notice: a title, a closing message
-  noStartMark,      // a scan without a start mark in effect
-  firstSession,     // "-" on the first session
-  lastSession,      // "+" on the last session
-  noSuchSession,    // "Let's go !" to a number outside the table
-  nothingToDelete,  // the cleaned copy without any criterion
+  kNone,             // no notice: a title, a closing message
+  kNoStartMark,      // a scan without a start mark in effect
+  kFirstSession,     // "-" on the first session
+  kLastSession,      // "+" on the last session
+  kNoSuchSession,    // "Let's go !" to a number outside the table
+  kNothingToDelete,  // the cleaned copy without any criterion
 };
 
 // The closing messages a front end without a user words its own way.
 enum class Closing {
-  none,
-  cleanedCopy,   // the cleaned copy's: its values are the source's name, the
-                 // delete text and the copy's name
-  exported,      // the export's: the source's name and the export's
-  exportedSome,  // a list's export: the source's name, the sessions written,
-                 // those of the table and the export's name
+  kNone,
+  kCleanedCopy,   // the cleaned copy's: its values are the source's name, the
+                  // delete text and the copy's name
+  kExported,      // the export's: the source's name and the export's
+  kExportedSome,  // a list's export: the source's name, the sessions written,
+                  // those of the table and the export's name
 };
 
 // A text shown to the user (a title or a message), made of pieces of three
@@ -81,26 +81,26 @@ enum class Closing {
 // before it fills the values in again (fillIn).
 class ShownText {
  public:
-  enum class Kind { wording, value, fileName };
+  enum class Kind { kWording, kValue, kFileName };
   struct Piece {
     std::string bytes;
     Kind kind;
-    bool isFileName() const { return kind == Kind::fileName; }
+    bool isFileName() const { return kind == Kind::kFileName; }
   };
 
   ShownText() = default;
   explicit ShownText(std::string text) { add(std::move(text)); }
 
   ShownText& add(std::string text) {
-    pieces_.push_back({std::move(text), Kind::wording});
+    pieces_.push_back({std::move(text), Kind::kWording});
     return *this;
   }
   ShownText& addValue(std::string text) {
-    pieces_.push_back({std::move(text), Kind::value});
+    pieces_.push_back({std::move(text), Kind::kValue});
     return *this;
   }
   ShownText& addFileName(std::string name) {
-    pieces_.push_back({std::move(name), Kind::fileName});
+    pieces_.push_back({std::move(name), Kind::kFileName});
     return *this;
   }
 
@@ -127,7 +127,7 @@ class ShownText {
     std::string all;
     int values = 0;
     for (const Piece& p : pieces_) {
-      all += p.kind == Kind::wording ? p.bytes : "%" + std::to_string(++values);
+      all += p.kind == Kind::kWording ? p.bytes : "%" + std::to_string(++values);
     }
     return all;
   }
@@ -135,24 +135,22 @@ class ShownText {
 
  private:
   std::vector<Piece> pieces_;
-  Notice notice_ = Notice::none;
-  Closing closing_ = Closing::none;
+  Notice notice_ = Notice::kNone;
+  Closing closing_ = Closing::kNone;
 };
 
 class Window {
  public:
   virtual ~Window() = default;
 
-  // Texts of the fields, as UTF-8. The view's lines (appendViewLine) are the
-  // source's bytes, in its encoding, which WorkingState::encoding names.
-  virtual std::string fieldText(Field field) = 0;
+  // Shows `text` (UTF-8) in a field. The view's lines (appendViewLine) are
+  // the source's bytes, in its encoding, which CommandSettings::encoding
+  // names.
   virtual void setFieldText(Field field, const std::string& text) = 0;
 
-  // The value of the first line offset field as it reads now.
-  virtual int offsetValue() = 0;
+  // Shows the first line offset a file choice's preset applied.
   virtual void setOffsetValue(int value) = 0;
 
-  virtual bool isChecked(Box box) = 0;
   virtual void setEnabled(Control control, bool enabled) = 0;
 
   // The session view: cleared, then filled a line at a time; the
@@ -205,11 +203,8 @@ class WindowWrapper : public Window {
  public:
   explicit WindowWrapper(Window& target) : target_(target) {}
 
-  std::string fieldText(Field f) override { return target_.fieldText(f); }
   void setFieldText(Field f, const std::string& text) override { target_.setFieldText(f, text); }
-  int offsetValue() override { return target_.offsetValue(); }
   void setOffsetValue(int value) override { target_.setOffsetValue(value); }
-  bool isChecked(Box box) override { return target_.isChecked(box); }
   void setEnabled(Control c, bool enabled) override { target_.setEnabled(c, enabled); }
   void clearView() override { target_.clearView(); }
   void appendViewLine(std::string_view line) override { target_.appendViewLine(line); }

@@ -8,12 +8,12 @@
 
 namespace sieve {
 
-// How many workers a command of `st` uses: st.workers, or when that is 0 the
+// How many workers a command of `st` uses: st.settings.workers, or when that is 0 the
 // processors available.
 unsigned workerCount(const WorkingState& st);
 
 // A working state for a worker's thread: its reader reads the file open on
-// st.srcFile at offsets of its own, its writers are closed (in the form of
+// st.source.srcFile at offsets of its own, its writers are closed (in the form of
 // st's), and it keeps lines up to the same length as `st`. Nothing else of `st` is copied.
 std::unique_ptr<WorkingState> workerState(const WorkingState& st);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "session/state.h"
 #include "session/window.h"
 #include "text/encoding.h"
 
@@ -44,11 +46,19 @@ class FakeWindow : public Window {
   };
   std::vector<Progress> progress;  // every read progress told, in order
 
-  std::string fieldText(Field f) override { return decode(fields[f], textEncoding); }
+  // What the user put in, as a front end passes it to the commands: a
+  // field's text in UTF-8, the start mark field, the cleaned copy's
+  // criteria, and the offset field read when a command reads it (a test
+  // gives it to its state: Harness does).
+  std::string entered(Field f) { return decode(fields[f], textEncoding); }
+  StartMarkField startMarkField() { return {entered(Field::kStartMark)}; }
+  CleaningCriteria criteria() { return {entered(Field::kDeleteText), emptyBox, spaceBox}; }
+  OffsetInput offsetInput() {
+    return OffsetInput([this] { return offset; });
+  }
+
   void setFieldText(Field f, const std::string& text) override { fields[f] = typed(text); }
-  int offsetValue() override { return offset; }
   void setOffsetValue(int value) override { offset = value; }
-  bool isChecked(Box b) override { return b == Box::dropEmpty ? emptyBox : spaceBox; }
   void setEnabled(Control c, bool on) override { enabled[c] = on; }
   void clearView() override { view.clear(); }
   void appendViewLine(std::string_view line) override {
@@ -90,5 +100,24 @@ class FakeWindow : public Window {
 
   std::string pendingPieces_;  // the start of a view line that comes in pieces
 };
+
+// The window's buttons as the tests' tables of commands hold them: each
+// passes its command what the FakeWindow `win` holds, as the window's
+// handler passes its fields.
+namespace click {
+inline FakeWindow& held(Window& win) { return dynamic_cast<FakeWindow&>(win); }
+inline void scan(WorkingState& st, Window& win) {
+  sieve::scan(st, win, held(win).startMarkField());
+}
+inline void exportSessions(WorkingState& st, Window& win) {
+  sieve::exportSessions(st, win, held(win).startMarkField());
+}
+inline void writeCleanedCopy(WorkingState& st, Window& win) {
+  sieve::writeCleanedCopy(st, win, held(win).criteria());
+}
+inline void goTo(WorkingState& st, Window& win) {
+  sieve::goTo(st, win, held(win).entered(Field::kGoToNumber));
+}
+}  // namespace click
 
 }  // namespace sieve::testing

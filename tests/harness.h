@@ -23,12 +23,16 @@ struct Harness {
 
   // `bufferSize` sizes the state's reader and writers.
   explicit Harness(size_t bufferSize = LineReader::kBlockSize) : st(bufferSize) {
-    st.workDir = dir.path().string();
+    st.source.workDir = dir.path().string();
+    st.settings.offsetField = win.offsetInput();
   }
+  // The state's offset field reads this harness's window.
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
 
   // Makes `bytes` the chosen source, named `name`, in the test's folder.
   void source(const std::string& bytes, const std::string& name = "src.txt") {
-    st.srcPath = dir.write(name, bytes);
+    st.source.srcPath = dir.write(name, bytes);
   }
   void sourceLines(const std::vector<std::string>& lines, const std::string& name = "src.txt") {
     source(joinLines(lines), name);
@@ -39,27 +43,27 @@ struct Harness {
   // "x" is then left in its field: the scan refuses an empty field before it
   // reads anything.
   void scan(const std::string& startMark, const std::string& endMark = "", int offset = 0) {
-    win.fields[Field::startMark] = startMark;
-    win.fields[Field::endMark] = endMark;
-    takeStartMark(st, win);
-    takeEndMark(st, win);
-    if (startMark.empty()) win.fields[Field::startMark] = "x";  // let the scan run
+    win.fields[Field::kStartMark] = startMark;
+    win.fields[Field::kEndMark] = endMark;
+    takeStartMark(st, win.entered(Field::kStartMark));
+    takeEndMark(st, win.entered(Field::kEndMark));
+    if (startMark.empty()) win.fields[Field::kStartMark] = "x";  // let the scan run
     win.offset = offset;
-    sieve::scan(st, win);
+    sieve::scan(st, win, win.startMarkField());
   }
 
   // The source rewritten after the scan, and the table still taken for
   // its own, as when the file changes after the export looked at it: what
   // the commands read by a table that no longer fits the file.
   void rewriteUnnoticed(const std::string& bytes) {
-    dir.write(fileNamePartOf(st.srcPath), bytes);
-    st.scannedFile = identityOf(st.srcPath);
+    dir.write(fileNamePartOf(st.source.srcPath), bytes);
+    st.table.scannedFile = identityOf(st.source.srcPath);
   }
 
   // What the session number and total fields show; reading them adds no
   // field to the window.
-  std::string sNum() const { return shown(Field::sessionNumber); }
-  std::string total() const { return shown(Field::sessionTotal); }
+  std::string sNum() const { return shown(Field::kSessionNumber); }
+  std::string total() const { return shown(Field::kSessionTotal); }
 
  private:
   std::string shown(Field f) const {

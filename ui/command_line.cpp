@@ -33,23 +33,23 @@ CommandLine readCommandLine(const QStringList& arguments) {
   CommandLine line;
   const bool parsed = parser.parse(arguments);
   if (parser.isSet(help)) {
-    line.action = CommandLine::Action::printHelp;
+    line.action = CommandLine::Action::kPrintHelp;
     // Qt names the program in the usage line as it was started, folder and
     // all; the help names it as the user types it.
     line.text =
         QCoreApplication::translate("sieve::ui::CommandLine", "Usage: sieveline [options] [FILE]") +
         u'\n' + parser.helpText().section(u'\n', 1);
   } else if (parser.isSet(version)) {
-    line.action = CommandLine::Action::printVersion;
+    line.action = CommandLine::Action::kPrintVersion;
     line.text =
         QStringLiteral("sieveline ") +
         QString::fromUtf8(kShownVersion.data(), static_cast<qsizetype>(kShownVersion.size())) +
         QStringLiteral("\n");
   } else if (!parsed) {
-    line.action = CommandLine::Action::usageError;
+    line.action = CommandLine::Action::kUsageError;
     line.text = parser.errorText();
   } else if (parser.positionalArguments().size() > 1) {
-    line.action = CommandLine::Action::usageError;
+    line.action = CommandLine::Action::kUsageError;
     line.text =
         QCoreApplication::translate("sieve::ui::CommandLine", "Only one file can be opened.");
   } else if (!parser.positionalArguments().isEmpty()) {

@@ -10,12 +10,12 @@ namespace sieve::ui {
 
 struct CommandLine {
   enum class Action {
-    openWindow,  // with `file`, when one was given
-    printHelp,
-    printVersion,
-    usageError,
+    kOpenWindow,  // with `file`, when one was given
+    kPrintHelp,
+    kPrintVersion,
+    kUsageError,
   };
-  Action action = Action::openWindow;
+  Action action = Action::kOpenWindow;
   std::optional<QString> file;  // the file to open, made absolute
   QString text;                 // the help, the version line, or what is wrong
 };

@@ -30,30 +30,12 @@ void MarshalledWindow::onWindowThread(const std::function<void()>& call) {
   if (error) std::rethrow_exception(error);
 }
 
-std::string MarshalledWindow::fieldText(Field field) {
-  std::string text;
-  onWindowThread([&] { text = gui_.fieldText(field); });
-  return text;
-}
-
 void MarshalledWindow::setFieldText(Field field, const std::string& text) {
   onWindowThread([&] { gui_.setFieldText(field, text); });
 }
 
-int MarshalledWindow::offsetValue() {
-  int value = 0;
-  onWindowThread([&] { value = gui_.offsetValue(); });
-  return value;
-}
-
 void MarshalledWindow::setOffsetValue(int value) {
   onWindowThread([&] { gui_.setOffsetValue(value); });
-}
-
-bool MarshalledWindow::isChecked(Box box) {
-  bool checked = false;
-  onWindowThread([&] { checked = gui_.isChecked(box); });
-  return checked;
 }
 
 void MarshalledWindow::setEnabled(Control control, bool enabled) {

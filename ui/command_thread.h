@@ -22,11 +22,8 @@ class MarshalledWindow : public Window {
   MarshalledWindow(Window& gui, QObject* context, std::function<void(uint64_t, uint64_t)> progress)
       : gui_(gui), context_(context), progress_(std::move(progress)) {}
 
-  std::string fieldText(Field field) override;
   void setFieldText(Field field, const std::string& text) override;
-  int offsetValue() override;
   void setOffsetValue(int value) override;
-  bool isChecked(Box box) override;
   void setEnabled(Control control, bool enabled) override;
   void clearView() override;
   void appendViewLine(std::string_view line) override { gui_.appendViewLine(line); }

@@ -130,11 +130,12 @@ void FindBar::find(bool forward) {
   bool searched = false;
   std::optional<int64_t> shown;
   std::optional<std::string> twin;
+  const StartMarkField field = window_.startMarkField();
   window_.runCommand([&](WorkingState& st, Window& win) {
     const bool fresh = !found_ || found_->stamp != findStamp(st, q);
     if (fresh) {
       found_.reset();
-      found_ = findSessions(st, win, q);
+      found_ = findSessions(st, win, field, q);
       searched = true;
       if (found_->stamp.path.empty()) {  // the scan was refused
         found_.reset();
@@ -145,13 +146,14 @@ void FindBar::find(bool forward) {
     if (s.empty()) {
       // The same keys in the other layout may find some.
       if (const std::optional<Query> other = fresh ? otherLayoutQuery(q) : std::nullopt) {
-        if (!findSessions(st, win, *other).sessions.empty()) twin = other->containing.front();
+        if (!findSessions(st, win, field, *other).sessions.empty())
+          twin = other->containing.front();
       }
       return;
     }
     // A fresh search may show the session shown itself; the next press
     // moves on from it.
-    const int64_t at = st.sessNum;
+    const int64_t at = st.table.sessNum;
     std::vector<int64_t>::const_iterator it;
     if (forward) {
       it = fresh ? std::lower_bound(s.begin(), s.end(), at)

@@ -33,7 +33,7 @@ bool sameText(const SessionRow& a, const SessionRow& b) {
 int64_t sessionLike(const WorkingState& st, const SessionRow& row, int64_t near) {
   SessionRowReader rows(st);
   int64_t best = 0;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
     if (!sameText(rows.read(k), row)) continue;
     if (best == 0 || std::llabs(k - near) < std::llabs(best - near)) best = k;
     if (k >= near) break;  // later ones lie further off
@@ -86,9 +86,9 @@ void MainWindow::createFollow() {
 }
 
 void MainWindow::watchSource() {
-  const bool on = FollowBtn->isChecked() && !state_.scannedPath.empty();
+  const bool on = FollowBtn->isChecked() && !state_.table.scannedPath.empty();
   const QString path =
-      on ? QFile::decodeName(QByteArray::fromStdString(state_.scannedPath)) : QString();
+      on ? QFile::decodeName(QByteArray::fromStdString(state_.table.scannedPath)) : QString();
   const QString folder = on ? QFileInfo(path).absolutePath() : QString();
   // The file while it is there; its folder while it is not, to see it come
   // back after a rotation. Nothing is looked at in between.
@@ -106,16 +106,18 @@ void MainWindow::watchSource() {
 }
 
 void MainWindow::noteShownSession() {
-  if (!FollowBtn->isChecked() || state_.sessNum < 1 || state_.sessNum > state_.sessTotal ||
-      !tableIsOfChosenFile(state_)) {
+  if (!FollowBtn->isChecked() || state_.table.sessNum < 1 ||
+      state_.table.sessNum > state_.table.sessTotal || !tableIsOfChosenFile(state_)) {
     return;
   }
   // The text of the session shown, to find it again if the file is
   // replaced: read once for each session shown.
-  if (shownRow_ && shownRow_->number == state_.sessNum && shownRowOf_ == state_.scannedFile) return;
+  if (shownRow_ && shownRow_->number == state_.table.sessNum &&
+      shownRowOf_ == state_.table.scannedFile)
+    return;
   try {
-    shownRow_ = sessionRows_.row(state_, state_.sessNum);
-    shownRowOf_ = state_.scannedFile;
+    shownRow_ = sessionRows_.row(state_, state_.table.sessNum);
+    shownRowOf_ = state_.table.scannedFile;
   } catch (const std::exception&) {
     shownRow_.reset();
   }
@@ -123,8 +125,8 @@ void MainWindow::noteShownSession() {
 
 void MainWindow::lookAtSource() {
   watchSource();
-  if (!FollowBtn->isChecked() || state_.scannedPath.empty() ||
-      state_.scannedPath != state_.srcPath) {
+  if (!FollowBtn->isChecked() || state_.table.scannedPath.empty() ||
+      state_.table.scannedPath != state_.source.srcPath) {
     return;
   }
   if (busy_) {
@@ -135,9 +137,10 @@ void MainWindow::lookAtSource() {
   // Nothing but the edges of what was read is read while the file is as
   // the table has it.
   const ReadAgain why = whyReadAgain(state_);
-  if (why == ReadAgain::kNo && identityOf(state_.srcPath) == state_.scannedFile) return;
-  const int64_t shown = state_.sessNum;
-  const bool onLast = shown >= 1 && shown == state_.sessTotal;
+  if (why == ReadAgain::kNo && identityOf(state_.source.srcPath) == state_.table.scannedFile)
+    return;
+  const int64_t shown = state_.table.sessNum;
+  const bool onLast = shown >= 1 && shown == state_.table.sessTotal;
   if (onLast) newSessions_ = 0;
   std::optional<FindResult> found;
   if (const FindResult* f = currentFound()) found = *f;
@@ -164,10 +167,10 @@ void MainWindow::lookAtSource() {
         if (found) findGrown(st, *found, look.firstChanged);
         // The last session shown again when a new one came or its own text
         // went on: a display of that session, not of the file.
-        if (onLast && (st.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
+        if (onLast && (st.table.sessTotal > look.sessionsBefore || look.firstChanged <= shown)) {
           showLast(st, win);
         } else {
-          numberRefresh(st, win);
+          numberRefresh(st.table, win);
         }
       },
       how);
@@ -178,10 +181,10 @@ void MainWindow::lookAtSource() {
     return;
   }
   if (look.change != SourceChange::kGrown) return;
-  if (found) findBar_->takeGrown(std::move(*found), state_.sessNum);
-  const int64_t came = state_.sessTotal - look.sessionsBefore;
+  if (found) findBar_->takeGrown(std::move(*found), state_.table.sessNum);
+  const int64_t came = state_.table.sessTotal - look.sessionsBefore;
   if (!onLast && came > 0) newSessions_ += came;
-  if (newSessions_ > 0 && state_.sessNum != state_.sessTotal) {
+  if (newSessions_ > 0 && state_.table.sessNum != state_.table.sessTotal) {
     tellInStrip(tr("%n new session(s) came.", "", static_cast<int>(newSessions_)),
                 tr("Show (Alt+End)"));
     stripOffersNew_ = true;
@@ -191,7 +194,7 @@ void MainWindow::lookAtSource() {
 void MainWindow::afterCommandFollow() {
   watchSource();
   noteShownSession();
-  if (state_.sessNum == state_.sessTotal) newSessions_ = 0;
+  if (state_.table.sessNum == state_.table.sessTotal) newSessions_ = 0;
   if (lookPending_) QTimer::singleShot(0, this, &MainWindow::lookAtSource);
 }
 

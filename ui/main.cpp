@@ -23,7 +23,7 @@ QStringList argumentsOf(int argc, char* argv[]) {
 
 // Answers a command line that opens no window.
 int answer(const CommandLine& line) {
-  if (line.action == CommandLine::Action::usageError) {
+  if (line.action == CommandLine::Action::kUsageError) {
     std::fprintf(stderr, "sieveline: %s\n%s\n", qPrintable(line.text),
                  qPrintable(QCoreApplication::translate(
                      "sieve::ui::CommandLine", "Try 'sieveline --help' for more information.")));
@@ -40,8 +40,8 @@ int main(int argc, char* argv[]) {
   // object does: they are answered with one that needs none, which speaks
   // the user's language as the window does (Qt's texts of the help too).
   CommandLine line = sieve::ui::readCommandLine(argumentsOf(argc, argv));
-  if (line.action == CommandLine::Action::printHelp ||
-      line.action == CommandLine::Action::printVersion) {
+  if (line.action == CommandLine::Action::kPrintHelp ||
+      line.action == CommandLine::Action::kPrintVersion) {
     QCoreApplication core(argc, argv);
     sieve::l10n::loadForLocale();
     return answer(sieve::ui::readCommandLine(argumentsOf(argc, argv)));
@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   sieve::l10n::loadForLocale();
   line = sieve::ui::readCommandLine(QCoreApplication::arguments());
-  if (line.action != CommandLine::Action::openWindow) return answer(line);
+  if (line.action != CommandLine::Action::kOpenWindow) return answer(line);
 
   sieve::ui::MainWindow form;
   // For the benchmark of the follow under a window manager: each new text of
@@ -68,8 +68,8 @@ int main(int argc, char* argv[]) {
   app.exec();
   // For the test under a window manager: the session the view showed last.
   if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_SESSION")) {
-    std::printf("session %s of %s\n", form.fieldText(sieve::Field::sessionNumber).c_str(),
-                form.fieldText(sieve::Field::sessionTotal).c_str());
+    std::printf("session %s of %s\n", form.fieldText(sieve::Field::kSessionNumber).c_str(),
+                form.fieldText(sieve::Field::kSessionTotal).c_str());
   }
   // And where the window's parts stood at the end: its size, the view's and
   // the session list's place (or "hidden"), the view's font size, and the

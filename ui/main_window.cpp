@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -399,6 +400,15 @@ MainWindow::MainWindow(QWidget* parent)
   connectControls();
   bindKeys();
   takeDrops();
+  // The commands read the offset field when they need it, on their own
+  // thread too: the read is made on the window's.
+  state_.settings.offsetField = OffsetInput([this] {
+    if (QThread::currentThread() == thread()) return offsetValue();
+    int value = 0;
+    QMetaObject::invokeMethod(
+        this, [&] { value = offsetValue(); }, Qt::BlockingQueuedConnection);
+    return value;
+  });
 
   modals_.runBox = [](QMessageBox& box) { box.exec(); };
   modals_.runDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
@@ -479,7 +489,7 @@ void MainWindow::setUpControls() {
   Label2->setWordWrap(true);
 
   for (QLineEdit* e : {Edit1, Edit2, Edit3, EditDel}) {
-    e->setValidator(new EncodableValidator([this] { return state_.encoding; }, e));
+    e->setValidator(new EncodableValidator([this] { return state_.settings.encoding; }, e));
   }
   for (QLineEdit* e : {sNumEdit, totSessEdit}) {
     e->setReadOnly(true);
@@ -531,7 +541,7 @@ void MainWindow::createSessionList() {
           return nullptr;  // the source cannot be read now: the row shows "?"
         }
       },
-      [this](std::string_view bytes) { return sourceText(bytes, state_.encoding); }, this);
+      [this](std::string_view bytes) { return sourceText(bytes, state_.settings.encoding); }, this);
   sessionList_->setObjectName(QStringLiteral("SessionList"));
   sessionList_->model()->setBookmarked(
       [this](int64_t k) { return !busy_ && bookmarksShown_ && bookmarks_.has(k); });
@@ -567,7 +577,7 @@ void MainWindow::refreshSessionList() {
     sessionList_->setSessions(
         ListedSessions{static_cast<int64_t>(sessions->size()),
                        [sessions](int64_t i) { return (*sessions)[static_cast<size_t>(i)]; }},
-        state_.sessNum);
+        state_.table.sessNum);
     return;
   }
   // Every session of the table, or with the switch on those the last
@@ -580,17 +590,17 @@ void MainWindow::refreshSessionList() {
     sessionList_->setSessions(
         ListedSessions{static_cast<int64_t>(sessions->size()),
                        [sessions](int64_t i) { return (*sessions)[static_cast<size_t>(i)]; }},
-        state_.sessNum);
+        state_.table.sessNum);
     return;
   }
-  sessionList_->setSessions(ListedSessions{state_.sessTotal, {}}, state_.sessNum);
+  sessionList_->setSessions(ListedSessions{state_.table.sessTotal, {}}, state_.table.sessNum);
 }
 
 void MainWindow::goToSession(int64_t k) {
   if (busy_) return;
   // As "Let's go !" with the number typed.
   Edit3->setText(QString::number(k));
-  runCommand(sieve::goTo, CommandRun::kOnThread);
+  goSessBtnClick();
 }
 
 void MainWindow::createStrips() {
@@ -650,7 +660,7 @@ void MainWindow::savePlaces() {
 }
 
 void MainWindow::followPlace() {
-  const std::string& path = state_.srcPath;
+  const std::string& path = state_.source.srcPath;
   if (path != placeSource_) {
     // Another file: its place from before, if any, to offer once it is
     // scanned with the same marks.
@@ -662,20 +672,20 @@ void MainWindow::followPlace() {
         offered_ = *p;
     }
   }
-  if (path.empty() || state_.sessTotal <= 0 || state_.sessNum < 1 ||
-      state_.sessNum > state_.sessTotal || !tableIsOfChosenFile(state_)) {
+  if (path.empty() || state_.table.sessTotal <= 0 || state_.table.sessNum < 1 ||
+      state_.table.sessNum > state_.table.sessTotal || !tableIsOfChosenFile(state_)) {
     return;
   }
   const FileIdentity id = identityOf(path);
   Place now{absolutePath(path),
             static_cast<uint64_t>(id.device),
             static_cast<uint64_t>(id.inode),
-            state_.sessNum,
-            state_.startMark,
-            static_cast<int>(state_.lineOffset),
-            state_.encodingChoice.kind == EncodingChoice::Kind::kAuto
+            state_.table.sessNum,
+            state_.settings.startMark,
+            static_cast<int>(state_.table.lineOffset),
+            state_.settings.encodingChoice.kind == EncodingChoice::Kind::kAuto
                 ? std::string("auto")
-                : std::string(encodingName(state_.encodingChoice.encoding))};
+                : std::string(encodingName(state_.settings.encodingChoice.encoding))};
   if (!places_.places.empty() && places_.places.front() == now) return;
   notePlace(places_, std::move(now));
   savePlaces();
@@ -684,9 +694,10 @@ void MainWindow::followPlace() {
 void MainWindow::offerPlace(const QString& notes) {
   const QString before = notes.isEmpty() ? notes : notes + u' ';
   // Only for the same start mark and offset, and a session the table has.
-  if (!offered_ || offered_->path != absolutePath(state_.srcPath) ||
-      offered_->startMark != state_.startMark || offered_->offset != state_.lineOffset ||
-      offered_->session > state_.sessTotal || offered_->session == state_.sessNum) {
+  if (!offered_ || offered_->path != absolutePath(state_.source.srcPath) ||
+      offered_->startMark != state_.settings.startMark ||
+      offered_->offset != state_.table.lineOffset || offered_->session > state_.table.sessTotal ||
+      offered_->session == state_.table.sessNum) {
     if (!notes.isEmpty()) tellInStrip(notes);
     return;
   }
@@ -696,7 +707,7 @@ void MainWindow::offerPlace(const QString& notes) {
 }
 
 void MainWindow::placeBookmarks(WorkingState& st, Window& win) {
-  if (bookmarks_.areOf(st) || st.sessTotal <= 0 || !tableIsOfChosenFile(st)) return;
+  if (bookmarks_.areOf(st) || st.table.sessTotal <= 0 || !tableIsOfChosenFile(st)) return;
   for (ShownText& note : placedNotes(bookmarks_.place(st, win)))
     bookmarkNotes_.push_back(std::move(note));
 }
@@ -712,8 +723,8 @@ QString MainWindow::takeBookmarkNotes() {
 
 void MainWindow::toggleBookmark() {
   if (busy_) return;
-  const int64_t k = state_.sessNum;
-  if (k < 1 || k > state_.sessTotal || !tableIsOfChosenFile(state_)) {
+  const int64_t k = state_.table.sessNum;
+  if (k < 1 || k > state_.table.sessTotal || !tableIsOfChosenFile(state_)) {
     tellInStrip(tr("Scan the file and show a session to bookmark it."));
     return;
   }
@@ -742,10 +753,10 @@ void MainWindow::followBookmark(bool forward) {
                CommandRun::kOnThread);
     if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
   }
-  const std::optional<int64_t> to =
-      bookmarks_.areOf(state_)
-          ? (forward ? bookmarks_.after(state_.sessNum) : bookmarks_.before(state_.sessNum))
-          : std::nullopt;
+  const std::optional<int64_t> to = bookmarks_.areOf(state_)
+                                        ? (forward ? bookmarks_.after(state_.table.sessNum)
+                                                   : bookmarks_.before(state_.table.sessNum))
+                                        : std::nullopt;
   if (!to) {
     tellInStrip(forward ? tr("No bookmark after this session.")
                         : tr("No bookmark before this session."));
@@ -771,8 +782,9 @@ void MainWindow::switchBookmarkedSessions() {
 }
 
 void MainWindow::addBookmarkActions(QMenu* menu) {
-  const bool onSession = !busy_ && state_.sessNum >= 1 && state_.sessNum <= state_.sessTotal;
-  const bool marked = onSession && bookmarks_.areOf(state_) && bookmarks_.has(state_.sessNum);
+  const bool onSession =
+      !busy_ && state_.table.sessNum >= 1 && state_.table.sessNum <= state_.table.sessTotal;
+  const bool marked = onSession && bookmarks_.areOf(state_) && bookmarks_.has(state_.table.sessNum);
   QAction* toggle = menu->addAction(
       marked ? tr("Take the bookmark off (Ctrl+D)") : tr("Bookmark this session (Ctrl+D)"), this,
       &MainWindow::toggleBookmark);
@@ -843,7 +855,11 @@ MainWindow::~MainWindow() {
 void MainWindow::LastSessBtnClick() { runCommand(sieve::showLast, CommandRun::kOnThread); }
 void MainWindow::MinusBtnClick() { runCommand(sieve::showPrevious, CommandRun::kOnThread); }
 void MainWindow::PlusBtnClick() { runCommand(sieve::showNext, CommandRun::kOnThread); }
-void MainWindow::begBtnClick() { runCommand(sieve::takeStartMark); }
+void MainWindow::begBtnClick() {
+  runCommand([typed = fieldText(Field::kStartMark)](WorkingState& st, Window&) {
+    takeStartMark(st, typed);
+  });
+}
 void MainWindow::chsBtnClick() { runCommand(sieve::chooseFile); }
 void MainWindow::EncodingBoxChange(int index) {
   const EncodingChoice choice =
@@ -862,7 +878,7 @@ void MainWindow::saveBtnClick() {
     std::optional<std::vector<int64_t>> foundToo;
     if (outputSettings_.foundOnly && found != nullptr) foundToo = found->sessions;
     runCommand(
-        [this, foundToo](WorkingState& st, Window& win) {
+        [this, foundToo, field = startMarkField()](WorkingState& st, Window& win) {
           placeBookmarks(st, win);
           std::vector<int64_t> marked =
               bookmarks_.areOf(st) ? bookmarks_.sessions() : std::vector<int64_t>();
@@ -872,7 +888,7 @@ void MainWindow::saveBtnClick() {
                                   std::back_inserter(both));
             marked = std::move(both);
           }
-          exportSelected(st, win, marked);
+          exportSelected(st, win, field, marked);
         },
         CommandRun::kOnThreadTableAside);
     if (const QString notes = takeBookmarkNotes(); !notes.isEmpty()) tellInStrip(notes);
@@ -880,28 +896,42 @@ void MainWindow::saveBtnClick() {
   }
   if (outputSettings_.foundOnly && found != nullptr) {
     const std::vector<int64_t> sessions = found->sessions;
-    runCommand([sessions](WorkingState& st, Window& win) { exportSelected(st, win, sessions); },
+    runCommand([sessions, field = startMarkField()](
+                   WorkingState& st, Window& win) { exportSelected(st, win, field, sessions); },
                CommandRun::kOnThreadTableAside);
     return;
   }
-  runCommand(sieve::exportSessions, CommandRun::kOnThreadTableAside);
+  runCommand(
+      [field = startMarkField()](WorkingState& st, Window& win) { exportSessions(st, win, field); },
+      CommandRun::kOnThreadTableAside);
 }
-void MainWindow::endBtnClick() { runCommand(sieve::takeEndMark); }
+void MainWindow::endBtnClick() {
+  runCommand(
+      [typed = fieldText(Field::kEndMark)](WorkingState& st, Window&) { takeEndMark(st, typed); });
+}
 void MainWindow::btnProceedClick() {
   runCommand(
-      [this](WorkingState& st, Window& win) {
-        sieve::scan(st, win);
+      [this, field = startMarkField()](WorkingState& st, Window& win) {
+        sieve::scan(st, win, field);
         placeBookmarks(st, win);
       },
       CommandRun::kOnThreadTableAside);
   offerPlace(takeBookmarkNotes());
 }
 void MainWindow::btnExitClick() { close(); }
-void MainWindow::DelBtnClick() { runCommand(sieve::writeCleanedCopy, CommandRun::kOnThread); }
-void MainWindow::EditDelChange() { criterionChanged(Criterion::deleteText); }
-void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::dropEmpty); }
-void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::dropBlank); }
-void MainWindow::goSessBtnClick() { runCommand(sieve::goTo, CommandRun::kOnThread); }
+void MainWindow::DelBtnClick() {
+  runCommand([drop = cleaningCriteria()](WorkingState& st,
+                                         Window& win) { writeCleanedCopy(st, win, drop); },
+             CommandRun::kOnThread);
+}
+void MainWindow::EditDelChange() { criterionChanged(Criterion::kDeleteText); }
+void MainWindow::delEmptyBoxClick() { criterionChanged(Criterion::kDropEmpty); }
+void MainWindow::delSpaceBoxClick() { criterionChanged(Criterion::kDropBlank); }
+void MainWindow::goSessBtnClick() {
+  runCommand([number = fieldText(Field::kGoToNumber)](WorkingState& st,
+                                                      Window& win) { goTo(st, win, number); },
+             CommandRun::kOnThread);
+}
 void MainWindow::Edit3Change() {}
 
 void MainWindow::openFindBar() { findBar_->openBar(); }
@@ -973,8 +1003,9 @@ void MainWindow::openFile(const QString& path) {
         chooseGivenFile(st, win, bytes);
         // As after the dialog: the file's path, also when srcPath opens the
         // text of a compressed one.
-        chosenPath_ = st.sourceCopy ? QFileInfo(path).absoluteFilePath()
-                                    : QFile::decodeName(QByteArray::fromStdString(st.srcPath));
+        chosenPath_ = st.source.sourceCopy
+                          ? QFileInfo(path).absoluteFilePath()
+                          : QFile::decodeName(QByteArray::fromStdString(st.source.srcPath));
       },
       CommandRun::kOnThread);
 }
@@ -1041,7 +1072,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::criterionChanged(Criterion changed) {
-  runCommand([changed](WorkingState&, Window& win) { updateCleanButton(win, changed); });
+  runCommand([changed, now = cleaningCriteria()](WorkingState&, Window& win) {
+    updateCleanButton(win, now, changed);
+  });
 }
 
 void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& command,
@@ -1060,9 +1093,9 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     busy_ = true;
     // What a cancel puts back: the table (for the commands that may build it
     // anew), the counters, the view, the numbers and the title.
-    std::optional<TableSnapshot> aside;
-    const int64_t sessNum = state_.sessNum, lineOffset = state_.lineOffset;
-    const KeptLine curLine = how == CommandRun::kHere ? KeptLine{} : state_.curLine;
+    std::optional<ScannedTable> aside;
+    const int64_t sessNum = state_.table.sessNum, lineOffset = state_.table.lineOffset;
+    const KeptLine curLine = how == CommandRun::kHere ? KeptLine{} : state_.table.curLine;
     const std::string shownRaw = how == CommandRun::kHere ? std::string() : viewRaw_;
     const size_t shownLines = viewLines_;
     const QString number = sNumEdit->text(), total = totSessEdit->text(), title = windowTitle();
@@ -1088,10 +1121,10 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
     if (!failure.isNull() || cancelled) state_.discardOutputs();
     if (cancelled) {
       if (aside) putTableBack(state_, std::move(*aside));
-      state_.sessNum = sessNum;
-      state_.lineOffset = lineOffset;
-      state_.curLine = curLine;
-      if (state_.srcFile.isOpen()) state_.srcFile.close();
+      state_.table.sessNum = sessNum;
+      state_.table.lineOffset = lineOffset;
+      state_.table.curLine = curLine;
+      if (state_.source.srcFile.isOpen()) state_.source.srcFile.close();
       showView(shownRaw, shownLines);
       sNumEdit->setText(number);
       totSessEdit->setText(total);
@@ -1120,7 +1153,7 @@ void MainWindow::runCommand(const std::function<void(WorkingState&, Window&)>& c
 void MainWindow::runOnThread(const std::function<void(WorkingState&, Window&)>& command) {
   stop_ = false;
   readDone_ = readTotal_ = 0;
-  state_.srcFile.stopWhen(&stop_);
+  state_.source.srcFile.stopWhen(&stop_);
   MarshalledWindow win(*this, this, [this](uint64_t done, uint64_t total) {
     readTotal_ = total;
     readDone_ = done;
@@ -1173,7 +1206,7 @@ void MainWindow::showProgress(bool first) {
 }
 
 void MainWindow::endProgress() {
-  state_.srcFile.stopWhen(nullptr);
+  state_.source.srcFile.stopWhen(nullptr);
   for (const auto& [w, enabled] : heldEnabled_) w->setEnabled(enabled);
   heldEnabled_.clear();
   progressStrip_->hide();
@@ -1193,11 +1226,12 @@ void MainWindow::showView(const std::string& raw, size_t lines) {
 
 void MainWindow::showDetectedEncoding() {
   QString item = tr(kAutoItem);
-  if (state_.encodingChoice.kind == EncodingChoice::Kind::kAuto && !state_.srcPath.empty()) {
+  if (state_.settings.encodingChoice.kind == EncodingChoice::Kind::kAuto &&
+      !state_.source.srcPath.empty()) {
     // A UTF-16 or UTF-32 file is named too: the commands refuse it.
-    const std::string_view name = state_.unsupportedEncoding.empty()
-                                      ? encodingName(state_.encoding)
-                                      : std::string_view(state_.unsupportedEncoding);
+    const std::string_view name = state_.settings.unsupportedEncoding.empty()
+                                      ? encodingName(state_.settings.encoding)
+                                      : std::string_view(state_.settings.unsupportedEncoding);
     item = tr("Auto (%1)").arg(QString::fromLatin1(name));
   }
   EncodingBox->setItemText(0, item);
@@ -1213,43 +1247,43 @@ void MainWindow::showBox(QMessageBox& box) {
 
 QLineEdit* MainWindow::field(Field f) const {
   switch (f) {
-    case Field::startMark: return Edit1;
-    case Field::endMark: return Edit2;
-    case Field::goToNumber: return Edit3;
-    case Field::deleteText: return EditDel;
-    case Field::sessionNumber: return sNumEdit;
-    case Field::sessionTotal: return totSessEdit;
+    case Field::kStartMark: return Edit1;
+    case Field::kEndMark: return Edit2;
+    case Field::kGoToNumber: return Edit3;
+    case Field::kDeleteText: return EditDel;
+    case Field::kSessionNumber: return sNumEdit;
+    case Field::kSessionTotal: return totSessEdit;
   }
   return nullptr;
 }
 
-std::string MainWindow::fieldText(Field f) { return toUtf8(field(f)->text()); }
+std::string MainWindow::fieldText(Field f) const { return toUtf8(field(f)->text()); }
 
 void MainWindow::setFieldText(Field f, const std::string& text) {
   field(f)->setText(fromUtf8(text));
 }
 
-int MainWindow::offsetValue() { return SpinEdit1->value(); }
+int MainWindow::offsetValue() const { return SpinEdit1->value(); }
 
 void MainWindow::setOffsetValue(int value) { SpinEdit1->setValue(value); }
 
-bool MainWindow::isChecked(Box box) {
-  return (box == Box::dropEmpty ? delEmptyBox : delSpaceBox)->isChecked();
+CleaningCriteria MainWindow::cleaningCriteria() const {
+  return {fieldText(Field::kDeleteText), delEmptyBox->isChecked(), delSpaceBox->isChecked()};
 }
 
 void MainWindow::setEnabled(Control control, bool enabled) {
   QWidget* w = nullptr;
   switch (control) {
-    case Control::exportButton: w = saveBtn; break;
-    case Control::scanButton: w = btnProceed; break;
-    case Control::cleanButton: w = DelBtn; break;
-    case Control::firstButton: w = firstBtn; break;
-    case Control::lastButton: w = LastSessBtn; break;
-    case Control::previousButton: w = MinusBtn; break;
-    case Control::nextButton: w = PlusBtn; break;
-    case Control::deleteTextField: w = EditDel; break;
-    case Control::dropEmptyBox: w = delEmptyBox; break;
-    case Control::dropBlankBox: w = delSpaceBox; break;
+    case Control::kExportButton: w = saveBtn; break;
+    case Control::kScanButton: w = btnProceed; break;
+    case Control::kCleanButton: w = DelBtn; break;
+    case Control::kFirstButton: w = firstBtn; break;
+    case Control::kLastButton: w = LastSessBtn; break;
+    case Control::kPreviousButton: w = MinusBtn; break;
+    case Control::kNextButton: w = PlusBtn; break;
+    case Control::kDeleteTextField: w = EditDel; break;
+    case Control::kDropEmptyBox: w = delEmptyBox; break;
+    case Control::kDropBlankBox: w = delSpaceBox; break;
   }
   // While a long command holds the controls, its changes wait for its end.
   if (auto held = heldEnabled_.find(w); held != heldEnabled_.end())
@@ -1297,7 +1331,8 @@ void MainWindow::flushView() {
     // much more there was. The outputs have it all.
     // The line is in the source's encoding, as the rest of the view's bytes.
     const QString more = tr("[%1 more bytes of this session not shown]").arg(hiddenBytes_);
-    pendingText_ += "\n" + encode(toUtf8(more), state_.encoding).value_or(more.toStdString());
+    pendingText_ +=
+        "\n" + encode(toUtf8(more), state_.settings.encoding).value_or(more.toStdString());
     ++pendingLines_;
     hiddenBytes_ = 0;
   }
@@ -1316,7 +1351,7 @@ void MainWindow::flushView() {
 }
 
 QString MainWindow::viewText(std::string_view raw, size_t lines) const {
-  QString text = sourceText(raw, state_.encoding);
+  QString text = sourceText(raw, state_.settings.encoding);
   // The view's document spends microseconds on each paragraph it adds, too
   // much for a session of a million lines. A long batch therefore goes in
   // as paragraphs of several lines, held apart by line separators, which

@@ -119,12 +119,17 @@ class MainWindow : public QWidget, public Window {
 
   using QWidget::setEnabled;
 
+  // What the fields and boxes hold now, as the handlers pass them to the
+  // commands: a field's text in UTF-8, the start mark field, the first line
+  // offset, the cleaned copy's criteria.
+  std::string fieldText(Field field) const;
+  StartMarkField startMarkField() const { return {fieldText(Field::kStartMark)}; }
+  int offsetValue() const;
+  CleaningCriteria cleaningCriteria() const;
+
   // Window
-  std::string fieldText(Field field) override;
   void setFieldText(Field field, const std::string& text) override;
-  int offsetValue() override;
   void setOffsetValue(int value) override;
-  bool isChecked(Box box) override;
   void setEnabled(Control control, bool enabled) override;
   void clearView() override;
   void appendViewLine(std::string_view line) override;

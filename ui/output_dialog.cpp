@@ -139,16 +139,16 @@ OutputSettings OutputDialog::chosen() const {
 }
 
 void MainWindow::applyOutputSettings() {
-  state_.outputDefaults = {outputSettings_.lineEnds, outputSettings_.encoding};
+  state_.settings.outputDefaults = {outputSettings_.lineEnds, outputSettings_.encoding};
   if (outputSettings_.eachFile) {
-    state_.sessionFiles = std::string(kDefaultSessionName);
+    state_.outputs.sessionFiles = std::string(kDefaultSessionName);
   } else {
-    state_.sessionFiles.reset();
+    state_.outputs.sessionFiles.reset();
   }
 }
 
 QString MainWindow::outputInEffect() const {
-  const auto& preset = state_.appliedPreset;
+  const auto& preset = state_.settings.appliedPreset;
   if (!preset || (!preset->lineEnds && !preset->outputEncoding)) return {};
   const QString file = QFile::decodeName(QByteArray::fromStdString(preset->file));
   return tr("For this file its preset (%1) sets the line ends to %2 and the encoding to %3.")

@@ -21,7 +21,7 @@ void MainWindow::rememberMarks() {
   // Like a key whose button is disabled: nothing to remember before a file
   // is chosen, nor while a command runs.
   if (busy_) return;
-  const std::optional<RememberedPreset> preset = presetToRemember(state_, *this);
+  const std::optional<RememberedPreset> preset = presetToRemember(state_);
   if (!preset) return;
   const std::string path = userPresetFile();
 

@@ -22,7 +22,7 @@ struct Marked {
   void source(const Lines& lines, const std::vector<int64_t>& sessions) {
     tool.source(joinLines(lines), "d.txt");
     Harness h;
-    h.st.srcPath = tool.dir.file("d.txt");
+    h.st.source.srcPath = tool.dir.file("d.txt");
     h.scan("#S");
     Bookmarks marks(folder());
     marks.place(h.st, h.win);

@@ -26,7 +26,7 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
     Harness h;
     h.sourceLines(kDigest, "digest.txt");
     h.scan("#S", c.endMark, c.offset);
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
 
     Tool t;
     t.source(joinLines(kDigest), "digest.txt");
@@ -37,7 +37,7 @@ TEST(CliExportClean, ExportWritesWhatTheEngineWrites) {
         r.out,
         "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!\n");
     EXPECT_EQ(r.err, "") << "no progress drawn when standard error is no terminal";
-    EXPECT_EQ(readFile(t.dir.file("digest_fil.txt")), readFile(h.st.filPath))
+    EXPECT_EQ(readFile(t.dir.file("digest_fil.txt")), readFile(h.st.outputs.filPath))
         << c.endMark << " " << c.offset;
   }
 }
@@ -92,10 +92,10 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
   for (const Case& c : cases) {
     Harness h;
     h.source(joinLines(source, "\n"));
-    h.win.fields[Field::deleteText] = c.text;
+    h.win.fields[Field::kDeleteText] = c.text;
     h.win.emptyBox = c.empty;
     h.win.spaceBox = c.spaces;
-    writeCleanedCopy(h.st, h.win);
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
 
     Tool t;
     t.source(joinLines(source, "\n"));
@@ -104,7 +104,7 @@ TEST(CliExportClean, CleanWritesWhatTheEngineWrites) {
     const Result r = t.run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Left out of \"src_bak.txt\", a copy of \"src.txt\": " + c.leftOut + ".\n");
-    EXPECT_EQ(readFile(t.dir.file("src_bak.txt")), readFile(h.st.bakPath)) << c.criteria[0];
+    EXPECT_EQ(readFile(t.dir.file("src_bak.txt")), readFile(h.st.outputs.bakPath)) << c.criteria[0];
   }
 }
 

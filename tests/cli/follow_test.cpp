@@ -289,13 +289,13 @@ TEST(CliFollowWay, ASleepOfItsOwnFindsTheNewSessions) {
     std::thread writer([&] {
       std::this_thread::sleep_for(100ms);
       if (c.rotated) {
-        appendTo(h.st.srcPath, "#S b\n");
+        appendTo(h.st.source.srcPath, "#S b\n");
         waitForRows(1);
         testing::refuseNotices(c.refused, c.error);
         const std::string other = h.dir.write("new.txt", "#S z\n");
-        std::rename(other.c_str(), h.st.srcPath.c_str());
+        std::rename(other.c_str(), h.st.source.srcPath.c_str());
       }
-      appendTo(h.st.srcPath, "#S b\n");
+      appendTo(h.st.source.srcPath, "#S b\n");
       waitForRows(c.rotated ? 2 : 1);
       rowsBeforeTheEnd = rows;
       ::pthread_kill(self, SIGTERM);
@@ -312,7 +312,7 @@ TEST(CliFollowWay, ASleepOfItsOwnFindsTheNewSessions) {
     EXPECT_EQ(rowsBeforeTheEnd, c.rotated ? 2 : 1);
     std::string wanted = c.warned;
     if (const size_t src = wanted.find("SRC"); src != std::string::npos) {
-      wanted.replace(src, 3, h.st.srcPath);
+      wanted.replace(src, 3, h.st.source.srcPath);
     }
     EXPECT_EQ(warned, wanted.empty() ? "" : "sieveline-cli: warning: " + wanted + "\n");
     EXPECT_EQ(printed, c.rotated ? "1\t1\t#S a\t\t3\n1\t1\t#S z\t\t2\n2\t2\t#S b\t\t1\n"

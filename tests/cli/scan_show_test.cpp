@@ -41,17 +41,17 @@ TEST(CliScanShow, ShowPrintsTheViewTheEngineFills) {
       {{"--first"}, nullptr, "", 0},
       {{"--first", "--offset", "1"}, nullptr, "", 1},
       {{"--last"}, showLast, "", 0},
-      {{"--session", "2"}, goTo, "2", 0},
-      {{"--session", "3", "--offset", "-2"}, goTo, "3", -2},
-      {{"--session=0x1"}, goTo, "0x1", 0},
-      {{"--session", "4"}, goTo, "4", 0},
+      {{"--session", "2"}, sieve::testing::click::goTo, "2", 0},
+      {{"--session", "3", "--offset", "-2"}, sieve::testing::click::goTo, "3", -2},
+      {{"--session=0x1"}, sieve::testing::click::goTo, "0x1", 0},
+      {{"--session", "4"}, sieve::testing::click::goTo, "4", 0},
   };
   for (const Case& c : cases) {
     Harness h;
     h.sourceLines(kDigest);
     h.scan("#S", "END", c.offset);
     if (c.press != nullptr) {
-      h.win.fields[Field::goToNumber] = c.typed;
+      h.win.fields[Field::kGoToNumber] = c.typed;
       c.press(h.st, h.win);
     }
     Tool t;

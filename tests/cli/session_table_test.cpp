@@ -26,25 +26,25 @@ std::string printed(const WorkingState& st) {
 
 TEST(CliSessionTable, TheRowsAreTheSameHoweverTheyAreFormatted) {
   WorkingState st;
-  st.encoding = Encoding::kUtf8;
+  st.settings.encoding = Encoding::kUtf8;
   const int64_t sessions = 100'003;  // ranges of rows, the last one short
-  for (int64_t k = 1; k <= sessions; ++k) st.sessStart.set(k, 3 * k + 1);
-  st.sessTotal = sessions;
-  st.lineEnd = 3 * sessions + 5;
+  for (int64_t k = 1; k <= sessions; ++k) st.table.sessStart.set(k, 3 * k + 1);
+  st.table.sessTotal = sessions;
+  st.table.lineEnd = 3 * sessions + 5;
 
   std::string expected = "sessions: 100003\nlines: 300013\nencoding: UTF-8\n";
   for (int64_t k = 1; k <= sessions; ++k) {
     expected += std::to_string(k) + "\t" + std::to_string(3 * k + 1) + "\n";
   }
-  st.workers = 1;
+  st.settings.workers = 1;
   EXPECT_EQ(printed(st), expected);
-  st.workers = 7;
+  st.settings.workers = 7;
   EXPECT_EQ(printed(st), expected);
   sieve::testing::limitThreads(0);
   EXPECT_EQ(printed(st), expected) << "no worker thread";
   sieve::testing::limitThreads(-1);
 
-  st.sessTotal = 0;
+  st.table.sessTotal = 0;
   EXPECT_EQ(printed(st), "sessions: 0\nlines: 300013\nencoding: UTF-8\n");
 }
 

@@ -25,19 +25,19 @@ TEST(BookmarksShared, AmongWorkersTheHashesAreThoseOfOneThread) {
   }
   Harness h;
   h.source(text);
-  h.st.workers = 1;
+  h.st.settings.workers = 1;
   h.scan("#S", "", -3);
   openSource(h.st);
   const std::vector<SessionHash> one = sessionHashes(h.st, h.win);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
   for (const unsigned workers : {2u, 3u, 16u}) {
     SCOPED_TRACE(workers);
     sieve::testing::usePartsOf(4096);
-    h.st.workers = workers;
+    h.st.settings.workers = workers;
     h.scan("#S", "", -3);
     openSource(h.st);
     EXPECT_EQ(sessionHashes(h.st, h.win), one);
-    h.st.srcFile.close();
+    h.st.source.srcFile.close();
     sieve::testing::usePartsOf(0);
   }
 }
@@ -56,7 +56,7 @@ TEST(BookmarksShared, ManyBookmarksLookedAtByWorkers) {
   for (const unsigned workers : {1u, 4u}) {
     SCOPED_TRACE(workers);
     Harness h;
-    h.st.workers = workers;
+    h.st.settings.workers = workers;
     h.source(digest(0, -1));
     h.scan("#S");
     const std::string folder = h.dir.file("state");

@@ -82,8 +82,8 @@ TEST(Bookmarks, AMovedSourceTakesItsBookmarksAlong) {
   r.marks.toggle(r.h.st, 2);
   const std::string before = r.marks.filePath();
   const std::string moved = r.h.dir.file("moved.txt");
-  std::filesystem::rename(r.h.st.srcPath, moved);
-  r.h.st.srcPath = moved;
+  std::filesystem::rename(r.h.st.source.srcPath, moved);
+  r.h.st.source.srcPath = moved;
   const BookmarksPlaced placed = r.reopen();
   EXPECT_EQ(placed.problem, "");
   EXPECT_EQ(r.marks.sessions(), (std::vector<int64_t>{2}));
@@ -92,7 +92,7 @@ TEST(Bookmarks, AMovedSourceTakesItsBookmarksAlong) {
   EXPECT_FALSE(std::filesystem::exists(before));  // one file, under the new path
   // Another file at the old path is not the moved one: it has none.
   r.h.dir.write("src.txt", digest({"a", "b", "c"}));
-  r.h.st.srcPath = r.h.dir.file("src.txt");
+  r.h.st.source.srcPath = r.h.dir.file("src.txt");
   r.reopen();
   EXPECT_TRUE(r.marks.sessions().empty());
 }
@@ -139,7 +139,7 @@ TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
     r.marks.toggle(r.h.st, 2);
     r.marks.toggle(r.h.st, 4);
     if (c.newInode) {
-      const std::string path = r.h.st.srcPath;
+      const std::string path = r.h.st.source.srcPath;
       r.h.dir.write("new.txt", digest(c.after));
       std::filesystem::rename(r.h.dir.file("new.txt"), path);
     } else {
@@ -210,11 +210,11 @@ TEST(Bookmarks, TheTextIsTheSessionsWithoutItsStopAndWithoutTheOffset) {
   EXPECT_EQ(hashes[0], hashes[1]);  // the end mark's lines differ, the texts do not
   EXPECT_NE(hashes[0], hashes[2]);
   EXPECT_EQ(sessionHash(h.st, 2), hashes[1]);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
   h.scan("#S", "END", 2);  // an offset reads another window, not another text
   openSource(h.st);
   EXPECT_EQ(sessionHashes(h.st, h.win), hashes);
-  h.st.srcFile.close();
+  h.st.source.srcFile.close();
 }
 
 TEST(BookmarksFile, WhatIsWrittenIsReadBack) {
@@ -291,7 +291,7 @@ TEST(BookmarksFile, ADamagedFileIsToldOnceAndKeptAside) {
 TEST(BookmarksFile, ADamagedFileIsNotWrittenOverByTheNextToggle) {
   Reading r({"a", "b"});
   std::filesystem::create_directories(r.folder);
-  const std::string file = bookmarksFileName(r.folder, r.h.st.srcPath);
+  const std::string file = bookmarksFileName(r.folder, r.h.st.source.srcPath);
   std::filesystem::copy_file(r.h.dir.write("junk.txt", "garbage\n"), file);
   const BookmarksPlaced placed = r.marks.place(r.h.st, r.h.win);
   EXPECT_EQ(placed.problem, "1: not a bookmarks file of this program");

@@ -57,10 +57,10 @@ enum class Command { kScan, kExport, kClean, kGoTo };
 
 void run(Command c, WorkingState& st, Window& win) {
   switch (c) {
-    case Command::kScan: scan(st, win); break;
-    case Command::kExport: exportSessions(st, win); break;
-    case Command::kClean: writeCleanedCopy(st, win); break;
-    case Command::kGoTo: goTo(st, win); break;
+    case Command::kScan: sieve::testing::click::scan(st, win); break;
+    case Command::kExport: sieve::testing::click::exportSessions(st, win); break;
+    case Command::kClean: sieve::testing::click::writeCleanedCopy(st, win); break;
+    case Command::kGoTo: sieve::testing::click::goTo(st, win); break;
   }
 }
 
@@ -80,31 +80,31 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   const Case& c = GetParam();
   Harness h(512);  // many blocks
   h.sourceLines(digestLines(3000), "digest.txt");
-  h.st.workers = c.workers;
+  h.st.settings.workers = c.workers;
   if (c.workers > 1) sieve::testing::usePartsOf(8192);
   h.scan("#S");
-  ASSERT_EQ(h.st.sessTotal, 3000);
+  ASSERT_EQ(h.st.table.sessTotal, 3000);
   // An export made before, which a cancelled one must leave as it is.
-  exportSessions(h.st, h.win);
-  const std::string exported = readFile(h.st.filPath);
-  h.win.fields[Field::goToNumber] = "2999";
-  goTo(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  const std::string exported = readFile(h.st.outputs.filPath);
+  h.win.fields[Field::kGoToNumber] = "2999";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   const std::vector<std::string> viewBefore = h.win.view;
   const std::vector<std::string> before = filesIn(h.dir.path());
 
   std::atomic<bool> stop{c.after == 0};
   CancellingWindow win(stop, c.after);
   win.fields = h.win.fields;
-  win.fields[Field::deleteText] = "text";
-  win.fields[Field::goToNumber] = "1500";
-  h.st.srcFile.stopWhen(&stop);
-  TableSnapshot aside = setTableAside(h.st);
+  win.fields[Field::kDeleteText] = "text";
+  win.fields[Field::kGoToNumber] = "1500";
+  h.st.source.srcFile.stopWhen(&stop);
+  ScannedTable aside = setTableAside(h.st);
   const std::vector<int64_t> table = [&] {
     std::vector<int64_t> t;
-    for (int64_t k = 0; k <= h.st.sessTotal + 1; ++k) t.push_back(h.st.sessStart[k]);
+    for (int64_t k = 0; k <= h.st.table.sessTotal + 1; ++k) t.push_back(h.st.table.sessStart[k]);
     return t;
   }();
-  const int64_t sessNum = h.st.sessNum;
+  const int64_t sessNum = h.st.table.sessNum;
 
   EXPECT_THROW(run(c.command, h.st, win), Cancelled);
   // As the window's handler does with any failure, and with a cancel.
@@ -114,23 +114,23 @@ TEST_P(Cancel, StopsAndLeavesNothingBehind) {
   EXPECT_EQ(filesIn(h.dir.path()), before);  // no temporary file, no new output
   EXPECT_EQ(readFile(h.dir.file("digest_fil.txt")), exported);
   EXPECT_FALSE(std::filesystem::exists(h.dir.file("digest_bak.txt")));
-  EXPECT_EQ(h.st.sessTotal, 3000);
-  EXPECT_EQ(h.st.sessNum, sessNum);
+  EXPECT_EQ(h.st.table.sessTotal, 3000);
+  EXPECT_EQ(h.st.table.sessNum, sessNum);
   for (int64_t k = 0; k < static_cast<int64_t>(table.size()); ++k) {
-    ASSERT_EQ(h.st.sessStart[k], table[static_cast<size_t>(k)]) << k;
+    ASSERT_EQ(h.st.table.sessStart[k], table[static_cast<size_t>(k)]) << k;
   }
   if (c.command == Command::kScan) {
     EXPECT_TRUE(win.view.empty());  // the view was not touched
   }
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
 
   // With the flag down again everything runs as before the cancel.
   stop = false;
-  h.win.fields[Field::goToNumber] = "2999";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "2999";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view, viewBefore);
-  exportSessions(h.st, h.win);
-  EXPECT_EQ(readFile(h.st.filPath), exported);
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(readFile(h.st.outputs.filPath), exported);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, Cancel,

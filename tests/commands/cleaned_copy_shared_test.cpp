@@ -92,8 +92,8 @@ class CountWatchingWindow : public FakeWindow {
 // file (0 when there is none) and those waiting in its buffer.
 uint64_t temporaryBytes(const WorkingState& st) {
   std::error_code ec;
-  const uint64_t n = std::filesystem::file_size(st.bakFile.temporaryPath(), ec);
-  return (ec ? 0 : n) + st.bakFile.pendingBytes();
+  const uint64_t n = std::filesystem::file_size(st.outputs.bakFile.temporaryPath(), ec);
+  return (ec ? 0 : n) + st.outputs.bakFile.pendingBytes();
 }
 
 // What a run of the cleaned copy left.
@@ -107,24 +107,24 @@ struct CopyRun {
 // Types the criteria into `win` and writes the cleaned copy of h's source;
 // what it left.
 CopyRun cleanedRun(Harness& h, FakeWindow& win, const Criteria& c) {
-  win.fields[Field::deleteText] = c.text;
+  win.fields[Field::kDeleteText] = c.text;
   win.emptyBox = c.empty;
   win.spaceBox = c.spaces;
-  writeCleanedCopy(h.st, win);
+  writeCleanedCopy(h.st, win, win.criteria());
   // Standard output (an empty path) is read by the test itself.
-  return {h.st.bakPath.empty() ? std::string() : readFile(h.st.bakPath),
-          h.st.curLine.text,
+  return {h.st.outputs.bakPath.empty() ? std::string() : readFile(h.st.outputs.bakPath),
+          h.st.table.curLine.text,
           win.titles,
           win.messages,
           win.progress,
-          h.st.lineEnd};
+          h.st.table.lineEnd};
 }
 
 // The copy on one thread, for the reference.
 CopyRun oneThreadRun(const std::string& source, const Criteria& c) {
   Harness h;
   h.source(source);
-  h.st.workers = 1;
+  h.st.settings.workers = 1;
   return cleanedRun(h, h.win, c);
 }
 
@@ -168,7 +168,7 @@ TEST(SharedDeletion, CaptionsWaitForTheCountAndComeAsOnOneThread) {
         SharedCopy shared(c.copiedParts);
         Harness h;
         h.source(source);
-        h.st.workers = workers;
+        h.st.settings.workers = workers;
         CountWatchingWindow win([&] { return temporaryBytes(h.st); });
         const CopyRun got = cleanedRun(h, win, criteria);
         EXPECT_EQ(got.file, reference.file);
@@ -212,11 +212,11 @@ TEST(SharedDeletion, ACountThatFailsLeavesTheCopyBefore) {
     SharedCopy shared(c.copiedParts, c.failingPart);
     Harness h;
     h.source(source);
-    h.st.workers = 3;
+    h.st.settings.workers = 3;
     h.dir.write("src_bak.txt", "the copy before\r\n");
-    h.st.bakPath = "elsewhere_bak.txt";
-    h.st.lineEnd = 99;
-    if (c.diskFull) h.st.bakFile.limitSizeForTests(1000);
+    h.st.outputs.bakPath = "elsewhere_bak.txt";
+    h.st.table.lineEnd = 99;
+    if (c.diskFull) h.st.outputs.bakFile.limitSizeForTests(1000);
     FakeWindow win;
     try {
       cleanedRun(h, win, {"DROP"});
@@ -227,9 +227,9 @@ TEST(SharedDeletion, ACountThatFailsLeavesTheCopyBefore) {
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), "the copy before\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 2)
         << "only the source and the copy before";
-    EXPECT_FALSE(h.st.bakFile.isOpen());
-    EXPECT_EQ(h.st.bakPath, "elsewhere_bak.txt");
-    EXPECT_EQ(h.st.lineEnd, 99);
+    EXPECT_FALSE(h.st.outputs.bakFile.isOpen());
+    EXPECT_EQ(h.st.outputs.bakPath, "elsewhere_bak.txt");
+    EXPECT_EQ(h.st.table.lineEnd, 99);
     EXPECT_TRUE(win.titles.empty());
     // The count's parts before the failing one, and nothing of the copy.
     const std::vector<uint64_t> all = partEnds(source.size());
@@ -247,10 +247,12 @@ TEST(SharedDeletion, ASourceChangedDuringTheCountIsFoundWhenTheCountIsWhole) {
   SharedCopy shared(2);
   Harness h;
   h.source(digest());
-  h.st.workers = 3;
+  h.st.settings.workers = 3;
   h.dir.write("src_bak.txt", "the copy before\r\n");
   CountWatchingWindow win([] { return 0; });
-  win.atCount = [&] { std::filesystem::rename(h.dir.write("new.txt", digest()), h.st.srcPath); };
+  win.atCount = [&] {
+    std::filesystem::rename(h.dir.write("new.txt", digest()), h.st.source.srcPath);
+  };
   try {
     cleanedRun(h, win, {"DROP"});
     FAIL() << "no error";
@@ -258,8 +260,8 @@ TEST(SharedDeletion, ASourceChangedDuringTheCountIsFoundWhenTheCountIsWhole) {
     EXPECT_EQ(e.code(), io_code::kSourceChanged);
   }
   EXPECT_TRUE(win.titles.empty());
-  EXPECT_EQ(h.st.lineEnd, 400);  // the count ran
-  h.st.discardOutputs();         // as the front ends do on a failure
+  EXPECT_EQ(h.st.table.lineEnd, 400);  // the count ran
+  h.st.discardOutputs();               // as the front ends do on a failure
   EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), "the copy before\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 2);
 }
@@ -274,7 +276,7 @@ TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
     sieve::testing::limitThreads(0);
     Harness h;
     h.source(source);
-    h.st.workers = 3;
+    h.st.settings.workers = 3;
     const CopyRun got = cleanedRun(h, h.win, {"DROP"});
     sieve::testing::limitThreads(-1);
     EXPECT_EQ(got.file, reference.file);
@@ -287,14 +289,14 @@ TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
     sieve::testing::limitThreads(0);
     Harness h;
     h.source(source);
-    h.st.workers = 3;
+    h.st.settings.workers = 3;
     h.dir.write("src_bak.txt", "the copy before\r\n");
     std::atomic<bool> stop{true};  // the count's first read is cancelled
-    h.st.srcFile.stopWhen(&stop);
+    h.st.source.srcFile.stopWhen(&stop);
     EXPECT_THROW(cleanedRun(h, h.win, {"DROP"}), Cancelled);
     sieve::testing::limitThreads(-1);
-    EXPECT_FALSE(h.st.bakFile.isOpen());
-    EXPECT_TRUE(h.st.bakPath.empty());
+    EXPECT_FALSE(h.st.outputs.bakFile.isOpen());
+    EXPECT_TRUE(h.st.outputs.bakPath.empty());
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), "the copy before\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 2);
   }
@@ -308,8 +310,8 @@ TEST(SharedDeletion, StandardOutputWaitsForTheCount) {
   SharedCopy shared(SIZE_MAX);
   Harness h;
   h.source(source);
-  h.st.workers = 3;
-  h.st.outputTarget = "";
+  h.st.settings.workers = 3;
+  h.st.outputs.outputTarget = "";
   const std::string out = h.dir.file("stdout.txt");
   std::cout.flush();
   std::fflush(stdout);
@@ -342,8 +344,8 @@ TEST(SharedDeletion, AnOutputThatCannotBeOpenedFailsAfterTheCount) {
   SharedCopy shared;
   Harness h;
   h.source(source);
-  h.st.workers = 3;
-  h.st.workDir = h.dir.file("missing");
+  h.st.settings.workers = 3;
+  h.st.source.workDir = h.dir.file("missing");
   FakeWindow win;
   try {
     cleanedRun(h, win, {"DROP"});
@@ -351,9 +353,9 @@ TEST(SharedDeletion, AnOutputThatCannotBeOpenedFailsAfterTheCount) {
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), io_code::kFileNotFound);
   }
-  EXPECT_EQ(h.st.lineEnd, 400);
-  EXPECT_EQ(h.st.bakPath, h.dir.file("missing") + "/src_bak.txt");
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_EQ(h.st.table.lineEnd, 400);
+  EXPECT_EQ(h.st.outputs.bakPath, h.dir.file("missing") + "/src_bak.txt");
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
   const std::vector<uint64_t> all = partEnds(source.size());
   EXPECT_EQ(doneOf(win.progress), std::vector<uint64_t>(all.begin(), all.begin() + all.size() / 2));
 }

@@ -21,11 +21,11 @@ struct Criteria {
 };
 
 std::string cleaned(Harness& h, const Criteria& c) {
-  h.win.fields[Field::deleteText] = c.text;
+  h.win.fields[Field::kDeleteText] = c.text;
   h.win.emptyBox = c.empty;
   h.win.spaceBox = c.spaces;
-  writeCleanedCopy(h.st, h.win);
-  return readFile(h.st.bakPath);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
+  return readFile(h.st.outputs.bakPath);
 }
 
 TEST(Deletion, WhatALineBecomes) {
@@ -49,8 +49,8 @@ TEST(Deletion, WhatALineBecomes) {
     Harness h;
     h.source(source);
     EXPECT_EQ(cleaned(h, c.criteria), joinLines(c.expected)) << c.name;
-    EXPECT_EQ(h.st.lineEnd, 10) << c.name;
-    EXPECT_EQ(h.st.delText, c.criteria.text);
+    EXPECT_EQ(h.st.table.lineEnd, 10) << c.name;
+    EXPECT_EQ(h.st.outputs.delText, c.criteria.text);
   }
 }
 
@@ -65,14 +65,14 @@ TEST(Deletion, TheSourceIsNeverWritten) {
   const std::string source = "a\nDROP\n";
   h.source(source, "x_bak.txt");
   cleaned(h, {"DROP"});
-  EXPECT_EQ(h.st.bakPath, h.dir.file("x_bak_bak.txt"));
-  EXPECT_EQ(readFile(h.st.srcPath), source);
+  EXPECT_EQ(h.st.outputs.bakPath, h.dir.file("x_bak_bak.txt"));
+  EXPECT_EQ(readFile(h.st.source.srcPath), source);
 }
 
 TEST(Deletion, ClosingMessageTitleAndSessionField) {
   Harness h;
   h.source("one\ntwo\nthree\n", "log.txt");
-  h.win.fields[Field::sessionNumber] = "4";
+  h.win.fields[Field::kSessionNumber] = "4";
   h.win.view = {"shown before"};
   cleaned(h, {"two"});
   EXPECT_EQ(h.win.messages, (Lines{"All lines from File \"log.txt\" containing \"two\" were "
@@ -81,7 +81,7 @@ TEST(Deletion, ClosingMessageTitleAndSessionField) {
   EXPECT_EQ(h.win.titles,
             (Lines{"Proceeding file log.txt : 50%", "Proceeding file log.txt : 75%",
                    "Proceeding file log.txt : 100%", "Sieveline Version 2.4 - log.txt"}));
-  EXPECT_EQ(h.win.fields[Field::sessionNumber], "");
+  EXPECT_EQ(h.win.fields[Field::kSessionNumber], "");
   EXPECT_EQ(h.win.view, (Lines{"shown before"}));
 }
 
@@ -89,7 +89,7 @@ TEST(Deletion, EmptyCriterionShowsAnEmptyPairOfQuotes) {
   Harness h;
   h.source("", "e.txt");
   EXPECT_EQ(cleaned(h, {"", true}), "");
-  EXPECT_EQ(h.st.lineEnd, 1);
+  EXPECT_EQ(h.st.table.lineEnd, 1);
   EXPECT_EQ(h.win.titles, (Lines{"Sieveline Version 2.4 - e.txt"}));
   EXPECT_NE(h.win.messages.at(0).find("containing \"\" were"), std::string::npos);
 }
@@ -97,14 +97,14 @@ TEST(Deletion, EmptyCriterionShowsAnEmptyPairOfQuotes) {
 TEST(Deletion, RefusalWithoutACriterion) {
   Harness h;
   h.source("a\n");
-  h.st.lineEnd = 7;
-  h.win.enabled[Control::cleanButton] = true;
-  h.win.fields[Field::deleteText] = "";
-  writeCleanedCopy(h.st, h.win);
+  h.st.table.lineEnd = 7;
+  h.win.enabled[Control::kCleanButton] = true;
+  h.win.fields[Field::kDeleteText] = "";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_EQ(h.win.messages, (Lines{"What the hell shall I do with the file ?!!!"}));
-  EXPECT_FALSE(h.win.enabled[Control::cleanButton]);
-  EXPECT_EQ(h.st.lineEnd, 7);
-  EXPECT_TRUE(h.st.bakPath.empty());
+  EXPECT_FALSE(h.win.enabled[Control::kCleanButton]);
+  EXPECT_EQ(h.st.table.lineEnd, 7);
+  EXPECT_TRUE(h.st.outputs.bakPath.empty());
   EXPECT_FALSE(std::filesystem::exists(h.dir.file("src_bak.txt")));
 }
 
@@ -121,7 +121,7 @@ TEST(Deletion, CountingPassLeavesLineEndForTheLastSession) {
   h.scan("#S");
   h.source("#S\nb\nc\nd\n");  // another file, not scanned
   cleaned(h, {"zzz"});
-  EXPECT_EQ(h.st.lineEnd, 5);
+  EXPECT_EQ(h.st.table.lineEnd, 5);
 }
 
 TEST(DeletionFailures, DiskFullAndMissingFolder) {
@@ -129,7 +129,7 @@ TEST(DeletionFailures, DiskFullAndMissingFolder) {
     Harness h;
     h.source("a\nb\n");
     h.dir.write("src_bak.txt", "the copy before\r\n");
-    h.st.bakFile.limitSizeForTests(2);
+    h.st.outputs.bakFile.limitSizeForTests(2);
     try {
       cleaned(h, {"zzz"});
       FAIL() << "no error";
@@ -143,15 +143,15 @@ TEST(DeletionFailures, DiskFullAndMissingFolder) {
   {
     Harness h;
     h.source("a\nb\n");
-    h.st.workDir = h.dir.file("missing");
+    h.st.source.workDir = h.dir.file("missing");
     try {
       cleaned(h, {"zzz"});
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 2);
     }
-    EXPECT_EQ(h.st.lineEnd, 3);
-    EXPECT_FALSE(h.st.srcFile.isOpen());
+    EXPECT_EQ(h.st.table.lineEnd, 3);
+    EXPECT_FALSE(h.st.source.srcFile.isOpen());
   }
 }
 
@@ -163,27 +163,27 @@ TEST(CleanButtonEnabling, FollowsTheCriteria) {
     std::optional<bool> enabled;  // nothing: left as it was
   };
   const Step steps[] = {
-      {"x", false, false, Criterion::deleteText, true},
-      {"", false, false, Criterion::deleteText, false},
-      {"", true, false, Criterion::deleteText, std::nullopt},
-      {"", true, false, Criterion::dropEmpty, true},
-      {"", false, false, Criterion::dropEmpty, false},
-      {"x", false, false, Criterion::dropEmpty, std::nullopt},
-      {"", false, true, Criterion::dropEmpty, std::nullopt},
-      {"", false, true, Criterion::dropBlank, true},
-      {"", false, false, Criterion::dropBlank, false},
-      {"", true, false, Criterion::dropBlank, std::nullopt},
+      {"x", false, false, Criterion::kDeleteText, true},
+      {"", false, false, Criterion::kDeleteText, false},
+      {"", true, false, Criterion::kDeleteText, std::nullopt},
+      {"", true, false, Criterion::kDropEmpty, true},
+      {"", false, false, Criterion::kDropEmpty, false},
+      {"x", false, false, Criterion::kDropEmpty, std::nullopt},
+      {"", false, true, Criterion::kDropEmpty, std::nullopt},
+      {"", false, true, Criterion::kDropBlank, true},
+      {"", false, false, Criterion::kDropBlank, false},
+      {"", true, false, Criterion::kDropBlank, std::nullopt},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& s = steps[i];
     for (bool before : {false, true}) {
       Harness h;
-      h.win.enabled[Control::cleanButton] = before;
-      h.win.fields[Field::deleteText] = s.text;
+      h.win.enabled[Control::kCleanButton] = before;
+      h.win.fields[Field::kDeleteText] = s.text;
       h.win.emptyBox = s.empty;
       h.win.spaceBox = s.spaces;
-      updateCleanButton(h.win, s.changed);
-      EXPECT_EQ(h.win.enabled[Control::cleanButton], s.enabled.value_or(before)) << "step " << i;
+      updateCleanButton(h.win, h.win.criteria(), s.changed);
+      EXPECT_EQ(h.win.enabled[Control::kCleanButton], s.enabled.value_or(before)) << "step " << i;
     }
   }
 }

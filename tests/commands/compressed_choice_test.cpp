@@ -51,25 +51,27 @@ TEST_F(CompressedChoice, ReadAsItsTextByTheNameLessTheSuffix) {
   fs::current_path(h.dir.path() / "sub");
   const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
   choose(gz);
-  EXPECT_EQ(h.st.srcName, h.dir.file("digest.txt"));
-  EXPECT_NE(h.st.srcPath, gz);
+  EXPECT_EQ(h.st.source.srcName, h.dir.file("digest.txt"));
+  EXPECT_NE(h.st.source.srcPath, gz);
   ASSERT_FALSE(h.win.progress.empty());
   EXPECT_EQ(h.win.progress.back().done, kGzipped.size());
   EXPECT_EQ(h.win.titles.back(), "Sieveline Version 2.4 - digest.txt");
   // The next choice starts in the file's folder, not in the copy's.
   EXPECT_EQ(fs::current_path(), h.dir.path());
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 2);
-  exportSessions(h.st, h.win);
-  EXPECT_EQ(h.st.filPath, h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
-  EXPECT_EQ(testing::readFile(h.st.filPath).substr(0, 9), "#S a\r\nx\r\n");
+  EXPECT_EQ(h.st.table.sessTotal, 2);
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(h.st.outputs.filPath,
+            h.dir.file("sub/digest_fil.txt"));  // the folder current at the choice
+  EXPECT_EQ(testing::readFile(h.st.outputs.filPath).substr(0, 9), "#S a\r\nx\r\n");
   // The find's caption and title too, with the table and without one.
   for (const bool scanned : {true, false}) {
     if (!scanned) choose(gz);
     h.win.titles.clear();
     Query q;
     q.containing = {"y"};
-    EXPECT_EQ(findSessions(h.st, h.win, q).sessions, std::vector<int64_t>{2});
+    EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions,
+              std::vector<int64_t>{2});
     ASSERT_FALSE(h.win.titles.empty());
     for (const std::string& t : h.win.titles) {
       EXPECT_NE(t.find("digest.txt"), std::string::npos) << t;
@@ -83,18 +85,18 @@ TEST_F(CompressedChoice, ADamagedFileLeavesTheChoiceAsItWas) {
   choose(plain);
   const std::string bad = h.dir.write("bad.txt.gz", kGzipped.substr(0, 20));
   EXPECT_THROW(choose(bad), IoError);
-  EXPECT_EQ(h.st.srcPath, plain);
-  EXPECT_EQ(h.st.srcName, "");
+  EXPECT_EQ(h.st.source.srcPath, plain);
+  EXPECT_EQ(h.st.source.srcName, "");
   // Stopped as the reading of a source is (the window's Cancel): the same.
   const std::string gz = h.dir.write("digest.txt.gz", kGzipped);
   std::atomic<bool> stop{true};
-  h.st.srcFile.stopWhen(&stop);
+  h.st.source.srcFile.stopWhen(&stop);
   EXPECT_THROW(choose(gz), Cancelled);
-  EXPECT_EQ(h.st.srcPath, plain);
-  EXPECT_EQ(h.st.srcName, "");
+  EXPECT_EQ(h.st.source.srcPath, plain);
+  EXPECT_EQ(h.st.source.srcName, "");
   stop = false;
   choose(gz);
-  EXPECT_EQ(h.st.srcName, h.dir.file("digest.txt"));
+  EXPECT_EQ(h.st.source.srcName, h.dir.file("digest.txt"));
 }
 
 // The window's error box tells the message: of the folder, never of a file
@@ -120,7 +122,7 @@ TEST_F(CompressedChoice, ATemporaryFolderThatIsAFileIsSaidToBeNoFolder) {
   } else {
     ::unsetenv("TMPDIR");
   }
-  EXPECT_EQ(h.st.srcPath, plain);
+  EXPECT_EQ(h.st.source.srcPath, plain);
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ TEST(EncodingChoice, AutoDetectsEveryChosenFileAndAFixedChoiceHoldsUntilChanged)
 
   // Before any file, a fixed choice is in effect at once.
   chooseEncoding(h.st, h.win, fixed(Encoding::kIbm866));
-  EXPECT_EQ(h.st.encoding, Encoding::kIbm866);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kIbm866);
   chooseEncoding(h.st, h.win, kAuto);
-  EXPECT_EQ(h.st.encoding, Encoding::kWindows1251);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kWindows1251);
 
   struct Step {
     std::string file;
@@ -76,58 +76,58 @@ TEST(EncodingChoice, AutoDetectsEveryChosenFileAndAFixedChoiceHoldsUntilChanged)
        {Step{utf8, Encoding::kUtf8, ""}, Step{ascii, Encoding::kWindows1251, ""},
         Step{utf16, Encoding::kWindows1251, "UTF-16LE"}, Step{utf8, Encoding::kUtf8, ""}}) {
     h.choose(s.file);
-    EXPECT_EQ(h.st.encoding, s.encoding) << s.file;
-    EXPECT_EQ(h.st.unsupportedEncoding, s.unsupported) << s.file;
+    EXPECT_EQ(h.st.settings.encoding, s.encoding) << s.file;
+    EXPECT_EQ(h.st.settings.unsupportedEncoding, s.unsupported) << s.file;
   }
 
   // A fixed choice reads the file chosen now, and every one after, so.
   chooseEncoding(h.st, h.win, fixed(Encoding::kKoi8R));
-  EXPECT_EQ(h.st.encoding, Encoding::kKoi8R);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kKoi8R);
   for (const std::string& file : {ascii, utf16, utf8}) {
     h.choose(file);
-    EXPECT_EQ(h.st.encoding, Encoding::kKoi8R) << file;
-    EXPECT_EQ(h.st.unsupportedEncoding, "") << file;
+    EXPECT_EQ(h.st.settings.encoding, Encoding::kKoi8R) << file;
+    EXPECT_EQ(h.st.settings.unsupportedEncoding, "") << file;
   }
   // "Auto" again detects the file chosen, at once.
   chooseEncoding(h.st, h.win, kAuto);
-  EXPECT_EQ(h.st.encoding, Encoding::kUtf8);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kUtf8);
   h.choose(utf16);
   chooseEncoding(h.st, h.win, kAuto);
-  EXPECT_EQ(h.st.unsupportedEncoding, "UTF-16LE");
+  EXPECT_EQ(h.st.settings.unsupportedEncoding, "UTF-16LE");
 }
 
 TEST(EncodingChoice, AChangeKeepsTheTableRedrawsTheViewAndHoldsForTheNextCommands) {
   Utf8Harness h;
   h.choose(h.dir.write("u.txt", joinLines(kNews)));
   h.scan("Начало", "Конец");
-  ASSERT_EQ(h.st.sessTotal, 2);
+  ASSERT_EQ(h.st.table.sessTotal, 2);
   const Lines view = h.win.view;
   EXPECT_EQ(view, (Lines{"Начало 1", "первая", "Начало 2", "", "Начало 2"}));
 
   chooseEncoding(h.st, h.win, fixed(Encoding::kWindows1251));
   EXPECT_EQ(h.win.redraws, 1);
   EXPECT_EQ(h.win.view, view);  // the same bytes, drawn again
-  EXPECT_EQ(h.st.sessTotal, 2);
-  EXPECT_EQ(h.st.sessStart[1], 2);
-  EXPECT_EQ(h.st.sessStart[2], 4);
+  EXPECT_EQ(h.st.table.sessTotal, 2);
+  EXPECT_EQ(h.st.table.sessStart[1], 2);
+  EXPECT_EQ(h.st.table.sessStart[2], 4);
   EXPECT_EQ(h.sNum(), "1");
 
   // The marks are now looked for as Windows-1251 bytes, which this file
   // does not hold: the next scan finds nothing, the clean drops nothing.
-  sieve::scan(h.st, h.win);
-  EXPECT_EQ(h.st.sessTotal, 0);
-  h.win.fields[Field::deleteText] = "Конец";
-  writeCleanedCopy(h.st, h.win);
-  EXPECT_EQ(readFile(h.st.bakPath), joinLines(kNews));
+  sieve::scan(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(h.st.table.sessTotal, 0);
+  h.win.fields[Field::kDeleteText] = "Конец";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
+  EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines(kNews));
 
   chooseEncoding(h.st, h.win, kAuto);
   EXPECT_EQ(h.win.redraws, 2);
-  sieve::scan(h.st, h.win);
-  EXPECT_EQ(h.st.sessTotal, 2);
-  writeCleanedCopy(h.st, h.win);
+  sieve::scan(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(h.st.table.sessTotal, 2);
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   Lines kept = kNews;
   kept.erase(kept.begin() + 5);
-  EXPECT_EQ(readFile(h.st.bakPath), joinLines(kept));
+  EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines(kept));
 }
 
 // KOI8-R has no guillemets and no "№": what was looked for in Windows-1251
@@ -137,14 +137,14 @@ TEST(EncodingChoice, ATextWithNoFormInTheNewEncodingFailsTheCommandsThatNeedIt) 
   Utf8Harness h;
   const Lines lines = {"«Новости» 1", "текст", "№ 5", "«Новости» 2", "ещё"};
   h.choose(h.dir.write("news.txt", in(Encoding::kWindows1251, joinLines(lines))));
-  ASSERT_EQ(h.st.encoding, Encoding::kWindows1251);  // too little text for anything else
+  ASSERT_EQ(h.st.settings.encoding, Encoding::kWindows1251);  // too little text for anything else
   h.scan("«Новости»", "№");
-  ASSERT_EQ(h.st.sessTotal, 2);
-  h.win.fields[Field::deleteText] = "№";
-  EXPECT_EQ(h.failure([&] { writeCleanedCopy(h.st, h.win); }), "");
-  const std::string bak = h.st.bakPath;
+  ASSERT_EQ(h.st.table.sessTotal, 2);
+  h.win.fields[Field::kDeleteText] = "№";
+  EXPECT_EQ(h.failure([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }), "");
+  const std::string bak = h.st.outputs.bakPath;
   const std::string bakBefore = readFile(bak);
-  const std::string fil = (fs::path(h.st.workDir) / "news_fil.txt").string();
+  const std::string fil = (fs::path(h.st.source.workDir) / "news_fil.txt").string();
 
   EXPECT_EQ(h.failure([&] { chooseEncoding(h.st, h.win, fixed(Encoding::kKoi8R)); }), "");
   const std::string noStart = "The text \"«Новости»\" has no form in KOI8-R";
@@ -155,20 +155,21 @@ TEST(EncodingChoice, ATextWithNoFormInTheNewEncodingFailsTheCommandsThatNeedIt) 
     std::string message;
   };
   const Case cases[] = {
-      {"scan", [&] { sieve::scan(h.st, h.win); }, noStart},
+      {"scan", [&] { sieve::scan(h.st, h.win, h.win.startMarkField()); }, noStart},
       {"first", [&] { showFirst(h.st, h.win); }, noEnd},
       {"next", [&] { showNext(h.st, h.win); }, noEnd},
-      {"export", [&] { exportSessions(h.st, h.win); }, noEnd},
-      {"clean", [&] { writeCleanedCopy(h.st, h.win); }, noEnd},
+      {"export", [&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, noEnd},
+      {"clean", [&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }, noEnd},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h.failure(c.command), c.message) << c.what;
-    EXPECT_EQ(h.st.sessTotal, 2) << c.what;
+    EXPECT_EQ(h.st.table.sessTotal, 2) << c.what;
   }
   EXPECT_FALSE(fs::exists(fil));
   EXPECT_EQ(readFile(bak), bakBefore);
   // Only the outputs named: no temporary file is left behind either.
-  EXPECT_EQ(std::distance(fs::directory_iterator(h.st.workDir), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.st.source.workDir), fs::directory_iterator()),
+            2);
 }
 
 TEST(EncodingChoice, AUtf16FileIsRefusedWithAutoAndReadAsBytesWhenFixed) {
@@ -176,23 +177,23 @@ TEST(EncodingChoice, AUtf16FileIsRefusedWithAutoAndReadAsBytesWhenFixed) {
   std::string utf16("\xFE\xFF", 2);
   for (char c : std::string("#S\n#S\n")) utf16 += std::string(1, '\0') + c;
   h.choose(h.dir.write("wide.txt", utf16));
-  h.win.fields[Field::deleteText] = "x";
+  h.win.fields[Field::kDeleteText] = "x";
   const std::string refusal =
       "The file is in UTF-16BE, which is not supported; convert it to UTF-8 first";
   for (const auto& command : std::vector<std::function<void()>>{
-           [&] { h.scan("#S"); }, [&] { writeCleanedCopy(h.st, h.win); },
-           [&] { exportSessions(h.st, h.win); }}) {
+           [&] { h.scan("#S"); }, [&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); },
+           [&] { exportSessions(h.st, h.win, h.win.startMarkField()); }}) {
     const std::string message = h.failure(command);
     EXPECT_NE(message.find(refusal), std::string::npos) << message;
   }
-  for (const auto& entry : fs::directory_iterator(h.st.workDir)) {
+  for (const auto& entry : fs::directory_iterator(h.st.source.workDir)) {
     EXPECT_EQ(entry.path().filename(), "wide.txt");  // nothing written
   }
 
   // As bytes, "#S" is "\0#\0S"; its "S" is found on two lines.
   chooseEncoding(h.st, h.win, fixed(Encoding::kWindows1251));
   h.scan("S");
-  EXPECT_EQ(h.st.sessTotal, 2);
+  EXPECT_EQ(h.st.table.sessTotal, 2);
 }
 
 // A UTF-8 byte order mark is part of line 1's bytes: a mark there is found,
@@ -202,17 +203,17 @@ TEST(Utf8Source, TheByteOrderMarkBelongsToLineOne) {
   const std::string bom(kUtf8Bom);
   const std::string source = bom + joinLines({"Начало 1", bom + "а", "Начало 2", "б"});
   h.choose(h.dir.write("bom.txt", source));
-  ASSERT_EQ(h.st.encoding, Encoding::kUtf8);
+  ASSERT_EQ(h.st.settings.encoding, Encoding::kUtf8);
   h.scan("Начало");
-  EXPECT_EQ(h.st.sessTotal, 2);
-  EXPECT_EQ(h.st.sessStart[1], 1);
+  EXPECT_EQ(h.st.table.sessTotal, 2);
+  EXPECT_EQ(h.st.table.sessStart[1], 1);
   // Elsewhere the same bytes are a character of the text.
   EXPECT_EQ(h.win.view, (Lines{"Начало 1", bom + "а", "Начало 2", "", "Начало 2"}));
-  exportSessions(h.st, h.win);
-  EXPECT_TRUE(readFile(h.st.filPath).starts_with(bom + "Начало 1\r\n"));
-  h.win.fields[Field::deleteText] = "б";
-  writeCleanedCopy(h.st, h.win);
-  EXPECT_EQ(readFile(h.st.bakPath), bom + joinLines({"Начало 1", bom + "а", "Начало 2"}));
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  EXPECT_TRUE(readFile(h.st.outputs.filPath).starts_with(bom + "Начало 1\r\n"));
+  h.win.fields[Field::kDeleteText] = "б";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
+  EXPECT_EQ(readFile(h.st.outputs.bakPath), bom + joinLines({"Начало 1", bom + "а", "Начало 2"}));
 }
 
 // Bytes that are no UTF-8 stay as they are in every output; the view gets
@@ -224,16 +225,16 @@ TEST(Utf8Source, InvalidSequencesSurviveEveryOutput) {
   h.source(joinLines(lines));
   chooseEncoding(h.st, h.win, fixed(Encoding::kUtf8));
   h.scan("Начало");
-  ASSERT_EQ(h.st.sessTotal, 2);
+  ASSERT_EQ(h.st.table.sessTotal, 2);
   EXPECT_EQ(h.win.view, (Lines{lines[0], lines[1], lines[2], "", lines[2]}));
-  exportSessions(h.st, h.win);
-  const std::string exported = readFile(h.st.filPath);
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  const std::string exported = readFile(h.st.outputs.filPath);
   for (const std::string& line : {lines[0], lines[1], lines[2]}) {
     EXPECT_NE(exported.find(line + "\r\n"), std::string::npos) << line;
   }
-  h.win.fields[Field::deleteText] = "два";
-  writeCleanedCopy(h.st, h.win);
-  EXPECT_EQ(readFile(h.st.bakPath), joinLines({lines[0], lines[1], lines[3]}));
+  h.win.fields[Field::kDeleteText] = "два";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
+  EXPECT_EQ(readFile(h.st.outputs.bakPath), joinLines({lines[0], lines[1], lines[3]}));
 }
 
 // «марта:» ends a session in UTF-8 as in Windows-1251, and the trailer

@@ -26,8 +26,8 @@ using Lines = std::vector<std::string>;
 const std::string kMarta = "\xec\xe0\xf0\xf2\xe0";  // марта
 
 std::string exported(Harness& h) {
-  exportSessions(h.st, h.win);
-  return readFile(h.st.filPath);
+  exportSessions(h.st, h.win, h.win.startMarkField());
+  return readFile(h.st.outputs.filPath);
 }
 
 TEST(Export, SevenLineExample) {
@@ -38,14 +38,14 @@ TEST(Export, SevenLineExample) {
   h.scan("#S");
   EXPECT_EQ(exported(h),
             joinLines({"L2 #S", "L3", "L4", "", "L4", "", "", "L5 #S", "", "6 " + kMarta, "", ""}));
-  EXPECT_EQ(h.st.filPath, h.dir.file("digest_fil.txt"));
+  EXPECT_EQ(h.st.outputs.filPath, h.dir.file("digest_fil.txt"));
   EXPECT_EQ(h.win.messages.back(),
             "File \"digest.txt\" was successfully filtered and saved as \"digest_fil.txt\" !!!");
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - digest.txt");
-  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.st.table.sessNum, 1);
   EXPECT_EQ(h.win.view, (Lines{"L2 #S", "L3", "L4", "L5 #S", "", "L5 #S"}));
-  EXPECT_FALSE(h.st.filFile.isOpen());
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.outputs.filFile.isOpen());
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
 }
 
 TEST(Export, Windows) {
@@ -97,7 +97,7 @@ TEST(Export, OffsetTakenByTheLastFirstSessionDisplay) {
   const std::string bytes = exported(h);
   EXPECT_EQ(bytes,
             joinLines({"L2 #S", "L3", "", "L3", "", "", "L4 #S", "L5", "L6", "", "", "", "", ""}));
-  EXPECT_EQ(h.st.lineOffset, 1) << "the display at the end takes the new offset";
+  EXPECT_EQ(h.st.table.lineOffset, 1) << "the display at the end takes the new offset";
 }
 
 TEST(Export, ProgressCaptions) {
@@ -122,7 +122,7 @@ TEST(Export, ProgressCaptions) {
     h.sourceLines(markedLines(c.sessions, marks), "p.txt");
     h.scan("#S");
     h.win.titles.clear();
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
     Lines captions(h.win.titles.begin(), h.win.titles.end() - 1);
     ASSERT_GE(captions.size(), c.lastCaptions.size());
     EXPECT_EQ(Lines(captions.end() - static_cast<long>(c.lastCaptions.size()), captions.end()),
@@ -147,8 +147,8 @@ TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   h.sourceLines({"x", "y #S"}, "short.txt");
   // Window 2..3 of the new table: line 3 lies past the end.
   EXPECT_EQ(exported(h), joinLines({"y #S", "", "", "", "", ""}));
-  EXPECT_EQ(h.st.sessTotal, 1);
-  EXPECT_EQ(h.st.sessStart[1], 2);
+  EXPECT_EQ(h.st.table.sessTotal, 1);
+  EXPECT_EQ(h.st.table.sessStart[1], 2);
   EXPECT_EQ(h.win.messages.back(),
             "File \"short.txt\" was successfully filtered and saved as \"short_fil.txt\" !!!");
 
@@ -159,7 +159,7 @@ TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   same.scan("#S");
   same.sourceLines({"#S new", "z"}, "new.txt");  // saved beside it, renamed over it
   std::filesystem::rename(same.dir.file("new.txt"), same.dir.file("src.txt"));
-  same.st.srcPath = same.dir.file("src.txt");
+  same.st.source.srcPath = same.dir.file("src.txt");
   EXPECT_EQ(exported(same), joinLines({"#S new", "z", "", "", "", "", ""}));
 
   // A scan refused for want of a start mark: nothing is exported.
@@ -167,8 +167,8 @@ TEST(Export, AnotherFileWithoutANewScanIsScannedFirst) {
   refused.sourceLines(markedLines(4, {1}));
   refused.scan("#S");
   refused.sourceLines({"#S"}, "other.txt");
-  refused.win.fields[Field::startMark] = "";
-  exportSessions(refused.st, refused.win);
+  refused.win.fields[Field::kStartMark] = "";
+  exportSessions(refused.st, refused.win, refused.win.startMarkField());
   EXPECT_EQ(refused.win.messages.back(), "Please input START MARK first !!!");
   EXPECT_FALSE(std::filesystem::exists(refused.dir.file("other_fil.txt")));
 }
@@ -181,13 +181,13 @@ TEST(Export, AFileChangedInPlaceAfterTheScanIsScannedAgain) {
   h.sourceLines(markedLines(9, {2, 5, 8}));
   h.scan("#S");
   {
-    std::fstream f(h.st.srcPath, std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream f(h.st.source.srcPath, std::ios::in | std::ios::out | std::ios::binary);
     f.write("\n\n", 2);
   }
   EXPECT_EQ(exported(h), joinLines({"L2 #S", "L3", "L4", "", "L4", "", "",  //
                                     "L5 #S", "L6", "L7", "", "L7", "", "",  //
                                     "L8 #S", "L9", "",   "", "",   "", ""}));
-  EXPECT_EQ(h.st.sessTotal, 3);
+  EXPECT_EQ(h.st.table.sessTotal, 3);
 }
 
 TEST(Export, AFileChangedAfterItsCheckIsReadOnceWithItsOldTable) {
@@ -218,10 +218,10 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     h.sourceLines({"#S"});
     h.scan("#S");
     h.dir.write("src_fil.txt", "the export before\r\n");
-    h.st.filFile.limitSizeForTests(3);
+    h.st.outputs.filFile.limitSizeForTests(3);
     h.win.titles.clear();
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 101);
@@ -229,22 +229,22 @@ TEST(ExportFailures, DiskFullAndMissingFolder) {
     }
     EXPECT_TRUE(h.win.messages.empty());
     EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
-    EXPECT_EQ(h.st.sessNum, 2);
+    EXPECT_EQ(h.st.table.sessNum, 2);
     EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), "the export before\r\n");
   }
   {
     Harness h;
     h.sourceLines({"#S"});
     h.scan("#S");
-    h.st.workDir = h.dir.file("missing");
+    h.st.source.workDir = h.dir.file("missing");
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       FAIL() << "no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), 2);
     }
-    EXPECT_EQ(h.st.filPath, h.dir.file("missing/src_fil.txt"));
-    EXPECT_EQ(h.st.sessNum, 1);
+    EXPECT_EQ(h.st.outputs.filPath, h.dir.file("missing/src_fil.txt"));
+    EXPECT_EQ(h.st.table.sessNum, 1);
   }
 }
 
@@ -252,11 +252,11 @@ TEST(ExportFailures, SourceGoneLeavesNoFile) {
   Harness h;
   h.sourceLines(markedLines(4, {1, 3}));
   h.scan("#S");
-  std::filesystem::remove(h.st.srcPath);
-  EXPECT_THROW(exportSessions(h.st, h.win), IoError);
-  EXPECT_EQ(h.st.sessNum, 1);
+  std::filesystem::remove(h.st.source.srcPath);
+  EXPECT_THROW(exportSessions(h.st, h.win, h.win.startMarkField()), IoError);
+  EXPECT_EQ(h.st.table.sessNum, 1);
   h.st.discardOutputs();
-  EXPECT_FALSE(h.st.filFile.isOpen());
+  EXPECT_FALSE(h.st.outputs.filFile.isOpen());
   EXPECT_TRUE(std::filesystem::is_empty(h.dir.path())) << "neither the output nor a temporary file";
 }
 
@@ -287,14 +287,14 @@ TEST(ExportFailures, ASourceRemovedOrChangedMidwayFailsTheExport) {
         if (change && t.raw().starts_with("Proceeding")) std::exchange(change, nullptr)();
       }
     } win;
-    win.change = [&] { c.change(h.st.srcPath); };
+    win.change = [&] { c.change(h.st.source.srcPath); };
     try {
-      exportSessions(h.st, win);
+      exportSessions(h.st, win, win.startMarkField());
       ADD_FAILURE() << c.name << ": no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), io_code::kSourceChanged) << c.name;
       EXPECT_EQ(e.message(), "The source file changed while it was read");
-      EXPECT_EQ(e.path(), h.st.srcPath);
+      EXPECT_EQ(e.path(), h.st.source.srcPath);
     }
     h.st.discardOutputs();
     EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), "the export before\r\n") << c.name;
@@ -308,7 +308,7 @@ TEST(ExportFailures, ASourceRemovedOrChangedMidwayFailsTheExport) {
 TEST(ReadProgress, EachLongCommandReportsItsReads) {
   Harness h;
   h.sourceLines(markedLines(40000, {1, 20000}));
-  const uint64_t size = std::filesystem::file_size(h.st.srcPath);
+  const uint64_t size = std::filesystem::file_size(h.st.source.srcPath);
   const auto expectRisingTo = [&](const char* what, uint64_t end, uint64_t total) {
     ASSERT_GT(h.win.progress.size(), 2u) << what;
     for (size_t i = 1; i < h.win.progress.size(); ++i) {
@@ -320,10 +320,10 @@ TEST(ReadProgress, EachLongCommandReportsItsReads) {
   };
   h.scan("#S");
   expectRisingTo("scan", size, size);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   expectRisingTo("export", size, size);
-  h.win.fields[Field::deleteText] = "L1";
-  writeCleanedCopy(h.st, h.win);
+  h.win.fields[Field::kDeleteText] = "L1";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   expectRisingTo("cleaned copy", 2 * size, 2 * size);
 }
 
@@ -348,9 +348,9 @@ TEST(ExportEach, FreeNamesAndTakenNames) {
     ::chmod(h.dir.file("d_2.txt").c_str(), 0600);
     const std::string victim = h.dir.write("victim.txt", "precious\r\n");
     std::filesystem::create_symlink(victim, h.dir.file("d_3.txt"));
-    h.st.sessionFiles = "{base}_{n}.txt";
+    h.st.outputs.sessionFiles = "{base}_{n}.txt";
     const mode_t saved = ::umask(027);
-    exportSessions(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
     ::umask(saved);
     testing::nameTemporaries(false);
     const auto modeOf = [&](const char* name) {

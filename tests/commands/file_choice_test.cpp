@@ -76,15 +76,15 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
   };
   for (const auto& way : ways) {
     for (const Case& c : cases) {
-      h.st.startMark = "keep-s";
-      h.st.endMark = "keep-e";
+      h.st.settings.startMark = "keep-s";
+      h.st.settings.endMark = "keep-e";
       h.win.offset = 0;
       way(folder("any/where") + "/" + c.name);
-      EXPECT_EQ(inWindows1251(h.st.startMark), c.start) << c.name;
-      EXPECT_EQ(inWindows1251(h.st.endMark), c.end) << c.name;
+      EXPECT_EQ(inWindows1251(h.st.settings.startMark), c.start) << c.name;
+      EXPECT_EQ(inWindows1251(h.st.settings.endMark), c.end) << c.name;
       EXPECT_EQ(h.win.offset, c.offset) << c.name;
-      EXPECT_EQ(h.win.fields[Field::startMark], c.start) << c.name;
-      EXPECT_EQ(h.win.fields[Field::endMark], c.end) << c.name;
+      EXPECT_EQ(h.win.fields[Field::kStartMark], c.start) << c.name;
+      EXPECT_EQ(h.win.fields[Field::kEndMark], c.end) << c.name;
       EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - " + c.name);
     }
   }
@@ -95,31 +95,31 @@ TEST_F(FileChoice, PresetsApplyByExactFileName) {
 
 TEST_F(FileChoice, ConfirmedChoiceEnablesTenControlsInOrder) {
   choose(h.dir.file("a.txt"));
-  EXPECT_EQ(h.st.srcPath, h.dir.file("a.txt"));
+  EXPECT_EQ(h.st.source.srcPath, h.dir.file("a.txt"));
   for (Control c :
-       {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
-        Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
-        Control::dropEmptyBox, Control::dropBlankBox}) {
+       {Control::kExportButton, Control::kScanButton, Control::kCleanButton, Control::kFirstButton,
+        Control::kLastButton, Control::kPreviousButton, Control::kNextButton,
+        Control::kDeleteTextField, Control::kDropEmptyBox, Control::kDropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
 }
 
 TEST_F(FileChoice, CancelAtTheFirstPress) {
-  h.win.fields[Field::startMark] = "typed, not taken";
+  h.win.fields[Field::kStartMark] = "typed, not taken";
   choose(std::nullopt);
-  EXPECT_EQ(h.st.srcPath, "");
+  EXPECT_EQ(h.st.source.srcPath, "");
   EXPECT_TRUE(h.win.enabled.empty());
-  EXPECT_EQ(h.win.fields[Field::startMark], "");
+  EXPECT_EQ(h.win.fields[Field::kStartMark], "");
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - ");
-  EXPECT_EQ(h.st.workDir, h.dir.path().string());
+  EXPECT_EQ(h.st.source.workDir, h.dir.path().string());
 }
 
 TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
   choose(h.dir.file("CCat_Anek.txt"));
-  h.st.startMark = "taken since";
+  h.st.settings.startMark = "taken since";
   h.win.offset = -3;
   choose(std::nullopt);
-  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.settings.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
 }
@@ -127,12 +127,12 @@ TEST_F(FileChoice, CancelAfterAnekAppliesItsPresetAgain) {
 TEST_F(FileChoice, AfterAnekOtherFilesKeepOrChangeTheMarks) {
   choose(h.dir.file("CCat_Anek.txt"));
   choose(h.dir.file("plain.txt"));
-  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
-  EXPECT_EQ(h.win.fields[Field::endMark], kAnekEnd);
+  EXPECT_EQ(inWindows1251(h.st.settings.startMark), kAnekStart);
+  EXPECT_EQ(h.win.fields[Field::kEndMark], kAnekEnd);
   EXPECT_EQ(h.win.offset, 1);
   choose(h.dir.file("CCat_DayStory.txt"));
-  EXPECT_EQ(inWindows1251(h.st.startMark), kDayStart);
-  EXPECT_EQ(h.st.endMark, "");
+  EXPECT_EQ(inWindows1251(h.st.settings.startMark), kDayStart);
+  EXPECT_EQ(h.st.settings.endMark, "");
   EXPECT_EQ(h.win.offset, 1);
 }
 
@@ -144,16 +144,16 @@ TEST_F(FileChoice, OutputsGoToTheFolderCurrentAtThePress) {
 
   choose(two + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), one);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(one + "/s_fil.txt"));
 
   choose(three + "/s.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), two);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/s_fil.txt"));
 
   choose(std::nullopt);
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(three + "/s_fil.txt"));
 }
 
@@ -168,26 +168,26 @@ TEST_F(FileChoice, GivenFileIsAChoiceWithItsOutputsInItsOwnFolder) {
 
   chooseGivenFile(h.st, h.win, given);
   EXPECT_TRUE(h.win.dialogStarts.empty());
-  EXPECT_EQ(h.st.srcPath, given);
-  EXPECT_EQ(h.st.workDir, two);
+  EXPECT_EQ(h.st.source.srcPath, given);
+  EXPECT_EQ(h.st.source.workDir, two);
   EXPECT_EQ(fs::current_path(), two);
-  EXPECT_EQ(inWindows1251(h.st.startMark), kAnekStart);
+  EXPECT_EQ(inWindows1251(h.st.settings.startMark), kAnekStart);
   EXPECT_EQ(h.win.offset, 1);
   EXPECT_EQ(h.win.title(), "Sieveline Version 2.4 - CCat_Anek.txt");
   for (Control c :
-       {Control::exportButton, Control::scanButton, Control::cleanButton, Control::firstButton,
-        Control::lastButton, Control::previousButton, Control::nextButton, Control::deleteTextField,
-        Control::dropEmptyBox, Control::dropBlankBox}) {
+       {Control::kExportButton, Control::kScanButton, Control::kCleanButton, Control::kFirstButton,
+        Control::kLastButton, Control::kPreviousButton, Control::kNextButton,
+        Control::kDeleteTextField, Control::kDropEmptyBox, Control::kDropBlankBox}) {
     EXPECT_TRUE(h.win.enabled[c]);
   }
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/CCat_Anek_fil.txt"));
   EXPECT_FALSE(fs::exists(one + "/CCat_Anek_fil.txt"));
 
   choose(three + "/b.txt");
   EXPECT_EQ(h.win.dialogStarts.back(), two);
-  EXPECT_EQ(h.st.workDir, two);
-  exportSessions(h.st, h.win);
+  EXPECT_EQ(h.st.source.workDir, two);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_TRUE(fs::exists(two + "/b_fil.txt"));
   EXPECT_FALSE(fs::exists(three + "/b_fil.txt"));
 }
@@ -196,13 +196,13 @@ TEST_F(FileChoice, RelativeGivenPathIsTakenFromTheCurrentDirectory) {
   const std::string sub = folder("sub");
   h.dir.write("sub/a.txt", "x\r\n");
   chooseGivenFile(h.st, h.win, "sub/a.txt");
-  EXPECT_EQ(h.st.srcPath, sub + "/a.txt");
-  EXPECT_EQ(h.st.workDir, sub);
+  EXPECT_EQ(h.st.source.srcPath, sub + "/a.txt");
+  EXPECT_EQ(h.st.source.workDir, sub);
   EXPECT_EQ(fs::current_path(), sub);
 
   h.dir.write("b.txt", "x\r\n");
   chooseGivenFile(h.st, h.win, "../b.txt");
-  EXPECT_EQ(h.st.srcPath, sub + "/../b.txt");
+  EXPECT_EQ(h.st.source.srcPath, sub + "/../b.txt");
   EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(h.dir.path()));
 }
 
@@ -226,7 +226,7 @@ TEST_F(FileChoice, GivenPathOfNoReadableFileChangesNothing) {
       {h.dir.file("sub/locked.txt"), io_code::kAccessDenied},
   };
   const std::string cwd = fs::current_path().string();
-  h.st.startMark = "kept";
+  h.st.settings.startMark = "kept";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     if (c.path.ends_with("locked.txt") && ::geteuid() == 0) continue;  // root reads it anyway
@@ -236,9 +236,9 @@ TEST_F(FileChoice, GivenPathOfNoReadableFileChangesNothing) {
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), c.code);
     }
-    EXPECT_EQ(h.st.srcPath, "");
-    EXPECT_EQ(h.st.workDir, h.dir.path().string());
-    EXPECT_EQ(h.st.startMark, "kept");
+    EXPECT_EQ(h.st.source.srcPath, "");
+    EXPECT_EQ(h.st.source.workDir, h.dir.path().string());
+    EXPECT_EQ(h.st.settings.startMark, "kept");
     EXPECT_EQ(fs::current_path().string(), cwd);
     EXPECT_TRUE(h.win.enabled.empty());
     EXPECT_TRUE(h.win.titles.empty());
@@ -252,8 +252,8 @@ TEST_F(FileChoice, ChoiceLeavesTheRestOfTheStateAlone) {
   h.scan("#S");
   const Lines view = h.win.view;
   choose(h.dir.file("other.txt"));
-  EXPECT_EQ(h.st.sessTotal, 1);
-  EXPECT_EQ(h.st.lineEnd, 3);
+  EXPECT_EQ(h.st.table.sessTotal, 1);
+  EXPECT_EQ(h.st.table.lineEnd, 3);
   EXPECT_EQ(h.win.view, view);
 }
 
@@ -265,10 +265,11 @@ TEST_F(FileChoice, ARemovedCurrentFolderLeavesNoFolderForTheOutputs) {
   fs::current_path(gone);
   fs::remove(gone);
   choose(src);
-  EXPECT_EQ(h.st.workDir, "");
+  EXPECT_EQ(h.st.source.workDir, "");
   h.scan("#S");
-  for (auto command : {exportSessions, writeCleanedCopy}) {
-    h.win.fields[Field::deleteText] = "x";
+  for (auto command :
+       {sieve::testing::click::exportSessions, sieve::testing::click::writeCleanedCopy}) {
+    h.win.fields[Field::kDeleteText] = "x";
     try {
       command(h.st, h.win);
       ADD_FAILURE() << "no error";
@@ -283,13 +284,13 @@ TEST_F(FileChoice, ARemovedCurrentFolderLeavesNoFolderForTheOutputs) {
 }
 
 TEST_F(FileChoice, MarkButtonsTakeTheFieldsAsTheyStand) {
-  h.win.fields[Field::startMark] = "  spaced  ";
-  h.win.fields[Field::endMark] = "";
-  h.st.endMark = "old";
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
-  EXPECT_EQ(h.st.startMark, "  spaced  ");
-  EXPECT_EQ(h.st.endMark, "");
+  h.win.fields[Field::kStartMark] = "  spaced  ";
+  h.win.fields[Field::kEndMark] = "";
+  h.st.settings.endMark = "old";
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
+  EXPECT_EQ(h.st.settings.startMark, "  spaced  ");
+  EXPECT_EQ(h.st.settings.endMark, "");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using testing::Harness;
 
 std::vector<int64_t> table(const WorkingState& st) {
   std::vector<int64_t> t;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) t.push_back(st.sessStart[k]);
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) t.push_back(st.table.sessStart[k]);
   return t;
 }
 
@@ -62,33 +62,33 @@ TEST(Follow, EachWayTheFileChanges) {
   const Case cases[] = {
       {"nothing", [](Harness&) {}, SourceChange::kNone, ReadAgain::kNo, {1, 3}, 5},
       {"touched: another time, the same bytes",
-       [](Harness& h) { touchBack(h.st.srcPath); },
+       [](Harness& h) { touchBack(h.st.source.srcPath); },
        SourceChange::kNone,
        ReadAgain::kNo,
        {1, 3},
        5},
       {"grew",
-       [](Harness& h) { appendTo(h.st.srcPath, "z\r\n#S c\r\n"); },
+       [](Harness& h) { appendTo(h.st.source.srcPath, "z\r\n#S c\r\n"); },
        SourceChange::kGrown,
        ReadAgain::kNo,
        {1, 3, 6},
        7},
       {"shrank",
        [](Harness& h) {
-         std::ofstream(h.st.srcPath, std::ios::binary | std::ios::trunc) << "#S only\r\n";
+         std::ofstream(h.st.source.srcPath, std::ios::binary | std::ios::trunc) << "#S only\r\n";
        },
        SourceChange::kScannedAgain,
        ReadAgain::kShrank,
        {1},
        2},
       {"written over in place with as many bytes",
-       [](Harness& h) { writeOver(h.st.srcPath, 0, "#S a\r\n#S b\r\n#S c\r\n"); },
+       [](Harness& h) { writeOver(h.st.source.srcPath, 0, "#S a\r\n#S b\r\n#S c\r\n"); },
        SourceChange::kScannedAgain,
        ReadAgain::kWrittenOver,
        {1, 2, 3},
        4},
       {"written over in place with more bytes",
-       [](Harness& h) { writeOver(h.st.srcPath, 0, "#S a\r\n#S b\r\n#S c\r\n#S d\r\n"); },
+       [](Harness& h) { writeOver(h.st.source.srcPath, 0, "#S a\r\n#S b\r\n#S c\r\n#S d\r\n"); },
        SourceChange::kScannedAgain,
        ReadAgain::kWrittenOver,
        {1, 2, 3, 4},
@@ -97,22 +97,22 @@ TEST(Follow, EachWayTheFileChanges) {
        [](Harness& h) {
          const std::string other =
              h.dir.write("new.txt", "#S a\r\nx\r\n#S b\r\ny\r\nw\r\n#S z\r\n");
-         ASSERT_EQ(std::rename(other.c_str(), h.st.srcPath.c_str()), 0);
+         ASSERT_EQ(std::rename(other.c_str(), h.st.source.srcPath.c_str()), 0);
        },
        SourceChange::kScannedAgain,
        ReadAgain::kReplaced,
        {1, 3, 6},
        7},
       {"gone for a while",
-       [](Harness& h) { ASSERT_EQ(std::remove(h.st.srcPath.c_str()), 0); },
+       [](Harness& h) { ASSERT_EQ(std::remove(h.st.source.srcPath.c_str()), 0); },
        SourceChange::kNone,
        ReadAgain::kNo,
        {1, 3},
        5},
       {"scanned by another mark since",
        [](Harness& h) {
-         h.st.startMark = "y";
-         appendTo(h.st.srcPath, "y again\r\n");
+         h.st.settings.startMark = "y";
+         appendTo(h.st.source.srcPath, "y again\r\n");
        },
        SourceChange::kScannedAgain,
        ReadAgain::kOtherMarks,
@@ -121,9 +121,9 @@ TEST(Follow, EachWayTheFileChanges) {
       {"a scan that did not end since",
        [](Harness& h) {
          const std::atomic<bool> stop = true;
-         h.st.srcFile.stopWhen(&stop);
-         EXPECT_THROW(sieve::scan(h.st, h.win), Cancelled);
-         h.st.srcFile.stopWhen(nullptr);
+         h.st.source.srcFile.stopWhen(&stop);
+         EXPECT_THROW(sieve::scan(h.st, h.win, h.win.startMarkField()), Cancelled);
+         h.st.source.srcFile.stopWhen(nullptr);
        },
        SourceChange::kScannedAgain,
        ReadAgain::kUnfinished,
@@ -143,7 +143,7 @@ TEST(Follow, EachWayTheFileChanges) {
     EXPECT_EQ(look.why, c.why);
     EXPECT_EQ(look.sessionsBefore, c.sessionsBefore);
     EXPECT_EQ(table(h.st), c.starts);
-    EXPECT_EQ(h.st.lineEnd, c.lineEnd);
+    EXPECT_EQ(h.st.table.lineEnd, c.lineEnd);
   }
 }
 
@@ -153,23 +153,23 @@ TEST(Follow, AStartMarkLineCutInTwoIsOneSessionAndTheLastWaitsForItsStop) {
   h.scan("#S", "END");
   Completion whole;
   EXPECT_EQ(whole.whole(h.st), 0);
-  appendTo(h.st.srcPath, "S b");  // the mark is whole, its line is not
+  appendTo(h.st.source.srcPath, "S b");  // the mark is whole, its line is not
   Look look = lookAgain(h.st, h.win);
   EXPECT_EQ(look.change, SourceChange::kGrown);
   EXPECT_EQ(look.firstChanged, 1);
   EXPECT_EQ(table(h.st), (std::vector<int64_t>{1, 3}));
   EXPECT_EQ(whole.whole(h.st), 1);
-  appendTo(h.st.srcPath, "\r\nbody\r\nEN");  // the end mark not whole yet
+  appendTo(h.st.source.srcPath, "\r\nbody\r\nEN");  // the end mark not whole yet
   look = lookAgain(h.st, h.win);
   // The line of session 2's mark was read again, and found again: the
   // session before it counts as changed.
   EXPECT_EQ(look.firstChanged, 1);
   EXPECT_EQ(table(h.st), (std::vector<int64_t>{1, 3}));
   EXPECT_EQ(whole.whole(h.st), 1);
-  appendTo(h.st.srcPath, "D\r\n");
+  appendTo(h.st.source.srcPath, "D\r\n");
   lookAgain(h.st, h.win);
   EXPECT_EQ(whole.whole(h.st), 2);
-  EXPECT_EQ(h.st.lineEnd, 6);
+  EXPECT_EQ(h.st.table.lineEnd, 6);
 }
 
 TEST(Follow, WrittenOverIsFoundAtEitherEdgeOfWhatWasReadNotBetween) {
@@ -192,7 +192,7 @@ TEST(Follow, WrittenOverIsFoundAtEitherEdgeOfWhatWasReadNotBetween) {
     Harness h;
     h.source(text);
     h.scan("#S");
-    writeOver(h.st.srcPath, c.at, "?");
+    writeOver(h.st.source.srcPath, c.at, "?");
     EXPECT_EQ(whyReadAgain(h.st), c.why);
     EXPECT_EQ(lookAgain(h.st, h.win).why, c.why);
   }
@@ -204,37 +204,37 @@ TEST(Follow, ALookThatIsCancelledLeavesTheTableAsItWas) {
   // by the look: its session is taken off the table and put back.
   h.source("#S a\r\nx\r\n#S b");
   h.scan("#S");
-  appendTo(h.st.srcPath, "\r\ny\r\n#S c\r\n");
+  appendTo(h.st.source.srcPath, "\r\ny\r\n#S c\r\n");
   ResumeIndex::Point before;
-  ASSERT_TRUE(h.st.resume.pointFor(2, before));
-  const ResumeIndex::Point next = h.st.resume.end().next;
+  ASSERT_TRUE(h.st.table.resume.pointFor(2, before));
+  const ResumeIndex::Point next = h.st.table.resume.end().next;
   std::atomic<bool> stop = true;
-  h.st.srcFile.stopWhen(&stop);
+  h.st.source.srcFile.stopWhen(&stop);
   EXPECT_THROW(lookAgain(h.st, h.win), Cancelled);
   EXPECT_EQ(table(h.st), (std::vector<int64_t>{1, 3}));
-  EXPECT_EQ(h.st.nextSlot, 3);
-  EXPECT_EQ(h.st.lineEnd, 4);
+  EXPECT_EQ(h.st.table.nextSlot, 3);
+  EXPECT_EQ(h.st.table.lineEnd, 4);
   ResumeIndex::Point after;
-  ASSERT_TRUE(h.st.resume.pointFor(2, after));
+  ASSERT_TRUE(h.st.table.resume.pointFor(2, after));
   EXPECT_EQ(after.offset, before.offset);
   EXPECT_EQ(after.line, before.line);
-  EXPECT_FALSE(h.st.resume.pointFor(3, after));
-  EXPECT_EQ(h.st.resume.end().next.offset, next.offset);
-  EXPECT_EQ(h.st.resume.end().next.line, next.line);
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.table.resume.pointFor(3, after));
+  EXPECT_EQ(h.st.table.resume.end().next.offset, next.offset);
+  EXPECT_EQ(h.st.table.resume.end().next.line, next.line);
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
   // The next look reads the same bytes again, as if the first had not been.
   stop = false;
   EXPECT_EQ(lookAgain(h.st, h.win).change, SourceChange::kGrown);
   EXPECT_EQ(table(h.st), (std::vector<int64_t>{1, 3, 5}));
-  EXPECT_EQ(h.st.lineEnd, 6);
-  h.st.srcFile.stopWhen(nullptr);
+  EXPECT_EQ(h.st.table.lineEnd, 6);
+  h.st.source.srcFile.stopWhen(nullptr);
 }
 
 TEST(Follow, NothingIsReadPastAnEndOfText) {
   Harness h;
   h.source("#S a\r\n\x1A");
   h.scan("#S");
-  appendTo(h.st.srcPath, "#S b\r\n");
+  appendTo(h.st.source.srcPath, "#S b\r\n");
   const Look look = lookAgain(h.st, h.win);
   EXPECT_EQ(look.change, SourceChange::kGrown);
   EXPECT_EQ(table(h.st), (std::vector<int64_t>{1}));

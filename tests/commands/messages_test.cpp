@@ -24,18 +24,18 @@ TEST(Notices, TextAndValue) {
     Notice notice;
     std::string_view text;
   } cases[] = {
-      {Notice::noStartMark, "Please input START MARK first !!!"},
-      {Notice::firstSession, "There was the first session !!!"},
-      {Notice::lastSession, "There was the last session !!!"},
-      {Notice::noSuchSession, "This session not exist !!!"},
-      {Notice::nothingToDelete, "What the hell shall I do with the file ?!!!"},
+      {Notice::kNoStartMark, "Please input START MARK first !!!"},
+      {Notice::kFirstSession, "There was the first session !!!"},
+      {Notice::kLastSession, "There was the last session !!!"},
+      {Notice::kNoSuchSession, "This session not exist !!!"},
+      {Notice::kNothingToDelete, "What the hell shall I do with the file ?!!!"},
   };
   for (const auto& c : cases) {
     const ShownText t = noticeText(c.notice);
     EXPECT_EQ(t.raw(), c.text);
     EXPECT_EQ(t.notice(), c.notice);
   }
-  EXPECT_EQ(ShownText("There was the last session !!!").notice(), Notice::none)
+  EXPECT_EQ(ShownText("There was the last session !!!").notice(), Notice::kNone)
       << "a text that reads like a notice is none";
 }
 

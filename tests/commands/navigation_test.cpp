@@ -20,8 +20,8 @@ class Navigation : public ::testing::Test {
     h.scan("#S");
   }
   void go(const std::string& typed) {
-    h.win.fields[Field::goToNumber] = typed;
-    goTo(h.st, h.win);
+    h.win.fields[Field::kGoToNumber] = typed;
+    goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   }
   Harness h;
 };
@@ -30,7 +30,7 @@ TEST_F(Navigation, PreviousOnSessionOneAddsTheTrailerAfterTheNotice) {
   showPrevious(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"There was the first session !!!"}));
   EXPECT_EQ(h.win.view, (Lines{"L2 #S", "L3", "L4 #S", "", "L4 #S", "", "L4 #S"}));
-  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.st.table.sessNum, 1);
   EXPECT_EQ(h.sNum(), "1");
 }
 
@@ -45,13 +45,13 @@ TEST_F(Navigation, NextOnTheNextToLastDelegatesAndRepeatsTheTrailer) {
   go("4");
   showNext(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L10 #S", "L11", "", "", "", "", ""}));
-  EXPECT_EQ(h.st.sessNum, 5);
+  EXPECT_EQ(h.st.table.sessNum, 5);
   EXPECT_EQ(h.sNum(), "5");
 }
 
 TEST_F(Navigation, NextOnTheLastSession) {
   showLast(h.st, h.win);
-  h.st.curLine.text = "last read";
+  h.st.table.curLine.text = "last read";
   showNext(h.st, h.win);
   EXPECT_EQ(h.win.messages, (Lines{"There was the last session !!!"}));
   EXPECT_EQ(h.win.view, (Lines{"L10 #S", "L11", "", "", "", "", "last read"}));
@@ -61,7 +61,7 @@ TEST_F(Navigation, GoToShortWindowAndDelegations) {
   go("3");
   EXPECT_EQ(h.win.view, (Lines{"L6 #S", "L7", "", "L7"}));
   EXPECT_EQ(h.sNum(), "3");
-  EXPECT_EQ(h.win.fields[Field::goToNumber], "");
+  EXPECT_EQ(h.win.fields[Field::kGoToNumber], "");
 
   go("");  // shows the session sessNum names again
   EXPECT_EQ(h.win.view, (Lines{"L6 #S", "L7", "", "L7"}));
@@ -69,7 +69,7 @@ TEST_F(Navigation, GoToShortWindowAndDelegations) {
   h.win.offset = 1;  // only the first-session display takes it
   go("1");
   EXPECT_EQ(h.win.view, (Lines{"L3", "L4 #S", "", "L4 #S", "", "L4 #S"}));
-  EXPECT_EQ(h.st.lineOffset, 1);
+  EXPECT_EQ(h.st.table.lineOffset, 1);
 
   go("5");
   EXPECT_EQ(h.win.view, (Lines{"L11", "", "", "", "", ""}));
@@ -77,7 +77,7 @@ TEST_F(Navigation, GoToShortWindowAndDelegations) {
   go("$2");
   EXPECT_EQ(h.win.view, (Lines{"L5", "", "L5"}));
   go("0x0A");
-  EXPECT_EQ(h.st.sessNum, 10);
+  EXPECT_EQ(h.st.table.sessNum, 10);
 }
 
 TEST_F(Navigation, GoToOutsideTheTable) {
@@ -89,40 +89,40 @@ TEST_F(Navigation, GoToOutsideTheTable) {
   for (const Case& c : cases) {
     const Lines before = h.win.view;
     h.win.messages.clear();
-    h.st.curLine.text = "kept";
+    h.st.table.curLine.text = "kept";
     go(c.typed);
     EXPECT_EQ(h.win.messages, (Lines{"This session not exist !!!"})) << c.typed;
     Lines expected = before;
     expected.insert(expected.end(), {"", "kept"});
     EXPECT_EQ(h.win.view, expected) << c.typed;
     EXPECT_EQ(h.sNum(), c.shown);
-    EXPECT_EQ(h.win.fields[Field::goToNumber], "");
+    EXPECT_EQ(h.win.fields[Field::kGoToNumber], "");
   }
 }
 
 TEST_F(Navigation, CountingOnFromANumberOutsideTheTable) {
   go("7");
   showNext(h.st, h.win);  // 7 is neither 4 nor 5: the short window of 8
-  EXPECT_EQ(h.st.sessNum, 8);
+  EXPECT_EQ(h.st.table.sessNum, 8);
   go("-2");
   showPrevious(h.st, h.win);  // slots -3 and -2 read as 0
-  EXPECT_EQ(h.st.sessNum, -3);
+  EXPECT_EQ(h.st.table.sessNum, -3);
   EXPECT_EQ(h.sNum(), "-3");
 }
 
 TEST_F(Navigation, GoToWithTextThatIsNoNumberChangesNothing) {
   for (const std::string typed : {"12abc", "1.5", "3 ", "x"}) {
     const Lines before = h.win.view;
-    h.win.fields[Field::goToNumber] = typed;
+    h.win.fields[Field::kGoToNumber] = typed;
     try {
-      goTo(h.st, h.win);
+      goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
       ADD_FAILURE() << typed;
     } catch (const ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + typed + "' is not a valid integer value");
     }
-    EXPECT_EQ(h.st.sessNum, 1);
+    EXPECT_EQ(h.st.table.sessNum, 1);
     EXPECT_EQ(h.win.view, before);
-    EXPECT_EQ(h.win.fields[Field::goToNumber], typed);
+    EXPECT_EQ(h.win.fields[Field::kGoToNumber], typed);
   }
 }
 
@@ -131,9 +131,9 @@ TEST(NavigationOneSession, GoToOneUsesTheLastSessionDisplay) {
   h.sourceLines({"#S a", "b"});
   h.scan("#S");
   h.win.offset = 1;
-  h.win.fields[Field::goToNumber] = "1";
-  goTo(h.st, h.win);
-  EXPECT_EQ(h.st.lineOffset, 0) << "the last-session display does not read the offset";
+  h.win.fields[Field::kGoToNumber] = "1";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
+  EXPECT_EQ(h.st.table.lineOffset, 0) << "the last-session display does not read the offset";
   EXPECT_EQ(h.win.view, (Lines{"#S a", "b", "", "", "", "", ""}));
 }
 
@@ -141,12 +141,12 @@ TEST(NavigationFailures, FailingOpenLeavesSessNum) {
   Harness h;
   h.sourceLines(markedLines(11, {2, 4, 6, 8, 10}));
   h.scan("#S");
-  std::filesystem::remove(h.st.srcPath);
+  std::filesystem::remove(h.st.source.srcPath);
   EXPECT_THROW(showNext(h.st, h.win), IoError);
-  EXPECT_EQ(h.st.sessNum, 1);
-  h.st.sessNum = 3;
+  EXPECT_EQ(h.st.table.sessNum, 1);
+  h.st.table.sessNum = 3;
   EXPECT_THROW(showPrevious(h.st, h.win), IoError);
-  EXPECT_EQ(h.st.sessNum, 3);
+  EXPECT_EQ(h.st.table.sessNum, 3);
 }
 
 }  // namespace

@@ -17,29 +17,29 @@ TEST(Scan, FillsTheTableAndShowsTheFirstSession) {
   Harness h;
   h.sourceLines(markedLines(15, {3, 7, 12}));
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 3);
-  EXPECT_EQ(h.st.lineEnd, 16);
-  EXPECT_EQ(h.st.sessStart[0], 0);
-  EXPECT_EQ(h.st.sessStart[1], 3);
-  EXPECT_EQ(h.st.sessStart[2], 7);
-  EXPECT_EQ(h.st.sessStart[3], 12);
-  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.st.table.sessTotal, 3);
+  EXPECT_EQ(h.st.table.lineEnd, 16);
+  EXPECT_EQ(h.st.table.sessStart[0], 0);
+  EXPECT_EQ(h.st.table.sessStart[1], 3);
+  EXPECT_EQ(h.st.table.sessStart[2], 7);
+  EXPECT_EQ(h.st.table.sessStart[3], 12);
+  EXPECT_EQ(h.st.table.sessNum, 1);
   EXPECT_EQ(h.sNum(), "1");
   EXPECT_EQ(h.total(), "3");
   EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "L5", "L6", "L7 #S", "", "L7 #S"}));
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
 }
 
 TEST(Scan, RefusesWhileTheStartMarkFieldIsEmptyEvenWithAMarkTaken) {
   Harness h;
   h.sourceLines(markedLines(5, {2}));
-  h.st.startMark = "#S";
-  h.st.lineEnd = 42;
-  h.win.fields[Field::startMark] = "";
-  scan(h.st, h.win);
+  h.st.settings.startMark = "#S";
+  h.st.table.lineEnd = 42;
+  h.win.fields[Field::kStartMark] = "";
+  scan(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(h.win.messages, (Lines{"Please input START MARK first !!!"}));
-  EXPECT_EQ(h.st.sessTotal, 0);
-  EXPECT_EQ(h.st.lineEnd, 42);
+  EXPECT_EQ(h.st.table.sessTotal, 0);
+  EXPECT_EQ(h.st.table.lineEnd, 42);
   EXPECT_TRUE(h.win.view.empty());
 }
 
@@ -47,9 +47,9 @@ TEST(Scan, SearchesTheMarkTakenNotTheFieldText) {
   Harness h;
   h.sourceLines({"a #S", "b #T", "c #T"});
   h.scan("#T");
-  h.win.fields[Field::startMark] = "#S";  // typed but not taken
-  scan(h.st, h.win);
-  EXPECT_EQ(h.st.sessTotal, 2);
+  h.win.fields[Field::kStartMark] = "#S";  // typed but not taken
+  scan(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(h.st.table.sessTotal, 2);
 }
 
 TEST(Scan, TableEdges) {
@@ -73,10 +73,10 @@ TEST(Scan, TableEdges) {
     Harness h;
     h.source(c.source);
     h.scan(c.mark);
-    EXPECT_EQ(h.st.sessTotal, c.total) << c.name;
-    EXPECT_EQ(h.st.lineEnd, c.lineEnd) << c.name;
+    EXPECT_EQ(h.st.table.sessTotal, c.total) << c.name;
+    EXPECT_EQ(h.st.table.lineEnd, c.lineEnd) << c.name;
     for (size_t i = 0; i < c.slots.size(); ++i)
-      EXPECT_EQ(h.st.sessStart[i + 1], c.slots[i]) << c.name;
+      EXPECT_EQ(h.st.table.sessStart[i + 1], c.slots[i]) << c.name;
   }
 }
 
@@ -87,18 +87,18 @@ TEST(Scan, TableEdges) {
 TEST(Scan, NoSessionFoundShowsNoneOfTheFileAndSaysWhy) {
   Harness h;
   h.sourceLines({"a", "b", "c"});
-  h.st.sessNum = 5;
+  h.st.table.sessNum = 5;
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 0);
+  EXPECT_EQ(h.st.table.sessTotal, 0);
   EXPECT_TRUE(h.win.view.empty());
   EXPECT_GE(h.win.refreshes, 1);
-  EXPECT_EQ(h.st.sessNum, 1);
+  EXPECT_EQ(h.st.table.sessNum, 1);
   EXPECT_EQ(h.sNum(), "1");
   EXPECT_EQ(h.total(), "0");
   EXPECT_EQ(h.win.notes, (Lines{"no line holds the start mark"}));
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
   h.win.notes.clear();
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   EXPECT_EQ(testing::readFile(h.dir.file("src_fil.txt")), "");
   EXPECT_EQ(h.win.messages.back(),
             "File \"src.txt\" was successfully filtered and saved as \"src_fil.txt\" !!!");
@@ -118,11 +118,11 @@ TEST(Scan, ShorterScanKeepsTheSlotsAbove) {
   h.scan("#S");
   h.sourceLines(markedLines(10, {6, 8, 9}), "other.txt");
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 3);
-  EXPECT_EQ(h.st.sessStart[3], 9);
-  EXPECT_EQ(h.st.sessStart[4], 4);
-  EXPECT_EQ(h.st.sessStart[5], 5);
-  EXPECT_EQ(h.st.sessStart[6], 0);
+  EXPECT_EQ(h.st.table.sessTotal, 3);
+  EXPECT_EQ(h.st.table.sessStart[3], 9);
+  EXPECT_EQ(h.st.table.sessStart[4], 4);
+  EXPECT_EQ(h.st.table.sessStart[5], 5);
+  EXPECT_EQ(h.st.table.sessStart[6], 0);
 }
 
 TEST(Scan, RecordsMoreThanTwoHundredThousandSessions) {
@@ -131,13 +131,13 @@ TEST(Scan, RecordsMoreThanTwoHundredThousandSessions) {
   for (int i = 0; i < 200005; ++i) src += "#S\n";
   h.source(src);
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 200005);
-  EXPECT_EQ(h.st.sessStart[200005], 200005);
+  EXPECT_EQ(h.st.table.sessTotal, 200005);
+  EXPECT_EQ(h.st.table.sessStart[200005], 200005);
 }
 
 TEST(Scan, MissingSourceFailsWithFileNotFound) {
   Harness h;
-  h.st.srcPath = h.dir.file("gone.txt");
+  h.st.source.srcPath = h.dir.file("gone.txt");
   try {
     h.scan("#S");
     FAIL() << "no error";
@@ -166,12 +166,12 @@ TEST_F(WorkedExample, AllFourDisplays) {
   EXPECT_EQ(h.win.view, (Lines{"L12 #S", "L13", "L14", "L15", "", "", ""}));
   EXPECT_EQ(h.sNum(), "3");
   EXPECT_EQ(h.total(), "3");
-  h.win.fields[Field::goToNumber] = "2";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "2";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   showPrevious(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "L5", "L6", "", "L6"}));
   EXPECT_EQ(h.sNum(), "1");
-  EXPECT_FALSE(h.st.srcFile.isOpen());
+  EXPECT_FALSE(h.st.source.srcFile.isOpen());
 }
 
 TEST(Display, DateLineAndEndMarkVariants) {
@@ -182,7 +182,7 @@ TEST(Display, DateLineAndEndMarkVariants) {
     h.sourceLines(lines);
     h.scan("#S");
     EXPECT_EQ(h.win.view, (Lines{"L3 #S", "L4", "", "5 " + kMarta}));
-    EXPECT_EQ(h.st.curLine.text, "5 " + kMarta);
+    EXPECT_EQ(h.st.table.curLine.text, "5 " + kMarta);
   }
   {
     Harness h;
@@ -215,7 +215,7 @@ TEST(Display, Offsets) {
     h.sourceLines(markedLines(8, {3, 5}));
     h.scan("#S", "", c.offset);
     EXPECT_EQ(h.win.view, c.view) << c.offset;
-    EXPECT_EQ(h.st.lineOffset, c.offset);
+    EXPECT_EQ(h.st.table.lineOffset, c.offset);
   }
 }
 
@@ -233,9 +233,9 @@ TEST(Display, NothingReadKeepsTheLineBufferOfTheCommandBefore) {
   // Session 1 from line 1 to lineEnd (4) with offset 0 reads lines 1..4.
   EXPECT_EQ(h.win.view, (Lines{"#S one", "two", "last", "", "", ""}));
   // A window that reads nothing at all: start line 1, end line 0.
-  h.st.sessStart.set(2, 0);
-  h.st.sessTotal = 2;
-  h.st.curLine.text = "left by the command before";
+  h.st.table.sessStart.set(2, 0);
+  h.st.table.sessTotal = 2;
+  h.st.table.curLine.text = "left by the command before";
   showFirst(h.st, h.win);
   EXPECT_EQ(h.win.view, (Lines{"", "left by the command before"}));
 }
@@ -243,7 +243,7 @@ TEST(Display, NothingReadKeepsTheLineBufferOfTheCommandBefore) {
 TEST(Display, EmptyTableBeforeAnyScanFailsOnTheEmptyPath) {
   Harness h;
   try {
-    goTo(h.st, h.win);
+    goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);
@@ -255,7 +255,7 @@ TEST(Display, SourceRemovedAfterTheScan) {
   h.sourceLines(markedLines(6, {2, 4}));
   h.scan("#S");
   const Lines before = h.win.view;
-  std::filesystem::remove(h.st.srcPath);
+  std::filesystem::remove(h.st.source.srcPath);
   EXPECT_THROW(showLast(h.st, h.win), IoError);
   EXPECT_EQ(h.win.view, before) << "a failed open leaves the view as it was";
   EXPECT_EQ(h.sNum(), "1");

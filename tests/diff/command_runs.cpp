@@ -36,14 +36,15 @@ class PathSwitches {
 
 std::string tableOf(const WorkingState& st) {
   std::string t;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) t += std::to_string(st.sessStart[k]) + " ";
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k)
+    t += std::to_string(st.table.sessStart[k]) + " ";
   return t;
 }
 
 std::string pointsOf(const WorkingState& st) {
   std::string t;
   ResumeIndex::Point p;
-  for (int64_t k = 1; st.resume.pointFor(k, p); ++k) {
+  for (int64_t k = 1; st.table.resume.pointFor(k, p); ++k) {
     t += std::to_string(p.offset) + ":" + std::to_string(p.line) + " ";
   }
   return t;
@@ -51,10 +52,10 @@ std::string pointsOf(const WorkingState& st) {
 
 // The harness set for `path` and `s`, the source written.
 void setUp(Harness& h, const ReadingPath& path, const std::string& source, const Scenario& s) {
-  h.st.keptLineLimit = path.keptLineLimit;
-  h.st.workers = path.workers;
-  h.st.encoding = s.encoding;
-  h.st.outputGiven = s.output;
+  h.st.settings.keptLineLimit = path.keptLineLimit;
+  h.st.settings.workers = path.workers;
+  h.st.settings.encoding = s.encoding;
+  h.st.settings.outputGiven = s.output;
   h.win.textEncoding = s.encoding;
   h.source(source);
 }
@@ -65,10 +66,10 @@ void take(Harness& h, Result& r) {
   r.view = h.win.view;
   r.numbers = h.sNum() + "/" + h.total();
   // A line not kept is compared by its text, read again.
-  keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
-  r.sessTotal = h.st.sessTotal;
-  r.lineEnd = h.st.lineEnd;
-  r.sessNum = h.st.sessNum;
+  keptText(h.st, h.st.table.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
+  r.sessTotal = h.st.table.sessTotal;
+  r.lineEnd = h.st.table.lineEnd;
+  r.sessNum = h.st.table.sessNum;
   r.titles = h.win.titles;
   r.messages = h.win.messages;
   r.table = tableOf(h.st);
@@ -126,14 +127,14 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
   for (const std::string number : {"2", "3", "5", "11"}) {
     run(
         [&] {
-          h.win.fields[Field::goToNumber] = number;
-          goTo(h.st, h.win);
+          h.win.fields[Field::kGoToNumber] = number;
+          goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
         },
         nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
-  run([&] { exportSessions(h.st, h.win); }, &h.st.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, &h.st.outputs.filPath);
   struct Criteria {
     std::string text;
     bool empty, blank;
@@ -147,12 +148,12 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, c
   for (const Criteria& c : criteria) {
     run(
         [&] {
-          h.win.fields[Field::deleteText] = c.text;
+          h.win.fields[Field::kDeleteText] = c.text;
           h.win.emptyBox = c.empty;
           h.win.spaceBox = c.blank;
-          writeCleanedCopy(h.st, h.win);
+          writeCleanedCopy(h.st, h.win, h.win.criteria());
         },
-        &h.st.bakPath);
+        &h.st.outputs.bakPath);
   }
   return results;
 }
@@ -162,11 +163,11 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   PathSwitches switches(path);
   Harness h(path.bufferSize);
   setUp(h, path, source, s);
-  h.st.oneSource = true;
-  h.win.fields[Field::startMark] = s.startMark;
-  h.win.fields[Field::endMark] = s.endMark;
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  h.st.source.oneSource = true;
+  h.win.fields[Field::kStartMark] = s.startMark;
+  h.win.fields[Field::kEndMark] = s.endMark;
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   h.win.offset = s.offset;
   Result r;
   // A pass that fails was the one pass when it had begun.
@@ -175,13 +176,15 @@ Result scanThenExport(const ReadingPath& path, const std::string& source, const 
   onePass = false;
   try {
     if (query == nullptr) {
-      onePass = scanAndExport(h.st, h.win, begins);
-      if (!onePass) exportSessions(h.st, h.win);
+      onePass = scanAndExport(h.st, h.win, h.win.startMarkField(), begins);
+      if (!onePass) exportSessions(h.st, h.win, h.win.startMarkField());
     } else {
-      onePass = scanAndExportContaining(h.st, h.win, *query, begins);
-      if (!onePass) exportSelected(h.st, h.win, findSessions(h.st, h.win, *query).sessions);
+      onePass = scanAndExportContaining(h.st, h.win, h.win.startMarkField(), *query, begins);
+      if (!onePass)
+        exportSelected(h.st, h.win, h.win.startMarkField(),
+                       findSessions(h.st, h.win, h.win.startMarkField(), *query).sessions);
     }
-    r.file = readFile(h.st.filPath);
+    r.file = readFile(h.st.outputs.filPath);
   } catch (const Error& e) {
     onePass = begun;
     r.error = e.message();

@@ -36,7 +36,7 @@ struct Scenario {
   std::string startMark, endMark;
   int offset;
   Encoding encoding = Encoding::kWindows1251;
-  WorkingState::OutputChoice output{};  // the outputs' line ends and encoding
+  CommandSettings::OutputChoice output{};  // the outputs' line ends and encoding
 };
 
 // The scan and then every kind of command on `source`: go-to, last,

@@ -70,7 +70,7 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
   RunsOff runsOff(!path.runs);
   Harness h(path.bufferSize);
   h.win.textEncoding = Encoding::kUtf8;
-  h.st.keptLineLimit = path.keptLineLimit;
+  h.st.settings.keptLineLimit = path.keptLineLimit;
   h.source(source);
   chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
   std::vector<Result> results;
@@ -86,25 +86,25 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
     r.view = h.win.view;
     r.messages = h.win.messages;
     r.numbers = h.sNum() + "/" + h.total();
-    keptText(h.st, h.st.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
-    r.sessTotal = h.st.sessTotal;
-    r.lineEnd = h.st.lineEnd;
-    for (int64_t k = 0; k <= h.st.sessTotal; ++k) r.table.push_back(h.st.sessStart[k]);
+    keptText(h.st, h.st.table.curLine, [&](std::string_view piece) { r.curLine.append(piece); });
+    r.sessTotal = h.st.table.sessTotal;
+    r.lineEnd = h.st.table.lineEnd;
+    for (int64_t k = 0; k <= h.st.table.sessTotal; ++k) r.table.push_back(h.st.table.sessStart[k]);
     results.push_back(r);
   };
   run([&] { h.scan(s.startMark, s.endMark, s.offset); }, nullptr);
   for (const std::string number : {"2", "3", "7", "40"}) {
     run(
         [&] {
-          h.win.fields[Field::goToNumber] = number;
-          goTo(h.st, h.win);
+          h.win.fields[Field::kGoToNumber] = number;
+          goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
         },
         nullptr);
   }
   run([&] { showLast(h.st, h.win); }, nullptr);
   run([&] { showPrevious(h.st, h.win); }, nullptr);
   run([&] { showNext(h.st, h.win); }, nullptr);
-  run([&] { exportSessions(h.st, h.win); }, &h.st.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, &h.st.outputs.filPath);
   struct Criteria {
     std::string text;
     bool empty, blank;
@@ -114,12 +114,12 @@ std::vector<Result> runAll(const ReadingPath& path, const std::string& source, E
         Criteria{"ё", true, false}, Criteria{"", false, true}, Criteria{"Цитата: ", true, true}}) {
     run(
         [&] {
-          h.win.fields[Field::deleteText] = c.text;
+          h.win.fields[Field::kDeleteText] = c.text;
           h.win.emptyBox = c.empty;
           h.win.spaceBox = c.blank;
-          writeCleanedCopy(h.st, h.win);
+          writeCleanedCopy(h.st, h.win, h.win.criteria());
         },
-        &h.st.bakPath);
+        &h.st.outputs.bakPath);
   }
   return results;
 }

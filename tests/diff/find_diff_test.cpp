@@ -153,27 +153,28 @@ bool termIn(const std::string& utf8Line, const std::string& term, const Query& q
 
 // The lines the export writes for session k, in UTF-8.
 std::vector<std::string> shownLines(const WorkingState& st, const CountedLines& line, int64_t k) {
-  const int64_t first = st.sessStart[k] + st.lineOffset;
-  const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
-  const int64_t theNext = k < st.sessTotal ? st.sessStart[k + 1] : 0;
+  const int64_t first = st.table.sessStart[k] + st.table.lineOffset;
+  const int64_t last = k == st.table.sessTotal ? st.table.lineEnd : st.table.sessStart[k + 1] - 1;
+  const int64_t theNext = k < st.table.sessTotal ? st.table.sessStart[k + 1] : 0;
   std::vector<std::string> shown;
   if (last < 1 || last < first) return shown;
-  const StopTest stops(encode(st.endMark, st.encoding).value(), st.encoding);
+  const StopTest stops(encode(st.settings.endMark, st.settings.encoding).value(),
+                       st.settings.encoding);
   const int64_t from = std::max<int64_t>(first, 1);
   for (int64_t n = from; n < from + (last - first + 1); ++n) {
     std::string text = line[n];
     const bool stop = stops.in(text);
     if (stop) stops.trim(text);
-    if (n != theNext) shown.push_back(decode(text, st.encoding));
+    if (n != theNext) shown.push_back(decode(text, st.settings.encoding));
     if (stop) break;
   }
   return shown;
 }
 
 std::vector<int64_t> modelFind(const WorkingState& st, const Query& q) {
-  const CountedLines line(st.srcPath);
+  const CountedLines line(st.source.srcPath);
   std::vector<int64_t> found;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
     const std::vector<std::string> shown = shownLines(st, line, k);
     const auto holds = [&](const std::string& term) {
       return std::any_of(shown.begin(), shown.end(),
@@ -268,13 +269,13 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
           RunsOff off(!r.runs);
           sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
           Harness h(r.buffer);
-          h.st.keptLineLimit = r.keptLimit;
-          h.st.workers = workers;
+          h.st.settings.keptLineLimit = r.keptLimit;
+          h.st.settings.workers = workers;
           h.win.textEncoding = Encoding::kUtf8;
           h.source(bytes);
           chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
           h.scan("Начало", sc.endMark, sc.offset);
-          ASSERT_GT(h.st.sessTotal, 10);
+          ASSERT_GT(h.st.table.sessTotal, 10);
           if (expected.empty()) {
             for (const Query& q : all) expected.push_back(modelFind(h.st, q));
           }
@@ -283,11 +284,11 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
             SCOPED_TRACE(::testing::PrintToString(q.containing) + " not " +
                          ::testing::PrintToString(q.notContaining) + (q.ignoreCase ? " -i" : "") +
                          (q.regex ? " regex" : "") + (q.forms ? " forms" : ""));
-            const FindResult found = findSessions(h.st, h.win, q);
+            const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), q);
             EXPECT_EQ(found.sessions, expected[i]);
-            EXPECT_EQ(found.total, h.st.sessTotal);
+            EXPECT_EQ(found.total, h.st.table.sessTotal);
             someFound[i] |= !expected[i].empty();
-            someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.sessTotal;
+            someMissed[i] |= static_cast<int64_t>(expected[i].size()) < h.st.table.sessTotal;
           }
           sieve::testing::usePartsOf(0);
         }
@@ -300,18 +301,18 @@ TEST(FindDifferential, EveryEncodingOffsetWorkerCountAndReadingGivesTheModelsSes
         sieve::testing::usePartsOf(part);
         for (size_t i = 0; i < all.size(); ++i) {
           Harness h;
-          h.st.workers = workers;
+          h.st.settings.workers = workers;
           h.win.textEncoding = Encoding::kUtf8;
           h.source(bytes);
           chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
-          h.win.fields[Field::startMark] = "Начало";
-          h.win.fields[Field::endMark] = sc.endMark;
-          takeStartMark(h.st, h.win);
-          takeEndMark(h.st, h.win);
+          h.win.fields[Field::kStartMark] = "Начало";
+          h.win.fields[Field::kEndMark] = sc.endMark;
+          takeStartMark(h.st, h.win.entered(Field::kStartMark));
+          takeEndMark(h.st, h.win.entered(Field::kEndMark));
           h.win.offset = sc.offset;
-          const FindResult found = findSessions(h.st, h.win, all[i]);
+          const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), all[i]);
           EXPECT_EQ(found.sessions, expected[i]) << ::testing::PrintToString(all[i].containing);
-          EXPECT_EQ(found.total, h.st.sessTotal);
+          EXPECT_EQ(found.total, h.st.table.sessTotal);
         }
         sieve::testing::usePartsOf(0);
       }
@@ -337,35 +338,36 @@ TEST(FindDifferential, TheSelectedExportIsTheFullExportCutDown) {
                    std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.win.textEncoding = Encoding::kUtf8;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
       h.scan("Начало", sc.endMark, sc.offset);
-      ASSERT_GT(h.st.sessTotal, 10);
+      ASSERT_GT(h.st.table.sessTotal, 10);
       for (const Query& q : queries()) {
-        const FindResult found = findSessions(h.st, h.win, q);
-        const std::string cur = h.st.curLine.text;
-        const std::vector<std::string> model =
-            modelExportBlocks(h.st, cur, encode(h.st.endMark, h.st.encoding).value());
-        exportSelected(h.st, h.win, found.sessions);
+        const FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), q);
+        const std::string cur = h.st.table.curLine.text;
+        const std::vector<std::string> model = modelExportBlocks(
+            h.st, cur, encode(h.st.settings.endMark, h.st.settings.encoding).value());
+        exportSelected(h.st, h.win, h.win.startMarkField(), found.sessions);
         std::string expected;
         for (int64_t k : found.sessions) expected += model[static_cast<size_t>(k - 1)];
-        EXPECT_EQ(readFile(h.st.filPath), expected) << ::testing::PrintToString(q.containing);
+        EXPECT_EQ(readFile(h.st.outputs.filPath), expected)
+            << ::testing::PrintToString(q.containing);
         EXPECT_EQ(h.win.messages.back(),
                   "File \"src.txt\": " + std::to_string(found.sessions.size()) + " of " +
-                      std::to_string(h.st.sessTotal) +
+                      std::to_string(h.st.table.sessTotal) +
                       " sessions were saved as \"src_fil.txt\" !!!");
       }
       // All of them is the full export, and none the empty one.
-      std::vector<int64_t> every(static_cast<size_t>(h.st.sessTotal));
+      std::vector<int64_t> every(static_cast<size_t>(h.st.table.sessTotal));
       for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int64_t>(i + 1);
-      exportSessions(h.st, h.win);
-      const std::string full = readFile(h.st.filPath);
-      exportSelected(h.st, h.win, every);
-      EXPECT_EQ(readFile(h.st.filPath), full);
-      exportSelected(h.st, h.win, {});
-      EXPECT_EQ(readFile(h.st.filPath), "");
+      exportSessions(h.st, h.win, h.win.startMarkField());
+      const std::string full = readFile(h.st.outputs.filPath);
+      exportSelected(h.st, h.win, h.win.startMarkField(), every);
+      EXPECT_EQ(readFile(h.st.outputs.filPath), full);
+      exportSelected(h.st, h.win, h.win.startMarkField(), {});
+      EXPECT_EQ(readFile(h.st.outputs.filPath), "");
       sieve::testing::usePartsOf(0);
     }
   }

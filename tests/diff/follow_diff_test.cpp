@@ -91,18 +91,18 @@ void PrintTo(const Seen& s, std::ostream* os) {
 // What the scan or the look left, the find's answer not yet.
 Seen seen(Harness& h) {
   Seen s;
-  for (int64_t k = 1; k <= h.st.sessTotal; ++k) s.starts.push_back(h.st.sessStart[k]);
-  s.lineEnd = h.st.lineEnd;
+  for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) s.starts.push_back(h.st.table.sessStart[k]);
+  s.lineEnd = h.st.table.lineEnd;
   SessionRowReader rows(h.st);
-  for (int64_t k = 1; k <= h.st.sessTotal; ++k) s.rows.push_back(rows.read(k));
+  for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) s.rows.push_back(rows.read(k));
   return s;
 }
 
 void setMarks(Harness& h, const Scenario& s) {
-  h.win.fields[Field::startMark] = s.startMark;
-  h.win.fields[Field::endMark] = s.endMark;
-  takeStartMark(h.st, h.win);
-  takeEndMark(h.st, h.win);
+  h.win.fields[Field::kStartMark] = s.startMark;
+  h.win.fields[Field::kEndMark] = s.endMark;
+  takeStartMark(h.st, h.win.entered(Field::kStartMark));
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   h.win.offset = s.offset;
 }
 
@@ -119,9 +119,9 @@ Seen wholeScan(const std::string& source, const Scenario& s) {
   Harness h;
   h.source(source);
   setMarks(h, s);
-  scan(h.st, h.win);
+  scan(h.st, h.win, h.win.startMarkField());
   Seen whole = seen(h);
-  whole.found = findSessions(h.st, h.win, kQuery).sessions;
+  whole.found = findSessions(h.st, h.win, h.win.startMarkField(), kQuery).sessions;
   return whole;
 }
 
@@ -153,16 +153,16 @@ TEST(FollowDiff, PiecesLookedAtLeaveWhatAWholeScanLeaves) {
                      std::to_string(cuts.front()) + " of " + std::to_string(source.size()));
         PathSwitches switches(path);
         Harness h(path.bufferSize);
-        h.st.keptLineLimit = path.keptLineLimit;
-        h.st.workers = path.workers;
+        h.st.settings.keptLineLimit = path.keptLineLimit;
+        h.st.settings.workers = path.workers;
         h.source(source.substr(0, cuts.front()));
         setMarks(h, s);
-        scan(h.st, h.win);
-        FindResult found = findSessions(h.st, h.win, kQuery);
+        scan(h.st, h.win, h.win.startMarkField());
+        FindResult found = findSessions(h.st, h.win, h.win.startMarkField(), kQuery);
         size_t done = cuts.front();
         Seen looked = seen(h);
         for (const size_t cut : cuts) {
-          appendTo(h.st.srcPath, source.substr(done, cut - done));
+          appendTo(h.st.source.srcPath, source.substr(done, cut - done));
           const Look look = lookAgain(h.st, h.win);
           ASSERT_EQ(look.change, cut == done ? SourceChange::kNone : SourceChange::kGrown);
           // What the look left, before the find reads on.
@@ -171,9 +171,9 @@ TEST(FollowDiff, PiecesLookedAtLeaveWhatAWholeScanLeaves) {
             // The last line read is the file's last, as a scan leaves it
             // before its display.
             std::string last;
-            keptText(h.st, h.st.curLine, [&](std::string_view piece) { last.append(piece); });
-            if (h.st.lineEnd > 1 && !h.st.resume.end().textEnded) {
-              ASSERT_EQ(last, testing::CountedLines(h.st.srcPath)[h.st.lineEnd - 1]);
+            keptText(h.st, h.st.table.curLine, [&](std::string_view piece) { last.append(piece); });
+            if (h.st.table.lineEnd > 1 && !h.st.table.resume.end().textEnded) {
+              ASSERT_EQ(last, testing::CountedLines(h.st.source.srcPath)[h.st.table.lineEnd - 1]);
             }
           }
           findGrown(h.st, found, look.firstChanged);
@@ -190,12 +190,13 @@ TEST(FollowDiff, PiecesLookedAtLeaveWhatAWholeScanLeaves) {
 // The whole sessions of a followed source, from its lines: every session
 // but the last, and the last once a whole line of its window stops it.
 int64_t modelWhole(const std::string& bytes, const WorkingState& st) {
-  const int64_t k = st.sessTotal;
+  const int64_t k = st.table.sessTotal;
   if (k == 0) return 0;
   const auto lastWhole = static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   const StopTest stops = stopTestFor(st);
-  const testing::CountedLines lines(st.srcPath);
-  for (int64_t n = std::max<int64_t>(st.sessStart[k] + st.lineOffset, 1); n <= lastWhole; ++n) {
+  const testing::CountedLines lines(st.source.srcPath);
+  for (int64_t n = std::max<int64_t>(st.table.sessStart[k] + st.table.lineOffset, 1);
+       n <= lastWhole; ++n) {
     if (stops(lines[n])) return k;
   }
   return k - 1;
@@ -210,12 +211,12 @@ TEST(FollowDiff, TheLastSessionIsWholeOnceAWholeLineStopsIt) {
       Harness h;
       h.source("");
       setMarks(h, s);
-      scan(h.st, h.win);
+      scan(h.st, h.win, h.win.startMarkField());
       Completion whole;
       size_t done = 0;
       while (done < source.size()) {
         const size_t next = std::min(source.size(), done + 1 + rng() % 40);
-        appendTo(h.st.srcPath, source.substr(done, next - done));
+        appendTo(h.st.source.srcPath, source.substr(done, next - done));
         done = next;
         lookAgain(h.st, h.win);
         ASSERT_EQ(whole.whole(h.st), modelWhole(source.substr(0, done), h.st))

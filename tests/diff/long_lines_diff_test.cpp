@@ -131,11 +131,11 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
     // Parts of 5 MiB end inside the longest lines.
     sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
     Harness h;
-    h.st.workers = workers;
+    h.st.settings.workers = workers;
     h.source(bytes);
     chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
     h.scan("S ");
-    ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(s.longs.size()));
+    ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(s.longs.size()));
     for (const char* pattern : kPatterns) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       std::vector<int64_t> expected;
@@ -148,25 +148,27 @@ TEST(LongLines, TheFindAndTheExportOfAQueryMatchAPatternAgainstTheWholeLine) {
         }
       }
       const Query q{{pattern}, {}, false, true};
-      EXPECT_EQ(findSessions(h.st, h.win, q).sessions, expected);
+      EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions, expected);
       // The same as a term that must not occur.
       const Query without{{"S "}, {pattern}, false, true};
-      const std::vector<int64_t> others = findSessions(h.st, h.win, without).sessions;
+      const std::vector<int64_t> others =
+          findSessions(h.st, h.win, h.win.startMarkField(), without).sessions;
       EXPECT_EQ(others.size() + expected.size(), s.longs.size());
 
       // The tool's export --containing: the scan, the find and the export in
       // one pass where the scan is shared, else the find and the export.
       Harness x;
-      x.st.workers = workers;
+      x.st.settings.workers = workers;
       x.source(bytes);
       chooseEncoding(x.st, x.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      x.win.fields[Field::startMark] = "S ";
-      takeStartMark(x.st, x.win);
-      takeEndMark(x.st, x.win);
-      if (!scanAndExportContaining(x.st, x.win, q, [] {})) {
-        exportSelected(x.st, x.win, findSessions(x.st, x.win, q).sessions);
+      x.win.fields[Field::kStartMark] = "S ";
+      takeStartMark(x.st, x.win.entered(Field::kStartMark));
+      takeEndMark(x.st, x.win.entered(Field::kEndMark));
+      if (!scanAndExportContaining(x.st, x.win, x.win.startMarkField(), q, [] {})) {
+        exportSelected(x.st, x.win, x.win.startMarkField(),
+                       findSessions(x.st, x.win, x.win.startMarkField(), q).sessions);
       }
-      expectSame(readFile(x.st.filPath), expectedExport, "export");
+      expectSame(readFile(x.st.outputs.filPath), expectedExport, "export");
     }
     sieve::testing::usePartsOf(0);
   }
@@ -194,14 +196,14 @@ TEST(LongLines, InAnyCaseYoIsEInALongLine) {
       SCOPED_TRACE(std::string(encodingName(e)) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
       h.scan("S ");
-      ASSERT_EQ(h.st.sessTotal, 4);
+      ASSERT_EQ(h.st.table.sessTotal, 4);
       for (const Case& c : cases) {
         const Query q{{c.pattern}, {}, c.ignoreCase, true};
-        EXPECT_EQ(findSessions(h.st, h.win, q).sessions, c.sessions)
+        EXPECT_EQ(findSessions(h.st, h.win, h.win.startMarkField(), q).sessions, c.sessions)
             << c.pattern << (c.ignoreCase ? " -i" : "");
       }
       sieve::testing::usePartsOf(0);
@@ -224,14 +226,14 @@ TEST(LongLines, TheStartPatternMatchesTheWholeLine) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      h.st.marksAreRegex = true;
+      h.st.settings.marksAreRegex = true;
       h.scan(pattern);
       sieve::testing::usePartsOf(0);
       std::vector<int64_t> got;
-      for (int64_t k = 1; k <= h.st.sessTotal; ++k) got.push_back(h.st.sessStart[k]);
+      for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) got.push_back(h.st.table.sessStart[k]);
       EXPECT_EQ(got, table);
     }
   }
@@ -271,15 +273,15 @@ TEST(LongLines, TheEndPatternMatchesTheWholeLineAndTheTrailerLeftOfIt) {
       SCOPED_TRACE(std::string(pattern) + ", workers " + std::to_string(workers));
       sieve::testing::usePartsOf(workers > 1 ? 5 * kMiB : 0);
       Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(bytes);
       chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, Encoding::kWindows1251});
-      h.st.marksAreRegex = true;
+      h.st.settings.marksAreRegex = true;
       h.scan("^S \\d+$", pattern);
-      ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(longs.size()));
-      exportSessions(h.st, h.win);
+      ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(longs.size()));
+      exportSessions(h.st, h.win, h.win.startMarkField());
       sieve::testing::usePartsOf(0);
-      expectSame(readFile(h.st.filPath), expected, "export");
+      expectSame(readFile(h.st.outputs.filPath), expected, "export");
     }
   }
 }

@@ -68,25 +68,25 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
                      ", workers " + std::to_string(workers));
         sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
         Harness h;
-        h.st.workers = workers;
+        h.st.settings.workers = workers;
         h.win.textEncoding = Encoding::kUtf8;
         h.source(bytes);
         chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
-        h.st.marksAreRegex = true;
+        h.st.settings.marksAreRegex = true;
         h.scan("^Начало выпуска \\d", "^Конец", offset);
         sieve::testing::usePartsOf(0);
 
         // The model: the lines the start pattern matches, and the export.
         size_t scanned = 0;
-        const std::vector<std::string> lines = linesOf(h.st.srcPath, scanned);
+        const std::vector<std::string> lines = linesOf(h.st.source.srcPath, scanned);
         std::vector<int64_t> table;
         for (size_t i = 0; i < scanned; ++i) {
           if (opens(decode(lines[i], e))) table.push_back(static_cast<int64_t>(i + 1));
         }
         ASSERT_GT(table.size(), 10u);
-        ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(table.size()));
+        ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(table.size()));
         for (size_t k = 0; k < table.size(); ++k) {
-          EXPECT_EQ(h.st.sessStart[static_cast<int64_t>(k + 1)], table[k]);
+          EXPECT_EQ(h.st.table.sessStart[static_cast<int64_t>(k + 1)], table[k]);
         }
         const StopTest months("", e);
         const auto line = [&](int64_t n) {
@@ -97,10 +97,11 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
         const auto stops = [&](const std::string& l) {
           return months.in(l) || closes(decode(l, e));
         };
-        std::string cur = h.st.curLine.text, expected;
-        for (int64_t k = 1; k <= h.st.sessTotal; ++k) {
-          const int64_t first = h.st.sessStart[k] + offset;
-          const int64_t last = k == h.st.sessTotal ? h.st.lineEnd : h.st.sessStart[k + 1] - 1;
+        std::string cur = h.st.table.curLine.text, expected;
+        for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) {
+          const int64_t first = h.st.table.sessStart[k] + offset;
+          const int64_t last =
+              k == h.st.table.sessTotal ? h.st.table.lineEnd : h.st.table.sessStart[k + 1] - 1;
           if (first > 1) cur = line(first - 1);
           if (last >= 1 && last >= first) {
             for (int64_t n = std::max<int64_t>(first, 1);
@@ -115,9 +116,9 @@ TEST(MarkPatterns, TheTableAndTheExportFollowThePatternsOnEveryWorkerCount) {
           expected += "\r\n" + cur + "\r\n\r\n\r\n";
         }
         sieve::testing::usePartsOf(workers > 1 ? 97 : 0);
-        exportSessions(h.st, h.win);
+        exportSessions(h.st, h.win, h.win.startMarkField());
         sieve::testing::usePartsOf(0);
-        const std::string written = readFile(h.st.filPath);
+        const std::string written = readFile(h.st.outputs.filPath);
         EXPECT_EQ(written, expected);
         if (firstExport.empty()) firstExport = written;
         EXPECT_EQ(written, firstExport);
@@ -130,12 +131,12 @@ TEST(MarkPatterns, APatternThatDoesNotCompileFailsTheScan) {
   Harness h;
   h.source("#S a\r\nx\r\n");
   h.scan("#S", "", 0);
-  ASSERT_EQ(h.st.sessTotal, 1);
-  h.st.marksAreRegex = true;
+  ASSERT_EQ(h.st.table.sessTotal, 1);
+  h.st.settings.marksAreRegex = true;
   EXPECT_THROW(h.scan("#S(", "", 0), PatternError);
-  EXPECT_EQ(h.st.sessTotal, 1);  // the table stays
+  EXPECT_EQ(h.st.table.sessTotal, 1);  // the table stays
   EXPECT_THROW(h.scan("#S", "x[", 0), PatternError);
-  EXPECT_EQ(h.st.sessTotal, 1);
+  EXPECT_EQ(h.st.table.sessTotal, 1);
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ std::string lfOnly(std::string text) {
 // The export and the cleaned copies of `source` in encoding `e`, with the
 // marks typed in UTF-8; each output's bytes or its error.
 std::vector<std::string> outputs(const ReadingPath& path, const std::string& source, Encoding e,
-                                 const WorkingState::OutputChoice& form, int offset) {
+                                 const CommandSettings::OutputChoice& form, int offset) {
   RunsOff runsOff(!path.runs);
   Harness h(path.bufferSize);
   h.win.textEncoding = Encoding::kUtf8;
-  h.st.keptLineLimit = path.keptLineLimit;
-  h.st.outputGiven = form;
+  h.st.settings.keptLineLimit = path.keptLineLimit;
+  h.st.settings.outputGiven = form;
   h.source(source);
   chooseEncoding(h.st, h.win, {EncodingChoice::Kind::kFixed, e});
   std::vector<std::string> files;
@@ -61,12 +61,12 @@ std::vector<std::string> outputs(const ReadingPath& path, const std::string& sou
     }
   };
   h.scan("Начало", "Конец", offset);
-  run([&] { exportSessions(h.st, h.win); }, h.st.filPath);
+  run([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }, h.st.outputs.filPath);
   for (const auto& [text, empty] : {std::pair{"Конец", false}, std::pair{"", true}}) {
-    h.win.fields[Field::deleteText] = text;
+    h.win.fields[Field::kDeleteText] = text;
     h.win.emptyBox = empty;
     h.win.spaceBox = false;
-    run([&] { writeCleanedCopy(h.st, h.win); }, h.st.bakPath);
+    run([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }, h.st.outputs.bakPath);
   }
   return files;
 }
@@ -139,7 +139,7 @@ TEST(OutputForms, AnotherEncodingIsTheOutputsTranscoded) {
 
 TEST(OutputForms, EachLinesOwnEndingIsTheSameOnEveryWayOfReading) {
   for (const std::string& source : sources()) {
-    const WorkingState::OutputChoice form{LineEnds::kSource, Encoding::kUtf8};
+    const CommandSettings::OutputChoice form{LineEnds::kSource, Encoding::kUtf8};
     const std::vector<std::string> reference =
         outputs(kPaths[0], source, Encoding::kWindows1251, form, -2);
     for (const ReadingPath& path : kPaths) {

@@ -34,8 +34,9 @@ struct Outcome {
 
 void record(Outcome& out, Harness& h) {
   out.views.push_back(h.win.view);
-  out.curLines.push_back(h.st.curLine.text);
-  out.numbers.push_back(h.win.fields[Field::sessionNumber] + "/" + std::to_string(h.st.sessNum));
+  out.curLines.push_back(h.st.table.curLine.text);
+  out.numbers.push_back(h.win.fields[Field::kSessionNumber] + "/" +
+                        std::to_string(h.st.table.sessNum));
 }
 
 class Scenario {
@@ -43,7 +44,7 @@ class Scenario {
   Scenario(bool resume, const std::string& source, const std::string& other) : resume_(resume) {
     h_.source(source, "a.txt");
     otherPath_ = h_.dir.write("b.txt", other);
-    aPath_ = h_.st.srcPath;
+    aPath_ = h_.st.source.srcPath;
   }
 
   // Performs step `op` with argument `arg` and records the outcome. An
@@ -55,7 +56,7 @@ class Scenario {
         case 0:
           h_.win.offset = offset;
           h_.scan("#S", arg % 3 == 0 ? "" : "END", h_.win.offset);
-          if (!resume_) h_.st.resume = ResumeIndex();
+          if (!resume_) h_.st.table.resume = ResumeIndex();
           break;
         case 1:
           h_.win.offset = offset;
@@ -65,22 +66,22 @@ class Scenario {
         case 3: showNext(h_.st, h_.win); break;
         case 4: showPrevious(h_.st, h_.win); break;
         case 5:
-          h_.win.fields[Field::goToNumber] = std::to_string(arg % 40 - 3);
-          goTo(h_.st, h_.win);
+          h_.win.fields[Field::kGoToNumber] = std::to_string(arg % 40 - 3);
+          goTo(h_.st, h_.win, h_.win.entered(Field::kGoToNumber));
           break;
         case 6:
-          exportSessions(h_.st, h_.win);
-          out.files.push_back(readFile(h_.st.filPath));
+          exportSessions(h_.st, h_.win, h_.win.startMarkField());
+          out.files.push_back(readFile(h_.st.outputs.filPath));
           break;
         case 7:
-          h_.win.fields[Field::deleteText] = arg % 2 ? "END" : "";
+          h_.win.fields[Field::kDeleteText] = arg % 2 ? "END" : "";
           h_.win.emptyBox = arg % 3 == 0;
           h_.win.spaceBox = true;
-          writeCleanedCopy(h_.st, h_.win);
-          out.files.push_back(readFile(h_.st.bakPath));
+          writeCleanedCopy(h_.st, h_.win, h_.win.criteria());
+          out.files.push_back(readFile(h_.st.outputs.bakPath));
           break;
         case 8:  // another file chosen: the table of the first stays
-          h_.st.srcPath = h_.st.srcPath == aPath_ ? otherPath_ : aPath_;
+          h_.st.source.srcPath = h_.st.source.srcPath == aPath_ ? otherPath_ : aPath_;
           break;
       }
     } catch (const Error& e) {
@@ -137,11 +138,11 @@ TEST(ResumeDifferential, EveryOffsetOnEverySession) {
   }
 }
 
-// A window that ends a command where it reads the offset field: the scan's
-// own results can be seen before its first-session display changes them.
-struct StopBeforeDisplay : testing::FakeWindow {
-  int offsetValue() override { throw std::logic_error("display reached"); }
-};
+// An offset field that ends a command where it is read: the scan's own
+// results can be seen before its first-session display changes them.
+OffsetInput stopBeforeDisplay() {
+  return OffsetInput([]() -> int { throw std::logic_error("display reached"); });
+}
 
 // The scan passes over runs of lines at once; a plain reading of every line
 // must find the same sessions, count the same lines and end on the same line.
@@ -156,7 +157,7 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
       h.scan(mark);
 
       LineReader ch;
-      ch.open(h.st.srcPath);
+      ch.open(h.st.source.srcPath);
       std::string line, last;
       int64_t lineNo = 0;
       std::vector<int64_t> starts;
@@ -166,19 +167,21 @@ TEST(ScanDifferential, RunsAgreeWithReadingEveryLine) {
         if (!mark.empty() && line.find(mark) != std::string::npos) starts.push_back(lineNo);
         last = line;
       }
-      ASSERT_EQ(h.st.sessTotal, static_cast<int64_t>(starts.size())) << round << " " << mark;
-      ASSERT_EQ(h.st.lineEnd, lineNo + 1) << round << " " << mark;
+      ASSERT_EQ(h.st.table.sessTotal, static_cast<int64_t>(starts.size())) << round << " " << mark;
+      ASSERT_EQ(h.st.table.lineEnd, lineNo + 1) << round << " " << mark;
       for (size_t k = 0; k < starts.size(); ++k) {
-        ASSERT_EQ(h.st.sessStart[static_cast<int64_t>(k) + 1], starts[k]) << round << " " << k;
+        ASSERT_EQ(h.st.table.sessStart[static_cast<int64_t>(k) + 1], starts[k])
+            << round << " " << k;
       }
       // The line buffer after the pass, before the display that follows it.
-      StopBeforeDisplay win;
-      win.fields[Field::startMark] = "x";
+      testing::FakeWindow win;
+      win.fields[Field::kStartMark] = "x";
       WorkingState st;
-      st.srcPath = h.st.srcPath;
-      st.startMark = mark;
-      EXPECT_THROW(scan(st, win), std::logic_error);
-      ASSERT_EQ(st.curLine.text, last) << round << " " << mark;
+      st.settings.offsetField = stopBeforeDisplay();
+      st.source.srcPath = h.st.source.srcPath;
+      st.settings.startMark = mark;
+      EXPECT_THROW(scan(st, win, win.startMarkField()), std::logic_error);
+      ASSERT_EQ(st.table.curLine.text, last) << round << " " << mark;
     }
   }
 }
@@ -194,11 +197,11 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
     for (const std::string text : {"END", "#S", "w", "news 1"}) {
       Harness h;
       h.source(source, "c.txt");
-      h.win.fields[Field::deleteText] = text;
-      writeCleanedCopy(h.st, h.win);
+      h.win.fields[Field::kDeleteText] = text;
+      writeCleanedCopy(h.st, h.win, h.win.criteria());
 
       LineReader ch;
-      ch.open(h.st.srcPath);
+      ch.open(h.st.source.srcPath);
       std::string expected, line;
       std::vector<std::string> captions;
       int64_t n = 0;
@@ -217,11 +220,11 @@ TEST(CleanDifferential, RunsAgreeWithALineAtATime) {
         if (captions.empty() || captions.back() != caption) captions.push_back(caption);
       }
       captions.push_back("Sieveline Version 2.4 - c.txt");
-      ASSERT_EQ(readFile(h.st.bakPath), expected) << round << " " << text;
+      ASSERT_EQ(readFile(h.st.outputs.bakPath), expected) << round << " " << text;
       ASSERT_EQ(h.win.titles, captions) << round << " " << text;
-      ASSERT_EQ(h.st.lineEnd, n + 1);
+      ASSERT_EQ(h.st.table.lineEnd, n + 1);
       if (n > 0) {
-        ASSERT_EQ(h.st.curLine.text, line) << round << " " << text;
+        ASSERT_EQ(h.st.table.curLine.text, line) << round << " " << text;
       }
     }
   }
@@ -241,9 +244,9 @@ TEST(ExportDifferential, AgreesWithTheRulesALineAtATime) {
         h.scan("#S", endMark, offset);
         // A table that no longer fits: the file rewritten in place.
         if (round % 5 == 4) h.rewriteUnnoticed(generate(rng, 20, false));
-        const std::string expected = modelExport(h.st, h.st.curLine.text);
-        exportSessions(h.st, h.win);
-        ASSERT_EQ(readFile(h.st.filPath), expected)
+        const std::string expected = modelExport(h.st, h.st.table.curLine.text);
+        exportSessions(h.st, h.win, h.win.startMarkField());
+        ASSERT_EQ(readFile(h.st.outputs.filPath), expected)
             << "round " << round << " offset " << offset << " end '" << endMark << "'";
       }
     }
@@ -258,8 +261,8 @@ TEST(ResumeDifferential, ChangedFileIsReadFromTheFirstLine) {
   // Same path, other contents, same table: the old offsets no longer fit.
   lines.insert(lines.begin(), {"new 1", "new 2", "new 3"});
   h.sourceLines(lines);
-  h.win.fields[Field::goToNumber] = "2";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "2";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view.front(), "L17");  // line 20 of the new file
 }
 

@@ -30,9 +30,9 @@ struct Exporter {
     h.scan("#S", "END", offset);
   }
   std::string run(std::optional<std::vector<SessionRange>> chosen) {
-    h.st.chosenSessions = std::move(chosen);
-    exportSessions(h.st, h.win);
-    return readFile(h.st.filPath);
+    h.st.outputs.chosenSessions = std::move(chosen);
+    exportSessions(h.st, h.win, h.win.startMarkField());
+    return readFile(h.st.outputs.filPath);
   }
   testing::RunsOff off;
 };
@@ -46,7 +46,7 @@ TEST(SessionChoice, EachChosenSessionAsTheFullExportWritesIt) {
     const int offset = static_cast<int>(rng() % 15) - 7;
     for (const bool runs : {true, false}) {
       Exporter e(source, offset, runs);
-      const int64_t total = e.h.st.sessTotal;
+      const int64_t total = e.h.st.table.sessTotal;
       if (total == 0) continue;
       const std::string full = e.run(std::nullopt);
       EXPECT_EQ(e.run(std::vector<SessionRange>{{1, total}}), full) << "round " << round;
@@ -99,7 +99,7 @@ TEST(SessionChoice, ANumberPastTheTableWritesNothing) {
     ADD_FAILURE() << "no failure";
   } catch (const IoError& err) {
     EXPECT_EQ(err.message(), "There is no session 3 to export: the file has 2 sessions");
-    EXPECT_EQ(err.path(), e.h.st.srcPath);
+    EXPECT_EQ(err.path(), e.h.st.source.srcPath);
   }
   EXPECT_EQ(readFile(existing), "kept");
 }

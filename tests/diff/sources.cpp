@@ -80,13 +80,13 @@ std::string CountedLines::operator[](int64_t n) const {
 // The export written straight from its rules, a line at a time.
 std::vector<std::string> modelExportBlocks(const WorkingState& st, std::string cur,
                                            std::string_view endMark) {
-  const CountedLines line(st.srcPath);
+  const CountedLines line(st.source.srcPath);
   const StopTest stops{std::string(endMark)};
   std::vector<std::string> blocks;
-  for (int64_t k = 1; k <= st.sessTotal; ++k) {
+  for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
     std::string out;
-    const int64_t first = st.sessStart[k] + st.lineOffset;
-    const int64_t last = k == st.sessTotal ? st.lineEnd : st.sessStart[k + 1] - 1;
+    const int64_t first = st.table.sessStart[k] + st.table.lineOffset;
+    const int64_t last = k == st.table.sessTotal ? st.table.lineEnd : st.table.sessStart[k + 1] - 1;
     if (first > 1) cur = line[first - 1];
     if (last >= 1 && last >= first) {
       const int64_t from = std::max<int64_t>(first, 1);
@@ -104,7 +104,8 @@ std::vector<std::string> modelExportBlocks(const WorkingState& st, std::string c
 
 std::string modelExport(const WorkingState& st, std::string cur) {
   std::string out;
-  for (const std::string& block : modelExportBlocks(st, std::move(cur), st.endMark)) out += block;
+  for (const std::string& block : modelExportBlocks(st, std::move(cur), st.settings.endMark))
+    out += block;
   return out;
 }
 

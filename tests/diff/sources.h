@@ -72,12 +72,12 @@ class CountedLines {
   std::vector<std::string> lines_;
 };
 
-// The export of the file at st.srcPath by st's session table, offset and
+// The export of the file at st.source.srcPath by st's session table, offset and
 // end mark, written straight from its rules a line at a time, every session
 // read from the first line; `cur` is the line the command before left.
 std::string modelExport(const WorkingState& st, std::string cur);
 // The same, a block a session, with the end mark given in the source's
-// bytes (modelExport takes st.endMark as it stands).
+// bytes (modelExport takes st.settings.endMark as it stands).
 std::vector<std::string> modelExportBlocks(const WorkingState& st, std::string cur,
                                            std::string_view endMark);
 // A random Windows-1251 source of Russian text: start-mark lines

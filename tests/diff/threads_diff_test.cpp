@@ -242,7 +242,7 @@ TEST(ThreadsDifferential, GeneratedSourcesGiveTheOneThreadResult) {
 // names the line the one thread names.
 TEST(ThreadsDifferential, EveryOutputFormGivesTheOneThreadResult) {
   std::mt19937 rng(31);
-  const WorkingState::OutputChoice forms[] = {
+  const CommandSettings::OutputChoice forms[] = {
       {LineEnds::kLf, std::nullopt},
       {LineEnds::kSource, std::nullopt},
       {LineEnds::kSource, Encoding::kUtf8},
@@ -321,13 +321,13 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
     for (const unsigned workers : {1u, 3u}) {
       sieve::testing::usePartsOf(workers == 1 ? 0 : 40);
       testing::Harness h;
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.source(before);
       h.scan("#S", "END", -2);
       h.rewriteUnnoticed(after);  // the same file, other contents: the table is stale
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
       sieve::testing::usePartsOf(0);
-      exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.filPath);
+      exported[workers == 1 ? 0 : 1] = testing::readFile(h.st.outputs.filPath);
     }
     EXPECT_EQ(exported[1], exported[0]) << "round " << round;
   }
@@ -339,13 +339,13 @@ TEST(ThreadsDifferential, AStaleTableIsExportedAsOneThreadDoes) {
 TEST(ThreadsDifferential, AFileOfSizeZeroIsReadAsItComes) {
   sieve::testing::usePartsOf(1);
   testing::Harness h;
-  h.st.workers = 4;
-  h.st.srcPath = "/proc/self/mountinfo";
+  h.st.settings.workers = 4;
+  h.st.source.srcPath = "/proc/self/mountinfo";
   h.scan("/");
   sieve::testing::usePartsOf(0);
-  EXPECT_GT(h.st.lineEnd, 1);
-  EXPECT_GT(h.st.sessTotal, 0);
-  EXPECT_EQ(h.st.sessTotal, h.st.lineEnd - 1) << "every line of mountinfo holds a /";
+  EXPECT_GT(h.st.table.lineEnd, 1);
+  EXPECT_GT(h.st.table.sessTotal, 0);
+  EXPECT_EQ(h.st.table.sessTotal, h.st.table.lineEnd - 1) << "every line of mountinfo holds a /";
 }
 
 // When the system makes fewer threads than asked for, the ones made do the
@@ -408,11 +408,11 @@ TEST(ThreadsDifferential, OneFileASessionSharedGivesTheOneThreadFiles) {
       testing::usePartsOf(part);
       testing::Harness h;
       h.source(source, "d.txt");
-      h.st.workers = workers;
+      h.st.settings.workers = workers;
       h.scan("#S", "END", offset);
-      h.st.sessionFiles = "{n}.txt";
-      h.st.chosenSessions = chosen;
-      exportSessions(h.st, h.win);
+      h.st.outputs.sessionFiles = "{n}.txt";
+      h.st.outputs.chosenSessions = chosen;
+      exportSessions(h.st, h.win, h.win.startMarkField());
       testing::usePartsOf(0);
       std::map<std::string, std::string> files;
       for (const auto& e : std::filesystem::directory_iterator(h.dir.path())) {
@@ -420,7 +420,7 @@ TEST(ThreadsDifferential, OneFileASessionSharedGivesTheOneThreadFiles) {
         if (name != "d.txt") files[name] = testing::readFile(e.path().string());
       }
       std::string said = h.win.messages.empty() ? "" : h.win.messages.back();
-      return std::tuple(files, said, h.st.curLine.text, h.st.sessTotal);
+      return std::tuple(files, said, h.st.table.curLine.text, h.st.table.sessTotal);
     };
     const auto [oneFiles, oneSaid, oneCur, total] = run(1, 0, std::nullopt);
     if (total < 3) continue;  // too few sessions for groups
@@ -465,11 +465,11 @@ TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
   for (int n = 1; n <= 1000; ++n) source += "#S " + std::to_string(n) + "\r\nbody\r\nmore\r\n";
   testing::Harness one;
   one.source(source, "d.txt");
-  one.st.workers = 1;
+  one.st.settings.workers = 1;
   one.scan("#S");
-  one.st.sessionFiles = "{n}.txt";
-  exportSessions(one.st, one.win);
-  ASSERT_EQ(one.st.sessTotal, 1000);
+  one.st.outputs.sessionFiles = "{n}.txt";
+  exportSessions(one.st, one.win, one.win.startMarkField());
+  ASSERT_EQ(one.st.table.sessTotal, 1000);
 
   // With either kind of temporary file: none is left (a name of the
   // folder that one thread does not write fails the comparison).
@@ -479,13 +479,13 @@ TEST(ThreadsDifferential, OneFileASessionFailingStopsTheWorkers) {
     testing::usePartsOf(2000);  // groups of about a hundred sessions
     testing::Harness h;
     h.source(source, "d.txt");
-    h.st.workers = 3;
+    h.st.settings.workers = 3;
     h.scan("#S");
-    h.st.sessionFiles = "{n}.txt";
+    h.st.outputs.sessionFiles = "{n}.txt";
     std::filesystem::create_directory(h.dir.path() / "0002.txt");  // no file can be made there
     int code = 0;
     try {
-      exportSessions(h.st, h.win);
+      exportSessions(h.st, h.win, h.win.startMarkField());
     } catch (const IoError& e) {
       code = e.code();
     }

@@ -183,31 +183,31 @@ TEST(CliFaults, HostileSourcesAsTheEngineGivesThem) {
     SCOPED_TRACE(c.name);
     Harness h;
     h.source(c.bytes);
-    h.win.fields[Field::deleteText] = c.delText;
+    h.win.fields[Field::kDeleteText] = c.delText;
     h.scan(c.startMark, c.endMark);
     const std::string view = joinLines(h.win.view, "\n");
-    writeCleanedCopy(h.st, h.win);
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
     const std::string copy = readFile(h.dir.file("src_bak.txt"));
     fs::remove(h.dir.file("src_bak.txt"));
-    const Fingerprint source = fingerprint(h.st.srcPath);
+    const Fingerprint source = fingerprint(h.st.source.srcPath);
 
-    const ToolRun shown =
-        runCli({"show", h.st.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
-    if (h.st.sessTotal == 0) {
+    const ToolRun shown = runCli(
+        {"show", h.st.source.srcPath, "--start", c.startMark, "--end", c.endMark, "--first"});
+    if (h.st.table.sessTotal == 0) {
       // No session to show: the window would show the file from its start.
       EXPECT_EQ(shown.status, 1);
-      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!! (" + h.st.srcPath +
+      EXPECT_EQ(shown.err, "sieveline-cli: This session not exist !!! (" + h.st.source.srcPath +
                                " has 0 sessions)\n");
       EXPECT_EQ(shown.out, "");
     } else {
       EXPECT_EQ(shown.status, 0) << shown.err;
       EXPECT_TRUE(shown.out == view) << "the view differs";
     }
-    const ToolRun cleaned =
-        runCli({"clean", h.st.srcPath, "--text", c.delText, "--out-dir", h.dir.path().string()});
+    const ToolRun cleaned = runCli(
+        {"clean", h.st.source.srcPath, "--text", c.delText, "--out-dir", h.dir.path().string()});
     EXPECT_EQ(cleaned.status, 0) << cleaned.err;
     EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == copy) << "the copy differs";
-    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
   }
 }
 
@@ -511,7 +511,9 @@ TEST(ProcessFaults, WhatTheRunWasStartedWith) {
     const std::string output = outDir + "/src_fil.txt";
     const Fingerprint source = fingerprint(src);
     const bool exporting = std::string(c.command) == "export";
-    Args args = {c.command, src, "--start", "#S"};
+    // One thread: the run then writes long enough for the signal sent while
+    // it writes to find it writing, however loaded the machine.
+    Args args = {c.command, src, "--start", "#S", "--threads", "1"};
     if (exporting) args.insert(args.end(), {"--out-dir", outDir});
     Fingerprint expected;
     if (exporting) {
@@ -566,9 +568,10 @@ TEST(ProcessFaults, TwoWritersOfOneOutput) {
     fs::copy_file(bigSource(), src);
     fs::create_directory(outDir);
     const Fingerprint source = fingerprint(src);
+    // One thread, so that each run writes long enough to be caught writing.
     const auto args = [&](Args a, const std::string& to) {
       a.insert(a.begin() + 1, src);
-      a.insert(a.end(), {"--out-dir", to});
+      a.insert(a.end(), {"--out-dir", to, "--threads", "1"});
       return a;
     };
     // Each alone, for the outputs expected.

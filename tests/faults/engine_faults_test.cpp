@@ -41,8 +41,10 @@ struct Before {
 };
 
 Before snapshot(Harness& h) {
-  return {h.win.view,   h.sNum(),       h.total(),    h.win.title(),
-          h.st.sessNum, h.st.sessTotal, h.st.lineEnd, h.win.messages.size()};
+  return {h.win.view,         h.sNum(),
+          h.total(),          h.win.title(),
+          h.st.table.sessNum, h.st.table.sessTotal,
+          h.st.table.lineEnd, h.win.messages.size()};
 }
 
 // The window shows what it showed, and the numbers kept their values.
@@ -50,7 +52,7 @@ void expectWindowUnchanged(Harness& h, const Before& b) {
   EXPECT_EQ(h.win.view, b.view);
   EXPECT_EQ(h.sNum(), b.sNum);
   EXPECT_EQ(h.total(), b.total);
-  EXPECT_EQ(h.st.sessTotal, b.sessTotal);
+  EXPECT_EQ(h.st.table.sessTotal, b.sessTotal);
 }
 
 struct Fault {
@@ -75,8 +77,8 @@ std::string copyPath(Harness& h) { return h.dir.file("src_bak.txt"); }
 std::string saved;
 
 void removeSource(Harness& h) {
-  saved = readFile(h.st.srcPath);
-  fs::remove(h.st.srcPath);
+  saved = readFile(h.st.source.srcPath);
+  fs::remove(h.st.source.srcPath);
 }
 void restoreSource(Harness& h) { h.dir.write("src.txt", saved); }
 
@@ -86,25 +88,26 @@ const std::string kDiskFull = "Disk full.";
 
 std::vector<Fault> faults() {
   return {
-      {"scan, source missing", kLines, [](Harness& h) { removeSource(h); }, scan, 2, kNotFound,
+      {"scan, source missing", kLines, [](Harness& h) { removeSource(h); }, click::scan, 2,
+       kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
-         EXPECT_FALSE(h.st.srcFile.isOpen());
+         EXPECT_EQ(h.st.table.lineEnd, b.lineEnd);
+         EXPECT_FALSE(h.st.source.srcFile.isOpen());
        },
        restoreSource},
       {"scan, source is a folder", kLines,
        [](Harness& h) {
          removeSource(h);
-         fs::create_directory(h.st.srcPath);
+         fs::create_directory(h.st.source.srcPath);
        },
-       scan, 5, kDenied,
+       click::scan, 5, kDenied,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
+         EXPECT_EQ(h.st.table.lineEnd, b.lineEnd);
        },
        [](Harness& h) {
-         fs::remove(h.st.srcPath);
+         fs::remove(h.st.source.srcPath);
          restoreSource(h);
        }},
       {"first session, source removed after the scan", kLines,
@@ -115,8 +118,8 @@ std::vector<Fault> faults() {
        showFirst, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);  // the view is cleared only once open
-         EXPECT_EQ(h.st.lineOffset, 1);
-         EXPECT_EQ(h.st.sessNum, b.sessNum);
+         EXPECT_EQ(h.st.table.lineOffset, 1);
+         EXPECT_EQ(h.st.table.sessNum, b.sessNum);
        },
        [](Harness& h) {
          restoreSource(h);
@@ -126,99 +129,105 @@ std::vector<Fault> faults() {
        showNext, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.sessNum, b.sessNum);
+         EXPECT_EQ(h.st.table.sessNum, b.sessNum);
        },
        restoreSource},
-      {"go to, no whole number", kLines, [](Harness& h) { h.win.fields[Field::goToNumber] = "2 "; },
-       goTo, -1, "'2 ' is not a valid integer value.",
+      {"go to, no whole number", kLines,
+       [](Harness& h) { h.win.fields[Field::kGoToNumber] = "2 "; }, click::goTo, -1,
+       "'2 ' is not a valid integer value.",
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.sessNum, b.sessNum);
-         EXPECT_EQ(h.win.fields[Field::goToNumber], "2 ");
+         EXPECT_EQ(h.st.table.sessNum, b.sessNum);
+         EXPECT_EQ(h.win.fields[Field::kGoToNumber], "2 ");
        },
-       [](Harness& h) { h.win.fields[Field::goToNumber] = ""; }},
+       [](Harness& h) { h.win.fields[Field::kGoToNumber] = ""; }},
       {"export, source removed after the scan", kLines, [](Harness& h) { removeSource(h); },
-       exportSessions, 2, kNotFound,
+       click::exportSessions, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_EQ(h.win.title(), b.title);
-         EXPECT_EQ(h.st.sessNum, 1);
+         EXPECT_EQ(h.st.table.sessNum, 1);
          EXPECT_FALSE(fs::exists(exportPath(h)));  // nothing replaced
        },
        restoreSource},
       {"export, output folder missing", kLines,
-       [](Harness& h) { h.st.workDir = h.dir.file("nowhere"); }, exportSessions, 2, kNotFound,
+       [](Harness& h) { h.st.source.workDir = h.dir.file("nowhere"); }, click::exportSessions, 2,
+       kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.filPath, h.dir.file("nowhere") + "/src_fil.txt");
-         EXPECT_EQ(h.st.sessNum, b.sessNum);
+         EXPECT_EQ(h.st.outputs.filPath, h.dir.file("nowhere") + "/src_fil.txt");
+         EXPECT_EQ(h.st.table.sessNum, b.sessNum);
          EXPECT_EQ(h.win.title(), b.title);
          EXPECT_FALSE(fs::exists(h.dir.file("nowhere")));
        },
-       [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
-      {"export, disk full on close", kLines, [](Harness& h) { h.st.filFile.limitSizeForTests(0); },
-       exportSessions, 101, kDiskFull,
+       [](Harness& h) { h.st.source.workDir = h.dir.path().string(); }},
+      {"export, disk full on close", kLines,
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, click::exportSessions, 101,
+       kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.sessNum, h.st.sessTotal + 1);
-         EXPECT_FALSE(h.st.filFile.isOpen());
+         EXPECT_EQ(h.st.table.sessNum, h.st.table.sessTotal + 1);
+         EXPECT_FALSE(h.st.outputs.filFile.isOpen());
          EXPECT_FALSE(fs::exists(exportPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);  // no closing message
          EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { h.st.filFile.limitSizeForTests(UINT64_MAX); }},
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(UINT64_MAX); }},
       {"export, disk full on write", bigLines(),
-       [](Harness& h) { h.st.filFile.limitSizeForTests(0); }, exportSessions, 101, kDiskFull,
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(0); }, click::exportSessions, 101,
+       kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_GE(h.st.sessNum, 1);
-         EXPECT_LE(h.st.sessNum, h.st.sessTotal);  // stopped inside a session
+         EXPECT_GE(h.st.table.sessNum, 1);
+         EXPECT_LE(h.st.table.sessNum, h.st.table.sessTotal);  // stopped inside a session
          EXPECT_FALSE(fs::exists(exportPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
        },
-       [](Harness& h) { h.st.filFile.limitSizeForTests(UINT64_MAX); }},
+       [](Harness& h) { h.st.outputs.filFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, source missing", kLines, [](Harness& h) { removeSource(h); },
-       writeCleanedCopy, 2, kNotFound,
+       click::writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.delText, "L2");
-         EXPECT_EQ(h.st.lineEnd, b.lineEnd);
+         EXPECT_EQ(h.st.outputs.delText, "L2");
+         EXPECT_EQ(h.st.table.lineEnd, b.lineEnd);
          EXPECT_FALSE(fs::exists(copyPath(h)));
        },
        restoreSource},
       {"cleaned copy, output folder missing", kLines,
        [](Harness& h) {
-         h.st.workDir = h.dir.file("nowhere");
-         h.st.lineEnd = 99;
+         h.st.source.workDir = h.dir.file("nowhere");
+         h.st.table.lineEnd = 99;
        },
-       writeCleanedCopy, 2, kNotFound,
+       click::writeCleanedCopy, 2, kNotFound,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_EQ(h.st.lineEnd, 7);  // the counting pass ran
-         EXPECT_EQ(h.st.bakPath, h.dir.file("nowhere") + "/src_bak.txt");
-         EXPECT_FALSE(h.st.srcFile.isOpen());
+         EXPECT_EQ(h.st.table.lineEnd, 7);  // the counting pass ran
+         EXPECT_EQ(h.st.outputs.bakPath, h.dir.file("nowhere") + "/src_bak.txt");
+         EXPECT_FALSE(h.st.source.srcFile.isOpen());
          EXPECT_EQ(h.win.messages.size(), b.messages);
        },
-       [](Harness& h) { h.st.workDir = h.dir.path().string(); }},
+       [](Harness& h) { h.st.source.workDir = h.dir.path().string(); }},
       {"cleaned copy, disk full on close", kLines,
-       [](Harness& h) { h.st.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101, kDiskFull,
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, click::writeCleanedCopy, 101,
+       kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
          EXPECT_FALSE(fs::exists(copyPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
          EXPECT_EQ(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { h.st.bakFile.limitSizeForTests(UINT64_MAX); }},
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(UINT64_MAX); }},
       {"cleaned copy, disk full on write", bigLines(),
-       [](Harness& h) { h.st.bakFile.limitSizeForTests(0); }, writeCleanedCopy, 101, kDiskFull,
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(0); }, click::writeCleanedCopy, 101,
+       kDiskFull,
        [](Harness& h, const Before& b) {
          expectWindowUnchanged(h, b);
-         EXPECT_TRUE(h.st.srcFile.isOpen());
+         EXPECT_TRUE(h.st.source.srcFile.isOpen());
          EXPECT_FALSE(fs::exists(copyPath(h)));
          EXPECT_EQ(h.win.messages.size(), b.messages);
          EXPECT_NE(h.win.title(), "Proceeding file src.txt : 100%");
        },
-       [](Harness& h) { h.st.bakFile.limitSizeForTests(UINT64_MAX); }},
+       [](Harness& h) { h.st.outputs.bakFile.limitSizeForTests(UINT64_MAX); }},
   };
 }
 
@@ -227,15 +236,15 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     SCOPED_TRACE(f.name);
     Harness h;
     h.sourceLines(f.lines);
-    h.win.fields[Field::deleteText] = "L2";
+    h.win.fields[Field::kDeleteText] = "L2";
     h.scan("#S");
-    exportSessions(h.st, h.win);
-    writeCleanedCopy(h.st, h.win);
+    exportSessions(h.st, h.win, h.win.startMarkField());
+    writeCleanedCopy(h.st, h.win, h.win.criteria());
     const std::string exported = readFile(exportPath(h));
     const std::string copied = readFile(copyPath(h));
     fs::remove(exportPath(h));
     fs::remove(copyPath(h));
-    const Fingerprint source = fingerprint(h.st.srcPath);
+    const Fingerprint source = fingerprint(h.st.source.srcPath);
     f.make(h);
     const Before before = snapshot(h);
 
@@ -247,13 +256,13 @@ TEST(EngineFaults, ErrorLeftStateAndRecovery) {
     // Once the fault is gone, the same command works and the engine writes
     // what it wrote before the fault.
     f.mend(h);
-    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
     EXPECT_EQ(outcomeOf([&] { f.command(h.st, h.win); }).code, 0);
-    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }).code, 0);
     EXPECT_EQ(readFile(exportPath(h)), exported);
-    EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }).code, 0);
     EXPECT_EQ(readFile(copyPath(h)), copied);
-    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
   }
 }
 
@@ -278,13 +287,13 @@ TEST(EngineFaults, OneSourceForOneCommand) {
     bool whileReading;  // the change comes during the command, else before
   };
   const auto go2 = [](WorkingState& st, Window& win) {
-    win.setFieldText(Field::goToNumber, "2");
-    goTo(st, win);
+    win.setFieldText(Field::kGoToNumber, "2");
+    click::goTo(st, win);
   };
   const std::vector<Case> cases = {
       {"the last session, a change before", showLast, false},
       {"go to, a change before", go2, false},
-      {"export, a change before", exportSessions, false},
+      {"export, a change before", click::exportSessions, false},
       {"the last session, a change while it reads", showLast, true},
       {"go to, a change while it reads", go2, true},
   };
@@ -293,14 +302,15 @@ TEST(EngineFaults, OneSourceForOneCommand) {
     TempDir dir;
     WorkingState st;
     ChangingView win;
-    st.workDir = dir.path().string();
-    st.srcPath = dir.write("src.txt", joinLines(kLines));
-    st.oneSource = true;
-    win.fields[Field::startMark] = "#S";
-    takeStartMark(st, win);
-    scan(st, win);
+    st.source.workDir = dir.path().string();
+    st.source.srcPath = dir.write("src.txt", joinLines(kLines));
+    st.source.oneSource = true;
+    win.fields[Field::kStartMark] = "#S";
+    takeStartMark(st, win.entered(Field::kStartMark));
+    scan(st, win, win.startMarkField());
     const auto change = [&] {
-      std::fstream(st.srcPath, std::ios::in | std::ios::out | std::ios::binary).write("\n\n", 2);
+      std::fstream(st.source.srcPath, std::ios::in | std::ios::out | std::ios::binary)
+          .write("\n\n", 2);
     };
     if (c.whileReading) {
       win.change = change;
@@ -311,9 +321,9 @@ TEST(EngineFaults, OneSourceForOneCommand) {
     EXPECT_EQ(out.code, io_code::kSourceChanged);
     EXPECT_EQ(out.box, "The source file changed while it was read.");
     EXPECT_FALSE(win.change) << "the change was never made";
-    EXPECT_FALSE(st.srcFile.isOpen());
+    EXPECT_FALSE(st.source.srcFile.isOpen());
     st.discardOutputs();
-    EXPECT_EQ(fingerprint(st.srcPath), fingerprintOf("\n\n" + joinLines(kLines).substr(2)));
+    EXPECT_EQ(fingerprint(st.source.srcPath), fingerprintOf("\n\n" + joinLines(kLines).substr(2)));
     EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir.file("src_fil.txt")));
   }
@@ -336,10 +346,13 @@ TEST(EngineFaults, ASourceCutShortWhileALongLineIsMatched) {
     bool scanFirst;  // else the command scans too
     std::function<void(Harness&)> command;
   };
-  const auto find = [&q](Harness& h) { (void)findSessions(h.st, h.win, q); };
+  const auto find = [&q](Harness& h) {
+    (void)findSessions(h.st, h.win, h.win.startMarkField(), q);
+  };
   const auto exportContaining = [&q](Harness& h) {
-    if (!scanAndExportContaining(h.st, h.win, q, [] {})) {
-      exportSelected(h.st, h.win, findSessions(h.st, h.win, q).sessions);
+    if (!scanAndExportContaining(h.st, h.win, h.win.startMarkField(), q, [] {})) {
+      exportSelected(h.st, h.win, h.win.startMarkField(),
+                     findSessions(h.st, h.win, h.win.startMarkField(), q).sessions);
     }
   };
   const Case cases[] = {
@@ -352,23 +365,23 @@ TEST(EngineFaults, ASourceCutShortWhileALongLineIsMatched) {
     SCOPED_TRACE(c.name);
     sieve::testing::usePartsOf(c.workers > 1 ? 1 << 20 : 0);
     Harness h;
-    h.st.workers = c.workers;
+    h.st.settings.workers = c.workers;
     h.source(bytes);
-    h.st.marksAreRegex = true;
+    h.st.settings.marksAreRegex = true;
     if (c.scanFirst) {
       h.scan("^S", c.endMark);
-      ASSERT_EQ(h.st.sessTotal, 3);
+      ASSERT_EQ(h.st.table.sessTotal, 3);
     } else {
-      h.win.fields[Field::startMark] = "^S";
-      h.win.fields[Field::endMark] = c.endMark;
-      takeStartMark(h.st, h.win);
-      takeEndMark(h.st, h.win);
+      h.win.fields[Field::kStartMark] = "^S";
+      h.win.fields[Field::kEndMark] = c.endMark;
+      takeStartMark(h.st, h.win.entered(Field::kStartMark));
+      takeEndMark(h.st, h.win.entered(Field::kEndMark));
     }
     std::atomic<int> copies{0};
     sieve::testing::whenWholeLineCopied([&] {
       // The file ends halfway through line 2.
       if (copies++ == 0)
-        ::truncate(h.st.srcPath.c_str(), static_cast<off_t>(4 + longLine.size() / 2));
+        ::truncate(h.st.source.srcPath.c_str(), static_cast<off_t>(4 + longLine.size() / 2));
     });
     const Outcome out = outcomeOf([&] { c.command(h); });
     sieve::testing::whenWholeLineCopied({});

@@ -67,22 +67,22 @@ TEST(HostileInput, SourcesAndMarks) {
     SCOPED_TRACE(c.name);
     Harness h;
     h.source(c.bytes);
-    const Fingerprint source = fingerprint(h.st.srcPath);
-    h.win.fields[Field::deleteText] = c.delText;
+    const Fingerprint source = fingerprint(h.st.source.srcPath);
+    h.win.fields[Field::kDeleteText] = c.delText;
     ASSERT_EQ(outcomeOf([&] { h.scan(c.startMark, c.endMark); }).code, 0);
-    EXPECT_EQ(h.st.sessTotal, c.sessTotal);
-    EXPECT_EQ(h.st.lineEnd, c.lineEnd);
+    EXPECT_EQ(h.st.table.sessTotal, c.sessTotal);
+    EXPECT_EQ(h.st.table.lineEnd, c.lineEnd);
     EXPECT_EQ(h.win.view, c.firstView);
     EXPECT_EQ(h.win.notes, c.sessTotal == 0
                                ? std::vector<std::string>{"no line holds the start mark"}
                                : std::vector<std::string>{});
-    ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win); }).code, 0);
+    ASSERT_EQ(outcomeOf([&] { writeCleanedCopy(h.st, h.win, h.win.criteria()); }).code, 0);
     EXPECT_EQ(readFile(h.dir.file("src_bak.txt")), c.copy);
     // The export and the other displays get through such a source too.
-    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win); }).code, 0);
+    EXPECT_EQ(outcomeOf([&] { exportSessions(h.st, h.win, h.win.startMarkField()); }).code, 0);
     EXPECT_EQ(outcomeOf([&] { showLast(h.st, h.win); }).code, 0);
     EXPECT_EQ(outcomeOf([&] { showNext(h.st, h.win); }).code, 0);
-    EXPECT_EQ(fingerprint(h.st.srcPath), source);
+    EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
   }
 }
 
@@ -90,19 +90,19 @@ TEST(HostileInput, OneLineOf256MiB) {
   const std::string line = "#S " + std::string(256u << 20, 'x');
   Harness h;
   h.source(line + "\r\nnext #S\r\n");
-  const Fingerprint source = fingerprint(h.st.srcPath);
+  const Fingerprint source = fingerprint(h.st.source.srcPath);
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, 2);
-  EXPECT_EQ(h.st.lineEnd, 3);
+  EXPECT_EQ(h.st.table.sessTotal, 2);
+  EXPECT_EQ(h.st.table.lineEnd, 3);
   ASSERT_FALSE(h.win.view.empty());
   EXPECT_TRUE(h.win.view[0] == line) << "the long line is not shown whole";
   showPrevious(h.st, h.win);  // a notice: there is no session before
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{"next #S", "", "", ""}));
-  h.win.fields[Field::deleteText] = "next";
-  writeCleanedCopy(h.st, h.win);
+  h.win.fields[Field::kDeleteText] = "next";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
   EXPECT_TRUE(readFile(h.dir.file("src_bak.txt")) == line + "\r\n");
-  EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
 }
 
 TEST(HostileInput, MoreThan200000Sessions) {
@@ -111,17 +111,17 @@ TEST(HostileInput, MoreThan200000Sessions) {
   for (int i = 1; i <= kSessions; ++i) bytes += "#S " + std::to_string(i) + "\r\n";
   Harness h;
   h.source(bytes);
-  const Fingerprint source = fingerprint(h.st.srcPath);
+  const Fingerprint source = fingerprint(h.st.source.srcPath);
   h.scan("#S");
-  EXPECT_EQ(h.st.sessTotal, kSessions);
-  EXPECT_EQ(h.st.lineEnd, kSessions + 1);
+  EXPECT_EQ(h.st.table.sessTotal, kSessions);
+  EXPECT_EQ(h.st.table.lineEnd, kSessions + 1);
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), "#S 200005");
-  h.win.fields[Field::goToNumber] = "200001";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "200001";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view.front(), "#S 200001");
   EXPECT_EQ(h.sNum(), "200001");
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   const std::string exported = readFile(h.dir.file("src_fil.txt"));
   // Each session's block: its line, an empty line, the trailer and two
   // empty lines; the last one reads once past the end.
@@ -134,7 +134,7 @@ TEST(HostileInput, MoreThan200000Sessions) {
   tail.insert(tail.size() - 8, "\r\n");  // the empty read past the end
   ASSERT_GT(exported.size(), tail.size());
   EXPECT_EQ(exported.substr(exported.size() - tail.size()), tail);
-  EXPECT_EQ(fingerprint(h.st.srcPath), source);
+  EXPECT_EQ(fingerprint(h.st.source.srcPath), source);
 }
 
 // A source rewritten after the scan with the same size, and its time of
@@ -145,20 +145,20 @@ TEST(HostileInput, SourceRewrittenInPlaceAfterTheScan) {
   h.sourceLines(markedLines(40, {1, 20, 30}));
   h.scan("#S");
   struct stat before;
-  ASSERT_EQ(::stat(h.st.srcPath.c_str(), &before), 0);
+  ASSERT_EQ(::stat(h.st.source.srcPath.c_str(), &before), 0);
   // One line break fewer near the start: every later line moves up one
   // line, at the same byte offset.
-  std::string bytes = readFile(h.st.srcPath);
+  std::string bytes = readFile(h.st.source.srcPath);
   bytes.replace(bytes.find("\r\n"), 2, "  ");
-  const int fd = ::open(h.st.srcPath.c_str(), O_WRONLY);
+  const int fd = ::open(h.st.source.srcPath.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, h.st.srcPath.c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, h.st.source.srcPath.c_str(), times, 0), 0);
 
-  h.win.fields[Field::goToNumber] = "2";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "2";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   // Session 2 still starts at line 20 by the table, which is now "L21".
   ASSERT_FALSE(h.win.view.empty());
   EXPECT_EQ(h.win.view.front(), "L21");

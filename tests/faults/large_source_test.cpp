@@ -63,29 +63,29 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   const std::string path = h.dir.file("src.txt");
   writeSource(path);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  h.st.srcPath = path;
+  h.st.source.srcPath = path;
   const Fingerprint source = fingerprint(path);
   ASSERT_GT(source.size, uint64_t{1} << 31);
 
   h.scan("#S session", "STOP");
-  EXPECT_EQ(h.st.sessTotal, 3);
-  EXPECT_EQ(h.st.lineEnd, kLines + 1);
-  EXPECT_EQ(h.st.sessStart[2], kBeyond);
+  EXPECT_EQ(h.st.table.sessTotal, 3);
+  EXPECT_EQ(h.st.table.lineEnd, kLines + 1);
+  EXPECT_EQ(h.st.table.sessStart[2], kBeyond);
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(1), lineText(2), "", ""}));
 
   // The session past 2^31 bytes, by the offset too: -1 shows the line
   // before its start-mark line.
   h.win.offset = -1;
   showFirst(h.st, h.win);
-  h.win.fields[Field::goToNumber] = "2";
-  goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = "2";
+  goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   EXPECT_EQ(h.win.view, (std::vector<std::string>{lineText(kBeyond - 1), lineText(kBeyond),
                                                   lineText(kBeyond + 1), "", ""}));
   const std::vector<std::string> second = h.win.view;
   showLast(h.st, h.win);
   EXPECT_EQ(h.win.view.front(), lineText(kLines - 3));
 
-  exportSessions(h.st, h.win);
+  exportSessions(h.st, h.win, h.win.startMarkField());
   std::string exported;
   for (int64_t start : kStarts) {
     exported += lineText(start - 1 < 1 ? start : start - 1) + "\r\n";
@@ -94,9 +94,9 @@ TEST(LargeSource, MoreThan2GiBInManyLines) {
   }
   EXPECT_EQ(readFile(h.dir.file("src_fil.txt")), exported);
 
-  h.win.fields[Field::deleteText] = "filler";
-  writeCleanedCopy(h.st, h.win);
-  EXPECT_EQ(h.st.lineEnd, kLines + 1);
+  h.win.fields[Field::kDeleteText] = "filler";
+  writeCleanedCopy(h.st, h.win, h.win.criteria());
+  EXPECT_EQ(h.st.table.lineEnd, kLines + 1);
   std::string copy;
   for (int64_t start : kStarts) {
     for (int64_t n = start; n < start + 3; ++n) copy += lineText(n) + "\r\n";
@@ -174,14 +174,14 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
     // The short stand-in, through the engine: what every command gives.
     Harness small;
     small.source(c.before + std::string(kShort, 'x') + c.after);
-    small.win.fields[Field::deleteText] = c.delText;
+    small.win.fields[Field::kDeleteText] = c.delText;
     small.scan("#S");
     const std::string firstView = joinLines(small.win.view, "\n");
-    const int64_t sessions = small.st.sessTotal, lineEnd = small.st.lineEnd;
+    const int64_t sessions = small.st.table.sessTotal, lineEnd = small.st.table.lineEnd;
     showLast(small.st, small.win);
     const std::string lastView = joinLines(small.win.view, "\n");
-    exportSessions(small.st, small.win);
-    writeCleanedCopy(small.st, small.win);
+    exportSessions(small.st, small.win, small.win.startMarkField());
+    writeCleanedCopy(small.st, small.win, small.win.criteria());
     const std::string exported = readFile(small.dir.file("src_fil.txt"));
     const std::string copy = readFile(small.dir.file("src_bak.txt"));
 
@@ -189,25 +189,25 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
     const std::string path = dir.file("src.txt");
     writeLong(path, c.before, c.after);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    const Fingerprint source = lengthened(readFile(small.st.srcPath));
+    const Fingerprint source = lengthened(readFile(small.st.source.srcPath));
     ASSERT_EQ(fingerprint(path), source);
     {
       WorkingState st;
       FingerprintWindow win;
-      st.srcPath = path;
-      st.workDir = dir.path().string();
-      win.fields[Field::startMark] = "#S";
-      win.fields[Field::deleteText] = c.delText;
-      takeStartMark(st, win);
-      scan(st, win);
-      EXPECT_EQ(st.sessTotal, sessions);
-      EXPECT_EQ(st.lineEnd, lineEnd);
+      st.source.srcPath = path;
+      st.source.workDir = dir.path().string();
+      win.fields[Field::kStartMark] = "#S";
+      win.fields[Field::kDeleteText] = c.delText;
+      takeStartMark(st, win.entered(Field::kStartMark));
+      scan(st, win, win.startMarkField());
+      EXPECT_EQ(st.table.sessTotal, sessions);
+      EXPECT_EQ(st.table.lineEnd, lineEnd);
       EXPECT_EQ(win.shown.result(), lengthened(firstView));
       showLast(st, win);
       EXPECT_EQ(win.shown.result(), lengthened(lastView));
-      exportSessions(st, win);
+      exportSessions(st, win, win.startMarkField());
       EXPECT_EQ(fingerprint(dir.file("src_fil.txt")), lengthened(exported));
-      writeCleanedCopy(st, win);
+      writeCleanedCopy(st, win, win.criteria());
       EXPECT_EQ(fingerprint(dir.file("src_bak.txt")), lengthened(copy));
       EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
       std::filesystem::remove(dir.file("src_fil.txt"));
@@ -219,7 +219,8 @@ TEST(LargeSource, ALineOfMoreThan2GiB) {
     toFile.outPath = dir.file("stdout");
     const ToolRun scanned = runTool(SIEVELINE_CLI, {"scan", path, "--start", "#S"});
     EXPECT_EQ(scanned.status, 0) << scanned.err;
-    EXPECT_EQ(scanned.out, runTool(SIEVELINE_CLI, {"scan", small.st.srcPath, "--start", "#S"}).out);
+    EXPECT_EQ(scanned.out,
+              runTool(SIEVELINE_CLI, {"scan", small.st.source.srcPath, "--start", "#S"}).out);
     for (const auto& [pick, view] : {std::pair{"--first", &firstView}, {"--last", &lastView}}) {
       const ToolRun shown = runTool(SIEVELINE_CLI, {"show", path, "--start", "#S", pick}, toFile);
       EXPECT_EQ(shown.status, 0) << shown.err;

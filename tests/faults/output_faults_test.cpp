@@ -190,15 +190,15 @@ struct ChangingWindow : FakeWindow {
 };
 
 void setUpCommand(FakeWindow& win) {
-  win.fields[Field::startMark] = "#S";
-  win.fields[Field::deleteText] = "L2";
+  win.fields[Field::kStartMark] = "#S";
+  win.fields[Field::kDeleteText] = "L2";
 }
 
 void runCommand(Output o, WorkingState& st, Window& win) {
   if (o == Output::kExport) {
-    exportSessions(st, win);
+    click::exportSessions(st, win);
   } else {
-    writeCleanedCopy(st, win);
+    click::writeCleanedCopy(st, win);
   }
 }
 
@@ -207,7 +207,7 @@ void runCommand(Output o, WorkingState& st, Window& win) {
 std::string reference(const Scene& s) {
   Harness h;
   h.source(s.bytes);
-  h.win.fields[Field::deleteText] = "L2";
+  h.win.fields[Field::kDeleteText] = "L2";
   h.scan("#S");
   runCommand(s.output, h.st, h.win);
   return readFile(h.dir.file(s.name()));
@@ -223,21 +223,21 @@ struct Result {
 Result throughEngine(Scene& s, const Row& r) {
   WorkingState st;
   ChangingWindow win;
-  st.srcPath = fs::absolute(s.src).string();
-  st.workDir = s.outDir;
+  st.source.srcPath = fs::absolute(s.src).string();
+  st.source.workDir = s.outDir;
   if (s.sizeSeam) {
-    st.filFile.limitSizeForTests(0);
-    st.bakFile.limitSizeForTests(0);
+    st.outputs.filFile.limitSizeForTests(0);
+    st.outputs.bakFile.limitSizeForTests(0);
   }
   setUpCommand(win);
-  takeStartMark(st, win);
-  scan(st, win);
+  takeStartMark(st, win.entered(Field::kStartMark));
+  scan(st, win, win.startMarkField());
   if (r.between) r.between(s);
   // The file chosen may be another one by now (anotherFile).
-  st.srcPath = fs::absolute(s.src).string();
+  st.source.srcPath = fs::absolute(s.src).string();
   if (r.during) win.change = [&] { r.during(s); };
   Result result;
-  if (r.after == After::kByTheTable) result.byTheTable = modelExport(st, st.curLine.text);
+  if (r.after == After::kByTheTable) result.byTheTable = modelExport(st, st.table.curLine.text);
   const Outcome o = outcomeOf([&] { runCommand(r.output, st, win); });
   if (o.code != 0) st.discardOutputs();  // as the window's boundary does
   if (r.during) {
@@ -431,7 +431,7 @@ TEST(OutputFaults, AFileWhoseSizeReadsZero) {
   for (Output o : {Output::kExport, Output::kCopy}) {
     Harness plain;
     plain.source(bytes);
-    plain.win.fields[Field::deleteText] = "zzz";
+    plain.win.fields[Field::kDeleteText] = "zzz";
     plain.scan("Linux");
     runCommand(o, plain.st, plain.win);
     const std::string suffix = o == Output::kExport ? "_fil.txt" : "_bak.txt";
@@ -439,10 +439,10 @@ TEST(OutputFaults, AFileWhoseSizeReadsZero) {
     ASSERT_FALSE(expected.empty());
 
     Harness h;
-    h.st.srcPath = proc;
-    h.win.fields[Field::deleteText] = "zzz";
+    h.st.source.srcPath = proc;
+    h.win.fields[Field::kDeleteText] = "zzz";
     h.scan("Linux");
-    EXPECT_EQ(h.st.sessTotal, plain.st.sessTotal);
+    EXPECT_EQ(h.st.table.sessTotal, plain.st.table.sessTotal);
     EXPECT_EQ(outcomeOf([&] { runCommand(o, h.st, h.win); }).code, 0);
     EXPECT_EQ(readFile(h.dir.file("version" + suffix)), expected);
 
@@ -474,8 +474,8 @@ TEST(OutputFaults, TheLongestOutputNames) {
         const bool fits = base == 247;
         if (via == Via::kEngine) {
           Harness h;
-          h.st.srcPath = src;
-          h.st.workDir = dir.path().string();
+          h.st.source.srcPath = src;
+          h.st.source.workDir = dir.path().string();
           setUpCommand(h.win);
           h.scan("#S");
           const Outcome out = outcomeOf([&] { runCommand(o, h.st, h.win); });
@@ -580,8 +580,8 @@ TEST(OutputFaults, AFifoOrADeviceIsWrittenInto) {
         std::string message;
         if (via == Via::kEngine) {
           Harness h;
-          h.st.srcPath = s.src;
-          h.st.workDir = s.outDir;
+          h.st.source.srcPath = s.src;
+          h.st.source.workDir = s.outDir;
           setUpCommand(h.win);
           h.scan("#S");
           const Outcome out = outcomeOf([&] { runCommand(o, h.st, h.win); });

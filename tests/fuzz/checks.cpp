@@ -157,14 +157,14 @@ void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned 
     ~Reset() { sieve::testing::usePartsOf(0); }
   } reset;
   WorkingState st(bufferSize);
-  st.workers = workers;
-  st.srcPath = inputFile().path();
-  st.workDir = outputFile().path() + ".d";
-  ::mkdir(st.workDir.c_str(), 0700);
+  st.settings.workers = workers;
+  st.source.srcPath = inputFile().path();
+  st.source.workDir = outputFile().path() + ".d";
+  ::mkdir(st.source.workDir.c_str(), 0700);
   testing::FakeWindow win;
-  win.fields[Field::startMark] = "a";
-  takeStartMark(st, win);
-  scan(st, win);
+  win.fields[Field::kStartMark] = "a";
+  takeStartMark(st, win.entered(Field::kStartMark));
+  scan(st, win, win.startMarkField());
 
   model::LineReader reader(file);
   std::vector<int64_t> sessions;
@@ -177,24 +177,24 @@ void checkShared(Diff& diff, std::string_view file, size_t bufferSize, unsigned 
     if (!text.empty()) kept += text + "\r\n";
   }
   diff.step("shared scan");
-  diff.same("sessions", st.sessTotal, static_cast<int64_t>(sessions.size()));
-  for (size_t k = 0; k < sessions.size() && k < static_cast<size_t>(st.sessTotal); ++k) {
-    diff.same("start-mark line", st.sessStart[static_cast<int64_t>(k) + 1], sessions[k]);
+  diff.same("sessions", st.table.sessTotal, static_cast<int64_t>(sessions.size()));
+  for (size_t k = 0; k < sessions.size() && k < static_cast<size_t>(st.table.sessTotal); ++k) {
+    diff.same("start-mark line", st.table.sessStart[static_cast<int64_t>(k) + 1], sessions[k]);
   }
-  diff.same("lines", st.lineEnd, lines + 1);
+  diff.same("lines", st.table.lineEnd, lines + 1);
 
   diff.step("shared cleaned copy");
   win.emptyBox = true;
-  writeCleanedCopy(st, win);
-  diff.same("lines", st.lineEnd, lines + 1);
-  const int fd = ::open(st.bakPath.c_str(), O_RDONLY);
+  writeCleanedCopy(st, win, win.criteria());
+  diff.same("lines", st.table.lineEnd, lines + 1);
+  const int fd = ::open(st.outputs.bakPath.c_str(), O_RDONLY);
   std::string written;
   char chunk[4096];
   ssize_t n;
   while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) written.append(chunk, n);
   if (fd >= 0) ::close(fd);
-  ::unlink(st.bakPath.c_str());
-  ::rmdir(st.workDir.c_str());
+  ::unlink(st.outputs.bakPath.c_str());
+  ::rmdir(st.source.workDir.c_str());
   diff.same("copy", written, kept);
 }
 

@@ -107,24 +107,24 @@ TEST_F(Russian, EveryNoticeClosingMessageAndCaptionOfTheEngineHasItsText) {
   Harness h;
   KeepingWindow win;
   h.sourceLines({"#S one", "a", "#S two", "b"}, "digest.txt");
-  win.fields[Field::startMark] = "#S";
-  takeStartMark(h.st, win);
-  scan(h.st, win);
+  win.fields[Field::kStartMark] = "#S";
+  takeStartMark(h.st, win.entered(Field::kStartMark));
+  scan(h.st, win, win.startMarkField());
   showPrevious(h.st, win);  // the first session
   showLast(h.st, win);
   showNext(h.st, win);  // the last
-  win.fields[Field::goToNumber] = "9";
-  goTo(h.st, win);
-  exportSessions(h.st, win);
-  updateCleanButton(win, Criterion::deleteText);
-  writeCleanedCopy(h.st, win);  // nothing to delete
-  win.fields[Field::deleteText] = "b";
-  writeCleanedCopy(h.st, win);
+  win.fields[Field::kGoToNumber] = "9";
+  goTo(h.st, win, win.entered(Field::kGoToNumber));
+  exportSessions(h.st, win, win.startMarkField());
+  updateCleanButton(win, win.criteria(), Criterion::kDeleteText);
+  writeCleanedCopy(h.st, win, win.criteria());  // nothing to delete
+  win.fields[Field::kDeleteText] = "b";
+  writeCleanedCopy(h.st, win, win.criteria());
   WorkingState empty;
-  win.fields[Field::startMark] = "";
-  takeStartMark(empty, win);
-  empty.srcPath = h.st.srcPath;
-  scan(empty, win);  // no start mark
+  win.fields[Field::kStartMark] = "";
+  takeStartMark(empty, win.entered(Field::kStartMark));
+  empty.source.srcPath = h.st.source.srcPath;
+  scan(empty, win, win.startMarkField());  // no start mark
 
   ASSERT_EQ(win.shownMessages.size(), 7u);
   std::vector<ShownText> all = win.shownMessages;
@@ -137,7 +137,7 @@ TEST_F(Russian, EveryNoticeClosingMessageAndCaptionOfTheEngineHasItsText) {
     }
     EXPECT_TRUE(hasCyrillic(shown)) << t.raw() << " -> " << shown;
     for (const ShownText::Piece& p : t.pieces()) {
-      if (p.kind != ShownText::Kind::wording) {
+      if (p.kind != ShownText::Kind::kWording) {
         EXPECT_NE(shown.find(p.bytes), std::string::npos) << shown << " lost " << p.bytes;
       }
     }

@@ -50,8 +50,8 @@ class PresetChoice : public ::testing::Test {
 
   // Marks and offset a preset may leave as they are.
   void presetState() {
-    h.st.startMark = "keep-s";
-    h.st.endMark = "keep-e";
+    h.st.settings.startMark = "keep-s";
+    h.st.settings.endMark = "keep-e";
     h.win.offset = 5;
   }
   void choose(const std::string& name, const std::string& content = "text\r\n") {
@@ -277,14 +277,14 @@ TEST_F(PresetChoice, FilesAgainstTheMarksInEffect) {
           folders.writeSystem(*text, text == &c.system0 ? 0 : 1);
       }
     }
-    h.st.presets.reset();  // read afresh, as in a new window
+    h.st.settings.presets.reset();  // read afresh, as in a new window
     h.win.messages.clear();
     presetState();
     choose(c.name);
-    EXPECT_EQ(h.st.startMark, c.start);
-    EXPECT_EQ(h.st.endMark, c.end);
+    EXPECT_EQ(h.st.settings.startMark, c.start);
+    EXPECT_EQ(h.st.settings.endMark, c.end);
     EXPECT_EQ(h.win.offset, c.offset);
-    EXPECT_EQ(h.win.fields[Field::startMark], encode(c.start, Encoding::kWindows1251).value());
+    EXPECT_EQ(h.win.fields[Field::kStartMark], encode(c.start, Encoding::kWindows1251).value());
     if (c.warnings.empty()) {
       EXPECT_TRUE(h.win.messages.empty()) << h.win.messages.front();
       continue;
@@ -337,15 +337,15 @@ TEST_F(PresetChoice, PresetEncodingReplacesDetectionForItsFileOnly) {
       "[[preset]]\nfile = \"auto.txt\"\nencoding = \"auto\"\nstart = \"A\"\n");
   const std::string utf8Text = "Привет, мир: это UTF-8\n";
   choose("koi.txt", utf8Text);
-  EXPECT_EQ(h.st.encoding, Encoding::kKoi8R);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kKoi8R);
   choose("other.txt", utf8Text);
-  EXPECT_EQ(h.st.encoding, Encoding::kUtf8);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kUtf8);
   choose("auto.txt", utf8Text);
-  EXPECT_EQ(h.st.encoding, Encoding::kUtf8);
-  EXPECT_EQ(h.st.startMark, "A");
-  h.st.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kUtf8);
+  EXPECT_EQ(h.st.settings.startMark, "A");
+  h.st.settings.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
   choose("koi.txt", utf8Text);
-  EXPECT_EQ(h.st.encoding, Encoding::kIbm866);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kIbm866);
 }
 
 // The marks must have a form in the encoding the preset itself names; when
@@ -356,17 +356,17 @@ TEST_F(PresetChoice, MarksAreCheckedInThePresetsOwnEncoding) {
       "[[preset]]\nfile = \"euro1251.txt\"\nstart = \"€\"\n");
   presetState();
   choose("euro.txt");
-  EXPECT_EQ(h.st.startMark, "keep-s");
-  EXPECT_EQ(h.st.encoding, Encoding::kWindows1251);
-  EXPECT_FALSE(h.st.appliedPreset);
+  EXPECT_EQ(h.st.settings.startMark, "keep-s");
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kWindows1251);
+  EXPECT_FALSE(h.st.settings.appliedPreset);
   ASSERT_EQ(h.win.messages.size(), 1u);
   EXPECT_NE(h.win.messages[0].find(folders.userFile() + ":1: the start mark"), std::string::npos);
   EXPECT_NE(h.win.messages[0].find("has no form in KOI8-R; the preset is skipped for euro.txt"),
             std::string::npos);
   choose("euro1251.txt");  // € is 0x88 in windows-1251
-  EXPECT_EQ(h.st.startMark, "€");
-  ASSERT_TRUE(h.st.appliedPreset);
-  EXPECT_EQ(h.st.appliedPreset->origin, folders.userFile() + ":6");
+  EXPECT_EQ(h.st.settings.startMark, "€");
+  ASSERT_TRUE(h.st.settings.appliedPreset);
+  EXPECT_EQ(h.st.settings.appliedPreset->origin, folders.userFile() + ":6");
 }
 
 // Before any file was chosen there is no name, and no pattern takes it.
@@ -375,8 +375,8 @@ TEST_F(PresetChoice, CancelBeforeAnyChoiceAppliesNoPreset) {
   presetState();
   h.win.dialogAnswers.push_back(std::nullopt);
   chooseFile(h.st, h.win);
-  EXPECT_EQ(h.st.startMark, "keep-s");
-  EXPECT_FALSE(h.st.appliedPreset);
+  EXPECT_EQ(h.st.settings.startMark, "keep-s");
+  EXPECT_FALSE(h.st.settings.appliedPreset);
 }
 
 // A file that is no presets file cannot hang, crash or stop the choice.
@@ -418,11 +418,11 @@ TEST_F(PresetChoice, FilesThatAreNoPresetsFilesAreReportedNotRead) {
     fs::remove_all(path);
     c.make(path);
     if (::getuid() == 0 && c.warning.empty()) continue;  // root reads it all the same
-    h.st.presets.reset();
+    h.st.settings.presets.reset();
     h.win.messages.clear();
     presetState();
     choose("a.txt");
-    EXPECT_EQ(h.st.startMark, "keep-s");
+    EXPECT_EQ(h.st.settings.startMark, "keep-s");
     ASSERT_EQ(h.win.messages.size(), 1u);
     EXPECT_NE(h.win.messages[0].find(path + (c.warning.empty() ? ": " : c.warning)),
               std::string::npos)
@@ -434,19 +434,19 @@ TEST_F(PresetChoice, FilesThatAreNoPresetsFilesAreReportedNotRead) {
 // What "Remember marks" takes from the state and the window, and that the
 // next choice applies what it saved.
 TEST_F(PresetChoice, RememberMarksSavesWhatIsInEffectForTheNextChoice) {
-  EXPECT_FALSE(presetToRemember(h.st, h.win));  // no file chosen yet
+  EXPECT_FALSE(presetToRemember(h.st));  // no file chosen yet
   choose("my*digest.txt");
-  h.st.startMark = "Told by";
-  h.st.endMark = "";
+  h.st.settings.startMark = "Told by";
+  h.st.settings.endMark = "";
   h.win.offset = -4;
-  std::optional<RememberedPreset> p = presetToRemember(h.st, h.win);
+  std::optional<RememberedPreset> p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->fileName, "my*digest.txt");
   EXPECT_EQ(p->startMark, "Told by");
   EXPECT_EQ(p->offset, -4);
   EXPECT_FALSE(p->encoding);  // the choice is auto
-  h.st.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
-  p = presetToRemember(h.st, h.win);
+  h.st.settings.encodingChoice = {EncodingChoice::Kind::kFixed, Encoding::kIbm866};
+  p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->encoding, Encoding::kIbm866);
 
@@ -454,15 +454,15 @@ TEST_F(PresetChoice, RememberMarksSavesWhatIsInEffectForTheNextChoice) {
   EXPECT_EQ(readFile(folders.userFile()),
             "[[preset]]\nfile = \"my\\\\*digest.txt\"\nstart = \"Told by\"\nend = \"\"\n"
             "offset = -4\nencoding = \"IBM866\"\n");
-  h.st.encodingChoice = {EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
+  h.st.settings.encodingChoice = {EncodingChoice::Kind::kAuto, Encoding::kWindows1251};
   presetState();
   choose("my-other-digest.txt");  // the pattern-like name matches itself only
-  EXPECT_EQ(h.st.startMark, "keep-s");
+  EXPECT_EQ(h.st.settings.startMark, "keep-s");
   choose("my*digest.txt");
-  EXPECT_EQ(h.st.startMark, "Told by");
-  EXPECT_EQ(h.st.endMark, "");
+  EXPECT_EQ(h.st.settings.startMark, "Told by");
+  EXPECT_EQ(h.st.settings.endMark, "");
   EXPECT_EQ(h.win.offset, -4);
-  EXPECT_EQ(h.st.encoding, Encoding::kIbm866);
+  EXPECT_EQ(h.st.settings.encoding, Encoding::kIbm866);
 }
 
 TEST(PresetFiles, AFileNamedByTheFrontEndMustExistAndStandsForTheOthers) {

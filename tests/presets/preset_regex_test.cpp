@@ -44,17 +44,17 @@ TEST_F(PresetRegex, MarksOfAPresetArePatternsWhenItSaysSo) {
       "[[preset]]\nfile = \"bad.txt\"\nstart = \"x\"\nregex = \"yes\"\n\n"
       "[[preset]]\nfile = \"offset.txt\"\noffset = 1\n");
   choose("re.txt");
-  EXPECT_TRUE(h.st.marksAreRegex);
-  EXPECT_EQ(h.win.fields[Field::startMark], "^#[ST] ");  // the field shows the pattern
-  scan(h.st, h.win);
-  EXPECT_EQ(h.st.sessTotal, 2);
+  EXPECT_TRUE(h.st.settings.marksAreRegex);
+  EXPECT_EQ(h.win.fields[Field::kStartMark], "^#[ST] ");  // the field shows the pattern
+  scan(h.st, h.win, h.win.startMarkField());
+  EXPECT_EQ(h.st.table.sessTotal, 2);
   // A preset whose marks are texts makes them texts again; one that gives
   // no mark leaves them as they are.
   choose("text.txt");
-  EXPECT_FALSE(h.st.marksAreRegex);
-  h.st.marksAreRegex = true;
+  EXPECT_FALSE(h.st.settings.marksAreRegex);
+  h.st.settings.marksAreRegex = true;
   choose("offset.txt");
-  EXPECT_TRUE(h.st.marksAreRegex);
+  EXPECT_TRUE(h.st.settings.marksAreRegex);
   // A regex that is no boolean leaves the preset out, with a warning.
   ASSERT_EQ(h.win.messages.size(), 1u);
   EXPECT_NE(h.win.messages[0].find("'regex' must be true or false, not a text"), std::string::npos)
@@ -63,9 +63,9 @@ TEST_F(PresetRegex, MarksOfAPresetArePatternsWhenItSaysSo) {
 
 TEST_F(PresetRegex, RememberMarksKeepsRegexAndTheListingShowsIt) {
   choose("digest.txt");
-  h.st.startMark = "^#S";
-  h.st.marksAreRegex = true;
-  std::optional<RememberedPreset> p = presetToRemember(h.st, h.win);
+  h.st.settings.startMark = "^#S";
+  h.st.settings.marksAreRegex = true;
+  std::optional<RememberedPreset> p = presetToRemember(h.st);
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->regex);
   rememberMarks(h.st, *p);
@@ -77,8 +77,8 @@ TEST_F(PresetRegex, RememberMarksKeepsRegexAndTheListingShowsIt) {
   EXPECT_EQ(book.entries[0].regex, true);
   EXPECT_NE(presetText(book.entries[0]).find("regex = true\n"), std::string::npos);
   // Texts again: the entry is replaced and says nothing of patterns.
-  h.st.marksAreRegex = false;
-  rememberMarks(h.st, *presetToRemember(h.st, h.win));
+  h.st.settings.marksAreRegex = false;
+  rememberMarks(h.st, *presetToRemember(h.st));
   EXPECT_EQ(readFile(folders.userFile()),
             "[[preset]]\nfile = \"digest.txt\"\nstart = \"^#S\"\nend = \"\"\noffset = 0\n");
 }

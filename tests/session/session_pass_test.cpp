@@ -86,8 +86,8 @@ class SessionCursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.write("d.txt", *encode(digest(), Encoding::kWindows1251));
-    st_.srcPath = path_;
-    st_.encoding = Encoding::kWindows1251;
+    st_.source.srcPath = path_;
+    st_.settings.encoding = Encoding::kWindows1251;
     openSource(st_);
   }
   void TearDown() override { sieve::testing::useRunsOfLines(true); }
@@ -102,7 +102,7 @@ TEST_F(SessionCursorTest, EveryReadingGivesTheSameLinesAndStopsAtTheDateLine) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
     sieve::testing::useRunsOfLines(r.runsAllowed);
-    st_.srcFile.seek(0);
+    st_.source.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-7));
     Lines body;
     int64_t read = 0;
@@ -141,7 +141,7 @@ TEST_F(SessionCursorTest, GoingBackGivesWhatAFreshReadGives) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
     sieve::testing::useRunsOfLines(r.runsAllowed);
-    st_.srcFile.seek(0);
+    st_.source.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-7));
     Lines first;
     cursor.goTo(21);
@@ -162,7 +162,7 @@ TEST_F(SessionCursorTest, ASinkStopsTheReadAndTheNextReadGoesOn) {
   for (const Reading& r : kReadings) {
     SCOPED_TRACE(r.name);
     sieve::testing::useRunsOfLines(r.runsAllowed);
-    st_.srcFile.seek(0);
+    st_.source.srcFile.seek(0);
     SessionCursor cursor(st_, stops_, 0);
     Lines some;
     some.most = 2;
@@ -182,7 +182,7 @@ TEST_F(SessionCursorTest, ASinkStopsTheReadAndTheNextReadGoesOn) {
 // A line longer than a kept line comes cut, its text read again where
 // needed; the ring still finds the lines after it.
 TEST_F(SessionCursorTest, ALineTooLongToKeepComesCut) {
-  st_.keptLineLimit = 8;
+  st_.settings.keptLineLimit = 8;
   SessionCursor cursor(st_, stops_, SessionCursor::linesBackFor(-2));
   cursor.goTo(9);
   int cut = 0;
@@ -216,7 +216,7 @@ TEST_F(SessionCursorTest, ReadsPastTheEndAsEmptyLinesOrAsLines) {
     SCOPED_TRACE(r.name);
     sieve::testing::useRunsOfLines(r.runsAllowed);
     for (const PastEnd past : {PastEnd::kEmptyLines, PastEnd::kReadAsLines}) {
-      st_.srcFile.seek(0);
+      st_.source.srcFile.seek(0);
       SessionCursor cursor(st_, emptyStops, 0);
       cursor.goTo(39);
       Lines body;

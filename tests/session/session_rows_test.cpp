@@ -49,10 +49,10 @@ struct Shown {
 };
 
 Shown goTo(Harness& h, int64_t k) {
-  h.win.fields[Field::goToNumber] = std::to_string(k);
-  sieve::goTo(h.st, h.win);
+  h.win.fields[Field::kGoToNumber] = std::to_string(k);
+  sieve::goTo(h.st, h.win, h.win.entered(Field::kGoToNumber));
   Shown s;
-  const long tail = k == 1 || k == h.st.sessTotal ? 4 : 2;
+  const long tail = k == 1 || k == h.st.table.sessTotal ? 4 : 2;
   s.body.assign(h.win.view.begin(), h.win.view.end() - tail);
   s.trailer = h.win.view.back();
   return s;
@@ -80,26 +80,26 @@ TEST(SessionRows, EachRowTellsWhatItsSessionShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     Harness h(c.bufferSize);
-    h.st.keptLineLimit = c.keptLineLimit;
+    h.st.settings.keptLineLimit = c.keptLineLimit;
     h.sourceLines(generatedDigest(c.seed, 40));
     h.scan("#S", c.endMark, c.offset);
-    ASSERT_EQ(h.st.sessTotal, 40);
+    ASSERT_EQ(h.st.table.sessTotal, 40);
     // Read in turn by one reader, and each on its own.
     SessionRowReader reader(h.st, c.bufferSize);
-    for (int64_t k = 1; k <= h.st.sessTotal; ++k) {
+    for (int64_t k = 1; k <= h.st.table.sessTotal; ++k) {
       SCOPED_TRACE(k);
       const SessionRow row = reader.read(k);
       EXPECT_EQ(readSessionRow(h.st, k), row);
       const Shown shown = goTo(h, k);
       EXPECT_EQ(row.number, k);
-      ASSERT_EQ(h.st.lineOffset, c.offset);
-      EXPECT_EQ(row.firstLine, std::max<int64_t>(1, h.st.sessStart[k] + c.offset));
+      ASSERT_EQ(h.st.table.lineOffset, c.offset);
+      EXPECT_EQ(row.firstLine, std::max<int64_t>(1, h.st.table.sessStart[k] + c.offset));
       EXPECT_EQ(row.text, shown.body.empty() ? "" : cut(shown.body.front()));
       if (row.stopped)
         EXPECT_EQ(row.trailer, cut(shown.trailer));
       else
         EXPECT_EQ(row.trailer, "");
-      if (k < h.st.sessTotal) {
+      if (k < h.st.table.sessTotal) {
         EXPECT_EQ(row.lines, static_cast<int64_t>(shown.body.size()));
       } else {
         // The last display reads on past the source's end, as empty lines.
@@ -135,7 +135,7 @@ TEST(SessionRows, AUtf8SourcesByteOrderMarkIsNotShown) {
   h.source(std::string(kUtf8Bom) + "#S a\r\nx\r\n#S b\r\n");
   settleEncoding(h.st);
   h.scan("#S");
-  ASSERT_EQ(h.st.encoding, Encoding::kUtf8);
+  ASSERT_EQ(h.st.settings.encoding, Encoding::kUtf8);
   LineReader in;
   EXPECT_EQ(readSessionRow(h.st, 1).text, "#S a");
   // A text cut at the limit ends at a whole character.
@@ -145,7 +145,7 @@ TEST(SessionRows, AUtf8SourcesByteOrderMarkIsNotShown) {
   long_.sourceLines({text, "more"});
   settleEncoding(long_.st);
   long_.scan("#S");
-  ASSERT_EQ(long_.st.encoding, Encoding::kUtf8);
+  ASSERT_EQ(long_.st.settings.encoding, Encoding::kUtf8);
   const std::string shown = readSessionRow(long_.st, 1).text;
   EXPECT_LE(shown.size(), kRowTextLimit);
   EXPECT_EQ(shown, text.substr(0, shown.size()));
@@ -166,8 +166,8 @@ TEST(SessionRows, WithoutResumePointsTheRowsAreReadFromTheStart) {
   grown.push_back("one more line");
   h.sourceLines(grown);
   LineReader in;
-  in.open(h.st.srcPath);
-  ASSERT_FALSE(h.st.resume.describes(h.st.srcPath, in));
+  in.open(h.st.source.srcPath);
+  ASSERT_FALSE(h.st.table.resume.describes(h.st.source.srcPath, in));
   for (int64_t k = 1; k < 30; ++k)
     EXPECT_EQ(readSessionRow(h.st, k), before[static_cast<size_t>(k - 1)]) << k;
 }
@@ -180,14 +180,14 @@ TEST(SessionRows, TheCacheIsBoundedAndFollowsTheTable) {
   for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
   EXPECT_EQ(rows.cached(), 8u);
   // Another end mark: the rows are read again.
-  h.win.fields[Field::endMark] = "line 0";
-  takeEndMark(h.st, h.win);
+  h.win.fields[Field::kEndMark] = "line 0";
+  takeEndMark(h.st, h.win.entered(Field::kEndMark));
   for (int64_t k = 1; k <= 30; ++k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
   // Another scan of other contents with the same number of sessions.
   rows.forget();
   h.sourceLines(generatedDigest(8, 30));
   h.scan("#S", "line 0");
-  ASSERT_EQ(h.st.sessTotal, 30);
+  ASSERT_EQ(h.st.table.sessTotal, 30);
   for (int64_t k = 30; k >= 1; --k) EXPECT_EQ(rows.row(h.st, k), readSessionRow(h.st, k));
 }
 
@@ -202,7 +202,7 @@ TEST(SessionRows, TenMillionSessions) {
   h.source(digest);
   std::string().swap(digest);
   h.scan("#S");
-  ASSERT_EQ(h.st.sessTotal, kSessions);
+  ASSERT_EQ(h.st.table.sessTotal, kSessions);
   SessionRows rows(1000);
   for (int64_t k = 1; k <= kSessions; k += 9973) {
     const SessionRow& row = rows.row(h.st, k);

@@ -21,9 +21,9 @@ TEST(WholeKeptLine, ACutLineAsItStandsOrWithYoAsE) {
   const std::string text = std::string(LineReader::kBlockSize - 1, 'a') + "ёЁжик";
   const std::string folded = std::string(LineReader::kBlockSize - 1, 'a') + "еЕжик";
   WorkingState st;
-  st.encoding = Encoding::kUtf8;
-  st.srcPath = dir.write("src.txt", "короткий ёж\n" + text + "\n");
-  st.keptLineLimit = 40;
+  st.settings.encoding = Encoding::kUtf8;
+  st.source.srcPath = dir.write("src.txt", "короткий ёж\n" + text + "\n");
+  st.settings.keptLineLimit = 40;
   openSource(st);
   KeptLine shortLine, longLine;
   readKept(st, shortLine);
@@ -49,7 +49,7 @@ TEST(WholeKeptLine, ACutLineAsItStandsOrWithYoAsE) {
         std::tuple{"^a+еежик$", false, false}, std::tuple{"^жик", false, false}}) {
     SCOPED_TRACE(pattern);
     const TermTest test(pattern, Encoding::kUtf8, ignoreCase, true);
-    st.srcFile.seek(longLine.start);
+    st.source.srcFile.seek(longLine.start);
     KeptLine line;
     EXPECT_EQ(readKept(st, line, &test), holds);
     EXPECT_EQ(line.length, longLine.length);

@@ -24,11 +24,8 @@ class Seam : public Window {
  public:
   Seam(Window& inner, QWidget* form, int after, std::function<void()> atPoint)
       : inner_(inner), form_(form), left_(after), atPoint_(std::move(atPoint)) {}
-  std::string fieldText(Field f) override { return inner_.fieldText(f); }
   void setFieldText(Field f, const std::string& t) override { inner_.setFieldText(f, t); }
-  int offsetValue() override { return inner_.offsetValue(); }
   void setOffsetValue(int v) override { inner_.setOffsetValue(v); }
-  bool isChecked(Box b) override { return inner_.isChecked(b); }
   void setEnabled(Control c, bool e) override { inner_.setEnabled(c, e); }
   void clearView() override { inner_.clearView(); }
   void appendViewLine(std::string_view l) override { inner_.appendViewLine(l); }
@@ -65,15 +62,31 @@ class CancelWindow : public FormTest {
     type("Edit1", "#S");
     click("begBtn");
     click("btnProceed");
-    ASSERT_EQ(st().sessTotal, 40000);
+    ASSERT_EQ(st().table.sessTotal, 40000);
     type("Edit3", "777");
     click("goSessBtn");
     ASSERT_EQ(w<QLineEdit>("sNumEdit")->text(), "777");
     viewBefore = viewText();
     titleBefore = form->windowTitle();
   }
+  // The commands with what the window's fields hold now, as their buttons
+  // pass it.
+  using Command = std::function<void(WorkingState&, Window&)>;
+  Command scanCommand() {
+    return [f = form->startMarkField()](WorkingState& st, Window& win) { sieve::scan(st, win, f); };
+  }
+  Command exportCommand() {
+    return [f = form->startMarkField()](WorkingState& st, Window& win) {
+      sieve::exportSessions(st, win, f);
+    };
+  }
+  Command cleanCommand() {
+    return [c = form->cleaningCriteria()](WorkingState& st, Window& win) {
+      sieve::writeCleanedCopy(st, win, c);
+    };
+  }
   // Runs `command` as its button does, with the seam at report `after`.
-  void runWithSeam(void (*command)(WorkingState&, Window&), MainWindow::CommandRun how, int after,
+  void runWithSeam(const Command& command, MainWindow::CommandRun how, int after,
                    std::function<void()> atPoint) {
     form->runCommand(
         [&](WorkingState& state, Window& win) {
@@ -90,9 +103,9 @@ class CancelWindow : public FormTest {
   // Nothing changed: the table, the numbers, the view, the title, the
   // controls; the word says so and no box was shown.
   void expectAsBefore() {
-    EXPECT_EQ(st().sessTotal, 40000);
-    EXPECT_EQ(st().sessNum, 777);
-    EXPECT_EQ(st().sessStart[40000], 80000);
+    EXPECT_EQ(st().table.sessTotal, 40000);
+    EXPECT_EQ(st().table.sessNum, 777);
+    EXPECT_EQ(st().table.sessStart[40000], 80000);
     EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "777");
     EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "40000");
     EXPECT_EQ(viewText(), viewBefore);
@@ -111,11 +124,11 @@ class CancelWindow : public FormTest {
 };
 
 TEST_F(CancelWindow, EscDuringAScanPutsTheTableBack) {
-  runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 5, [this] { escape(); });
+  runWithSeam(scanCommand(), MainWindow::CommandRun::kOnThreadTableAside, 5, [this] { escape(); });
   expectAsBefore();
   // The next scan runs to its end.
   click("btnProceed");
-  EXPECT_EQ(st().sessTotal, 40000);
+  EXPECT_EQ(st().table.sessTotal, 40000);
   EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "1");
   EXPECT_TRUE(strip("PlaceStrip")->isHidden());
 }
@@ -131,7 +144,7 @@ TEST_F(CancelWindow, ACancelledExportReplacesNothingAndLeavesNothing) {
   titleBefore = form->windowTitle();
   for (int after : {1, 2}) {  // at the first block, and at a later one
     SCOPED_TRACE(after);
-    runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, after,
+    runWithSeam(exportCommand(), MainWindow::CommandRun::kOnThreadTableAside, after,
                 [this] { escape(); });
     expectAsBefore();
     EXPECT_EQ(readFile(dir.file("digest_fil.txt")), exported);
@@ -153,8 +166,8 @@ TEST_F(CancelWindow, ACancelledSplitKeepsTheFilesWrittenAndSaysHowMany) {
     return true;
   };
   QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(st().sessionFiles.has_value());
-  runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, 3,
+  ASSERT_TRUE(st().outputs.sessionFiles.has_value());
+  runWithSeam(exportCommand(), MainWindow::CommandRun::kOnThreadTableAside, 3,
               [this] { escape(); });
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -182,7 +195,7 @@ TEST_F(CancelWindow, ACancelledSplitKeepsTheFilesWrittenAndSaysHowMany) {
 // At once, before the controls show as held, no key, click or wheel
 // reaches them; Esc does.
 TEST_F(CancelWindow, WhileACommandRunsOnlyEscGetsThrough) {
-  runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 2, [this] {
+  runWithSeam(scanCommand(), MainWindow::CommandRun::kOnThreadTableAside, 2, [this] {
     QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);  // "Choose file"
     QTest::keyClick(w("Memo1"), Qt::Key_F9);
     QTest::mouseClick(w("PlusBtn"), Qt::LeftButton);
@@ -195,7 +208,7 @@ TEST_F(CancelWindow, WhileACommandRunsOnlyEscGetsThrough) {
 
 TEST_F(CancelWindow, TheCancelButtonStopsACleanedCopy) {
   type("EditDel", "text");
-  runWithSeam(sieve::writeCleanedCopy, MainWindow::CommandRun::kOnThread, 10,
+  runWithSeam(cleanCommand(), MainWindow::CommandRun::kOnThread, 10,
               [this] { strip("ProgressStrip")->actionButton()->click(); });
   expectAsBefore();
   EXPECT_FALSE(std::filesystem::exists(dir.file("digest_bak.txt")));
@@ -207,7 +220,7 @@ TEST_F(CancelWindow, TheCancelButtonStopsACleanedCopy) {
 TEST_F(CancelWindow, ALongCommandShowsItsProgressAndHoldsTheControls) {
   bool shownWhileRunning = false, heldWhileRunning = false, clickIgnored = false, closable = true;
   QString progressText;
-  runWithSeam(sieve::scan, MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
+  runWithSeam(scanCommand(), MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
     // The window's thread waits here until the progress has come up.
     shownWhileRunning = QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000);
     progressText = strip("ProgressStrip")->text();
@@ -243,7 +256,7 @@ TEST_F(CancelWindow, TheProgressOfAnExportShowsUnderTheOpenFindBar) {
   std::vector<std::string> faults;
   QRect barWhile, stripWhile;
   QWidget* seen = nullptr;
-  runWithSeam(sieve::exportSessions, MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
+  runWithSeam(exportCommand(), MainWindow::CommandRun::kOnThreadTableAside, 3, [&] {
     if (!QTest::qWaitFor([&] { return !strip("ProgressStrip")->isHidden(); }, 10000)) return;
     faults = layoutFaults();
     barWhile = bar->geometry();

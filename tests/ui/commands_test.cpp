@@ -28,21 +28,21 @@ TEST_F(Bindings, EveryControlReachesItsCommand) {
   const std::string src = dir.write("src.txt", kThreeSessions);
   choose(src);
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(st().srcPath, src);
+  EXPECT_EQ(st().source.srcPath, src);
 
   type("Edit1", "#S");
-  EXPECT_EQ(st().startMark, "");  // not in effect before its button
+  EXPECT_EQ(st().settings.startMark, "");  // not in effect before its button
   click("begBtn");
-  EXPECT_EQ(st().startMark, "#S");
+  EXPECT_EQ(st().settings.startMark, "#S");
   type("Edit2", "zz");
   click("endBtn");
-  EXPECT_EQ(st().endMark, "zz");
+  EXPECT_EQ(st().settings.endMark, "zz");
   type("Edit2", "");
   click("endBtn");
-  EXPECT_EQ(st().endMark, "");
+  EXPECT_EQ(st().settings.endMark, "");
 
   click("btnProceed");
-  EXPECT_EQ(st().sessTotal, 3);
+  EXPECT_EQ(st().table.sessTotal, 3);
   EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "3");
   EXPECT_EQ(w<QLineEdit>("sNumEdit")->text(), "1");
   EXPECT_EQ(viewText().substr(0, 9), "#S a\nx1\n#");
@@ -186,7 +186,7 @@ TEST_F(WindowFileChoice, ConfirmedChoiceEnablesTheCommandsAndNamesTheFile) {
   click("chsBtn");
   EXPECT_EQ(dialogs[2].folder, QString::fromStdString(dir.file("sub")));
   EXPECT_EQ(dialogs[2].prefilled, QString::fromStdString(other));
-  EXPECT_EQ(st().srcPath, other);  // a cancel keeps the choice
+  EXPECT_EQ(st().source.srcPath, other);  // a cancel keeps the choice
 }
 
 TEST_F(WindowFileChoice, FileNamesInTheTitleComeFromTheFileSystem) {
@@ -194,7 +194,7 @@ TEST_F(WindowFileChoice, FileNamesInTheTitleComeFromTheFileSystem) {
   const std::string name = "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt";  // файл.txt in UTF-8
   choose(dir.write(name, "x\r\n"));
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Sieveline Version 2.4 - " + name));
-  EXPECT_EQ(fs::path(st().srcPath).filename().string(), name);
+  EXPECT_EQ(fs::path(st().source.srcPath).filename().string(), name);
 }
 
 TEST_F(WindowFileChoice, CancelAtTheFirstPress) {
@@ -203,12 +203,12 @@ TEST_F(WindowFileChoice, CancelAtTheFirstPress) {
   click("endBtn");
   answer(std::nullopt);
   click("chsBtn");
-  EXPECT_EQ(st().srcPath, "");
+  EXPECT_EQ(st().source.srcPath, "");
   for (const char* name : kControlsEnabledByChoice) EXPECT_FALSE(w(name)->isEnabled()) << name;
   EXPECT_EQ(w<QLineEdit>("Edit1")->text(), "");  // typed, never taken
   EXPECT_EQ(w<QLineEdit>("Edit2")->text(), "taken");
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - ");
-  EXPECT_EQ(st().workDir, dir.path().string());
+  EXPECT_EQ(st().source.workDir, dir.path().string());
 }
 
 struct PresetCase {
@@ -242,11 +242,11 @@ TEST_F(WindowFileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
     type("Edit2", "older");
     click("endBtn");
     choose(dir.write(std::string("deep/") + c.file, "x\r\n"));
-    EXPECT_EQ(inWindows1251(st().startMark), c.startMark);
-    EXPECT_EQ(inWindows1251(st().endMark), c.endMark);
+    EXPECT_EQ(inWindows1251(st().settings.startMark), c.startMark);
+    EXPECT_EQ(inWindows1251(st().settings.endMark), c.endMark);
     EXPECT_EQ(bytesOf("Edit1"), c.startMark);
     EXPECT_EQ(bytesOf("Edit2"), c.endMark);
-    EXPECT_EQ(inWindows1251(form->fieldText(Field::startMark)), c.startMark);
+    EXPECT_EQ(inWindows1251(form->fieldText(Field::kStartMark)), c.startMark);
     EXPECT_EQ(spin()->text(), c.offset);
     fs::current_path(dir.path());
   }
@@ -255,7 +255,8 @@ TEST_F(WindowFileChoice, KnownNamesFillTheMarksWithTheirExactBytes) {
 TEST_F(WindowFileChoice, PresetsAcrossLaterChoicesAndCancels) {
   const std::string anek = dir.write("CCat_Anek.txt", "x\r\n");
   choose(anek);
-  const std::string anekStart = st().startMark, anekEnd = inWindows1251(st().endMark);
+  const std::string anekStart = st().settings.startMark,
+                    anekEnd = inWindows1251(st().settings.endMark);
   ASSERT_EQ(inWindows1251(anekStart).size(), 15u);
 
   // A cancel applies the chosen file's preset again over marks taken since.
@@ -264,20 +265,20 @@ TEST_F(WindowFileChoice, PresetsAcrossLaterChoicesAndCancels) {
   spin()->setValue(0);
   answer(std::nullopt);
   click("chsBtn");
-  EXPECT_EQ(st().startMark, anekStart);
+  EXPECT_EQ(st().settings.startMark, anekStart);
   EXPECT_EQ(bytesOf("Edit1"), inWindows1251(anekStart));
   EXPECT_EQ(spin()->text(), "1");
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - CCat_Anek.txt");
 
   // A file without a preset keeps the marks in effect and the offset.
   choose(dir.write("plain.txt", "x\r\n"));
-  EXPECT_EQ(st().startMark, anekStart);
+  EXPECT_EQ(st().settings.startMark, anekStart);
   EXPECT_EQ(bytesOf("Edit2"), anekEnd);
   EXPECT_EQ(spin()->text(), "1");
 
   choose(dir.write("CCat_DayStory.txt", "x\r\n"));
-  EXPECT_EQ(inWindows1251(st().startMark), kPresets[0].startMark);
-  EXPECT_EQ(st().endMark, "");
+  EXPECT_EQ(inWindows1251(st().settings.startMark), kPresets[0].startMark);
+  EXPECT_EQ(st().settings.endMark, "");
   EXPECT_EQ(w<QLineEdit>("Edit2")->text(), "");
   EXPECT_EQ(spin()->text(), "1");
 }
@@ -447,7 +448,7 @@ TEST_F(SessionView, ARedrawReadsTheSameLinesInTheEncodingNowInEffect) {
   ASSERT_EQ(memo->toPlainText(), sourceText(raw, Encoding::kWindows1251));
   memo->verticalScrollBar()->setValue(120);
   form->runCommand([](WorkingState& st, Window& win) {
-    st.encoding = Encoding::kKoi8R;
+    st.settings.encoding = Encoding::kKoi8R;
     win.redrawView();
   });
   EXPECT_EQ(memo->toPlainText(), sourceText(raw, Encoding::kKoi8R));
@@ -462,7 +463,7 @@ TEST_F(SessionView, AHugeSessionIsDrawnAgainWhole) {
     win.clearView();
     for (int i = 0; i < kLines; ++i) win.appendViewLine("L" + std::to_string(i));
     win.refreshView();
-    st.encoding = Encoding::kUtf8;
+    st.settings.encoding = Encoding::kUtf8;
     win.redrawView();
   });
   const QStringList lines = w<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');

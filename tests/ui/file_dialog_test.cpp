@@ -147,7 +147,7 @@ TEST_F(FileDialog, NothingOfItStaysAndTheNextClickCounts) {
     click("chsBtn");
 
     EXPECT_TRUE(listShown);
-    EXPECT_EQ(st().srcPath, dir.file(c.chosen));
+    EXPECT_EQ(st().source.srcPath, dir.file(c.chosen));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QWidget* t : QApplication::topLevelWidgets()) {
       if (t != form.get()) {

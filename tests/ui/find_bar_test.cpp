@@ -76,7 +76,7 @@ TEST_F(FindBarTest, KeysWrappingLabelAndMarks) {
 
   // The first search scans first, then shows the first session found.
   search(QStringLiteral("жена"));
-  EXPECT_EQ(st().sessTotal, 5);
+  EXPECT_EQ(st().table.sessTotal, 5);
   EXPECT_EQ(shown(), "1");
   EXPECT_EQ(label(), "Found in 2 of 5 sessions; shown: 1 of 2");
   EXPECT_EQ(marked(), QStringList{QStringLiteral("жена")});

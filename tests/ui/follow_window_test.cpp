@@ -96,7 +96,7 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   click("FollowBtn");
   // The mark comes in two writes: one session, not two.
   appendTo(path, "#");
-  ASSERT_TRUE(until([&] { return st().lineEnd == 8; }));
+  ASSERT_TRUE(until([&] { return st().table.lineEnd == 8; }));
   appendTo(path, "S 4\r\nquiet\r\n#S 5\r\nalarm 5\r\n");
   ASSERT_TRUE(until([&] { return total() == "5"; }));
   EXPECT_EQ(shown(), "5");
@@ -105,7 +105,7 @@ TEST_F(FollowTest, OnTheLastSessionTheViewMovesToTheNewLastAndTheCountsGrow) {
   appendTo(path, "and more\r\n");
   ASSERT_TRUE(until([&] { return viewText().find("and more") != std::string::npos; }));
   EXPECT_EQ(total(), "5");
-  EXPECT_EQ(st().sessStart[4], 7);
+  EXPECT_EQ(st().table.sessStart[4], 7);
   ASSERT_NE(form->currentFound(), nullptr);
   EXPECT_EQ(form->currentFound()->sessions, (std::vector<int64_t>{1, 3, 5}));
   EXPECT_EQ(form->currentFound()->total, 5);
@@ -156,8 +156,8 @@ TEST_F(FollowTest, ALookCancelledLeavesTheTableAndTheNextReadsItsBytesAgain) {
           Qt::BlockingQueuedConnection);
       return;
     }
-    totalThen = st().sessTotal;
-    lineEndThen = st().lineEnd;
+    totalThen = st().table.sessTotal;
+    lineEndThen = st().table.lineEnd;
   });
   appendTo(path, "#S 4\r\nx\r\n");
   ASSERT_TRUE(until([&] { return looks >= 1; }));
@@ -166,8 +166,8 @@ TEST_F(FollowTest, ALookCancelledLeavesTheTableAndTheNextReadsItsBytesAgain) {
   ::sieve::testing::whenLookReads({});
   EXPECT_EQ(totalThen, 3);
   EXPECT_EQ(lineEndThen, 7);
-  EXPECT_EQ(st().sessStart[4], 7);
-  EXPECT_EQ(st().lineEnd, 11);
+  EXPECT_EQ(st().table.sessStart[4], 7);
+  EXPECT_EQ(st().table.lineEnd, 11);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -245,7 +245,7 @@ TEST_F(FollowTest, AFileThatShrankOrWasReplacedIsReadAgainAndTheTextShownKept) {
     EXPECT_EQ(shown(), QString::fromStdString(c.shownAfter));
     const int sessions =
         static_cast<int>(std::count_if(c.lines.begin(), c.lines.end(), [&](const std::string& l) {
-          return l.starts_with(st().startMark);
+          return l.starts_with(st().settings.startMark);
         }));
     EXPECT_EQ(total(), QString::number(sessions));
     EXPECT_TRUE(boxes.empty());

@@ -35,19 +35,19 @@ TEST_F(Keys, EachKeyIsTheClickOfItsButton) {
   const std::string src = dir.write("src.txt", kThreeSessions);
   type("Edit1", "#S");
   enterIn("Edit1");
-  EXPECT_EQ(st().startMark, "#S");
+  EXPECT_EQ(st().settings.startMark, "#S");
   type("Edit2", "x2");
   enterIn("Edit2", true);
-  EXPECT_EQ(st().endMark, "x2");
+  EXPECT_EQ(st().settings.endMark, "x2");
   type("Edit2", "");
   enterIn("Edit2");
-  EXPECT_EQ(st().endMark, "");
+  EXPECT_EQ(st().settings.endMark, "");
 
   w("chsBtn")->setFocus();
   answer(src);
   press(Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(st().srcPath, src);
+  EXPECT_EQ(st().source.srcPath, src);
 
   click("btnProceed");
   ASSERT_EQ(sessionShown(), "1");
@@ -113,7 +113,7 @@ TEST_F(Keys, EnterInTheOffsetFieldRunsNothing) {
   press(Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(sessionShown(), "2");
   EXPECT_EQ(spin()->text(), "3");
-  EXPECT_EQ(st().lineOffset, 0);
+  EXPECT_EQ(st().table.lineOffset, 0);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(QApplication::focusWidget(), spin()->editor());
 }
@@ -137,7 +137,7 @@ TEST_F(Keys, F1ListsTheKeysInThePlainBox) {
         "text to delete: Save to file *_bak.txt", "F1: these keys"}) {
     EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
   }
-  EXPECT_TRUE(st().srcPath.empty());
+  EXPECT_TRUE(st().source.srcPath.empty());
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ struct NumberField {
 };
 
 const NumberField kNumberFields[] = {
-    {"sNumEdit", {752, 56, 49, 24}, Field::sessionNumber},
-    {"totSessEdit", {832, 56, 57, 24}, Field::sessionTotal},
-    {"Edit3", {848, 128, 49, 24}, Field::goToNumber},
+    {"sNumEdit", {752, 56, 49, 24}, Field::kSessionNumber},
+    {"totSessEdit", {832, 56, 57, 24}, Field::kSessionTotal},
+    {"Edit3", {848, 128, 49, 24}, Field::kGoToNumber},
 };
 
 // What the field draws of its text, found as Qt lays it out: the caret

@@ -9,7 +9,7 @@
 namespace sieve::ui::testing {
 namespace {
 
-enum Op { Type, Key, SelectAll, Paste, UpArrow, DownArrow, Leave };
+enum Op { kType, kKey, kSelectAll, kPaste, kUpArrow, kDownArrow, kLeave };
 
 struct Step {
   Op op;
@@ -26,33 +26,33 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a digit into the empty field", "", {{Type, "5"}}, "5", 5},
-    {"one character at most", "0", {{Type, "5"}}, "0", 0},
-    {"a digit replaces the selection", "0", {{SelectAll}, {Type, "5"}}, "5", 5},
-    {"a letter is refused", "", {{Type, "a"}}, "", -7},
-    {"a space is refused", "", {{Type, " "}}, "", -7},
-    {"Enter only beeps", "3", {{Key, {}, Qt::Key_Return}}, "3", 3},
-    {"a minus alone is worth the lower bound", "", {{Type, "-"}}, "-", -7},
-    {"a plus alone is worth the lower bound", "", {{Type, "+"}}, "+", -7},
-    {"the decimal separator is let in", "", {{Type, "."}}, ".", -7},
-    {"the empty field is worth the lower bound", "5", {{Key, {}, Qt::Key_Backspace}}, "", -7},
-    {"a paste is cut to one character", "", {{Paste, "42"}}, "4", 4},
-    {"a pasted letter is not checked", "", {{Paste, "x"}}, "x", -7},
-    {"a paste into the full field inserts nothing", "0", {{Paste, "5"}}, "0", 0},
-    {"a typed 9 counts while focused", "", {{Type, "9"}}, "9", 9},
-    {"a typed 9 becomes 7 when the focus leaves", "", {{Type, "9"}, {Leave}}, "7", 7},
-    {"an 8 becomes 7 when the focus leaves", "8", {{Leave}}, "7", 7},
-    {"a minus alone stays when the focus leaves", "-", {{Leave}}, "-", -7},
-    {"the up arrow on 7 stays 7", "7", {{UpArrow}}, "7", 7},
-    {"the down arrow on -7 stays -7", "-7", {{DownArrow}}, "-7", -7},
-    {"the up arrow on the empty field gives -6", "", {{UpArrow}}, "-6", -6},
-    {"the up arrow on 9 gives 7", "9", {{UpArrow}}, "7", 7},
-    {"the up arrow on a pasted letter gives -6", "x", {{UpArrow}}, "-6", -6},
-    {"the down arrow writes two characters", "0", {{DownArrow}}, "-1", -1},
-    {"typing into two characters is refused", "0", {{DownArrow}, {Type, "2"}}, "-1", -1},
-    {"the Up key steps up", "3", {{Key, {}, Qt::Key_Up}}, "4", 4},
-    {"the Down key steps down", "0", {{Key, {}, Qt::Key_Down}}, "-1", -1},
-    {"the Up key clamps", "9", {{Key, {}, Qt::Key_Up}}, "7", 7},
+    {"a digit into the empty field", "", {{kType, "5"}}, "5", 5},
+    {"one character at most", "0", {{kType, "5"}}, "0", 0},
+    {"a digit replaces the selection", "0", {{kSelectAll}, {kType, "5"}}, "5", 5},
+    {"a letter is refused", "", {{kType, "a"}}, "", -7},
+    {"a space is refused", "", {{kType, " "}}, "", -7},
+    {"Enter only beeps", "3", {{kKey, {}, Qt::Key_Return}}, "3", 3},
+    {"a minus alone is worth the lower bound", "", {{kType, "-"}}, "-", -7},
+    {"a plus alone is worth the lower bound", "", {{kType, "+"}}, "+", -7},
+    {"the decimal separator is let in", "", {{kType, "."}}, ".", -7},
+    {"the empty field is worth the lower bound", "5", {{kKey, {}, Qt::Key_Backspace}}, "", -7},
+    {"a paste is cut to one character", "", {{kPaste, "42"}}, "4", 4},
+    {"a pasted letter is not checked", "", {{kPaste, "x"}}, "x", -7},
+    {"a paste into the full field inserts nothing", "0", {{kPaste, "5"}}, "0", 0},
+    {"a typed 9 counts while focused", "", {{kType, "9"}}, "9", 9},
+    {"a typed 9 becomes 7 when the focus leaves", "", {{kType, "9"}, {kLeave}}, "7", 7},
+    {"an 8 becomes 7 when the focus leaves", "8", {{kLeave}}, "7", 7},
+    {"a minus alone stays when the focus leaves", "-", {{kLeave}}, "-", -7},
+    {"the up arrow on 7 stays 7", "7", {{kUpArrow}}, "7", 7},
+    {"the down arrow on -7 stays -7", "-7", {{kDownArrow}}, "-7", -7},
+    {"the up arrow on the empty field gives -6", "", {{kUpArrow}}, "-6", -6},
+    {"the up arrow on 9 gives 7", "9", {{kUpArrow}}, "7", 7},
+    {"the up arrow on a pasted letter gives -6", "x", {{kUpArrow}}, "-6", -6},
+    {"the down arrow writes two characters", "0", {{kDownArrow}}, "-1", -1},
+    {"typing into two characters is refused", "0", {{kDownArrow}, {kType, "2"}}, "-1", -1},
+    {"the Up key steps up", "3", {{kKey, {}, Qt::Key_Up}}, "4", 4},
+    {"the Down key steps down", "0", {{kKey, {}, Qt::Key_Down}}, "-1", -1},
+    {"the Up key clamps", "9", {{kKey, {}, Qt::Key_Up}}, "7", 7},
 };
 
 class OffsetFieldRules : public FormTest {
@@ -61,16 +61,16 @@ class OffsetFieldRules : public FormTest {
     OffsetField* field = spin();
     QLineEdit* f = field->editor();
     switch (s.op) {
-      case Type: QTest::keyClicks(f, s.text); break;
-      case Key: QTest::keyClick(f, s.key); break;
-      case SelectAll: QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier); break;
-      case Paste:
+      case kType: QTest::keyClicks(f, s.text); break;
+      case kKey: QTest::keyClick(f, s.key); break;
+      case kSelectAll: QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier); break;
+      case kPaste:
         QApplication::clipboard()->setText(s.text);
         QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
         break;
-      case UpArrow: QTest::mouseClick(field->upArrow(), Qt::LeftButton); break;
-      case DownArrow: QTest::mouseClick(field->downArrow(), Qt::LeftButton); break;
-      case Leave: click("begBtn"); break;
+      case kUpArrow: QTest::mouseClick(field->upArrow(), Qt::LeftButton); break;
+      case kDownArrow: QTest::mouseClick(field->downArrow(), Qt::LeftButton); break;
+      case kLeave: click("begBtn"); break;
     }
   }
 };
@@ -123,13 +123,13 @@ TEST_F(OffsetFieldRules, ACommandReadsTheClampedValue) {
   f->clear();
   QTest::keyClicks(f, "9");
   click("firstBtn");
-  EXPECT_EQ(st().lineOffset, 7);
+  EXPECT_EQ(st().table.lineOffset, 7);
   EXPECT_EQ(f->text(), "7");
 
   QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(5, f->height() / 2));
   f->clear();
   click("firstBtn");
-  EXPECT_EQ(st().lineOffset, -7);  // the empty field
+  EXPECT_EQ(st().table.lineOffset, -7);  // the empty field
   EXPECT_EQ(f->text(), "");
 }
 

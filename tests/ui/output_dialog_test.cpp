@@ -58,8 +58,8 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
     d.lineEndsBox()->setCurrentIndex(1);            // LF
     d.encodingBox()->setCurrentText(QStringLiteral("UTF-8"));
   });
-  EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
-  EXPECT_EQ(st().outputDefaults.encoding, Encoding::kUtf8);
+  EXPECT_EQ(st().settings.outputDefaults.lineEnds, LineEnds::kLf);
+  EXPECT_EQ(st().settings.outputDefaults.encoding, Encoding::kUtf8);
   const std::string saved = readFile(outputSettingsPath().toStdString());
   EXPECT_NE(saved.find("line_ends=lf"), std::string::npos) << saved;
   EXPECT_NE(saved.find("output_encoding=UTF-8"), std::string::npos) << saved;
@@ -80,7 +80,7 @@ TEST_F(OutputChoices, ChosenRememberedAndApplied) {
         d.lineEndsBox()->setCurrentIndex(2);
       },
       false);
-  EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);
+  EXPECT_EQ(st().settings.outputDefaults.lineEnds, LineEnds::kLf);
 }
 
 // QSettings syncs the file it writes; the folder, which holds its rename,
@@ -168,9 +168,9 @@ TEST_F(OutputChoices, AFileThatIsNoSettingsFileIsToldAndNeverWaitedOn) {
     EXPECT_EQ(strip->text(), "The output choices in " + QString::fromStdString(path) +
                                  " were not read (not a regular file); they are not saved there.");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kCrLf);
+    EXPECT_EQ(st().settings.outputDefaults.lineEnds, LineEnds::kCrLf);
     open([](OutputDialog& d) { d.lineEndsBox()->setCurrentIndex(1); });
-    EXPECT_EQ(st().outputDefaults.lineEnds, LineEnds::kLf);  // for this window still
+    EXPECT_EQ(st().settings.outputDefaults.lineEnds, LineEnds::kLf);  // for this window still
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith("The output choices could not be saved in"));
     boxes.clear();
@@ -200,7 +200,12 @@ TEST(QtSettingsFile, AFifoThereDoesNotHoldTheWindow) {
         const auto* strip = window.findChild<NoticeStrip*>(QStringLiteral("PlaceStrip"));
         const QString said = "The file dialog's settings in " + qt +
                              " were not read (not a regular file); it keeps none.";
-        std::_Exit(strip != nullptr && strip->text() == said ? 0 : 4);
+        const int status = strip != nullptr && strip->text() == said ? 0 : 4;
+        // The child made a folder of its own and exits without unwinding:
+        // its folder goes here, or every run leaves one behind.
+        std::error_code ec;
+        std::filesystem::remove_all(config.path(), ec);
+        std::_Exit(status);
       },
       ::testing::ExitedWithCode(0), "");
 }

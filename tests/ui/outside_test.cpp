@@ -40,17 +40,17 @@ TEST(CommandLineOfTheWindow, FileHelpVersionAndMistakes) {
     std::optional<QString> file;
   };
   const Case cases[] = {
-      {{}, Action::openWindow, std::nullopt},
-      {{"/abs/a.txt"}, Action::openWindow, "/abs/a.txt"},
-      {{"rel/a.txt"}, Action::openWindow, cwd + "/rel/a.txt"},
-      {{"./x/../a.txt"}, Action::openWindow, cwd + "/a.txt"},
-      {{"--", "-a.txt"}, Action::openWindow, cwd + "/-a.txt"},
-      {{"--help"}, Action::printHelp, std::nullopt},
-      {{"-h"}, Action::printHelp, std::nullopt},
-      {{"-style", "fusion", "--help"}, Action::printHelp, std::nullopt},
-      {{"--version"}, Action::printVersion, std::nullopt},
-      {{"--nonsense"}, Action::usageError, std::nullopt},
-      {{"a.txt", "b.txt"}, Action::usageError, std::nullopt},
+      {{}, Action::kOpenWindow, std::nullopt},
+      {{"/abs/a.txt"}, Action::kOpenWindow, "/abs/a.txt"},
+      {{"rel/a.txt"}, Action::kOpenWindow, cwd + "/rel/a.txt"},
+      {{"./x/../a.txt"}, Action::kOpenWindow, cwd + "/a.txt"},
+      {{"--", "-a.txt"}, Action::kOpenWindow, cwd + "/-a.txt"},
+      {{"--help"}, Action::kPrintHelp, std::nullopt},
+      {{"-h"}, Action::kPrintHelp, std::nullopt},
+      {{"-style", "fusion", "--help"}, Action::kPrintHelp, std::nullopt},
+      {{"--version"}, Action::kPrintVersion, std::nullopt},
+      {{"--nonsense"}, Action::kUsageError, std::nullopt},
+      {{"a.txt", "b.txt"}, Action::kUsageError, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -144,7 +144,7 @@ TEST_F(GivenFile, OpensAsIfConfirmedWithTheOutputsInItsFolder) {
   form->openFile(q(src));
   EXPECT_TRUE(dialogs.empty());
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(st().srcPath, src);
+  EXPECT_EQ(st().source.srcPath, src);
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - CCat_Anek.txt");
   EXPECT_EQ(encode(toUtf8(w<QLineEdit>("Edit1")->text()), Encoding::kWindows1251).value_or(""),
             kAnekStart);
@@ -188,7 +188,7 @@ TEST_F(GivenFile, NoReadableFileLeavesTheWindowAsWithout) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].text, c.box);
     EXPECT_EQ(boxes[0].caption, applicationTitle());
-    EXPECT_EQ(st().srcPath, "");
+    EXPECT_EQ(st().source.srcPath, "");
     EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4");
     for (const char* name : kControlsEnabledByChoice) EXPECT_FALSE(w(name)->isEnabled()) << name;
     EXPECT_EQ(fs::current_path(), dir.path());
@@ -260,8 +260,8 @@ TEST_F(Drop, OneFileIsAChoiceWithItsOutputsInItsFolder) {
   drop(form.get(), *mime(files({src})));
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(dialogs.empty());
-  EXPECT_EQ(st().srcPath, src);
-  EXPECT_EQ(st().workDir, dir.file("far"));
+  EXPECT_EQ(st().source.srcPath, src);
+  EXPECT_EQ(st().source.workDir, dir.file("far"));
   EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4 - src.txt");
   EXPECT_TRUE(w("btnProceed")->isEnabled());
 
@@ -270,9 +270,9 @@ TEST_F(Drop, OneFileIsAChoiceWithItsOutputsInItsFolder) {
   auto data = mime(files({other}));
   data->setText(q(other));
   drop(w("Edit1"), *data);
-  EXPECT_EQ(st().srcPath, other);
+  EXPECT_EQ(st().source.srcPath, other);
   EXPECT_EQ(w<QLineEdit>("Edit1")->text(), "");
-  EXPECT_EQ(st().workDir, dir.path().string());
+  EXPECT_EQ(st().source.workDir, dir.path().string());
 }
 
 TEST_F(Drop, SeveralFilesOrAFolderAreRefusedWithANotice) {
@@ -294,7 +294,7 @@ TEST_F(Drop, SeveralFilesOrAFolderAreRefusedWithANotice) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(boxes[0].caption, applicationTitle());
     EXPECT_EQ(boxes[0].text, c.notice);
-    EXPECT_EQ(st().srcPath, "");
+    EXPECT_EQ(st().source.srcPath, "");
     EXPECT_EQ(form->windowTitle(), "Sieveline Version 2.4");
   }
   boxes.clear();
@@ -314,7 +314,7 @@ TEST_F(Drop, TextStillDropsIntoTheFields) {
   QApplication::sendEvent(w("Edit1"), &e);
   QApplication::processEvents();
   EXPECT_EQ(w<QLineEdit>("Edit1")->text(), "#S");
-  EXPECT_EQ(st().srcPath, "");
+  EXPECT_EQ(st().source.srcPath, "");
 }
 
 // A drop answered while a command runs (it lets events through to draw its
@@ -328,11 +328,11 @@ TEST_F(Drop, ADropWaitsForTheCommandThatRuns) {
   std::string duringCommand = "unset";
   form->runCommand([&](WorkingState& state, Window&) {
     QCoreApplication::processEvents();
-    duringCommand = state.srcPath;
+    duringCommand = state.source.srcPath;
   });
   EXPECT_EQ(duringCommand, "");
   QApplication::processEvents();
-  EXPECT_EQ(st().srcPath, src);
+  EXPECT_EQ(st().source.srcPath, src);
 }
 
 }  // namespace

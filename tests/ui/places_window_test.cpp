@@ -122,7 +122,7 @@ TEST_F(PlacesWindow, TheOfferNeedsTheSameMarksAndASessionTheTableHas) {
   }
   choose(digest);
   scan("#S");
-  EXPECT_EQ(st().sessTotal, 2);
+  EXPECT_EQ(st().table.sessTotal, 2);
   EXPECT_TRUE(strip()->isHidden());
 }
 

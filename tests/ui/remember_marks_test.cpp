@@ -59,7 +59,7 @@ TEST_F(RememberMarks, ReplacesTheNamesEntryAndKeepsEveryOtherByte) {
   folders.writeUser(kCommented);
   const std::string src = dir.write("digest [1].txt", "x\r\n");
   choose(src);
-  ASSERT_EQ(st().startMark, "old");
+  ASSERT_EQ(st().settings.startMark, "old");
   ASSERT_EQ(spin()->value(), 2);
   takeMarks(QStringLiteral("Told by"), QStringLiteral("Bye"), 3);
   boxes.clear();
@@ -97,11 +97,11 @@ TEST_F(RememberMarks, ReplacesTheNamesEntryAndKeepsEveryOtherByte) {
 
   // The next choice of the file applies what was saved.
   choose(dir.write("weekly-01.txt", "x\r\n"));
-  EXPECT_EQ(st().startMark, "Week");
+  EXPECT_EQ(st().settings.startMark, "Week");
   spin()->setValue(0);
   choose(src);
-  EXPECT_EQ(st().startMark, "Told by");
-  EXPECT_EQ(st().endMark, "Bye");
+  EXPECT_EQ(st().settings.startMark, "Told by");
+  EXPECT_EQ(st().settings.endMark, "Bye");
   EXPECT_EQ(spin()->value(), 3);
   EXPECT_EQ(boxes.size(), 2u);
 }
@@ -127,7 +127,7 @@ TEST_F(RememberMarks, ANameAPatternShadowsGetsItsEntryFirst) {
   folders.writeUser("[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n");
   const std::string src = dir.write("a.txt", "x\r\n");
   choose(src);
-  ASSERT_EQ(st().startMark, "ALL");
+  ASSERT_EQ(st().settings.startMark, "ALL");
   takeMarks(QStringLiteral("MINE"), QString(), 0);
   boxes.clear();
   remember(true);
@@ -140,7 +140,7 @@ TEST_F(RememberMarks, ANameAPatternShadowsGetsItsEntryFirst) {
             "[[preset]]\nfile = \"*.txt\"\nstart = \"ALL\"\n");
   takeMarks(QStringLiteral("other"), QString(), 0);
   choose(src);
-  EXPECT_EQ(st().startMark, "MINE");
+  EXPECT_EQ(st().settings.startMark, "MINE");
 }
 
 TEST_F(RememberMarks, AFileThatDoesNotParseStaysAsItWas) {
@@ -166,7 +166,7 @@ TEST_F(RememberMarks, ProblemsOfThePresetsFilesShowOnceInOneNotice) {
   EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(
       folders.userFile() + ":3: 'offset' must be a whole number from -7 to 7")))
       << boxes[0].text.toStdString();
-  EXPECT_EQ(st().startMark, "sys");  // the window works with the rest
+  EXPECT_EQ(st().settings.startMark, "sys");  // the window works with the rest
   choose(dir.write("a.txt", "x\r\n"));
   EXPECT_EQ(boxes.size(), 1u);
 }

@@ -90,7 +90,7 @@ TEST_F(SessionListTest, LargerTheViewAndTheListGrowAndNothingCoversAnything) {
 TEST_F(SessionListTest, TheRowsAreTheEnginesAndTheShownSessionIsSelected) {
   scanned(40);
   click("SessListBtn");
-  ASSERT_EQ(st().sessTotal, 40);
+  ASSERT_EQ(st().table.sessTotal, 40);
   const int rows = table()->model()->rowCount();
   ASSERT_GT(rows, 5);
   SessionRowReader reader(st());
@@ -157,7 +157,7 @@ TEST_F(SessionListTest, TenMillionSessionsShowAtOnce) {
   type("Edit1", "#S");
   click("begBtn");
   click("btnProceed");
-  ASSERT_EQ(st().sessTotal, kSessions);
+  ASSERT_EQ(st().table.sessTotal, kSessions);
   click("SessListBtn");
   QApplication::processEvents();
   QScrollBar* bar = list()->scrollBar();

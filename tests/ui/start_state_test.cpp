@@ -14,7 +14,7 @@
 namespace sieve::ui::testing {
 namespace {
 
-enum Kind { Button, Edit, Label, Check, Group, Memo, Spin, Combo };
+enum Kind { kButton, kEdit, kLabel, kCheck, kGroup, kMemo, kSpin, kCombo };
 
 struct Expected {
   const char* name;
@@ -32,30 +32,30 @@ constexpr QRgb kRed = 0xffff0000, kTeal = 0xff008080, kPurple = 0xff800080, kNav
                kBlack = 0xff000000;
 
 const Expected kControls[] = {
-    {"Label1", Label, "Form1", {368, 8, 89, 24}, "Sieveline", 19, true, true, kNavy},
-    {"chsBtn", Button, "Form1", {24, 16, 129, 41}, "Choose file", 19, true, true, 0},
-    {"EncodingBox", Combo, "Form1", {176, 16, 185, 24}, "Auto", 13, true, true, 0},
-    {"saveBtn", Button, "Form1", {24, 72, 129, 49}, "Save to file *_fil.txt", 16, true, false, 0},
-    {"Edit1", Edit, "Form1", {176, 56, 201, 24}, "", 13, true, true, kRed},
-    {"begBtn", Button, "Form1", {392, 56, 97, 25}, "Start mark", 13, true, true, 0},
-    {"Edit2", Edit, "Form1", {176, 96, 201, 24}, "", 13, true, true, kTeal},
-    {"endBtn", Button, "Form1", {392, 96, 97, 25}, "End mark", 13, true, true, 0},
-    {"Label2", Label, "Form1", {512, 51, 64, 32}, "First line offset", 13, true, true, 0},
-    {"SpinEdit1", Spin, "Form1", {512, 88, 65, 30}, "0", 16, true, true, kPurple},
-    {"firstBtn", Button, "Form1", {608, 16, 137, 33}, "First Session", 16, true, false, 0},
-    {"SNumLabel", Label, "Form1", {608, 56, 135, 20}, "Session number:", 16, true, true, 0},
-    {"LastSessBtn", Button, "Form1", {608, 88, 137, 33}, "Last Session", 16, true, false, 0},
-    {"sNumEdit", Edit, "Form1", {752, 56, 49, 24}, "", 13, true, true, 0},
-    {"ofLabel", Label, "Form1", {808, 56, 17, 20}, "of", 16, true, true, 0},
-    {"totSessEdit", Edit, "Form1", {832, 56, 57, 24}, "", 13, true, true, 0},
-    {"MinusBtn", Button, "Form1", {784, 16, 75, 25}, "-", 19, true, false, 0},
-    {"PlusBtn", Button, "Form1", {784, 96, 75, 25}, "+", 19, true, false, 0},
-    {"Label3", Label, "Form1", {688, 128, 154, 20}, "Go to session No. :", 16, true, true, 0},
-    {"Edit3", Edit, "Form1", {848, 128, 49, 24}, "", 13, true, true, 0},
-    {"goSessBtn", Button, "Form1", {688, 160, 209, 25}, "Let's go !", 16, true, true, 0},
-    {"btnExit", Button, "Form1", {688, 200, 209, 49}, "Exit", 19, true, true, 0},
+    {"Label1", kLabel, "Form1", {368, 8, 89, 24}, "Sieveline", 19, true, true, kNavy},
+    {"chsBtn", kButton, "Form1", {24, 16, 129, 41}, "Choose file", 19, true, true, 0},
+    {"EncodingBox", kCombo, "Form1", {176, 16, 185, 24}, "Auto", 13, true, true, 0},
+    {"saveBtn", kButton, "Form1", {24, 72, 129, 49}, "Save to file *_fil.txt", 16, true, false, 0},
+    {"Edit1", kEdit, "Form1", {176, 56, 201, 24}, "", 13, true, true, kRed},
+    {"begBtn", kButton, "Form1", {392, 56, 97, 25}, "Start mark", 13, true, true, 0},
+    {"Edit2", kEdit, "Form1", {176, 96, 201, 24}, "", 13, true, true, kTeal},
+    {"endBtn", kButton, "Form1", {392, 96, 97, 25}, "End mark", 13, true, true, 0},
+    {"Label2", kLabel, "Form1", {512, 51, 64, 32}, "First line offset", 13, true, true, 0},
+    {"SpinEdit1", kSpin, "Form1", {512, 88, 65, 30}, "0", 16, true, true, kPurple},
+    {"firstBtn", kButton, "Form1", {608, 16, 137, 33}, "First Session", 16, true, false, 0},
+    {"SNumLabel", kLabel, "Form1", {608, 56, 135, 20}, "Session number:", 16, true, true, 0},
+    {"LastSessBtn", kButton, "Form1", {608, 88, 137, 33}, "Last Session", 16, true, false, 0},
+    {"sNumEdit", kEdit, "Form1", {752, 56, 49, 24}, "", 13, true, true, 0},
+    {"ofLabel", kLabel, "Form1", {808, 56, 17, 20}, "of", 16, true, true, 0},
+    {"totSessEdit", kEdit, "Form1", {832, 56, 57, 24}, "", 13, true, true, 0},
+    {"MinusBtn", kButton, "Form1", {784, 16, 75, 25}, "-", 19, true, false, 0},
+    {"PlusBtn", kButton, "Form1", {784, 96, 75, 25}, "+", 19, true, false, 0},
+    {"Label3", kLabel, "Form1", {688, 128, 154, 20}, "Go to session No. :", 16, true, true, 0},
+    {"Edit3", kEdit, "Form1", {848, 128, 49, 24}, "", 13, true, true, 0},
+    {"goSessBtn", kButton, "Form1", {688, 160, 209, 25}, "Let's go !", 16, true, true, 0},
+    {"btnExit", kButton, "Form1", {688, 200, 209, 49}, "Exit", 19, true, true, 0},
     {"btnProceed",
-     Button,
+     kButton,
      "Form1",
      {16, 160, 233, 57},
      "Proceed filtering !!!",
@@ -64,7 +64,7 @@ const Expected kControls[] = {
      false,
      kBlack},
     {"GroupBox1",
-     Group,
+     kGroup,
      "Form1",
      {264, 136, 409, 105},
      "Delete lines, containing text...",
@@ -72,9 +72,9 @@ const Expected kControls[] = {
      true,
      true,
      0},
-    {"EditDel", Edit, "GroupBox1", {16, 24, 209, 24}, "", 13, true, false, kPurple},
+    {"EditDel", kEdit, "GroupBox1", {16, 24, 209, 24}, "", 13, true, false, kPurple},
     {"DelBtn",
-     Button,
+     kButton,
      "GroupBox1",
      {272, 24, 121, 65},
      "Save to file *_bak.txt",
@@ -83,7 +83,7 @@ const Expected kControls[] = {
      false,
      0},
     {"delEmptyBox",
-     Check,
+     kCheck,
      "GroupBox1",
      {16, 56, 161, 17},
      "Delete empty lines",
@@ -92,7 +92,7 @@ const Expected kControls[] = {
      false,
      0},
     {"delSpaceBox",
-     Check,
+     kCheck,
      "GroupBox1",
      {16, 80, 233, 17},
      "Delete lines with spaces only",
@@ -100,29 +100,29 @@ const Expected kControls[] = {
      true,
      false,
      0},
-    {"Memo1", Memo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
-    {"SessListBtn", Button, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
-    {"FollowBtn", Button, "Form1", {16, 128, 233, 26}, "Follow (F12)", 13, true, true, 0},
+    {"Memo1", kMemo, "Form1", {8, 264, 889, 353}, "", 0, false, true, 0},
+    {"SessListBtn", kButton, "Form1", {16, 228, 233, 28}, "Session list (F9)", 13, true, true, 0},
+    {"FollowBtn", kButton, "Form1", {16, 128, 233, 26}, "Follow (F12)", 13, true, true, 0},
 };
 
 QString caption(QWidget* w, Kind kind) {
   switch (kind) {
-    case Button:
-    case Check: return static_cast<QAbstractButton*>(w)->text();
-    case Edit: return static_cast<QLineEdit*>(w)->text();
-    case Spin: return static_cast<OffsetField*>(w)->text();
-    case Label: return static_cast<QLabel*>(w)->text();
-    case Group: return static_cast<QGroupBox*>(w)->title();
-    case Memo: return static_cast<QPlainTextEdit*>(w)->toPlainText();
-    case Combo: return static_cast<QComboBox*>(w)->currentText();
+    case kButton:
+    case kCheck: return static_cast<QAbstractButton*>(w)->text();
+    case kEdit: return static_cast<QLineEdit*>(w)->text();
+    case kSpin: return static_cast<OffsetField*>(w)->text();
+    case kLabel: return static_cast<QLabel*>(w)->text();
+    case kGroup: return static_cast<QGroupBox*>(w)->title();
+    case kMemo: return static_cast<QPlainTextEdit*>(w)->toPlainText();
+    case kCombo: return static_cast<QComboBox*>(w)->currentText();
   }
   return {};
 }
 
 QColor textColour(QWidget* w, Kind kind) {
-  const QPalette::ColorRole role = kind == Button                   ? QPalette::ButtonText
-                                   : kind == Label || kind == Group ? QPalette::WindowText
-                                                                    : QPalette::Text;
+  const QPalette::ColorRole role = kind == kButton                    ? QPalette::ButtonText
+                                   : kind == kLabel || kind == kGroup ? QPalette::WindowText
+                                                                      : QPalette::Text;
   return w->palette().color(QPalette::Active, role);
 }
 
@@ -142,7 +142,7 @@ TEST_F(StartState, EveryControlAsDesigned) {
     QWidget* c = w(e.name);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->parentWidget()->objectName(), e.parent);
-    if (e.kind == Label && QString(e.name) == "Label1") {
+    if (e.kind == kLabel && QString(e.name) == "Label1") {
       EXPECT_EQ(c->pos(), e.geometry.topLeft());  // sized to its text
     } else {
       EXPECT_EQ(c->geometry(), e.geometry);
@@ -154,7 +154,7 @@ TEST_F(StartState, EveryControlAsDesigned) {
     const QColor colour = textColour(c, e.kind);
     if (e.colour != 0) {
       EXPECT_EQ(colour, QColor::fromRgb(e.colour));
-    } else if (e.kind == Edit) {
+    } else if (e.kind == kEdit) {
       EXPECT_EQ(colour, plainText);
     }
   }
@@ -194,7 +194,8 @@ TEST_F(StartState, EveryCaptionFitsItsControl) {
   const int indicator = form->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                         form->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
   for (const Expected& e : kControls) {
-    if (e.kind == Edit || e.kind == Memo || e.kind == Spin || e.kind == Combo || *e.caption == 0) {
+    if (e.kind == kEdit || e.kind == kMemo || e.kind == kSpin || e.kind == kCombo ||
+        *e.caption == 0) {
       continue;  // the selector's items have a test of their own
     }
     SCOPED_TRACE(e.name);
@@ -203,13 +204,13 @@ TEST_F(StartState, EveryCaptionFitsItsControl) {
     const QString text = QString::fromLatin1(e.caption);
     const bool wraps = QString(e.name) == "saveBtn" || QString(e.name) == "DelBtn" ||
                        QString(e.name) == "LastSessBtn" || QString(e.name) == "Label2";
-    const int margin = e.kind == Button ? 8 : 0;
-    const int room = c->width() - margin - (e.kind == Check ? indicator : 0);
+    const int margin = e.kind == kButton ? 8 : 0;
+    const int room = c->width() - margin - (e.kind == kCheck ? indicator : 0);
     if (wraps) {
       const QRect r =
           fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap | Qt::AlignCenter, text);
       EXPECT_LE(r.width(), room);
-      EXPECT_LE(r.height(), c->height() - (e.kind == Button ? 4 : 0));
+      EXPECT_LE(r.height(), c->height() - (e.kind == kButton ? 4 : 0));
     } else {
       EXPECT_LE(fm.horizontalAdvance(text), room);
       EXPECT_LE(fm.height(), c->height());

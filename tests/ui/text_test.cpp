@@ -38,8 +38,8 @@ TEST_F(FieldText, TypedCyrillicIsTakenAsText) {
   for (const char* ch : {"\xd0\x96", "\xd1\x83", "\xe2\x82\xac"})
     typeChar(edit1, QString::fromUtf8(ch));
   click("begBtn");
-  EXPECT_EQ(st().startMark, "Жу€");
-  EXPECT_EQ(encode(st().startMark, Encoding::kWindows1251), "\xc6\xf3\x88");
+  EXPECT_EQ(st().settings.startMark, "Жу€");
+  EXPECT_EQ(encode(st().settings.startMark, Encoding::kWindows1251), "\xc6\xf3\x88");
 }
 
 TEST_F(FieldText, CharactersWithoutAByteAreRefused) {
@@ -91,18 +91,18 @@ TEST_F(EncodingSelector, AChangeRedrawsTheViewAtOnceAndKeepsTheTable) {
   while (lead.size() <= kDetectionSampleBytes) lead += "ж";
   choose(dir.write("u.txt", lead + "\r\nНачало \xff раз\r\nтекст\r\nНачало два\r\n"));
   EXPECT_EQ(box()->itemText(0), "Auto (UTF-8)");
-  EXPECT_EQ(st().encoding, Encoding::kUtf8);
+  EXPECT_EQ(st().settings.encoding, Encoding::kUtf8);
   scanFor("Начало");
-  ASSERT_EQ(st().sessTotal, 2);
+  ASSERT_EQ(st().table.sessTotal, 2);
   const QString readable = QString::fromUtf8("Начало \uFFFD раз\nтекст\nНачало два\n\nНачало два");
   EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), readable);
 
   select("windows-1251");
-  EXPECT_EQ(st().encoding, Encoding::kWindows1251);
+  EXPECT_EQ(st().settings.encoding, Encoding::kWindows1251);
   EXPECT_EQ(box()->itemText(0), "Auto");  // nothing detected for a fixed choice
   EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(),
             sourceText("Начало \xff раз\nтекст\nНачало два\n\nНачало два", Encoding::kWindows1251));
-  EXPECT_EQ(st().sessTotal, 2);
+  EXPECT_EQ(st().table.sessTotal, 2);
   EXPECT_EQ(w<QLineEdit>("totSessEdit")->text(), "2");
   EXPECT_TRUE(boxes.empty());
 
@@ -115,13 +115,13 @@ TEST_F(EncodingSelector, AFixedChoiceHoldsForEveryFileAndTheFieldsFollowIt) {
   const std::string koi8 = dir.write("k.txt", *encode("Начало\r\nа\r\n", Encoding::kKoi8R));
   select("KOI8-R");
   choose(koi8);
-  EXPECT_EQ(st().encoding, Encoding::kKoi8R);
+  EXPECT_EQ(st().settings.encoding, Encoding::kKoi8R);
   choose(dir.write("u.txt", "Начало\r\n"));  // UTF-8, yet read as chosen
-  EXPECT_EQ(st().encoding, Encoding::kKoi8R);
+  EXPECT_EQ(st().settings.encoding, Encoding::kKoi8R);
   EXPECT_EQ(box()->currentText(), "KOI8-R");
   choose(koi8);
   scanFor("Начало");
-  EXPECT_EQ(st().sessTotal, 1);
+  EXPECT_EQ(st().table.sessTotal, 1);
   EXPECT_EQ(viewText(), "Начало\nа\n\n\n");  // the window reads on past the end
 
   // KOI8-R has no guillemets; UTF-8 has every character.
@@ -142,7 +142,7 @@ TEST_F(EncodingSelector, AFixedChoiceHoldsForEveryFileAndTheFieldsFollowIt) {
 TEST_F(EncodingSelector, AMarkWithNoFormInTheNewEncodingGivesTheErrorBox) {
   choose(dir.write("news.txt", *encode("«Н» 1\r\nа\r\n«Н» 2\r\n", Encoding::kWindows1251)));
   scanFor("«Н»");
-  ASSERT_EQ(st().sessTotal, 2);
+  ASSERT_EQ(st().table.sessTotal, 2);
   auto* del = w<QLineEdit>("EditDel");
   del->setFocus();
   for (const char* ch : {"«", "Н", "»"}) typeChar(del, QString::fromUtf8(ch));
@@ -156,7 +156,7 @@ TEST_F(EncodingSelector, AMarkWithNoFormInTheNewEncodingGivesTheErrorBox) {
     boxes.clear();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("news_bak.txt")));
-  EXPECT_EQ(st().sessTotal, 2);
+  EXPECT_EQ(st().table.sessTotal, 2);
 }
 
 // The example digest converted as users convert it: detected, its preset's
@@ -172,7 +172,7 @@ TEST_F(EncodingSelector, TheExampleInOtherEncodingsReadsAsTheOriginal) {
     std::filesystem::create_directories(dir.path() / folder);
     form->openFile(QString::fromStdString(dir.write(folder + "/CCat_Anek.txt", bytes)));
     click("btnProceed");
-    Seen seen{box()->itemText(0), st().sessTotal, {}};
+    Seen seen{box()->itemText(0), st().table.sessTotal, {}};
     for (int k = 0; k < 3; ++k) {
       seen.views << w<QPlainTextEdit>("Memo1")->toPlainText();
       if (k < 2) click("PlusBtn");

@@ -267,7 +267,7 @@ TEST_F(WindowLayout, TheListGrowsWithTheWindowAndItsColumnsShowTheirTexts) {
   type("Edit1", "#S");
   click("begBtn");
   click("btnProceed");
-  ASSERT_EQ(st().sessTotal, 2);
+  ASSERT_EQ(st().table.sessTotal, 2);
   press(Qt::Key_F9);
   auto* list = w<SessionList>("SessionList");
   QTableView* table = list->table();
