@@ -40,20 +40,26 @@ using Clock = std::chrono::steady_clock;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bookmarks_bench set FILE STATE START N\n"
+               "usage: bookmarks_bench set FILE STATE START N [GONE]\n"
                "       bookmarks_bench scan FILE START\n"
                "       bookmarks_bench refind FILE STATE START\n"
                "       bookmarks_bench insert FILE OUT START N\n");
   return 2;
 }
 
-void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
-             const char* start) {
+// The file chosen and its start mark taken, ready for a scan.
+void chosen(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
+            const char* start) {
   st.source.srcPath = file;
   sieve::chooseEncoding(st, win,
                         {sieve::EncodingChoice::Kind::kAuto, sieve::Encoding::kWindows1251});
   win.fields[sieve::Field::kStartMark] = start;
   sieve::takeStartMark(st, win.entered(sieve::Field::kStartMark));
+}
+
+void scanned(sieve::WorkingState& st, sieve::bench::HeadlessWindow& win, const char* file,
+             const char* start) {
+  chosen(st, win, file, start);
   sieve::scan(st, win, win.startMarkField());
 }
 
@@ -74,16 +80,20 @@ int main(int argc, char** argv) {
       scanned(st, win, argv[2], argv[3]);
       std::printf("sessions: %lld\n", static_cast<long long>(st.table.sessTotal));
     } else if (mode == "refind" && argc == 5) {
-      scanned(st, win, argv[2], argv[4]);
+      // The scan as the tool's bookmarks command does it: the sessions'
+      // hashes in its pass where they will be needed.
+      chosen(st, win, argv[2], argv[4]);
       sieve::Bookmarks marks(std::string(argv[3]) + "/bookmarks");
+      marks.scan(st, win, win.startMarkField());
       const sieve::BookmarksPlaced placed = marks.place(st, win);
       std::printf("sessions: %lld, read: %s, moved: %lld, lost: %lld, bookmarks: %zu\n",
                   static_cast<long long>(st.table.sessTotal), placed.read ? "yes" : "no",
                   static_cast<long long>(placed.relocation.moved),
                   static_cast<long long>(placed.relocation.lost), marks.sessions().size());
-    } else if (mode == "set" && argc == 6) {
+    } else if (mode == "set" && (argc == 6 || argc == 7)) {
       scanned(st, win, argv[2], argv[4]);
       const int64_t n = std::stoll(argv[5]);
+      const int64_t gone = argc == 7 ? std::stoll(argv[6]) : 0;
       const std::string folder = std::string(argv[3]) + "/bookmarks";
       // The hashes of every session, as the window's toggles would have
       // taken them one at a time.
@@ -105,6 +115,12 @@ int main(int argc, char** argv) {
       for (int64_t i = 1; i <= n && i * step <= st.table.sessTotal; ++i) {
         const int64_t k = i * step;
         set.bookmarks.push_back({k, hashes[static_cast<size_t>(k - 1)], false});
+      }
+      // The last GONE are written as gone (the file lists them last), as
+      // after an edit that lost them: then every session is read to find
+      // them again.
+      for (size_t i = set.bookmarks.size(); i-- > 0 && set.bookmarks.size() - i <= size_t(gone);) {
+        set.bookmarks[i].gone = true;
       }
       book.sets.push_back(std::move(set));
       const std::string file = sieve::bookmarksFileName(folder, book.path);

@@ -272,13 +272,18 @@ int listPresets(const Options& o, const std::shared_ptr<const PresetBook>& book,
   return 0;
 }
 
-// The bookmarks of st's table as the window left them, found again where
-// the file changed; what moved or is gone is said as a warning.
-Bookmarks placedBookmarks(WorkingState& st, Window& win) {
-  Bookmarks marks(bookmarksFolder());
+// The bookmarks of st's table placed as the window left them, found again
+// where the file changed; what moved or is gone is said as a warning.
+void placeBookmarks(Bookmarks& marks, WorkingState& st, Window& win) {
   for (const ShownText& note : placedNotes(marks.place(st, win))) win.showWarning(note);
-  return marks;
 }
+
+// What a file's scan does in its pass besides finding the sessions: list's
+// rows, or the hashes the bookmarks are found again by.
+struct ScanPass {
+  std::optional<ListInScan> listing;
+  Bookmarks bookmarks{bookmarksFolder()};
+};
 
 // The commands that read the file once each, as the progress line counts.
 int readingStages(const Options& o) {
@@ -290,7 +295,7 @@ int readingStages(const Options& o) {
 // one file, the scan, the find of a query and the export are one pass over
 // the file; else the export (after the find) reads it after the scan.
 void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLine* progress,
-                const std::optional<RangeTable>& range, int64_t& leftOut) {
+                const std::optional<RangeTable>& range, int64_t& leftOut, ScanPass& pass) {
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
@@ -329,7 +334,9 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   }
   // The one pass, if begun, was let go: the file is read again.
   std::vector<int64_t> found;
-  if (o.query.empty()) {
+  if (o.query.empty() && o.bookmarked) {
+    pass.bookmarks.scan(st, win, markField(st));
+  } else if (o.query.empty()) {
     if (!onePass) scan(st, win, markField(st));
   } else {
     found = findSessions(st, win, markField(st), o.query).sessions;
@@ -341,7 +348,8 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   if (progress != nullptr) progress->nextStage();
   if (o.bookmarked) {
     // The bookmarked sessions, of them those that hold the query.
-    std::vector<int64_t> marked = placedBookmarks(st, win).sessions();
+    placeBookmarks(pass.bookmarks, st, win);
+    std::vector<int64_t> marked = pass.bookmarks.sessions();
     if (!o.query.empty()) {
       std::vector<int64_t> both;
       std::set_intersection(marked.begin(), marked.end(), found.begin(), found.end(),
@@ -463,13 +471,29 @@ void followFile(const Options& o, const Source& s, WorkingState& st, BatchWindow
             "Cli", "--follow follows one plain FILE: not standard input, not a compressed file")),
         o.command);
   }
-  scan(st, win, markField(st));
+  // The first listing in the scan's pass where it is shared, all but the
+  // last session, which is listed once it is whole.
+  ListInScan listing(
+      out, plainRow(st, o.utf8), [] {}, LastRow::kLeftOut);
+  if (o.command == Command::kList) {
+    listing.scan(st, win, markField(st));
+  } else {
+    scan(st, win, markField(st));
+  }
   if (win.notice() != Notice::kNone) return;
   win.endProgress();
   FindPrinting found = printing;
   found.following = true;
+  bool firstListing = true;
   const PrintSessions print = [&](int64_t first, int64_t last) {
-    if (o.command == Command::kList) {
+    if (o.command == Command::kList && firstListing) {
+      // Read after the scan by the workers, those the pass did not list.
+      firstListing = false;
+      RowSpan rest;
+      rest.first = std::max(first, listing.listed() + 1);
+      rest.last = last;
+      printSessionList(st, win, out, o.utf8, rest);
+    } else if (o.command == Command::kList) {
       printSessionRows(st, first, last, out, o.utf8);
     } else {
       FindResult r;
@@ -505,7 +529,8 @@ RowRange shownRange(const Options& o) {
 Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow& win,
                ProgressLine* progress, const FindPrinting* printing, bool& matched, std::FILE* out,
                RowOutput* rows, std::optional<RangeTable>& range, int64_t& leftOut,
-               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups) {
+               std::optional<std::vector<int64_t>>& kept, std::vector<RepeatGroup>& groups,
+               ScanPass& pass) {
   requireReadable(s);
   chooseAndMark(o, s, st, win);
   // The scan and the reading after it are one command on one file: a change
@@ -524,7 +549,11 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
   switch (o.command) {
     case Command::kScan:
     case Command::kList:
-      if (!range) scan(st, win, markField(st));
+      if (pass.listing) {
+        pass.listing->scan(st, win, markField(st));
+      } else if (!range) {
+        scan(st, win, markField(st));
+      }
       if (win.notice() == Notice::kNone && (o.unique || o.repeats)) {
         const RowSpan span = spanOf(st, range);
         std::vector<int64_t> all;
@@ -538,10 +567,10 @@ Notice runFile(const Options& o, const Source& s, WorkingState& st, BatchWindow&
         }
       }
       break;
-    case Command::kBookmarks: scan(st, win, markField(st)); break;
+    case Command::kBookmarks: pass.bookmarks.scan(st, win, markField(st)); break;
     case Command::kShow: show(o, st, win); break;
     case Command::kExport:
-      exportFile(o, st, win, progress, range, leftOut);
+      exportFile(o, st, win, progress, range, leftOut, pass);
       // Written all the same, as the window writes it, and said: an empty
       // export is no success to pass over in silence.
       if (win.notice() == Notice::kNone && st.table.sessTotal == 0 && !st.outputs.sessionFiles) {
@@ -638,11 +667,18 @@ class FileRun {
       int64_t leftOut = 0;
       std::optional<std::vector<int64_t>> kept;
       std::vector<RepeatGroup> groups;
+      // A whole file's list: its rows in the scan's pass.
+      ScanPass pass;
+      if (o_.command == Command::kList && !o_.range && !o_.unique && !o_.repeats && !o_.follow) {
+        pass.listing.emplace(
+            out_, rows_ ? dataRow(st, *rows_, s.given) : plainRow(st, o_.utf8),
+            [this, &s, &st] { headRows(s, st); }, LastRow::kListed);
+      }
       const Notice notice = runFile(o_, s, st, win, progress_, &printing, matched_, out_,
-                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups);
+                                    rows_ ? &*rows_ : nullptr, range, leftOut, kept, groups, pass);
       win.endProgress();
       if (notice == Notice::kNone) {
-        printResult(s, st, win, range, kept, groups, leftOut);
+        printResult(s, st, win, range, kept, groups, leftOut, pass);
         if (o_.unique && !rows_) tellLeftOut(leftOut);
         if (range && !rows_) tellRange(*range);
         return true;
@@ -696,7 +732,7 @@ class FileRun {
   void printResult(const Source& s, WorkingState& st, BatchWindow& win,
                    const std::optional<RangeTable>& range,
                    const std::optional<std::vector<int64_t>>& kept,
-                   const std::vector<RepeatGroup>& groups, int64_t leftOut) {
+                   const std::vector<RepeatGroup>& groups, int64_t leftOut, ScanPass& pass) {
     if (o_.command != Command::kScan && o_.command != Command::kList &&
         o_.command != Command::kBookmarks)
       return;
@@ -721,30 +757,47 @@ class FileRun {
       std::fwrite(lines.data(), 1, lines.size(), out_);
       return;
     }
+    if (pass.listing) {
+      pass.listing->finish(st, win);
+      if (rows_) {
+        RowCounts counts = countsOf(st, range);
+        rows_->end(s.given, counts, shownRange(o_));
+      }
+      return;
+    }
+    headRows(s, st);
     if (rows_) {
-      rows_->begin(s.given, st.settings.encoding, shownRange(o_));
       if (o_.command == Command::kScan) {
         printScanData(st, out_, *rows_, s.given);
       } else {
-        printSessionData(st, out_, *rows_, s.given, span);
+        printSessionData(st, win, out_, *rows_, s.given, span);
       }
       RowCounts counts = countsOf(st, range);
       if (kept) counts.leftOut = leftOut;
       rows_->end(s.given, counts, shownRange(o_));
       return;
     }
-    // As head(1) heads each file's lines.
-    if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
-    headed_ = true;
     if (o_.command == Command::kScan) {
       printSessions(st, out_);
     } else if (o_.command == Command::kBookmarks) {
-      const Bookmarks marks = placedBookmarks(st, win);
+      placeBookmarks(pass.bookmarks, st, win);
+      const Bookmarks& marks = pass.bookmarks;
       win.endProgress();
       printBookmarks(st, marks.sessions(), marks.gone(), out_, o_.utf8);
     } else {
-      printSessionList(st, out_, o_.utf8, span);
+      printSessionList(st, win, out_, o_.utf8, span);
     }
+  }
+
+  // What a file's rows begin with: the JSON Lines "begin" object, or among
+  // many files a heading, as head(1) heads each file's lines.
+  void headRows(const Source& s, const WorkingState& st) {
+    if (rows_) {
+      rows_->begin(s.given, st.settings.encoding, shownRange(o_));
+      return;
+    }
+    if (many_) std::fprintf(out_, "%s==> %s <==\n", headed_ ? "\n" : "", s.given.c_str());
+    headed_ = true;
   }
 
   // The notice that ended the file's work, told as the tool's refusal.

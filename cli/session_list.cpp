@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "commands/part_work.h"
 #include "parallel/ordered_work.h"
 #include "session/session_rows.h"
+#include "session/shared_work.h"
+#include "session/source.h"
 #include "session/worker_state.h"
 #include "text/encoding.h"
 
@@ -40,45 +41,57 @@ std::string chunkLines(const WorkingState& st, int64_t first, int64_t last, cons
   return lines;
 }
 
-// The rows of every session, read by as many workers as the commands use,
-// each a chunk of sessions with a reader of its own, and written in order:
-// a batch of chunks at a time.
+// A chunk's rows, taken whole.
+struct ChunkDone {};
+
+// The window as the rows' reading tells it nothing: the reading after the
+// scan shows no progress of its own.
+class ReadsUntold final : public WindowWrapper {
+ public:
+  using WindowWrapper::WindowWrapper;
+  void showReadProgress(uint64_t, uint64_t) override {}
+};
+
+// The rows of every session of `span`, a chunk of sessions at a time, each
+// chunk with a reader of its own: shared among as many workers as the
+// commands use (each chunk's lines taken and written in order), or read on
+// this thread when there is one chunk, one worker, or no thread to be had.
 template <typename Format>
-void printRows(const WorkingState& st, std::FILE* out, const RowSpan& span, Format&& format) {
+void printRows(WorkingState& st, Window& win, std::FILE* out, const RowSpan& span,
+               Format&& format) {
   const int64_t count = span.only ? static_cast<int64_t>(span.only->size())
                                   : std::max<int64_t>(0, span.last - span.first + 1);
-  const int64_t chunks = (count + kChunkSessions - 1) / kChunkSessions;
-  const auto workers = static_cast<int64_t>(std::max(1u, workerCount(st)));
-  for (int64_t batch = 0; batch < chunks; batch += workers) {
-    const int64_t taken = std::min(workers, chunks - batch);
-    std::vector<std::string> texts(static_cast<size_t>(taken));
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(taken));
-    const auto work = [&](int64_t i) {
-      const int64_t first = span.first + (batch + i) * kChunkSessions;
-      try {
-        texts[static_cast<size_t>(i)] = chunkLines(
-            st, first, std::min(span.first + count - 1, first + kChunkSessions - 1), span, format);
-      } catch (...) {
-        errors[static_cast<size_t>(i)] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> threads;
-    for (int64_t i = 1; i < taken; ++i) threads.emplace_back(work, i);
-    work(0);
-    for (std::thread& t : threads) t.join();
-    for (int64_t i = 0; i < taken; ++i) {
-      if (errors[static_cast<size_t>(i)]) std::rethrow_exception(errors[static_cast<size_t>(i)]);
-      std::fwrite(texts[static_cast<size_t>(i)].data(), 1, texts[static_cast<size_t>(i)].size(),
-                  out);
-    }
+  const auto chunks = static_cast<size_t>((count + kChunkSessions - 1) / kChunkSessions);
+  const auto linesOf = [&](size_t c) {
+    const int64_t first = span.first + static_cast<int64_t>(c) * kChunkSessions;
+    return chunkLines(st, first, std::min(span.first + count - 1, first + kChunkSessions - 1), span,
+                      format);
+  };
+  const auto write = [out](const std::string& lines) {
+    std::fwrite(lines.data(), 1, lines.size(), out);
+  };
+  const unsigned workers = workerCount(st);
+  if (workers > 1 && chunks > 1) {
+    using Work = OrderedWork<std::string, ChunkDone>;
+    ReadsUntold untold(win);
+    openSource(st);
+    const bool shared = shareWork<std::string, ChunkDone>(
+        st, untold, chunks, workers, {2 * size_t{workers}, 2}, [](WorkingState&) {},
+        [&](size_t c, WorkingState&, Work::Out& o) {
+          o.put(linesOf(c), 1);
+          return ChunkDone{};
+        },
+        [&](size_t, const std::string& lines) { write(lines); },
+        [](size_t, ChunkDone&) { return true; }, [](size_t) { return uint64_t{0}; });
+    st.source.srcFile.close();
+    if (shared) return;
   }
+  for (size_t c = 0; c < chunks; ++c) write(linesOf(c));
 }
 
 }  // namespace
 
-// A session's plain line: its number, line, first line, trailer and
-// lines, tab-separated; the texts in UTF-8 when `utf8`.
-auto plainRow(const WorkingState& st, bool utf8) {
+RowText plainRow(const WorkingState& st, bool utf8) {
   return [&st, utf8](const SessionRow& row, std::string& lines) {
     char number[24];
     const auto addNumber = [&](int64_t n) {
@@ -100,8 +113,9 @@ auto plainRow(const WorkingState& st, bool utf8) {
   };
 }
 
-void printSessionList(const WorkingState& st, std::FILE* out, bool utf8, const RowSpan& span) {
-  printRows(st, out, span, plainRow(st, utf8));
+void printSessionList(WorkingState& st, Window& win, std::FILE* out, bool utf8,
+                      const RowSpan& span) {
+  printRows(st, win, out, span, plainRow(st, utf8));
 }
 
 void printBookmarks(const WorkingState& st, const std::vector<int64_t>& sessions,
@@ -130,11 +144,40 @@ void printSessionRows(const WorkingState& st, int64_t first, int64_t last, std::
   }
 }
 
-void printSessionData(const WorkingState& st, std::FILE* out, const RowOutput& rows,
+void printSessionData(WorkingState& st, Window& win, std::FILE* out, const RowOutput& rows,
                       const std::string& file, const RowSpan& span) {
-  printRows(st, out, span, [&](const SessionRow& row, std::string& lines) {
+  printRows(st, win, out, span, dataRow(st, rows, file));
+}
+
+RowText dataRow(const WorkingState& st, const RowOutput& rows, const std::string& file) {
+  return [&st, &rows, &file](const SessionRow& row, std::string& lines) {
     rows.appendSession(lines, file, row, st.settings.encoding);
+  };
+}
+
+ListInScan::ListInScan(std::FILE* out, RowText text, std::function<void()> heading, LastRow last)
+    : out_(out), text_(std::move(text)), heading_(std::move(heading)), last_(last) {}
+
+void ListInScan::head() {
+  if (headed_) return;
+  headed_ = true;
+  heading_();
+}
+
+void ListInScan::scan(WorkingState& st, Window& win, const StartMarkField& field) {
+  RowsInScan rows(st.settings.offsetField.now(), last_, text_, [this](std::string_view block) {
+    head();
+    std::fwrite(block.data(), 1, block.size(), out_);
   });
+  if (scanWith(st, win, field, rows) == ScanRun::kShared) listed_ = rows.listed;
+}
+
+void ListInScan::finish(WorkingState& st, Window& win) {
+  head();
+  RowSpan rest;
+  rest.first = listed_ + 1;
+  rest.last = st.table.sessTotal;
+  printRows(st, win, out_, rest, text_);
 }
 
 void printScanData(const WorkingState& st, std::FILE* out, const RowOutput& rows,

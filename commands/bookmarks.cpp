@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/commands.h"
+#include "commands/part_work.h"
 #include "io/error.h"
 #include "io/replacing_file.h"
 #include "parallel/ordered_work.h"
@@ -467,6 +469,66 @@ bool hashShared(WorkingState& st, Window& win, const StopTest& stops, Hashes& ha
       [](const SessionGroup&, GroupDone&) {});
 }
 
+// The hashes in the scan's pass: each worker hashes its part's sessions,
+// their windows cut by a table of the part's own start-mark lines and the
+// next one its tail found (or the text's end); they are the ones
+// sessionHashes gives, appended in order.
+class HashesInScan final : public PartWorkOf<Hashes> {
+ public:
+  PartReach reach() const override { return PartReach::kThroughTail; }
+  void begin(WorkingState& st) override {
+    stops_.emplace(stopTestFor(st));
+    hashes.clear();
+  }
+
+  Hashes hashes;
+
+ private:
+  Hashes work(WorkingState& ws, const ScannedPart& part, PartBlocks&) const override {
+    const std::vector<int64_t>& marks = *part.marks;
+    const auto n = static_cast<int64_t>(marks.size());
+    TableOfPart table;
+    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, marks[static_cast<size_t>(j - 1)]);
+    if (part.tail.nextFound) {
+      table.starts.set(n + 1, part.lines + part.tail.lines);
+      table.sessions = n + 1;
+    } else {
+      table.sessions = n;
+      table.lineEnd = part.lines + part.tail.lines + 1;
+    }
+    ws.source.srcFile.seek(part.begin);
+    HashPass pass(ws, table.windows(), *stops_, 1);
+    Hashes h;
+    h.reserve(static_cast<size_t>(n));
+    for (int64_t j = 1; j <= n; ++j) h.push_back(pass.of(j));
+    return h;
+  }
+  void fold(WorkingState&, Hashes& part, int64_t) override {
+    hashes.insert(hashes.end(), part.begin(), part.end());
+  }
+
+  std::optional<StopTest> stops_;  // made once the scan has its marks
+};
+
+// Whether every bookmark has its text on the session `shift` numbers on
+// from its own, by the hashes of every session: movedAsTheTable's answer
+// for the table the hashes were made with, without reading.
+bool shiftedAsTheTable(const WorkingState& st, std::vector<Bookmark>& bookmarks,
+                       const Hashes& hashes, int64_t shift, Relocation& r) {
+  if (std::any_of(bookmarks.begin(), bookmarks.end(), [](const Bookmark& b) { return b.gone; }))
+    return false;
+  for (const Bookmark& b : bookmarks) {
+    const int64_t k = b.session + shift;
+    if (k < 1 || k > st.table.sessTotal || hashes[static_cast<size_t>(k - 1)] != b.hash)
+      return false;
+  }
+  for (Bookmark& b : bookmarks) {
+    b.session += shift;
+    if (shift != 0) ++r.moved;
+  }
+  return true;
+}
+
 // A small buffer for reading one session here and there: the most a
 // session's read takes beyond its own bytes.
 constexpr size_t kProbeBuffer = 4096;
@@ -683,6 +745,15 @@ std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win) {
     for (int64_t k = 1; k <= st.table.sessTotal; ++k) hashes.push_back(pass.of(k));
   }
   return hashes;
+}
+
+ScanRun scanHashing(WorkingState& st, Window& win, const StartMarkField& field,
+                    std::vector<SessionHash>& hashes) {
+  HashesInScan hashing;
+  const ScanRun run = scanWith(st, win, field, hashing);
+  hashes.clear();
+  if (run == ScanRun::kShared) hashes = std::move(hashing.hashes);
+  return run;
 }
 
 SessionHash sessionHash(WorkingState& st, int64_t k) {
@@ -902,23 +973,85 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
       s->ctimeNs == lasting.ctimeNs && s->sessions == st.table.sessTotal) {
     return folded();  // as they were
   }
-  openSource(st);
-  const FileIdentity start = st.source.srcFile.identity();
   placed.read = true;
-  if (!movedAsTheTable(st, win, s->bookmarks, st.table.sessTotal - s->sessions,
-                       placed.relocation)) {
-    const std::vector<SessionHash> hashes = sessionHashes(st, win);
-    placed.allRead = true;
-    placed.relocation = relocate(s->bookmarks, hashes, s->sessions);
+  const int64_t shift = st.table.sessTotal - s->sessions;
+  if (!prehashed_.empty() && prehashedOf_ == st.table.scannedFile &&
+      prehashed_.size() == static_cast<size_t>(st.table.sessTotal)) {
+    // Made in the scan's pass: nothing more is read.
+    if (!shiftedAsTheTable(st, s->bookmarks, prehashed_, shift, placed.relocation)) {
+      placed.allRead = true;
+      placed.relocation = relocate(s->bookmarks, prehashed_, s->sessions);
+    }
+  } else {
+    openSource(st);
+    const FileIdentity start = st.source.srcFile.identity();
+    if (!movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation)) {
+      const std::vector<SessionHash> hashes = sessionHashes(st, win);
+      placed.allRead = true;
+      placed.relocation = relocate(s->bookmarks, hashes, s->sessions);
+    }
+    requireSourceUnchanged(st, start);
+    closeSource(st);
   }
-  requireSourceUnchanged(st, start);
-  closeSource(st);
+  prehashed_ = {};
   s->size = static_cast<uint64_t>(lasting.size);
   s->mtimeNs = lasting.mtimeNs;
   s->ctimeNs = lasting.ctimeNs;
   s->sessions = st.table.sessTotal;
   saveWhole(&placed.saveProblem);
   return placed;
+}
+
+bool Bookmarks::hashesEverySession(const WorkingState& st) const {
+  if (folder_.empty()) return false;
+  const std::string path = sourcePathOf(st);
+  if (path.empty()) return false;
+  // Read as place() reads it, but left where it is whatever it holds: a
+  // damaged file is place()'s to keep aside and tell.
+  BookmarkFile file;
+  try {
+    std::error_code ec;
+    const std::string name = bookmarksFileName(folder_, path);
+    if (!std::filesystem::is_regular_file(name, ec) ||
+        std::filesystem::file_size(name, ec) > kMaxBytes || ec) {
+      return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return false;
+    file = parse(bytes.str());
+  } catch (const Damage&) {
+    return false;
+  }
+  const FileIdentity now = identityOf(sourceName(st));
+  const BookmarkMarks marks = bookmarkMarksOf(st);
+  for (const BookmarkSet& set : file.sets) {
+    if (!(set.marks == marks)) continue;
+    // With none gone, the bookmarks' own sessions shifted as the table are
+    // looked at first, which costs far less than hashing every session
+    // would.
+    const bool oneGone = std::any_of(set.bookmarks.begin(), set.bookmarks.end(),
+                                     [](const Bookmark& b) { return b.gone; });
+    return oneGone && (file.device != static_cast<uint64_t>(now.device) ||
+                       file.inode != static_cast<uint64_t>(now.inode) ||
+                       set.size != static_cast<uint64_t>(now.size) || set.mtimeNs != now.mtimeNs ||
+                       set.ctimeNs != now.ctimeNs);
+  }
+  return false;
+}
+
+void Bookmarks::scan(WorkingState& st, Window& win, const StartMarkField& field) {
+  prehashed_.clear();
+  if (!hashesEverySession(st)) {
+    sieve::scan(st, win, field);
+    return;
+  }
+  std::vector<SessionHash> hashes;
+  if (scanHashing(st, win, field, hashes) == ScanRun::kShared) {
+    prehashed_ = std::move(hashes);
+    prehashedOf_ = st.table.scannedFile;
+  }
 }
 
 bool Bookmarks::has(int64_t k) const {

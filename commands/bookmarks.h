@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/part_work.h"
 #include "io/line_reader.h"
 #include "io/replacing_file.h"
 #include "session/state.h"
@@ -127,6 +128,11 @@ struct BookmarkChange {
 // read through the open source by st's workers when there are several.
 // Tells the window how far the source is read.
 std::vector<SessionHash> sessionHashes(WorkingState& st, Window& win);
+// "Proceed filtering !!!" with the hash of every session made in its pass
+// (commands/part_work.h) where the scan is shared: then `hashes` holds what
+// sessionHashes gives, else nothing.
+ScanRun scanHashing(WorkingState& st, Window& win, const StartMarkField& field,
+                    std::vector<SessionHash>& hashes);
 // The hash of session k (1 .. sessTotal) alone, read from its resume point.
 SessionHash sessionHash(WorkingState& st, int64_t k);
 
@@ -189,6 +195,13 @@ class Bookmarks {
   // session is (a gone bookmark is looked for again). The file is written again. Needs a table of
   // the chosen file.
   BookmarksPlaced place(WorkingState& st, Window& win);
+  // "Proceed filtering !!!" before place(): where every session's text
+  // will be read to find the bookmarks of st's source again (the file is
+  // not the one they were placed on, and a bookmark is gone, which the
+  // shift of the table alone never finds) and the scan is shared, every
+  // session's hash is made in its pass (commands/part_work.h), and place()
+  // reads the file no more.
+  void scan(WorkingState& st, Window& win, const StartMarkField& field);
 
   // Whether session k is bookmarked.
   bool has(int64_t k) const;
@@ -213,6 +226,10 @@ class Bookmarks {
   // Saves `change` of the set placed last: a record of the log, or the
   // whole file when the log cannot take it.
   void saveChange(const BookmarkChange& change, std::string* problem);
+  // Whether place() will hash every session of st's source after a scan:
+  // the bookmarks file holds bookmarks of st's marks placed on a file other
+  // than the source as it stands, one of them gone (read before the scan).
+  bool hashesEverySession(const WorkingState& st) const;
 
   std::string folder_;
   const DiskSync* sync_;
@@ -236,6 +253,9 @@ class Bookmarks {
   FileIdentity lasting_;  // the file the source is named by
   BookmarkMarks marks_;
   int64_t sessions_ = -1;
+  // The hashes of every session made in the scan's pass, of that file.
+  std::vector<SessionHash> prehashed_;
+  FileIdentity prehashedOf_;
 };
 
 }  // namespace sieve

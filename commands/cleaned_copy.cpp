@@ -16,8 +16,8 @@
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
 #include "session/output_form.h"
+#include "session/shared_work.h"
 #include "session/source.h"
-#include "session/worker_state.h"
 #include "text/finder.h"
 #include "text/paths.h"
 
@@ -302,15 +302,15 @@ class SharedPasses {
         parts_(size, part),
         workers_(static_cast<unsigned>(std::min<size_t>(workers, parts_.count))) {}
 
-  // The count: the lines, and the last one's start in `lastStart`.
-  int64_t count(uint64_t& lastStart) {
-    makeCrew();
+  // The count: the lines, and the last one's start in `lastStart`. Nothing,
+  // having read nothing, when no thread can be had.
+  std::optional<int64_t> count(uint64_t& lastStart) {
     int64_t lines = 0;
     using Work = OrderedWork<char, CopiedPart>;
-    Work::run(
-        workers_, parts_.count, {2 * size_t{workers_}, 1},
-        [&](size_t task, unsigned worker, Work::Out&) {
-          return countPart(crew_[worker]->source.srcFile, parts_, task);
+    const bool shared = shareWorkTellingReads<char, CopiedPart>(
+        st_, win_, parts_.count, workers_, {2 * size_t{workers_}, 1}, [](WorkingState&) {},
+        [&](size_t task, WorkingState& ws, Work::Out&) {
+          return countPart(ws.source.srcFile, parts_, task);
         },
         [](size_t, char) {},
         [&](size_t task, const CopiedPart& end) {
@@ -321,13 +321,15 @@ class SharedPasses {
           win_.showReadProgress(parts_.endOf(task), 2 * parts_.size);
           return !end.ended;
         });
+    if (!shared) return std::nullopt;
     return lines;
   }
 
   // The copy, by copyWithoutText or by copyLines as `way` says, once
-  // the count has set lineEnd.
-  void copy(const Criteria& drop, CopyWay way, ProgressCaption& progress) {
-    copyParts(drop, way, progress, nullptr, nullptr);
+  // the count has set lineEnd. False, having read nothing, when no thread
+  // can be had.
+  bool copy(const Criteria& drop, CopyWay way, ProgressCaption& progress) {
+    return copyParts(drop, way, progress, nullptr, nullptr);
   }
 
   // The count and the copy at once (CountBeside): the copy's blocks are
@@ -335,17 +337,17 @@ class SharedPasses {
   // until the count is whole; then lineEnd and curLine are set as the count
   // sets them, the source is checked as between the passes against `start`,
   // and the parts written so far are told. A failure of the count throws
-  // CountFailed, before any failure the copy met.
-  void countAndCopy(const Criteria& drop, CopyWay way, ProgressCaption& progress,
+  // CountFailed, before any failure the copy met. False, having read
+  // nothing, when no thread can be had.
+  bool countAndCopy(const Criteria& drop, CopyWay way, ProgressCaption& progress,
                     const FileIdentity& start) {
     CountBeside beside(parts_, workers_);
-    copyParts(drop, way, progress, &beside, &start);
+    return copyParts(drop, way, progress, &beside, &start);
   }
 
  private:
-  void copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress, CountBeside* beside,
+  bool copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress, CountBeside* beside,
                  const FileIdentity* start) {
-    makeCrew();
     int64_t lineCounter = 1;
     CopyCount total;
     using Work = OrderedWork<OutputBlock, CopiedPart>;
@@ -373,10 +375,10 @@ class SharedPasses {
     };
     std::exception_ptr failure;
     try {
-      Work::run(
-          workers_, parts_.count, outputLimits<Work>(workers_, parts_.part),
-          [&](size_t task, unsigned worker, Work::Out& out) {
-            WorkingState& ws = *crew_[worker];
+      const bool shared = shareWorkTellingReads<OutputBlock, CopiedPart>(
+          st_, win_, parts_.count, workers_, outputLimits<Work>(workers_, parts_.part),
+          [](WorkingState&) {},
+          [&](size_t task, WorkingState& ws, Work::Out& out) {
             if (beside) beside->countAhead(ws.source.srcFile, task);
             sendBlocksTo(ws.outputs.bakFile, out);
             const uint64_t limit = parts_.limitOf(task);
@@ -422,8 +424,7 @@ class SharedPasses {
             }
             return !end.ended;
           });
-    } catch (const NoWorkers&) {
-      throw;
+      if (!shared) return false;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -442,19 +443,13 @@ class SharedPasses {
       }
     }
     if (way == CopyWay::kRunsWithoutText) lastLineWithoutText(st_, drop.delText, total);
-  }
-
-  // One working state per worker, reading the file open on st.source.srcFile now.
-  void makeCrew() {
-    crew_.clear();
-    for (unsigned i = 0; i < workers_; ++i) crew_.push_back(workerState(st_));
+    return true;
   }
 
   WorkingState& st_;
   Window& win_;
   const Parts parts_;
   const unsigned workers_;
-  std::vector<std::unique_ptr<WorkingState>> crew_;
 };
 
 }  // namespace
@@ -467,9 +462,9 @@ void countPass(WorkingState& st, Window& win, std::optional<SharedPasses>& share
   uint64_t lastStart = 0;
   int64_t lines = 0;
   if (shared) {
-    try {
-      lines = shared->count(lastStart);
-    } catch (const NoWorkers&) {
+    if (const std::optional<int64_t> counted = shared->count(lastStart)) {
+      lines = *counted;
+    } else {
       // No thread to share with: both passes on this one.
       shared.reset();
       reportReads(st, win, 0, 2 * size);
@@ -507,12 +502,8 @@ void copyPass(WorkingState& st, Window& win, std::optional<SharedPasses>& shared
               const Criteria& drop, uint64_t size) {
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   if (shared) {
-    try {
-      shared->copy(drop, copyWayFor(drop), progress);
-      return;
-    } catch (const NoWorkers&) {
-      reportReads(st, win, size, 2 * size);
-    }
+    if (shared->copy(drop, copyWayFor(drop), progress)) return;
+    reportReads(st, win, size, 2 * size);  // no thread to share with
   }
   copyOnThisThread(st, drop, progress);
 }
@@ -543,13 +534,10 @@ bool bothPassesAtOnce(WorkingState& st, Window& win, const Criteria& drop,
     putBack();
     return false;
   }
-  st.source.srcFile.watchReads(nullptr);  // the parts' ends are told instead
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
   try {
-    try {
-      SharedPasses(st, win, size, part, workers)
-          .countAndCopy(drop, copyWayFor(drop), progress, start);
-    } catch (const NoWorkers&) {
+    if (!SharedPasses(st, win, size, part, workers)
+             .countAndCopy(drop, copyWayFor(drop), progress, start)) {
       // No thread to share with: both passes on this one, one after the
       // other.
       reportReads(st, win, 0, 2 * size);
@@ -614,10 +602,7 @@ void writeCleanedCopy(WorkingState& st, Window& win, const CleaningCriteria& cri
   const uint64_t part = partBytes(size, workers, kOutputPartMost);
   if (part == 0 || !bothPassesAtOnce(st, win, drop, start, part, workers)) {
     std::optional<SharedPasses> shared;
-    if (part > 0) {
-      st.source.srcFile.watchReads(nullptr);  // the parts' ends are told instead
-      shared.emplace(st, win, size, part, workers);
-    }
+    if (part > 0) shared.emplace(st, win, size, part, workers);
     countPass(st, win, shared, size);
     st.source.srcFile.close();
 

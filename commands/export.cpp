@@ -740,14 +740,50 @@ void tellExported(WorkingState& st, Window& win, std::optional<int64_t> saved) {
 // window keeps, is never seen, since its body reads at least one line.
 // With a choice, the sessions it takes, as the export of a list writes them
 // (Selection: the others are not read, since what they leave is never seen).
-class ExportInParts : public PartExport {
+class ExportInParts final : public PartWorkOf<int64_t> {
  public:
-  ExportInParts(const std::optional<StopTest>& stops, int64_t offset,
-                const PartChoice* choice = nullptr)
-      : stops_(stops), offset_(offset), choice_(choice) {}
+  // `opened` is called once the source is open, before the workers are
+  // made: it opens st.outputs.filFile. `linesBefore` follows the export's lines
+  // written before the part being taken, for a failure's line number, and
+  // `written` adds up the sessions the parts wrote.
+  ExportInParts(int64_t offset, const PartChoice* choice, std::function<void()> opened)
+      : offset_(offset), choice_(choice), opened_(std::move(opened)) {}
 
-  int64_t inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
-                 int64_t partLines, const PartTail& tail) const override {
+  PartReach reach() const override { return PartReach::kThroughTail; }
+  PartOutput output() const override { return PartOutput::kBlocks; }
+  void begin(WorkingState& st) override {
+    stops_.emplace(stopTestFor(st));
+    opened_();
+  }
+  void write(WorkingState& st, std::string_view block) override {
+    st.outputs.filFile.copyBlock(block);
+  }
+  // What was exported is of the file as it was when opened.
+  void end(WorkingState& st, const FileIdentity& opened) override {
+    requireSourceUnchanged(st, opened);
+  }
+
+  uint64_t linesBefore = 0;
+  int64_t written = 0;
+
+ private:
+  int64_t work(WorkingState& ws, const ScannedPart& part, PartBlocks& out) const override {
+    ws.outputs.filFile.openBlocks([&out](OutputBlock& block) {
+      OutputBlock full = out.spare();
+      full.swap(block);
+      out.put(std::move(full));
+    });
+    const int64_t n = exportPart(ws, part.begin, *part.marks, part.lines, part.tail);
+    ws.outputs.filFile.close();
+    return n;
+  }
+  void fold(WorkingState& st, int64_t& exported, int64_t) override {
+    linesBefore = st.outputs.filFile.linesWritten();
+    written += exported;
+  }
+
+  int64_t exportPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
+                     int64_t partLines, const PartTail& tail) const {
     constexpr int64_t kFarFromLineOne = int64_t{1} << 40;
     ws.table.lineOffset = offset_;
     ws.table.curLine = KeptLine();
@@ -796,34 +832,24 @@ class ExportInParts : public PartExport {
     return static_cast<int64_t>(chosen.size());
   }
 
- private:
-  const std::optional<StopTest>& stops_;  // made once the scan has its marks
+  std::optional<StopTest> stops_;  // made once the scan has its marks
   const int64_t offset_;
   const PartChoice* choice_;
+  std::function<void()> opened_;
 };
 
 // The one pass, by `parts`; false when the scan was not shared.
-// `stops` is made once the scan has taken the marks, for `parts`.
 bool scanAndExportBy(WorkingState& st, Window& win, const StartMarkField& field,
-                     std::optional<StopTest>& stops, const ExportInParts& parts, int64_t& written,
-                     const std::function<void()>& onePass) {
-  uint64_t linesBefore = 0;
-  bool opened = false;
+                     ExportInParts& parts, bool& opened) {
   try {
-    const bool shared = scanAndExportParts(st, win, field, parts, linesBefore, written, [&] {
-      stops.emplace(stopTestFor(st));
-      openExportFile(st);
-      opened = true;
-      if (onePass) onePass();
-    });
-    if (!shared) {
+    if (scanWith(st, win, field, parts) != ScanRun::kShared) {
       if (opened) st.outputs.filFile.discard();  // nothing was written to it
       return false;
     }
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its part's first.
     if (!e.path().empty()) throw;
-    throw e.within(st.outputs.filPath, linesBefore);
+    throw e.within(st.outputs.filPath, parts.linesBefore);
   }
   st.table.sessNum = st.table.sessTotal + 1;
   return true;
@@ -835,11 +861,14 @@ bool scanAndExportWith(WorkingState& st, Window& win, const StartMarkField& fiel
                        const PartChoice* choice, const std::function<void()>& onePass) {
   // The offset the scan's display takes is the export's, as when it follows.
   st.table.lineOffset = st.settings.offsetField.now();
-  std::optional<StopTest> stops;
-  const ExportInParts parts(stops, st.table.lineOffset, choice);
-  int64_t written = 0;
-  if (!scanAndExportBy(st, win, field, stops, parts, written, onePass)) return false;
-  tellExported(st, win, choice != nullptr ? std::optional<int64_t>(written) : std::nullopt);
+  bool opened = false;
+  ExportInParts parts(st.table.lineOffset, choice, [&] {
+    openExportFile(st);
+    opened = true;
+    if (onePass) onePass();
+  });
+  if (!scanAndExportBy(st, win, field, parts, opened)) return false;
+  tellExported(st, win, choice != nullptr ? std::optional<int64_t>(parts.written) : std::nullopt);
   return true;
 }
 

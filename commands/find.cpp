@@ -6,9 +6,9 @@
 
 #include "commands/commands.h"
 #include "commands/messages.h"
+#include "commands/part_work.h"
 #include "commands/progress.h"
 #include "commands/scan_export.h"
-#include "commands/scan_find.h"
 #include "io/byte_scan.h"
 #include "io/error.h"
 #include "io/line_rules.h"
@@ -182,28 +182,20 @@ bool findShared(WorkingState& st, Window& win, const StopTest& stops, const Quer
 //
 // As the export's choice, it decides for every session of a part, the table
 // then holding the part's tail and the lines before it.
-class FindInParts : public PartFind, public PartChoice {
+// What a part's find decided: the indices among its start-mark lines (from
+// 1) of the sessions found, and of those left open.
+struct FoundInPart {
+  std::vector<int64_t> found, open;
+};
+
+class FindInParts final : public PartWorkOf<FoundInPart>, public PartChoice {
  public:
   FindInParts(const StopTest& stops, const QueryTest& q, int64_t offset)
       : stops_(stops), q_(q), offset_(offset) {}
 
-  void inPart(WorkingState& ws, uint64_t begin, const std::vector<int64_t>& lines,
-              std::vector<int64_t>& found, std::vector<int64_t>& open) const override {
-    TableOfPart table;
-    const auto n = static_cast<int64_t>(lines.size());
-    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, lines[static_cast<size_t>(j - 1)]);
-    table.sessions = n;
-    table.lineOffset = offset_;
-    ws.source.srcFile.seek(begin);
-    FindPass pass(ws, table.windows(), stops_, q_);
-    for (int64_t j = 1; j <= n; ++j) {
-      if (j == n || table.starts[j] + offset_ < 1) {
-        open.push_back(j);
-      } else if (pass.holds(j)) {
-        found.push_back(j);
-      }
-    }
-  }
+  // After a shared scan: the numbers of the sessions the parts found and
+  // left open, ascending.
+  std::vector<int64_t> found, open;
 
   void choose(WorkingState& ws, uint64_t from, int64_t fromLine, const WindowTable& table,
               int64_t n, std::vector<int64_t>& chosen) const override {
@@ -212,6 +204,33 @@ class FindInParts : public PartFind, public PartChoice {
     for (int64_t j = 1; j <= n; ++j) {
       if (pass.holds(j)) chosen.push_back(j);
     }
+  }
+
+ private:
+  FoundInPart work(WorkingState& ws, const ScannedPart& part, PartBlocks&) const override {
+    const std::vector<int64_t>& lines = *part.marks;
+    FoundInPart r;
+    TableOfPart table;
+    const auto n = static_cast<int64_t>(lines.size());
+    for (int64_t j = 1; j <= n; ++j) table.starts.set(j, lines[static_cast<size_t>(j - 1)]);
+    table.sessions = n;
+    table.lineOffset = offset_;
+    ws.source.srcFile.seek(part.begin);
+    FindPass pass(ws, table.windows(), stops_, q_);
+    for (int64_t j = 1; j <= n; ++j) {
+      if (j == n || table.starts[j] + offset_ < 1) {
+        r.open.push_back(j);
+      } else if (pass.holds(j)) {
+        r.found.push_back(j);
+      }
+    }
+    return r;
+  }
+  void fold(WorkingState& st, FoundInPart& r, int64_t sessions) override {
+    // The part's sessions are the last `sessions` recorded.
+    const int64_t before = st.table.sessTotal - sessions;
+    for (const int64_t j : r.found) found.push_back(before + j);
+    for (const int64_t j : r.open) open.push_back(before + j);
   }
 
  private:
@@ -374,11 +393,12 @@ FindResult findSessions(WorkingState& st, Window& win, const StartMarkField& fie
   if (st.table.scannedPath.empty() || !tableIsOfChosenFile(st)) {
     // The scan and the find in one pass when the scan is shared: the offset
     // is the one the scan's first display takes.
-    const FindInParts parts(stops, test, st.settings.offsetField.now());
-    std::vector<int64_t> open;
+    FindInParts parts(stops, test, st.settings.offsetField.now());
     CaptionedReads captioned(win, sourceName(st));
-    const ScanRun run = scanAndFind(st, captioned, field, parts, result.sessions, open);
+    const ScanRun run = scanWith(st, captioned, field, parts);
     if (run == ScanRun::kRefused) return result;
+    const std::vector<int64_t>& open = parts.open;
+    if (run == ScanRun::kShared) result.sessions = std::move(parts.found);
     // A table of the file as it no longer is would be searched by the wrong
     // line numbers: a file that changed while it was scanned fails the find.
     if (!tableIsOfChosenFile(st)) throw IoError(io_code::kSourceChanged, st.source.srcPath);

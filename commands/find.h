@@ -47,7 +47,7 @@ struct FindResult {
 // Finds the sessions of the chosen file that hold `q` (not empty), shared
 // among the workers. When the table is not of the chosen file (or there is
 // none yet) the file is scanned, as "Proceed filtering !!!" does, and the
-// find is done in the same pass where the scan is shared (scan_find.h); a
+// find is done in the same pass where the scan is shared (part_work.h); a
 // scan refused (no start mark) leaves its notice and an empty answer. The
 // terms are put into the source's encoding first: UnencodableText or
 // PatternError, and nothing is read. Memory: the list, 8 bytes a session

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "commands/byte_range.h"
 #include "commands/commands.h"
 #include "commands/follow.h"
 #include "commands/messages.h"
-#include "commands/scan_export.h"
-#include "commands/scan_find.h"
+#include "commands/part_work.h"
 #include "io/env.h"
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
@@ -82,6 +84,9 @@ void noteScanEnd(WorkingState& st, Point last, Point before) {
   // A 0x1A before the file's end: what follows it is no text.
   end.textEnded = atEnd(in) && !in.buffered().empty();
   end.basis = scanBasisOf(st);
+  // To tell a later look whether what was read is still there as it was.
+  const auto size = static_cast<uint64_t>(in.identity().size);
+  end.edges = {size, edgesHash(in, size)};
   st.table.resume.setEnd(end);
 }
 
@@ -292,42 +297,129 @@ using PartMarks = std::vector<PartMark>;
 // test answers true where it stopped (the text ended there, or the file).
 // A line that crosses the limit can end the text past it: its second 0x1A
 // lies beyond the limit, and the next part, which begins past that line's
-// LF, must not be taken.
-struct ScannedPart {
-  int64_t lines;
-  uint64_t lastStart;
-  bool ended;
-  // With a find: the part's start-mark lines, and the indices among them of
-  // the sessions it found and left open.
+// LF, must not be taken. Then its start-mark lines, and what the work in
+// the pass made of them.
+struct PartSummary {
+  int64_t lines = 0;
+  uint64_t lastStart = 0;
+  bool ended = false;
   int64_t marks = 0;
-  std::vector<int64_t> found, open;
-  int64_t exported = 0;  // with an export: the sessions it wrote
-};
-
-// A find in the same pass (scan_find.h): it runs on each part's lines after
-// its scan and adds its numbers to `found` and `open`.
-struct FindInScan {
-  const PartFind& find;
-  std::vector<int64_t>& found;
-  std::vector<int64_t>& open;
-};
-
-// An export in the same pass (scan_export.h), when given, runs on each
-// part's lines after its scan, and the calling thread writes its blocks to
-// st.outputs.filFile after the part's start-mark lines are stitched.
-struct ExportInScan {
-  const PartExport& part;
-  uint64_t& linesBefore;              // of the export, before the part being taken
-  int64_t& written;                   // the sessions written
-  const std::function<void()>& open;  // the output, before the workers are made
+  std::unique_ptr<PartResult> result;
 };
 
 // What a part puts out: its start-mark lines, a piece at a time, and then,
-// with an export, its blocks of output. A piece holds one or the other, and
-// a spare keeps only the room of the kind it is taken for next.
+// with a work that makes output, its blocks. A piece holds one or the
+// other, and a spare keeps only the room of the kind it is taken for next.
 struct ScanPiece {
   PartMarks marks;
   OutputBlock bytes;
+};
+
+// The scan's own work in the pass: none.
+class ScanAlone final : public PartWork {
+ public:
+  std::unique_ptr<PartResult> inPart(WorkingState&, const ScannedPart&,
+                                     PartBlocks&) const override {
+    return nullptr;
+  }
+  void take(WorkingState&, PartResult*, int64_t) override {}
+};
+
+// The lines and start-mark lines of each part as its worker finds them,
+// and for each part those of all the parts before it, once they are known:
+// a worker that needs its part's place in the file waits for them. Every
+// part a worker begins is told of, by the guard even when its work fails,
+// and workers begin the parts in order, so a part waits only for parts
+// already begun, which wait for none after them.
+class PartCounts {
+ public:
+  explicit PartCounts(size_t parts) : own_(parts), told_(parts, kUntold), before_(parts + 1) {}
+
+  void tell(size_t part, PartBefore own) { settle(part, own, kTold); }
+  void fail(size_t part) { settle(part, {}, kFailed); }
+
+  // Waits for the counts of the parts before `part`; throws WorkStopped when
+  // one of them failed.
+  PartBefore before(size_t part) {
+    std::unique_lock lock(mutex_);
+    known_.wait(lock, [&] { return knownParts_ >= part || broken_; });
+    if (knownParts_ < part) throw WorkStopped{};
+    return before_[part];
+  }
+
+  // Tells of a part when it goes out of scope, as failed unless told.
+  class Guard {
+   public:
+    Guard(PartCounts& counts, size_t part) : counts_(counts), part_(part) {}
+    ~Guard() {
+      if (!told_) counts_.fail(part_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    void tell(PartBefore own) {
+      counts_.tell(part_, own);
+      told_ = true;
+    }
+
+   private:
+    PartCounts& counts_;
+    size_t part_;
+    bool told_ = false;
+  };
+
+ private:
+  enum Told : std::uint8_t { kUntold, kTold, kFailed };
+
+  void settle(size_t part, PartBefore own, Told how) {
+    {
+      const std::lock_guard lock(mutex_);
+      own_[part] = own;
+      told_[part] = how;
+      while (!broken_ && knownParts_ < own_.size() && told_[knownParts_] != kUntold) {
+        if (told_[knownParts_] == kFailed) {
+          broken_ = true;
+          break;
+        }
+        const PartBefore& o = own_[knownParts_];
+        before_[knownParts_ + 1] = {before_[knownParts_].lines + o.lines,
+                                    before_[knownParts_].sessions + o.sessions};
+        ++knownParts_;
+      }
+    }
+    known_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable known_;
+  std::vector<PartBefore> own_;
+  std::vector<Told> told_;
+  std::vector<PartBefore> before_;  // before_[p]: the counts of parts 0 .. p - 1
+  size_t knownParts_ = 0;           // before_ holds parts 0 .. knownParts_
+  bool broken_ = false;             // a part among the first not known failed
+};
+
+// A worker's blocks, as pieces of the scan's work.
+template <typename Out>
+class BlocksTo final : public PartBlocks {
+ public:
+  explicit BlocksTo(Out& out) : out_(out) {}
+  OutputBlock spare() override {
+    // The spare's room for marks is given back: the spares' memory stays
+    // that of one kind each.
+    ScanPiece piece = out_.spare();
+    piece.marks = PartMarks();
+    piece.bytes.clear();
+    return std::move(piece.bytes);
+  }
+  void put(OutputBlock&& block) override {
+    ScanPiece full;
+    full.bytes = std::move(block);
+    const size_t n = full.bytes.size();
+    out_.put(std::move(full), n);
+  }
+
+ private:
+  Out& out_;
 };
 
 // Reads on past a part, from where its scan ended, to the next start-mark
@@ -349,7 +441,8 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
 // The scan shared among workers. The file is cut into parts of `part` bytes;
 // a worker scans the lines that start in its part (io/line_rules.h,
 // seekLineStart) with RunScan, reading a line that crosses the part's end to
-// its end; the calling thread stitches the parts in order:
+// its end, and then does `work` on the part's sessions; the calling thread
+// stitches the parts in order:
 // - line numbers: a part's n-th line is line n of the file plus the lines of
 //   all the parts before it;
 // - sessions and their resume points: each part's start-mark lines in order,
@@ -357,84 +450,79 @@ PartTail tailAfter(WorkingState& ws, const Mark& mark) {
 //   scan's buffer as ScanBuffer tells it;
 // - the end: the first part after which the end test answers true ends the
 //   text, and the parts after it are not taken;
-// - curLine: the last line of the last part that has one, read again.
+// - curLine: the last line of the last part that has one, read again;
+// - the work's blocks and results, each part's after its sessions.
 // What the file holds is read as scanRuns reads it, so the table, the line
 // count, curLine and the resume points are the ones it makes.
 // Returns false, having begun nothing, when no worker thread can be made.
 template <typename Mark>
 bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, uint64_t part,
-                unsigned workers, const FindInScan* find = nullptr,
-                ExportInScan* exporting = nullptr) {
+                unsigned workers, PartWork& work) {
   const size_t parts = static_cast<size_t>((size + part - 1) / part);
   workers = static_cast<unsigned>(std::min<size_t>(workers, parts));
 
   constexpr size_t kMarksPerPiece = 4096;
-  using Work = OrderedWork<ScanPiece, ScannedPart>;
-  // With an export the weights are bytes, the output's and the marks'.
+  using Work = OrderedWork<ScanPiece, PartSummary>;
+  // With output the weights are bytes, the output's and the marks'.
+  const bool blocks = work.output() != PartOutput::kNone;
   const typename Work::Limits limits =
-      exporting != nullptr ? outputLimits<Work>(workers, part)
-                           : typename Work::Limits{2 * size_t{workers}, 16 * kMarksPerPiece};
-  const auto weightOf = [exporting](const PartMarks& marks) {
-    return exporting != nullptr ? marks.size() * sizeof(PartMark) : marks.size();
+      !blocks ? typename Work::Limits{2 * size_t{workers}, 16 * kMarksPerPiece}
+      : work.output() == PartOutput::kBlocks ? outputLimits<Work>(workers, part)
+                                             : outputLimits<Work>(workers, kOutputPartMost);
+  const auto weightOf = [blocks](const PartMarks& marks) {
+    return blocks ? marks.size() * sizeof(PartMark) : marks.size();
   };
+  const bool throughTail = work.reach() == PartReach::kThroughTail;
+  const bool numbered = work.numbering() == PartNumbering::kFile;
+  PartCounts counts(parts);
   ScanBuffer buffer(st, size);
   Point previous;
   int64_t linesBefore = 0;
   uint64_t lastStart = 0;
-  const bool shared = shareWork<ScanPiece, ScannedPart>(
+  const bool shared = shareWork<ScanPiece, PartSummary>(
       st, win, parts, workers, limits, [](WorkingState&) {},
       [&](size_t task, WorkingState& ws, typename Work::Out& out) {
+        PartCounts::Guard told(counts, task);
         const uint64_t begin = task * part;
         const uint64_t limit = task + 1 == parts ? UINT64_MAX : begin + part;
-        if (!seekLineStart(ws.source.srcFile, begin, limit))
-          return ScannedPart{0, 0, false, 0, {}, {}, 0};
+        if (!seekLineStart(ws.source.srcFile, begin, limit)) {
+          told.tell({});
+          return PartSummary{};
+        }
         const uint64_t first = ws.source.srcFile.offset();
-        // A spare keeps the room of the kind it is taken for, and gives back
-        // the other's: the spares' memory stays that of one kind each.
-        const auto spare = [&out](bool forBytes) {
+        const auto spare = [&out] {
           ScanPiece piece = out.spare();
-          if (forBytes) {
-            piece.marks = PartMarks();
-            piece.bytes.clear();
-          } else {
-            piece.marks.clear();
-            piece.bytes = OutputBlock();
-          }
+          piece.marks.clear();
+          piece.bytes = OutputBlock();
           return piece;
         };
-        ScanPiece piece = spare(false);
-        std::vector<int64_t> lines;  // the marks' lines, for the find or the export
+        ScanPiece piece = spare();
+        std::vector<int64_t> lines;  // the marks' lines, for the work
         RunScan scan(ws, mark, [&](int64_t line, uint64_t lineStart) {
-          if (find != nullptr || exporting != nullptr) lines.push_back(line);
+          lines.push_back(line);
           piece.marks.push_back({lineStart, line});
           if (piece.marks.size() == kMarksPerPiece) {
             out.put(std::move(piece), weightOf(piece.marks));
-            piece = spare(false);
+            piece = spare();
           }
         });
         scan.run(limit);
         if (!piece.marks.empty()) out.put(std::move(piece), weightOf(piece.marks));
-        ScannedPart end{scan.lines(), scan.lastStart(), atEnd(ws.source.srcFile), 0, {}, {}, 0};
-        if (find != nullptr && !lines.empty()) {
-          end.marks = static_cast<int64_t>(lines.size());
-          find->find.inPart(ws, first, lines, end.found, end.open);
-        }
-        if (exporting != nullptr && !lines.empty()) {
-          const PartTail tail = tailAfter(ws, mark);
-          ws.outputs.filFile.openBlocks([&](OutputBlock& block) {
-            ScanPiece full = spare(true);
-            full.bytes.swap(block);
-            const size_t n = full.bytes.size();
-            out.put(std::move(full), n);
-          });
-          end.exported = exporting->part.inPart(ws, first, lines, scan.lines(), tail);
-          ws.outputs.filFile.close();
+        told.tell({scan.lines(), static_cast<int64_t>(lines.size())});
+        PartSummary end{scan.lines(), scan.lastStart(), atEnd(ws.source.srcFile),
+                        static_cast<int64_t>(lines.size()), nullptr};
+        if (!lines.empty()) {
+          ScannedPart scanned{first, &lines, scan.lines(), {}, {}};
+          if (throughTail) scanned.tail = tailAfter(ws, mark);
+          if (numbered) scanned.before = counts.before(task);
+          BlocksTo<typename Work::Out> to(out);
+          end.result = work.inPart(ws, scanned, to);
         }
         return end;
       },
       [&](size_t, ScanPiece& piece) {
         if (!piece.bytes.empty()) {
-          st.outputs.filFile.copyBlock(std::string_view(piece.bytes.data(), piece.bytes.size()));
+          work.write(st, std::string_view(piece.bytes.data(), piece.bytes.size()));
         }
         for (const PartMark& m : piece.marks) {
           const int64_t line = linesBefore + m.line;
@@ -448,20 +536,11 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
           previous = {m.lineStart, line};
         }
       },
-      [&](size_t, const ScannedPart& end) {
-        if (find != nullptr) {
-          // The part's sessions are the last end.marks recorded.
-          const int64_t before = st.table.sessTotal - end.marks;
-          for (const int64_t j : end.found) find->found.push_back(before + j);
-          for (const int64_t j : end.open) find->open.push_back(before + j);
-        }
+      [&](size_t, PartSummary& end) {
+        work.take(st, end.result.get(), end.marks);
         if (end.lines > 0) {
           linesBefore += end.lines;
           lastStart = end.lastStart;
-        }
-        if (exporting != nullptr) {
-          exporting->linesBefore = st.outputs.filFile.linesWritten();
-          exporting->written += end.exported;
         }
         return !end.ended;
       },
@@ -481,37 +560,34 @@ bool scanShared(WorkingState& st, Window& win, const Mark& mark, uint64_t size, 
 namespace {
 
 template <typename Mark>
-bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
-            ExportInScan* exporting);
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work);
 
 // The scan by the marks taken, whatever the start mark field shows.
-ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportInScan* exporting);
+ScanRun scanTaken(WorkingState& st, Window& win, PartWork& work);
 
-// The scan, with a find or an export in the same pass when `find` or
-// `exporting` is given: refused, or how it was read.
-ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, const FindInScan* find,
-                 ExportInScan* exporting = nullptr) {
+// The scan, with `work` in the same pass: refused, or how it was read.
+ScanRun scanRefusedOr(WorkingState& st, Window& win, const StartMarkField& field, PartWork& work) {
   // The refusal looks at what the start mark field shows; the search uses
   // the mark taken.
   if (field.typed.empty()) {
     win.showMessage(noticeText(Notice::kNoStartMark));
     return ScanRun::kRefused;
   }
-  return scanTaken(st, win, find, exporting);
+  return scanTaken(st, win, work);
 }
 
-ScanRun scanTaken(WorkingState& st, Window& win, const FindInScan* find, ExportInScan* exporting) {
+ScanRun scanTaken(WorkingState& st, Window& win, PartWork& work) {
   // Both marks in the source's encoding (or compiled, when they are
   // patterns), before anything changes: the end mark is for the display the
   // scan ends with.
   if (st.settings.marksAreRegex) {
     const TermTest pattern = TermTest::markPattern(st.settings.startMark, st.settings.encoding);
     (void)stopTestFor(st);
-    return scanBy(st, win, pattern, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
+    return scanBy(st, win, pattern, work) ? ScanRun::kShared : ScanRun::kOneThread;
   }
   const Finder mark(encoded(st, st.settings.startMark), st.settings.encoding);
   (void)stopTestFor(st);
-  return scanBy(st, win, mark, find, exporting) ? ScanRun::kShared : ScanRun::kOneThread;
+  return scanBy(st, win, mark, work) ? ScanRun::kShared : ScanRun::kOneThread;
 }
 
 // What a mark is to the scan: a text holding a line-break byte is read a
@@ -520,8 +596,7 @@ bool inRuns(const Finder& mark) { return mark.plainInRuns(); }
 bool inRuns(const TermTest&) { return true; }
 
 template <typename Mark>
-bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* find,
-            ExportInScan* exporting) {
+bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work) {
   openSource(st);
   reportReads(st, win);
   noteScannedFile(st);
@@ -537,12 +612,13 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   const uint64_t size = st.source.srcFile.readableBytes();
   bool shared = false;
   // Parts that make output are smaller: see kOutputPartMost.
-  const uint64_t part = !runs                  ? 0
-                        : exporting != nullptr ? partBytes(size, workers, kOutputPartMost)
-                                               : partBytes(size, workers);
+  const uint64_t part = !runs ? 0
+                        : work.output() == PartOutput::kBlocks
+                            ? partBytes(size, workers, kOutputPartMost)
+                            : partBytes(size, workers);
   if (part > 0) {
-    if (exporting != nullptr) exporting->open();
-    shared = scanShared(st, win, mark, size, part, workers, find, exporting);
+    work.begin(st);
+    shared = scanShared(st, win, mark, size, part, workers, work);
   }
   if (!shared && runs) {
     scanRuns(st, mark);
@@ -551,8 +627,7 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, const FindInScan* f
   }
   st.table.resume.complete();
   st.table.lineEnd = st.table.lineNo;
-  // What was exported is of the file as it was when opened.
-  if (shared && exporting != nullptr) requireSourceUnchanged(st, identity);
+  if (shared) work.end(st, identity);
   st.source.srcFile.close();
   showFirst(st, win);
   return shared;
@@ -622,54 +697,137 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   return std::max<int64_t>(keep, 1);
 }
 
+// What a look that reads on changes of the table, to be put back when it
+// throws: the counters, the end, and the sessions it reads again (those
+// whose start-mark line is the last line, read again), with their points.
+class GrowthUndo {
+ public:
+  explicit GrowthUndo(const WorkingState& st)
+      : sessTotal_(st.table.sessTotal),
+        nextSlot_(st.table.nextSlot),
+        lineNo_(st.table.lineNo),
+        lineEnd_(st.table.lineEnd),
+        curLine_(st.table.curLine),
+        end_(st.table.resume.end()) {
+    keep_ = st.table.sessTotal;
+    while (keep_ > 0 && st.table.sessStart[keep_] >= end_.next.line) --keep_;
+    for (int64_t k = keep_ + 1; k <= st.table.sessTotal; ++k) {
+      Point p;
+      (void)st.table.resume.pointFor(k, p);
+      again_.push_back({st.table.sessStart[k], p});
+    }
+  }
+
+  void putBack(WorkingState& st) {
+    st.table.resume.keepFirst(static_cast<size_t>(keep_));
+    int64_t k = keep_;
+    for (const auto& [line, point] : again_) {
+      st.table.sessStart.set(++k, line);
+      st.table.resume.add(point);
+    }
+    st.table.sessTotal = sessTotal_;
+    st.table.nextSlot = nextSlot_;
+    st.table.lineNo = lineNo_;
+    st.table.lineEnd = lineEnd_;
+    st.table.curLine = std::move(curLine_);
+    st.table.resume.setEnd(end_);
+    if (st.source.srcFile.isOpen()) st.source.srcFile.close();
+  }
+
+ private:
+  int64_t sessTotal_, nextSlot_, lineNo_, lineEnd_;
+  KeptLine curLine_;
+  ResumeIndex::End end_;
+  int64_t keep_ = 0;
+  std::vector<std::pair<int64_t, Point>> again_;
+};
+
+// Whether bytes the table was read from were written over since, the file
+// being the same one with no fewer bytes, now `now`: the edges of what was
+// read hash otherwise. Read at every look, whatever the file's times say: a
+// write in the clock tick of the read leaves them as they were.
+bool writtenOver(const WorkingState& st, const FileIdentity& now) {
+  const ResumeIndex::Edges& was = st.table.resume.end().edges;
+  LineReader in(1);
+  try {
+    in.open(st.source.srcPath);
+  } catch (const Error&) {
+    return false;  // gone again: looked at when it comes back
+  }
+  const FileIdentity opened = in.identity();
+  // Another file since the look began: the next look sees it.
+  if (opened.inode != now.inode || opened.device != now.device) return false;
+  return static_cast<uint64_t>(opened.size) < was.size || edgesHash(in, was.size) != was.hash;
+}
+
+ReadAgain whyReadAgainAt(const WorkingState& st, const FileIdentity& now) {
+  const ReadAgain fit = st.table.resume.fitOf(st.source.srcPath, now, scanBasisOf(st));
+  if (fit != ReadAgain::kNo) return fit;
+  return writtenOver(st, now) ? ReadAgain::kWrittenOver : ReadAgain::kNo;
+}
+
 }  // namespace
 
-bool looksOnlyAtGrowth(const WorkingState& st) {
+ReadAgain whyReadAgain(const WorkingState& st) {
   const FileIdentity now = identityOf(st.source.srcPath);
-  return now.inode == 0 || st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st));
+  return now.inode == 0 ? ReadAgain::kNo : whyReadAgainAt(st, now);
 }
 
 Look lookAgain(WorkingState& st, Window& win) {
-  Look look{SourceChange::kNone, st.table.sessTotal, st.table.sessTotal + 1};
+  Look look{SourceChange::kNone, ReadAgain::kNo, st.table.sessTotal, st.table.sessTotal + 1};
   const FileIdentity now = identityOf(st.source.srcPath);
   // Between a rename and the file made in its place: looked at when it
   // comes.
   if (now.inode == 0) return look;
-  if (!st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st))) {
-    (void)scanTaken(st, win, nullptr, nullptr);
+  look.why = whyReadAgainAt(st, now);
+  if (look.why != ReadAgain::kNo) {
+    ScanAlone alone;
+    (void)scanTaken(st, win, alone);
     look.change = SourceChange::kScannedAgain;
     look.firstChanged = 1;
     return look;
   }
   if (now.size == st.table.scannedFile.size) {
-    // Touched: nothing new to read. (Written over in place with as many
-    // bytes is not told from that without reading it all, which a look
-    // does not.)
+    // Touched, or written over between the edges, which a look does not
+    // read: nothing new to read.
     st.table.scannedFile = now;
     st.table.resume.grew(now);
     return look;
   }
-  openSource(st);
-  const FileIdentity opened = st.source.srcFile.identity();
-  const auto size = static_cast<uint64_t>(opened.size);
-  if (st.settings.marksAreRegex) {
-    look.firstChanged =
-        scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
-  } else {
-    look.firstChanged =
-        scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
+  GrowthUndo undo(st);
+  try {
+    openSource(st);
+    reportReads(st, win);
+    env().lookReads();
+    const FileIdentity opened = st.source.srcFile.identity();
+    const auto size = static_cast<uint64_t>(opened.size);
+    if (st.settings.marksAreRegex) {
+      look.firstChanged =
+          scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
+    } else {
+      look.firstChanged =
+          scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
+    }
+    // The table is of the file as it was opened: bytes that came since are
+    // read at the next look.
+    st.table.scannedFile = opened;
+    st.table.resume.grew(opened);
+    st.source.srcFile.close();
+  } catch (...) {
+    undo.putBack(st);
+    throw;
   }
-  // The table is of the file as it was opened: bytes that came since are
-  // read at the next look.
-  st.table.scannedFile = opened;
-  st.table.resume.grew(opened);
-  st.source.srcFile.close();
   look.change = SourceChange::kGrown;
   return look;
 }
 
 void scan(WorkingState& st, Window& win, const StartMarkField& field) {
-  (void)scanWith(st, win, field, nullptr);
+  ScanAlone alone;
+  (void)scanRefusedOr(st, win, field, alone);
+}
+
+ScanRun scanWith(WorkingState& st, Window& win, const StartMarkField& field, PartWork& work) {
+  return scanRefusedOr(st, win, field, work);
 }
 
 namespace {
@@ -799,26 +957,6 @@ RangeTable scanRange(WorkingState& st, Window& win, const StartMarkField& field,
   t.last = st.table.sessTotal - (r.markAfter ? 1 : 0);
   if (t.last < t.first) t.last = t.first - 1;
   return t;
-}
-
-bool scanAndExportParts(WorkingState& st, Window& win, const StartMarkField& field,
-                        const PartExport& part, uint64_t& linesBefore, int64_t& written,
-                        const std::function<void()>& open) {
-  ExportInScan with{part, linesBefore, written, open};
-  return scanWith(st, win, field, nullptr, &with) == ScanRun::kShared;
-}
-
-ScanRun scanAndFind(WorkingState& st, Window& win, const StartMarkField& field,
-                    const PartFind& find, std::vector<int64_t>& found, std::vector<int64_t>& open) {
-  found.clear();
-  open.clear();
-  const FindInScan with{find, found, open};
-  const ScanRun run = scanWith(st, win, field, &with);
-  if (run != ScanRun::kShared) {
-    found.clear();
-    open.clear();
-  }
-  return run;
 }
 
 }  // namespace sieve

@@ -122,10 +122,6 @@ SessionRow SessionRowReader::read(int64_t k) {
   const WorkingState& st = st_;
   LineReader& in = reader_.source.srcFile;
   const LineRange w = shownWindow(st, k);
-  SessionRow row;
-  row.number = k;
-  row.firstLine = std::max<int64_t>(w.start, 1);
-
   if (!in.isOpen()) {
     in.open(st.source.srcPath);
     // The bytes the table is of (a range's), as the commands' reader keeps.
@@ -138,20 +134,29 @@ SessionRow SessionRowReader::read(int64_t k) {
   if (resumable_ && st.table.resume.pointFor(k, point) && point.line <= skip) from = point;
   in.seek(from.offset);
   SessionCursor cursor(reader_, stops_, 0, from.line);
-  cursor.goTo(std::max<int64_t>(skip + 1, 1));
+  return readSessionRow(reader_, cursor, stops_, w, k);
+}
+
+SessionRow readSessionRow(WorkingState& reader, SessionCursor& cursor, const StopTest& stops,
+                          const LineRange& w, int64_t k) {
+  LineReader& in = reader.source.srcFile;
+  SessionRow row;
+  row.number = k;
+  row.firstLine = std::max<int64_t>(w.start, 1);
+  cursor.goTo(std::max<int64_t>(w.skipCount() + 1, 1));
   row.offset = in.offset();
-  RowLines lines(reader_, row);
+  RowLines lines(reader, row);
   lines.beginAt(row.offset);
   if (cursor.readBody(w.readCount(), lines, BodyRuns::kPlain, PastEnd::kEmptyLines) ==
       BodyEnd::kStopLine) {
     row.stopped = true;
     KeptLine trailer = cursor.lastLine();
-    makeKeptTrailer(reader_, trailer, stops_);
+    makeKeptTrailer(reader, trailer, stops);
     row.trailer = lines.leading(trailer);
   }
   row.bytes = lines.end() - row.offset;
-  endAtCharacter(row.text, st.settings.encoding);
-  endAtCharacter(row.trailer, st.settings.encoding);
+  endAtCharacter(row.text, reader.settings.encoding);
+  endAtCharacter(row.trailer, reader.settings.encoding);
   return row;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "io/line_reader.h"
+#include "session/session_window.h"
 #include "session/state.h"
 #include "text/session_end.h"
 
@@ -67,6 +68,15 @@ class SessionRowReader {
 
 // One row, read on its own.
 SessionRow readSessionRow(const WorkingState& st, int64_t k);
+
+class SessionCursor;
+// The row of session `k`, whose shown window is `w`, read on by `cursor`,
+// which reads `reader`'s source from at or before the window's first line
+// (a part's rows read one after another so, the list's in the scan's pass).
+// "Let's go !" shows the first and the last session in their full windows
+// (fullWindow), the others in their short ones (shortWindow).
+SessionRow readSessionRow(WorkingState& reader, SessionCursor& cursor, const StopTest& stops,
+                          const LineRange& w, int64_t k);
 
 // The rows of a table, kept in a bounded cache: the least recently used
 // ones go first. A change of the table, the file, the marks, the offset or

@@ -2,8 +2,9 @@
 // The reading of a source shared among workers: the crew of worker states,
 // the pieces taken in task order on the calling thread, the window told how
 // far the source is read after each task, and the fallback to the calling
-// thread when the system makes no worker thread. The scan shares parts of
-// bytes so; the find and the export share groups of consecutive sessions.
+// thread when the system makes no worker thread. The scan and the cleaned
+// copy share parts of bytes so; the find and the export share groups of
+// consecutive sessions.
 #pragma once
 
 #include <algorithm>
@@ -42,15 +43,16 @@ std::vector<SessionGroup> sessionGroups(const ScannedTable& table, uint64_t part
 // `st` (ws reads the open source; `prepare(ws)` is called once on each),
 // hands every piece the work puts out to take(task, piece) on the calling
 // thread, in task order, and after each task calls done(task, summary),
-// which returns whether to go on, and tells the window that the source is
-// read up to reachedAfter(task). Returns false, having begun nothing, when
-// the system makes no worker thread: the window hears of the source's
-// reads again and the caller reads on this thread.
+// which returns whether to go on and tells the window itself how far the
+// source is read (the cleaned copy tells it over its two passes, and only
+// once its count is whole). Returns false, having begun nothing, when the
+// system makes no worker thread: the window hears of the source's reads
+// again and the caller reads on this thread.
 template <typename Piece, typename Summary, typename Prepare, typename Work, typename Take,
-          typename Done, typename Reached>
-bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
-               typename OrderedWork<Piece, Summary>::Limits limits, Prepare&& prepare, Work&& work,
-               Take&& take, Done&& done, Reached&& reachedAfter) {
+          typename Done>
+bool shareWorkTellingReads(WorkingState& st, Window& win, size_t tasks, unsigned workers,
+                           typename OrderedWork<Piece, Summary>::Limits limits, Prepare&& prepare,
+                           Work&& work, Take&& take, Done&& done) {
   using Shared = OrderedWork<Piece, Summary>;
   workers = static_cast<unsigned>(std::min<size_t>(workers, tasks));
   std::vector<std::unique_ptr<WorkingState>> crew;
@@ -58,7 +60,6 @@ bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
     crew.push_back(workerState(st));
     prepare(*crew.back());
   }
-  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
   st.source.srcFile.watchReads(nullptr);  // the tasks' ends are told instead
   try {
     Shared::run(
@@ -66,17 +67,29 @@ bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
         [&](size_t task, unsigned worker, typename Shared::Out& out) {
           return work(task, *crew[worker], out);
         },
-        std::forward<Take>(take),
-        [&](size_t task, Summary& summary) {
-          const bool goOn = done(task, summary);
-          win.showReadProgress(reachedAfter(task), size);
-          return goOn;
-        });
+        std::forward<Take>(take), std::forward<Done>(done));
   } catch (const NoWorkers&) {
     reportReads(st, win);  // the reading on this thread is told from its start
     return false;
   }
   return true;
+}
+
+// shareWorkTellingReads where the window is told after each task that the
+// source is read up to reachedAfter(task).
+template <typename Piece, typename Summary, typename Prepare, typename Work, typename Take,
+          typename Done, typename Reached>
+bool shareWork(WorkingState& st, Window& win, size_t tasks, unsigned workers,
+               typename OrderedWork<Piece, Summary>::Limits limits, Prepare&& prepare, Work&& work,
+               Take&& take, Done&& done, Reached&& reachedAfter) {
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
+  return shareWorkTellingReads<Piece, Summary>(
+      st, win, tasks, workers, limits, std::forward<Prepare>(prepare), std::forward<Work>(work),
+      std::forward<Take>(take), [&](size_t task, Summary& summary) {
+        const bool goOn = done(task, summary);
+        win.showReadProgress(reachedAfter(task), size);
+        return goOn;
+      });
 }
 
 // shareWork by groups of sessions: work(group, ws, out) with ws's reader at

@@ -160,11 +160,7 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   // A literal in any case holds no CR or LF either where a line's text can.
   never_ = !regex && utf8.find_first_of("\r\n\x1A") != std::string_view::npos;
   perLine_ = regex;
-  const PatternRewrite rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e);
-  const std::string& pattern = rewritten.pattern;
-  std::optional<std::string> bytes =
-      e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
-  if (!bytes) throw UnencodableText(text_, encodingName(e));
+  PatternRewrite rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e);
   uint32_t options = ignoreCase ? PCRE2_CASELESS : 0;
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
   if (e == Encoding::kUtf8) {
@@ -174,16 +170,31 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   }
   int error = 0;
   PCRE2_SIZE offset = 0;
-  const auto compile = [&](uint32_t with) {
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(), with, &error,
-                         &offset, context);
+  const auto compile = [&](const std::string& pattern, uint32_t with) -> pcre2_code* {
+    std::optional<std::string> bytes =
+        e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
+    if (!bytes) {
+      pcre2_compile_context_free(context);
+      throw UnencodableText(text_, encodingName(e));
+    }
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
+                                     with, &error, &offset, context);
+    if (code != nullptr && e != Encoding::kUtf8 && startUnitsMissTheOtherCase(code, e)) {
+      pcre2_code_free(code);
+      code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
+                           with | PCRE2_NO_START_OPTIMIZE, &error, &offset, context);
+    }
+    return code;
   };
-  pcre2_code* code = compile(options);
-  if (code != nullptr && e != Encoding::kUtf8 && startUnitsMissTheOtherCase(code, e)) {
-    pcre2_code_free(code);
-    code = compile(options | PCRE2_NO_START_OPTIMIZE);
+  pcre2_code* code = compile(rewritten.pattern, options);
+  if (code == nullptr && rewritten.yo == YoWay::kInPattern && ignoreCase) {
+    // The error as the pattern given tells it, through the rewrite that
+    // changes no length.
+    rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e, YoWay::kInLines);
+    code = compile(rewritten.pattern, options);
   }
   pcre2_compile_context_free(context);
+  const std::string& pattern = rewritten.pattern;
   if (code == nullptr) {
     // PCRE2 counts the bytes of what it was given: in UTF-8 those of the
     // pattern, in a single-byte encoding its characters. The offset told is
@@ -204,12 +215,7 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   }
   auto held = std::make_shared<Code>();
   held->code = code;
-  // A literal without е matches a line with ё as е exactly when it matches
-  // the line as it is: it is spared the copy.
-  if (ignoreCase &&
-      (regex || pattern.find("е") != std::string::npos || pattern.find("Е") != std::string::npos)) {
-    held->yoAsE.emplace(e);
-  }
+  if (rewritten.yo == YoWay::kInLines) held->yoAsE.emplace(e);
   (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it is matched all the same
   code_ = std::move(held);
 }

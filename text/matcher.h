@@ -67,9 +67,10 @@ class TermMatch : public LineTest {
 // pattern, is matched by PCRE2: for UTF-8 in UTF mode with Unicode
 // properties, tolerant of ill-formed bytes; for the single-byte encodings
 // in 8-bit mode with pcre2TablesFor's tables. Ignoring case, ё and е (and
-// their capitals) are one letter: the lines are matched with ё read as е,
-// and so is the term (patternFor); a pattern's error names an offset in the
-// pattern as given.
+// their capitals) are one letter: the term takes both (patternFor), or, for
+// a pattern with a back reference, the lines are matched with ё read as е
+// (text/yo_as_e.h); a pattern's error names an offset in the pattern as
+// given.
 // Safe to use from many threads at once.
 class TermTest : public TermMatch {
  public:
@@ -155,9 +156,8 @@ class QueryTest {
 
 // The pattern PCRE2 is given for `utf8` (before it is put into the
 // source's encoding `e`, which gives the meaning of an escape such as
-// \xB8): a literal escaped, and with `ignoreCase` each ё and Ё that stands
-// for the letter written as е and Е, as the lines are read then. Exposed
-// for tests.
+// \xB8): a literal escaped, and with `ignoreCase` ё taken as е
+// (rewriteForPcre2). Exposed for tests.
 std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex,
                        Encoding e = Encoding::kUtf8);
 

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include "text/yo_as_e.h"
 
+#include <pcre2.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
+
+#include "text/matcher.h"
 
 namespace sieve {
 namespace {
@@ -46,18 +53,66 @@ struct Item {
   char32_t code;
 };
 
+// The letters a class may hold of the two pairs, in their order.
+constexpr std::array<std::string_view, 4> kPairs = {"е", "ё", "Е", "Ё"};
+
+// Which of kPairs the class `klass` (after `prefix`, the pattern's leading
+// verbs and its (?xx)) takes in their case, as PCRE2 compiles it for `e`;
+// nothing when it does not compile alone.
+std::optional<std::array<bool, 4>> classTakes(const std::string& prefix, std::string_view klass,
+                                              Encoding e) {
+  const std::string utf8 = prefix + std::string(klass);
+  const std::optional<std::string> bytes =
+      e == Encoding::kUtf8 ? std::optional(utf8) : encode(utf8, e);
+  if (!bytes) return std::nullopt;
+  uint32_t options = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  if (e == Encoding::kUtf8) {
+    options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  } else {
+    pcre2_set_character_tables(context, pcre2TablesFor(e));
+  }
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
+                                   options, &error, &offset, context);
+  pcre2_compile_context_free(context);
+  if (code == nullptr) return std::nullopt;
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  std::array<bool, 4> takes{};
+  for (size_t k = 0; k < kPairs.size(); ++k) {
+    const std::optional<std::string> letter = encode(kPairs[k], e);
+    takes[k] = letter && pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(letter->data()),
+                                     letter->size(), 0, 0, data, nullptr) > 0;
+  }
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  return takes;
+}
+
 class PatternReader {
  public:
-  PatternReader(std::string_view p, Encoding e) : p_(p), e_(e) {}
+  PatternReader(std::string_view p, Encoding e, YoWay way) : p_(p), e_(e), way_(way) {}
 
-  PatternRewrite run() {
-    for (size_t i = 0; i < p_.size();) {
+  // The rewrite; nothing when kInPattern cannot give the matches kInLines
+  // gives.
+  std::optional<PatternRewrite> run() {
+    // Verbs at the start ((*UTF), (*UCP)) set how a class is read: a class
+    // asked alone gets them too.
+    for (size_t i = 0; p_.substr(i, 2) == "(*";) {
+      const size_t close = p_.find(')', i);
+      if (close == std::string_view::npos) break;
+      verbs_.append(p_.substr(i, close + 1 - i));
+      i = close + 1;
+    }
+    for (size_t i = 0; i < p_.size() && !refused_;) {
       if (quoted_) {
         i = quotedItem(i);
       } else if (p_[i] == '[') {
-        i = readClass(i);
-      } else if (p_.substr(i, 3) == "(?#") {
-        const size_t close = p_.find(')', i);  // a comment: as it is
+        i = classTakingBoth(i);
+      } else if (p_.substr(i, 3) == "(?#" || (extended_ != 0 && p_[i] == '#')) {
+        // A comment, to its ')' or, in (?x), to the line's end: as it is.
+        const size_t close = p_.find(p_[i] == '#' ? '\n' : ')', i);
         const size_t end = close == std::string_view::npos ? p_.size() : close + 1;
         out_.keep(p_, i, end);
         i = end;
@@ -65,13 +120,25 @@ class PatternReader {
         quoted_ = true;
         out_.keep(p_, i, i + 2);
         i += 2;
+      } else if (p_[i] == '(') {
+        i = openGroup(i);
+      } else if (p_[i] == ')') {
+        if (!groups_.empty()) {
+          extended_ = groups_.back();
+          groups_.pop_back();
+        }
+        out_.keep(p_, i, i + 1);
+        ++i;
       } else {
         const Item item = readItem(i);
+        refused_ = way_ == YoWay::kInPattern && comparesText(item);
         putItem(item);
         i = item.end;
       }
     }
+    if (refused_) return std::nullopt;
     out_.from.push_back(p_.size());
+    out_.yo = way_;
     return std::move(out_);
   }
 
@@ -90,15 +157,32 @@ class PatternReader {
 
   void putItem(const Item& item) {
     const std::string_view plain = plainYo(item.code);
+    if (way_ == YoWay::kInPattern) {
+      const bool small = item.code == U'е' || item.code == U'ё';
+      if (small || item.code == U'Е' || item.code == U'Ё') {
+        const std::string_view both = small ? "[её]" : "[ЕЁ]";
+        out_.put(quoted_ ? "\\E" + std::string(both) + "\\Q" : both, item.begin);
+      } else {
+        out_.keep(p_, item.begin, item.end);
+      }
+      return;
+    }
     if (!plain.empty()) {
       out_.put(plain, item.begin);
       return;
     }
     // An escape of more than one character: a name in it (\k<ёж>) is
     // written as where the group is named, with е.
-    for (size_t i = item.begin; i < item.end;) {
+    putName(item.begin, item.end, item.code == 0);
+  }
+
+  // The bytes [begin, end) of a name, or of what holds one; kInLines
+  // writes a ё of a name е, as a name is written everywhere it stands.
+  void putName(size_t begin, size_t end, bool name = true) {
+    for (size_t i = begin; i < end;) {
       const size_t n = charLength(p_, i);
-      const std::string_view inName = item.code == 0 ? plainYo(codeAt(p_, i, n)) : "";
+      const std::string_view inName =
+          name && way_ == YoWay::kInLines ? plainYo(codeAt(p_, i, n)) : "";
       if (inName.empty()) {
         out_.keep(p_, i, i + n);
       } else {
@@ -106,6 +190,148 @@ class PatternReader {
       }
       i += n;
     }
+  }
+
+  // Whether an item compares the text itself, which kInPattern cannot
+  // make take both letters: a back reference, a callout's text, a code
+  // unit alone.
+  bool comparesText(const Item& item) const {
+    if (p_[item.begin] != '\\' || item.end < item.begin + 2) return false;
+    const char c = p_[item.begin + 1];
+    const char next = item.begin + 2 < p_.size() ? p_[item.begin + 2] : '\0';
+    return (c >= '1' && c <= '9') || c == 'k' || c == 'C' ||
+           (c == 'g' && (std::isdigit(static_cast<unsigned char>(next)) != 0 || next == '-' ||
+                         next == '+' || next == '{'));
+  }
+
+  // A group's opening at `i` ('('): the options it sets, kept for its
+  // end; a name in it as a name.
+  size_t openGroup(size_t i) {
+    const size_t n = p_.size();
+    const auto until = [&](char closer, size_t from) {
+      const size_t close = p_.find(closer, from);
+      return close == std::string_view::npos ? n : close;
+    };
+    if (p_.substr(i, 2) == "(*") {
+      size_t k = i + 2;
+      while (k < n && (std::isalpha(static_cast<unsigned char>(p_[k])) != 0 || p_[k] == '_')) ++k;
+      const std::string_view name = p_.substr(i + 2, k - i - 2);
+      // Verbs are written in capitals, assertions by name in small letters.
+      const bool verb = name.empty() || std::isupper(static_cast<unsigned char>(name[0])) != 0;
+      if (k < n && p_[k] == ':' && !verb) {  // (*pla:...), a group by its name
+        groups_.push_back(extended_);
+        out_.keep(p_, i, k + 1);
+        return k + 1;
+      }
+      const size_t end = std::min(until(')', k) + 1, n);  // a verb, which closes no group
+      putName(i, end);
+      return end;
+    }
+    groups_.push_back(extended_);
+    if (p_.substr(i, 2) != "(?") {
+      out_.keep(p_, i, i + 1);
+      return i + 1;
+    }
+    const size_t j = i + 2;
+    size_t k = j;
+    while (k < n && p_[k] != '\0' && std::strchr("imnsxJU^-", p_[k]) != nullptr) ++k;
+    if (k < n && (p_[k] == ')' || p_[k] == ':')) {
+      int set = extended_;
+      bool off = false;
+      for (size_t m = j; m < k; ++m) {
+        if (p_[m] == '^') set = 0;
+        if (p_[m] == '-') off = true;
+        if (p_[m] != 'x') continue;
+        const bool twice = m + 1 < k && p_[m + 1] == 'x';
+        set = off ? 0 : std::max(set, twice ? 2 : 1);
+        m += twice ? 1 : 0;
+      }
+      if (p_[k] == ')') {  // options for the rest of the group around
+        groups_.pop_back();
+      }
+      extended_ = static_cast<std::uint8_t>(set);
+      out_.keep(p_, i, k + 1);
+      return k + 1;
+    }
+    const std::string_view kind = p_.substr(j, 2);
+    size_t nameEnd = j;  // past the name that follows, where one does
+    if (kind.starts_with("<") && kind != "<=" && kind != "<!") {
+      nameEnd = until('>', j) + 1;
+    } else if (kind.starts_with("'")) {
+      nameEnd = until('\'', j + 1) + 1;
+    } else if (kind == "P<") {
+      nameEnd = until('>', j) + 1;
+    } else if (kind == "P=" || kind == "P>" || kind.starts_with("&")) {
+      refused_ = refused_ || (way_ == YoWay::kInPattern && kind == "P=");
+      nameEnd = until(')', j);
+    } else if (kind.starts_with("C")) {
+      refused_ = refused_ || way_ == YoWay::kInPattern;
+    } else if (kind.starts_with("(") && kind != "(?" && kind != "(*") {
+      nameEnd = until(')', j) + 1;  // a condition by a group's name or number
+    }
+    nameEnd = std::min(nameEnd, n);
+    if (nameEnd > j) {
+      putName(i, nameEnd);
+      return nameEnd;
+    }
+    out_.keep(p_, i, j);
+    return j;
+  }
+
+  // A class with the pair added of which it takes one letter (both then,
+  // or neither when it is negated): kInPattern keeps the class as it is;
+  // kInLines writes its ё е (readClass), and the pair added makes a range
+  // with ё inside take е, as its lines read ё.
+  size_t classTakingBoth(size_t i) {
+    const size_t at = out_.pattern.size();
+    size_t end = 0;
+    if (way_ == YoWay::kInLines) {
+      end = readClass(i);
+      if (!closed_) return end;  // PCRE2 tells the error
+    } else {
+      // Its end, as kInLines reads it.
+      PatternRewrite kept = std::move(out_);
+      out_ = {};
+      way_ = YoWay::kInLines;
+      end = readClass(i);
+      way_ = YoWay::kInPattern;
+      out_ = std::move(kept);
+      if (!closed_) {
+        refused_ = true;  // kInLines tells PCRE2's error
+        return p_.size();
+      }
+      out_.keep(p_, i, end);
+    }
+    const std::string klass = out_.pattern.substr(at);
+    const std::optional<std::array<bool, 4>> takes =
+        classTakes(verbs_ + (extended_ == 2 ? "(?xx)" : ""), klass, e_);
+    std::string add;
+    if (takes && (*takes)[0] != (*takes)[1]) add += "её";
+    if (takes && (*takes)[2] != (*takes)[3]) add += "ЕЁ";
+    if (!takes || (!add.empty() && !encode(add, e_))) {
+      // Not compiled alone: as kInLines reads it, or refused.
+      refused_ = way_ == YoWay::kInPattern;
+      return end;
+    }
+    if (add.empty()) return end;
+    const bool negated = klass[1] == '^';
+    const size_t head = negated ? 2 : 1;
+    // The pair goes first in the class, unless what is first there would
+    // change its meaning after them (a ']' or '-' first stands for itself;
+    // in (?xx) a space may stand before them).
+    const char first = klass[head];
+    const bool inside = extended_ < 2 && first != ']' && first != '-' &&
+                        !(first == '\\' && (klass[head + 1] == 'Q' || klass[head + 1] == 'E'));
+    if (inside) {
+      out_.insert(at + head, add, i + head);
+    } else if (!negated) {
+      out_.insert(at, "(?:", i);
+      out_.put("|[" + add + "])", end);
+    } else {
+      out_.insert(at, "(?:(?![" + add + "])", i);
+      out_.put(")", end);
+    }
+    return end;
   }
 
   static bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -165,6 +391,7 @@ class PatternReader {
   // A class from its '[' to its ']': its members one by one, a range's
   // ends kept as they are.
   size_t readClass(size_t i) {
+    closed_ = false;
     out_.put("[", i);
     ++i;
     if (i < p_.size() && p_[i] == '^') out_.put("^", i++);
@@ -199,6 +426,7 @@ class PatternReader {
       if (p_[i] == ']' && !first) {
         if (addPlain) out_.put("е", i);  // the letter of a range's end, as lines are read
         out_.put("]", i);
+        closed_ = true;
         return i + 1;
       }
       first = false;
@@ -229,8 +457,14 @@ class PatternReader {
 
   std::string_view p_;
   Encoding e_;
+  YoWay way_;
   PatternRewrite out_;
+  std::string verbs_;                 // the pattern's leading verbs
+  std::uint8_t extended_ = 0;         // 1 in (?x), 2 in (?xx)
+  std::vector<std::uint8_t> groups_;  // extended_ outside each open group
   bool quoted_ = false;
+  bool closed_ = false;   // the last class read ends with its ']'
+  bool refused_ = false;  // kInPattern cannot give kInLines's matches
 };
 
 // The offset of the first ё (D1 91) or Ё (D0 81) in UTF-8 bytes, or npos.
@@ -264,16 +498,22 @@ size_t firstYoInUtf8(const char* p, size_t n) {
 
 }  // namespace
 
-PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool regex, Encoding e) {
+PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool regex, Encoding e,
+                               YoWay way) {
   PatternRewrite r;
+  r.yo = ignoreCase ? way : YoWay::kInPattern;
   if (!regex) {
     // Every ASCII mark escaped stands for itself; letters, digits and the
     // rest of Unicode do already.
     for (size_t i = 0; i < utf8.size();) {
       const auto c = static_cast<unsigned char>(utf8[i]);
       const size_t n = charLength(utf8, i);
-      const std::string_view plain = ignoreCase ? plainYo(codeAt(utf8, i, n)) : "";
-      if (!plain.empty()) {
+      const char32_t code = codeAt(utf8, i, n);
+      const std::string_view plain = ignoreCase ? plainYo(code) : "";
+      const bool small = code == U'е' || code == U'ё';
+      if (ignoreCase && way == YoWay::kInPattern && (small || code == U'Е' || code == U'Ё')) {
+        r.put(small ? "[её]" : "[ЕЁ]", i);
+      } else if (way == YoWay::kInLines && !plain.empty()) {
         r.put(plain, i);
       } else {
         if (c < 0x80 && !std::isalnum(c)) r.put("\\", i);
@@ -289,7 +529,14 @@ PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool rege
     r.from.push_back(utf8.size());
     return r;
   }
-  return PatternReader(utf8, e).run();
+  if (way == YoWay::kInPattern) {
+    if (std::optional<PatternRewrite> both = PatternReader(utf8, e, way).run()) return *both;
+  }
+  return *PatternReader(utf8, e, YoWay::kInLines).run();
+}
+
+PatternRewrite rewriteForPcre2(std::string_view utf8, bool ignoreCase, bool regex, Encoding e) {
+  return rewriteForPcre2(utf8, ignoreCase, regex, e, YoWay::kInPattern);
 }
 
 YoAsE::YoAsE(Encoding e) : utf8_(e == Encoding::kUtf8) {

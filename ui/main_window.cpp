@@ -912,7 +912,9 @@ void MainWindow::endBtnClick() {
 void MainWindow::btnProceedClick() {
   runCommand(
       [this, field = startMarkField()](WorkingState& st, Window& win) {
-        sieve::scan(st, win, field);
+        // The scan, with the sessions' hashes in its pass where the
+        // bookmarks will be found again.
+        bookmarks_.scan(st, win, field);
         placeBookmarks(st, win);
       },
       CommandRun::kOnThreadTableAside);

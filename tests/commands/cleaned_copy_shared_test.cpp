@@ -128,6 +128,30 @@ CopyRun oneThreadRun(const std::string& source, const Criteria& c) {
   return cleanedRun(h, h.win, c);
 }
 
+// What `run` gives with standard output going to the file `out`.
+CopyRun intoStandardOutput(const std::string& out, const std::function<CopyRun()>& run) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  const auto putBack = [saved] {
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+  };
+  try {
+    CopyRun got = run();
+    putBack();
+    return got;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+}
+
 // What the shared passes tell of the reading of a source of `size` bytes
 // that no 0x1A ends: each part's end in the count, then in the copy.
 std::vector<uint64_t> partEnds(uint64_t size) {
@@ -266,23 +290,58 @@ TEST(SharedDeletion, ASourceChangedDuringTheCountIsFoundWhenTheCountIsWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 2);
 }
 
-// No worker thread to be had: both passes on the calling thread, telling
-// what one thread tells; and a count that fails there drops the copy begun.
+// No worker thread to be had: the passes that get none on the calling
+// thread, telling what one thread tells; and a count that fails there drops
+// the copy begun. To a file both passes are shared at once; to standard
+// output the count is shared first, and the copy after it may find the
+// threads gone.
 TEST(SharedDeletion, WithoutAWorkerThreadAsOneThread) {
   const std::string source = digest();
   const CopyRun reference = oneThreadRun(source, {"DROP"});
-  {
+  // The count's parts as shared, then the copy's reads as on one thread.
+  std::vector<uint64_t> countShared = partEnds(source.size());
+  countShared.resize(countShared.size() / 2);
+  for (const FakeWindow::Progress& p : reference.progress) {
+    if (p.done > source.size()) countShared.push_back(p.done);
+  }
+  struct Case {
+    const char* name;
+    bool toStandardOutput;
+    int threads;  // made before the rest are refused
+    std::vector<uint64_t> progress;
+  };
+  const Case cases[] = {
+      {"a file, no thread", false, 0, doneOf(reference.progress)},
+      {"standard output, no thread", true, 0, doneOf(reference.progress)},
+      {"standard output, threads for the count only", true, 3, countShared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SharedCopy shared;
-    sieve::testing::limitThreads(0);
+    sieve::testing::limitThreads(c.threads);
     Harness h;
     h.source(source);
     h.st.settings.workers = 3;
-    const CopyRun got = cleanedRun(h, h.win, {"DROP"});
+    std::string file;
+    CopyRun got;
+    if (c.toStandardOutput) {
+      h.st.outputs.outputTarget = "";
+      const std::string out = h.dir.file("stdout.txt");
+      got = intoStandardOutput(out, [&] { return cleanedRun(h, h.win, {"DROP"}); });
+      file = readFile(out);
+    } else {
+      got = cleanedRun(h, h.win, {"DROP"});
+      file = got.file;
+    }
     sieve::testing::limitThreads(-1);
-    EXPECT_EQ(got.file, reference.file);
+    EXPECT_EQ(file, reference.file);
     EXPECT_EQ(got.titles, reference.titles);
     EXPECT_EQ(got.lineEnd, reference.lineEnd);
-    EXPECT_EQ(doneOf(got.progress), doneOf(reference.progress));
+    EXPECT_EQ(got.curLine, reference.curLine);
+    EXPECT_EQ(doneOf(got.progress), c.progress);
+    for (const FakeWindow::Progress& p : got.progress) {
+      EXPECT_EQ(p.total, 2 * source.size()) << "both passes are one reading: " << p.done;
+    }
   }
   {
     SharedCopy shared;
@@ -313,24 +372,8 @@ TEST(SharedDeletion, StandardOutputWaitsForTheCount) {
   h.st.settings.workers = 3;
   h.st.outputs.outputTarget = "";
   const std::string out = h.dir.file("stdout.txt");
-  std::cout.flush();
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ::dup2(fd, STDOUT_FILENO);
-  ::close(fd);
   CountWatchingWindow win([&] { return std::filesystem::file_size(out); });
-  const CopyRun got = [&] {
-    try {
-      return cleanedRun(h, win, {"DROP"});
-    } catch (...) {
-      ::dup2(saved, STDOUT_FILENO);
-      throw;
-    }
-  }();
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
+  const CopyRun got = intoStandardOutput(out, [&] { return cleanedRun(h, win, {"DROP"}); });
   EXPECT_EQ(readFile(out), reference.file);
   EXPECT_EQ(got.titles, reference.titles);
   EXPECT_EQ(doneOf(got.progress), partEnds(source.size()));

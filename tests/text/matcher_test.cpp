@@ -18,6 +18,7 @@
 #include "text/encoding.h"
 #include "text/matcher.h"
 #include "text/text_errors.h"
+#include "text/yo_as_e.h"
 
 namespace sieve {
 namespace {
@@ -217,6 +218,96 @@ TEST(TermTest, IgnoringCaseLeavesRandomPatternsAsTheyAre) {
       return told;
     };
     EXPECT_EQ(outcome(true), outcome(false)) << encodingName(e) << ": " << p;
+  }
+}
+
+// Where the pattern takes ё as е itself, a line gets the answer it gets
+// read with ё as е (the way kept for back references), over random
+// patterns of the pieces the reader reads apart and lines with е, ё and
+// their capitals: PCRE2 compiled here without its quick checks, so that
+// they are no part of the answer. (No (?x): there PCRE2 passes over byte
+// 0x85 as a space, which is Е in IBM866 and x-mac-cyrillic, so a line read
+// as е loses it.)
+TEST(TermTest, ThePatternTakingBothLettersAnswersAsTheLinesReadAsE) {
+  const char* const pieces[] = {"е",        "ё",    "Е",     "Ё",   "ж",         "а",   "я", "[",
+                                "]",        "^",    "-",     "|",   "\\Q",       "\\E", "(", ")",
+                                "(?:",      "(?s)", "#",     "\n",  "[:alpha:]", ".",   "*", "{2}",
+                                "\\x{451}", "\\w",  "(?-i)", "\\b", "$",         "?",   "+"};
+  const char* const lines[] = {"ёж",    "еж", "ЁЖ",   "ЕЖ",    "жёлтый ежа", "я-ёа",   "[ёе]",
+                               "ее ёё", "ж",  "Ёё#е", "ЁЕ{2}", "\nё-я",      "жЕёЖ ]", "а ё я"};
+  std::mt19937 random(34);
+  int compared = 0;
+  for (int n = 0; n < 4000; ++n) {
+    std::string p;
+    const size_t length = 1 + random() % 7;
+    for (size_t k = 0; k < length; ++k) p += pieces[random() % std::size(pieces)];
+    const Encoding e = kEncodings[random() % kEncodings.size()];
+    const PatternRewrite both = rewriteForPcre2(p, true, true, e);
+    if (both.yo != YoWay::kInPattern) continue;
+    std::string told;
+    try {
+      const TermTest t(p, e, true, true);
+      for (const char* line : lines) told += t.in(encode(line, e).value()) ? '1' : '0';
+    } catch (const PatternError&) {
+      continue;  // the offsets are AnErrorsOffsetIsInThePatternAsGiven's
+    }
+    const std::string read =
+        encode(rewriteForPcre2(p, true, true, e, YoWay::kInLines).pattern, e).value();
+    uint32_t options = PCRE2_CASELESS | PCRE2_NO_START_OPTIMIZE;
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    if (e == Encoding::kUtf8) {
+      options |= PCRE2_UTF | PCRE2_UCP;
+    } else {
+      pcre2_set_character_tables(context, pcre2TablesFor(e));
+    }
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(read.data()), read.size(),
+                                     options, &error, &offset, context);
+    pcre2_compile_context_free(context);
+    ASSERT_NE(code, nullptr) << encodingName(e) << ": " << p;
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    const YoAsE yo(e);
+    std::string expected;
+    for (const char* line : lines) {
+      const std::string bytes = encode(line, e).value();
+      std::string buffer;
+      const std::string_view asE = yo.apply(bytes, buffer);
+      expected += pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(asE.data()), asE.size(), 0, 0,
+                              data, nullptr) >= 0
+                      ? '1'
+                      : '0';
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+    EXPECT_EQ(told, expected) << encodingName(e) << ": " << p;
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+// Where the two ways differ, and what the lines read as е still do: a range
+// with ё inside takes ё and е, with a back reference too; a # comment in (?x) is no pattern; a back
+// reference takes ё for е; the pair keeps its case under (?-i).
+TEST(TermTest, YoIsEWhereTheLettersAreComparedOrRangesHoldIt) {
+  const MatchCase cases[] = {
+      {"[ѐ-ђ]ж", "ёж", true, true, true},        {"[ѐ-ђ]ж", "Еж", true, true, true},
+      {"[^ѐ-ђ]ж", "еж", true, true, false},      {"[^ѐ-ђ]ж", "аж", true, true, true},
+      {"(?x)#[\nё-ж", "Ё-Ж", true, true, true},  {"(?x)# \\Q\nё+$", "ёЕ", true, true, true},
+      {"(ё)\\1", "ЕЁ", true, true, true},        {"(ё)\\1", "еж", true, true, false},
+      {"([ѐ-ђ])\\1", "ЁЕ", true, true, true},    {"([^ѐ-ђ])\\1", "ЁЕ", true, true, false},
+      {"(?-i)е", "Ё", true, true, false},        {"(?-i)е", "ё", true, true, true},
+      {"(?-i)[^Е]", "Ё", true, true, false},     {"[]ё]ж", "еж", true, true, true},
+      {"[]ё]ж", "]ж", true, true, true},         {"[^-е]ж", "ёж", true, true, false},
+      {"[^-е]ж", "-ж", true, true, false},       {"[^-е]ж", "аж", true, true, true},
+      {"\\Qжё\\E{2}$", "жЕЁ", true, true, true}, {"\\Qжё\\E{2}$", "жё", true, true, false},
+  };
+  for (Encoding e : kEncodings) {
+    for (const MatchCase& c : cases) {
+      if (!encode(c.term, e) || !encode(c.line, e)) continue;
+      EXPECT_EQ(holds(c.term, c.line, e, c.ignoreCase, c.regex), c.holds)
+          << encodingName(e) << ": " << c.term << " in " << c.line;
+    }
   }
 }
 
