@@ -6,8 +6,10 @@
 //   bookmarks_bench set    FILE STATE START N   scans, bookmarks N sessions spread
 //                                               over the table, then times on
 //                                               standard error (medians of many):
-//                                               toggling one, and placing them
-//                                               again on the unchanged table
+//                                               the whole file written, toggling
+//                                               one (a record of the log), and
+//                                               placing them again on the
+//                                               unchanged table
 //   bookmarks_bench scan   FILE START           one scan (the reference)
 //   bookmarks_bench refind FILE STATE START     one scan, then the bookmarks
 //                                               placed (found again where the
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
       const std::string file = sieve::bookmarksFileName(folder, book.path);
       sieve::writeBookmarks(file, book);
 
-      // Where a toggle's time goes: the write of the file, synced and not.
+      // What a fold of the log costs (the whole file written), synced and
+      // not; a toggle appends a record to the log instead.
       struct NoSync : sieve::DiskSync {
         int syncFile(int) const override { return 0; }
         int syncFolder(int) const override { return 0; }
@@ -138,7 +141,9 @@ int main(int argc, char** argv) {
         sieve::writeBookmarks(file, book, noSync);
         unsynced.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       }
-      std::fprintf(stderr, "the file written: %.3f ms synced, %.3f ms unsynced (medians of %zu)\n",
+      std::fprintf(stderr,
+                   "the whole file written (a fold of the log): %.3f ms synced, %.3f ms unsynced "
+                   "(medians of %zu)\n",
                    medianMs(synced), medianMs(unsynced), synced.size());
 
       std::vector<double> restore, toggle;

@@ -17,6 +17,7 @@
 #include "cli/batch_window.h"
 #include "cli/said.h"
 #include "commands/follow.h"
+#include "io/env.h"
 #include "io/error.h"
 #include "io/line_reader.h"
 #include "text/paths.h"
@@ -65,6 +66,23 @@ class Interruption {
   int fd_ = -1;
 };
 
+// inotify_init1 and inotify_add_watch, unless the Env refuses the step as
+// the system would: -1 with errno set.
+int noticeInstance() {
+  if (const int refused = env().noticeRefused(NoticeStep::kInstance); refused != 0) {
+    errno = refused;
+    return -1;
+  }
+  return ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+}
+int addWatch(NoticeStep step, int fd, const std::string& path, uint32_t events) {
+  if (const int refused = env().noticeRefused(step); refused != 0) {
+    errno = refused;
+    return -1;
+  }
+  return ::inotify_add_watch(fd, path.c_str(), events);
+}
+
 // The kernel's word that the file at a path, or the name in its folder,
 // changed: the file's own events (written, truncated, moved, removed) and
 // the folder's for its name (made, moved there), so that a file made at
@@ -72,32 +90,31 @@ class Interruption {
 class ChangeWatch {
  public:
   explicit ChangeWatch(const std::string& path)
-      : path_(path), name_(fileNamePart(path)), fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+      : path_(path), name_(fileNamePart(path)), fd_(noticeInstance()) {
     if (fd_.get() < 0) {
       error_ = errno;
       return;
     }
-    folder_ = ::inotify_add_watch(fd_.get(), folderPart(path).c_str(),
-                                  IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    folder_ = addWatch(NoticeStep::kFolder, fd_.get(), folderPart(path),
+                       IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
     if (folder_ < 0) {
       error_ = errno;
       return;
     }
-    // A file there that cannot be watched (no watches left) would be told
-    // of by nothing.
-    if (watchFile() != 0 && identityOf(path_).inode != 0) error_ = errno_;
+    error_ = watchFile();
   }
   // Zero, or why the kernel gives no notices.
   int error() const { return error_; }
   int fd() const { return fd_.get(); }
 
   // Takes the events that came; watches the file now at the path when it is
-  // another one.
-  void take() {
+  // another one. Returns zero, or why that file cannot be watched: its
+  // changes would be told of by nothing.
+  int take() {
     alignas(inotify_event) std::array<char, 8192> buffer;
     while (::read(fd_.get(), buffer.data(), buffer.size()) > 0) {
     }
-    if (identityOf(path_).inode != watched_) watchFile();
+    return identityOf(path_).inode != watched_ ? watchFile() : 0;
   }
 
  private:
@@ -105,14 +122,15 @@ class ChangeWatch {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   }
-  // Watches the file at the path; returns 0 or why it could not.
+  // Watches the file at the path; returns 0, or why it could not while a
+  // file is there (none there: the folder's watch tells when one comes).
   int watchFile() {
     if (file_ >= 0) ::inotify_rm_watch(fd_.get(), file_);
-    file_ = ::inotify_add_watch(fd_.get(), path_.c_str(),
-                                IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
-    errno_ = file_ >= 0 ? 0 : errno;
+    file_ = addWatch(NoticeStep::kFile, fd_.get(), path_,
+                     IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+    const int failed = file_ >= 0 ? 0 : errno;
     watched_ = file_ >= 0 ? identityOf(path_).inode : 0;
-    return errno_;
+    return failed != 0 && identityOf(path_).inode != 0 ? failed : 0;
   }
 
   std::string path_, name_;
@@ -120,7 +138,6 @@ class ChangeWatch {
   int folder_ = -1, file_ = -1;
   ino_t watched_ = 0;
   int error_ = 0;
-  int errno_ = 0;  // of the last watch of the file
 };
 
 // Whether a signal came; reads it.
@@ -129,22 +146,41 @@ bool interrupted(const Interruption& stop) {
   return ::read(stop.fd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info);
 }
 
+// What the follow says on standard error when it read the file again from
+// its start, by the reason, as the window words it (ui/follow_source.cpp).
+const char* readAgainWarning(ReadAgain why) {
+  switch (why) {
+    case ReadAgain::kShrank:
+      return QT_TRANSLATE_NOOP("Cli", "%1 shrank: read again from its start");
+    case ReadAgain::kReplaced:
+      return QT_TRANSLATE_NOOP("Cli", "%1 was replaced: read again from its start");
+    case ReadAgain::kWrittenOver:
+      return QT_TRANSLATE_NOOP("Cli", "%1 was written over: read again from its start");
+    case ReadAgain::kNo:
+    case ReadAgain::kUnfinished:
+    case ReadAgain::kOtherMarks: break;
+  }
+  // The tool's table is always of a whole scan by the marks it was given.
+  return QT_TRANSLATE_NOOP("Cli", "%1 was read again from its start");
+}
+
 }  // namespace
 
 void followSource(WorkingState& st, Window& win, const PrintSessions& print, std::FILE* err,
                   FollowWay way) {
   const Interruption stop;
   std::optional<ChangeWatch> watch;
+  // From a refusal on, a look every way.sleep, said once.
+  const auto sleepInstead = [&](int error) {
+    writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
+                                             "no change notices from the system (%1): "
+                                             "the file is looked at every %2 ms"),
+                           {std::string(std::strerror(error)), std::to_string(way.sleep.count())}));
+    watch.reset();
+  };
   if (way.notices == ChangeNotices::kInotify) {
     watch.emplace(st.source.srcPath);
-    if (watch->error() != 0) {
-      writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
-                                               "no change notices from the system (%1): "
-                                               "the file is looked at every %2 ms"),
-                             {std::string(std::strerror(watch->error())),
-                              std::to_string(way.sleep.count())}));
-      watch.reset();
-    }
+    if (watch->error() != 0) sleepInstead(watch->error());
   }
   Completion completion;
   int64_t printed = 0;
@@ -162,13 +198,12 @@ void followSource(WorkingState& st, Window& win, const PrintSessions& print, std
       throw IoError(ioCodeFromErrno(errno));
     }
     if (interrupted(stop)) break;
-    if (watch) watch->take();
+    if (watch) {
+      if (const int refused = watch->take(); refused != 0) sleepInstead(refused);
+    }
     const Look look = lookAgain(st, win);
     if (look.change == SourceChange::kScannedAgain) {
-      writeWarning(err, said(QT_TRANSLATE_NOOP("Cli",
-                                               "%1 shrank or was replaced: read again "
-                                               "from its start"),
-                             {st.source.srcPath}));
+      writeWarning(err, said(readAgainWarning(look.why), {st.source.srcPath}));
       completion = Completion();
       printed = 0;
     }

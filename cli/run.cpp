@@ -299,6 +299,8 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
   const auto stages = [progress](int n) {
     if (progress != nullptr) progress->setStages(n);
   };
+  const auto readsOnce = [&] { stages(1); };
+  const bool onePass = !st.outputs.chosenSessions && !st.outputs.sessionFiles && !o.bookmarked;
   if (range || o.unique) {
     // The range's sessions (or all), or those of them that hold the query,
     // less the repeated ones with --unique, each as the full export writes
@@ -316,18 +318,15 @@ void exportFile(const Options& o, WorkingState& st, BatchWindow& win, ProgressLi
       }
     }
     if (win.notice() != Notice::kNone) return;
-    if (o.unique) {
-      Repeats r = firstOfEachText(st, win, only);
-      only = std::move(r.kept);
-      leftOut = r.leftOut;
-    }
     stages(readingStages(o));
     if (progress != nullptr) progress->nextStage();
-    exportSelected(st, win, markField(st), only);
+    if (o.unique) {
+      leftOut = exportFirstOfEachText(st, win, markField(st), only);
+    } else {
+      exportSelected(st, win, markField(st), only);
+    }
     return;
   }
-  const auto readsOnce = [&] { stages(1); };
-  const bool onePass = !st.outputs.chosenSessions && !st.outputs.sessionFiles && !o.bookmarked;
   if (onePass &&
       (o.query.empty() ? scanAndExport(st, win, markField(st), readsOnce)
                        : scanAndExportContaining(st, win, markField(st), o.query, readsOnce))) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,8 +30,10 @@
 namespace sieve {
 namespace {
 
-// The first line of a bookmarks file: what it is, and in which form.
-constexpr std::string_view kFormat = "sieveline bookmarks 1";
+// The first line of a bookmarks file: what it is, and in which form. The
+// form 1 had no log.
+constexpr std::string_view kFormat = "sieveline bookmarks 2";
+constexpr std::string_view kFormatWithoutLog = "sieveline bookmarks 1";
 // Far more than 10 000 bookmarks take; anything larger is none.
 constexpr uintmax_t kMaxBytes = 64u << 20;
 
@@ -106,11 +109,57 @@ struct Damage {
   std::string what;
 };
 
+// A set's line ("set START END REGEX SIZE MTIME CTIME SESSIONS"), as words.
+std::optional<BookmarkSet> setOf(const std::vector<std::string_view>& w) {
+  BookmarkSet set;
+  const std::optional<std::string> start = unword(w[1]), end = unword(w[2]);
+  if (!start || !end || (w[3] != "0" && w[3] != "1") || !number(w[4], set.size) ||
+      !number(w[5], set.mtimeNs) || !number(w[6], set.ctimeNs) || !number(w[7], set.sessions) ||
+      set.sessions < 0) {
+    return std::nullopt;
+  }
+  set.marks = {*start, *end, w[3] == "1"};
+  return set;
+}
+
+std::string setLine(const BookmarkSet& s) {
+  return "set " + word(s.marks.startMark) + " " + word(s.marks.endMark) + " " +
+         (s.marks.regex ? "1 " : "0 ") + std::to_string(s.size) + " " + std::to_string(s.mtimeNs) +
+         " " + std::to_string(s.ctimeNs) + " " + std::to_string(s.sessions);
+}
+
+// Whether two sets are of one pair of marks and of one state of the source.
+bool sameHead(const BookmarkSet& a, const BookmarkSet& b) {
+  return a.marks == b.marks && a.size == b.size && a.mtimeNs == b.mtimeNs &&
+         a.ctimeNs == b.ctimeNs && a.sessions == b.sessions;
+}
+
+// A change applied to a set: the bookmark on session k set (its hash taken
+// anew when it was there) or taken off; the gone ones stay.
+void applyChange(std::vector<Bookmark>& list, const BookmarkChange& c) {
+  const auto at = [&c](const Bookmark& b) { return !b.gone && b.session == c.session; };
+  if (c.kind == BookmarkChange::Kind::kOff) {
+    std::erase_if(list, at);
+    return;
+  }
+  const auto first = [](const Bookmark& a, const Bookmark& b) {
+    if (a.gone != b.gone) return !a.gone;
+    return a.session < b.session;
+  };
+  const Bookmark b{c.session, c.hash, false};
+  const auto it = std::lower_bound(list.begin(), list.end(), b, first);
+  if (it != list.end() && at(*it)) {
+    it->hash = c.hash;
+  } else {
+    list.insert(it, b);
+  }
+}
+
 BookmarkFile parse(const std::string& text) {
   BookmarkFile file;
   size_t at = 0;
   int64_t lineNo = 0;
-  bool formatSeen = false, sourceSeen = false, fileSeen = false;
+  bool formatSeen = false, sourceSeen = false, fileSeen = false, logSeen = false;
   const auto fail = [&](const std::string& what) {
     return Damage{std::to_string(lineNo) + ": " + what};
   };
@@ -125,8 +174,11 @@ BookmarkFile parse(const std::string& text) {
     ++lineNo;
     if (line.empty() || line.front() == '#') continue;
     if (!formatSeen) {
-      if (line != kFormat) throw fail("not a bookmarks file of this program");
+      if (line != kFormat && line != kFormatWithoutLog) {
+        throw fail("not a bookmarks file of this program");
+      }
       formatSeen = true;
+      logSeen = line == kFormatWithoutLog;
       continue;
     }
     const std::vector<std::string_view> w = words(line);
@@ -140,16 +192,13 @@ BookmarkFile parse(const std::string& text) {
       if (!number(w[1], file.device) || !number(w[2], file.inode))
         throw fail("no device and inode");
       fileSeen = true;
+    } else if (w[0] == "log" && w.size() == 2 && !logSeen) {
+      if (w[1].size() != 16 || !number(w[1], file.log, 16)) throw fail("no number of a log");
+      logSeen = true;
     } else if (w[0] == "set" && w.size() == 8) {
-      BookmarkSet set;
-      const std::optional<std::string> start = unword(w[1]), end = unword(w[2]);
-      if (!start || !end || (w[3] != "0" && w[3] != "1") || !number(w[4], set.size) ||
-          !number(w[5], set.mtimeNs) || !number(w[6], set.ctimeNs) || !number(w[7], set.sessions) ||
-          set.sessions < 0) {
-        throw fail("a set that does not read");
-      }
-      set.marks = {*start, *end, w[3] == "1"};
-      file.sets.push_back(std::move(set));
+      std::optional<BookmarkSet> set = setOf(w);
+      if (!set) throw fail("a set that does not read");
+      file.sets.push_back(std::move(*set));
     } else if ((w[0] == "at" || w[0] == "gone") && w.size() == 3) {
       if (file.sets.empty()) throw fail("a bookmark before any set");
       Bookmark b;
@@ -183,6 +232,148 @@ std::string hex16(uint64_t v) {
   }
   out[16] = '\0';
   return out;
+}
+
+// A record of the log: its words, then a check of them (the low 32 bits of
+// their XXH3 in hex), so that a record a crash left in part is known.
+std::string record(const std::string& text) {
+  const auto check = static_cast<uint32_t>(XXH3_64bits(text.data(), text.size()));
+  return text + " " + hex16(check).substr(8) + "\n";
+}
+
+// The words of a record without its check; none when it does not hold.
+std::optional<std::string_view> checked(std::string_view line) {
+  const size_t space = line.rfind(' ');
+  if (space == std::string_view::npos || line.size() - space - 1 != 8) return std::nullopt;
+  uint32_t check = 0;
+  const std::string_view text = line.substr(0, space);
+  if (!number(line.substr(space + 1), check, 16) ||
+      check != static_cast<uint32_t>(XXH3_64bits(text.data(), text.size()))) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::string changeRecord(const BookmarkChange& c) {
+  return record(c.kind == BookmarkChange::Kind::kOn
+                    ? "at " + std::to_string(c.session) + " " + hex16(c.hash)
+                    : "off " + std::to_string(c.session));
+}
+
+// Moves a damaged file aside (NAME.damaged, NAME.damaged.1, ...), so that it
+// is never written over and told once; returns its new name, empty when it
+// could not be moved.
+std::string keepAside(const std::string& file) {
+  std::error_code ec;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string aside = file + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+    if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
+    break;
+  }
+  return {};
+}
+
+// The bytes of a regular file of at most kMaxBytes; throws Damage.
+std::string bytesOf(const std::string& file, const std::filesystem::file_status& status) {
+  std::error_code ec;
+  if (status.type() != std::filesystem::file_type::regular ||
+      std::filesystem::file_size(file, ec) > kMaxBytes || ec) {
+    throw Damage{"not a bookmarks file"};
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) throw Damage{"cannot be read"};
+  return bytes.str();
+}
+
+// Applies to `file` the records of the log `text`, when its first record
+// names file.log; returns how many. The last record may be cut short or not
+// hold its check (a crash while it was written): it is left out. Throws
+// Damage naming the line of any other that does not read.
+int64_t applyLog(const std::string& log, BookmarkFile& file) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < log.size();) {
+    const size_t nl = log.find('\n', at);
+    if (nl == std::string::npos) break;  // cut short: the last, left out
+    lines.emplace_back(log.data() + at, nl - at);
+    at = nl + 1;
+  }
+  int64_t applied = 0;
+  BookmarkSet* set = nullptr;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    const auto fail = [&](const char* what) { return Damage{std::to_string(i + 1) + ": " + what}; };
+    const std::optional<std::string_view> text = checked(lines[i]);
+    if (!text) {
+      if (last) break;
+      throw fail("a record that does not hold its check");
+    }
+    const std::vector<std::string_view> w = words(*text);
+    if (i == 0) {
+      uint64_t log = 0;
+      if (w.size() != 2 || w[0] != "log" || w[1].size() != 16 || !number(w[1], log, 16)) {
+        throw fail("not a log of bookmarks of this program");
+      }
+      if (log != file.log || log == 0) return 0;  // of another write of the file
+      continue;
+    }
+    if (w.empty()) throw fail("not a record of a log of bookmarks");
+    if (w[0] == "set" && w.size() == 8) {
+      std::optional<BookmarkSet> head = setOf(w);
+      if (!head) throw fail("a set that does not read");
+      const auto it = std::find_if(file.sets.begin(), file.sets.end(),
+                                   [&](const BookmarkSet& s) { return s.marks == head->marks; });
+      if (it == file.sets.end()) {
+        file.sets.push_back(std::move(*head));
+        set = &file.sets.back();
+      } else {
+        head->bookmarks = std::move(it->bookmarks);
+        *it = std::move(*head);
+        set = &*it;
+      }
+    } else if ((w[0] == "at" && w.size() == 3) || (w[0] == "off" && w.size() == 2)) {
+      BookmarkChange c;
+      c.kind = w[0] == "at" ? BookmarkChange::Kind::kOn : BookmarkChange::Kind::kOff;
+      if (set == nullptr) throw fail("a bookmark before any set");
+      if (!number(w[1], c.session) || c.session < 1 ||
+          (w.size() == 3 && (w[2].size() != 16 || !number(w[2], c.hash, 16)))) {
+        throw fail("a bookmark that does not read");
+      }
+      applyChange(set->bookmarks, c);
+    } else {
+      throw fail("not a record of a log of bookmarks");
+    }
+    ++applied;
+  }
+  return applied;
+}
+
+// The number of the log that goes on from the bookmarks file `file`, as the
+// file says it now (its first lines); 0 when it says none or cannot be read.
+uint64_t logNumberOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < 8 && std::getline(in, line); ++i) {
+    uint64_t log = 0;
+    if (line.rfind("log ", 0) == 0 && number(std::string_view(line).substr(4), log, 16)) return log;
+  }
+  return 0;
+}
+
+// What a failed save tells: the file it could not write, and why.
+std::string saveProblemOf(const std::exception& e) {
+  const auto* io = dynamic_cast<const IoError*>(&e);
+  return io != nullptr && !io->path().empty() ? io->path() + ": " + e.what() : e.what();
+}
+
+// A number for a log not made before, never 0.
+uint64_t newLogNumber() {
+  std::random_device random;
+  uint64_t n = 0;
+  while (n == 0) n = (uint64_t{random()} << 32) ^ random();
+  return n;
 }
 
 // The body of a session into a hash, as it stands in the source.
@@ -471,32 +662,36 @@ std::string bookmarksFileName(const std::string& folder, const std::string& path
   return folder + "/" + hex16(XXH3_64bits(path.data(), path.size())) + ".txt";
 }
 
+std::string bookmarksLogName(const std::string& file) {
+  return std::filesystem::path(file).replace_extension(".log").string();
+}
+
 BookmarksRead readBookmarks(const std::string& file, const std::string& sourcePath) {
   BookmarksRead read;
   std::error_code ec;
+  const std::string logFile = bookmarksLogName(file);
+  const std::filesystem::file_status logStatus = std::filesystem::symlink_status(logFile, ec);
+  read.logFound = logStatus.type() != std::filesystem::file_type::not_found;
   const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return read;
   try {
-    if (status.type() != std::filesystem::file_type::regular ||
-        std::filesystem::file_size(file, ec) > kMaxBytes || ec) {
-      throw Damage{"not a bookmarks file"};
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw Damage{"cannot be read"};
-    read.file = parse(bytes.str());
+    read.file = parse(bytesOf(file, status));
     if (read.file.path != sourcePath) throw Damage{"the bookmarks of another file"};
   } catch (const Damage& d) {
     read.file = {};
     read.problem = d.what;
     // Kept aside under a name of its own: never written over, told once.
-    for (int n = 0; n < 1000; ++n) {
-      const std::string aside = file + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
-      if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
-      if (::rename(file.c_str(), aside.c_str()) == 0) read.keptAs = aside;
-      break;
-    }
+    read.keptAs = keepAside(file);
+    return read;
+  }
+  if (!read.logFound || read.file.log == 0) return read;
+  BookmarkFile withLog = read.file;
+  try {
+    read.logRecords = applyLog(bytesOf(logFile, logStatus), withLog);
+    read.file = std::move(withLog);
+  } catch (const Damage& d) {
+    read.logProblem = d.what;
+    read.logKeptAs = keepAside(logFile);
   }
   return read;
 }
@@ -508,13 +703,11 @@ void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks, cons
   text += std::string(kFormat) + "\n";
   text += "source " + word(bookmarks.path) + "\n";
   text += "file " + std::to_string(bookmarks.device) + " " + std::to_string(bookmarks.inode) + "\n";
+  if (bookmarks.log != 0) text += "log " + hex16(bookmarks.log) + "\n";
   for (const BookmarkSet& s : bookmarks.sets) {
-    text += "set " + word(s.marks.startMark) + " " + word(s.marks.endMark) + " " +
-            (s.marks.regex ? "1 " : "0 ") + std::to_string(s.size) + " " +
-            std::to_string(s.mtimeNs) + " " + std::to_string(s.ctimeNs) + " " +
-            std::to_string(s.sessions) + "\n";
+    text += setLine(s) + "\n";
     // A line a bookmark, made in place: ten thousand of them are written at
-    // every toggle.
+    // each fold of the log.
     text.reserve(text.size() + s.bookmarks.size() * 40);
     char line[64];
     for (const Bookmark& b : s.bookmarks) {
@@ -661,6 +854,14 @@ std::vector<ShownText> placedNotes(const BookmarksPlaced& placed) {
                         .addFileName(aside)
                         .add(", and the bookmarks start anew"));
   }
+  if (!placed.logProblem.empty()) {
+    const std::string aside = placed.logKeptAs.empty() ? "?" : placed.logKeptAs;
+    notes.push_back(ShownText("The bookmarks' log of changes was damaged (")
+                        .addValue(placed.logProblem)
+                        .add("); it was kept aside as ")
+                        .addFileName(aside)
+                        .add(", and the bookmarks are as they were last saved whole"));
+  }
   const Relocation& r = placed.relocation;
   if (r.moved + r.back > 0) {
     notes.push_back(ShownText()
@@ -708,6 +909,11 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   set_ = SIZE_MAX;
   book_ = {};
   file_.clear();
+  log_.close();
+  logged_ = 0;
+  loggedSet_.reset();
+  logFollows_ = false;
+  bool foldLog = false;
   if (!tableIsOfChosenFile(st)) return placed;
   const std::string path = sourcePathOf(st);
   if (path.empty()) return placed;
@@ -736,8 +942,12 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
     BookmarksRead read = readBookmarks(from, owner);
     placed.problem = std::move(read.problem);
     placed.keptAs = std::move(read.keptAs);
+    placed.logProblem = std::move(read.logProblem);
+    placed.logKeptAs = std::move(read.logKeptAs);
     book_ = std::move(read.file);
     if (!placed.problem.empty()) movedFrom_.clear();
+    // A log is folded into the file: the next toggle begins a new one.
+    foldLog = read.logFound;
   }
   const bool sameFile = book_.device == static_cast<uint64_t>(lasting.device) &&
                         book_.inode == static_cast<uint64_t>(lasting.inode);
@@ -750,11 +960,18 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   for (size_t i = 0; i < book_.sets.size(); ++i) {
     if (book_.sets[i].marks == marks_) set_ = i;
   }
+  // A log goes on from the file at file_ only (not from a moved source's
+  // file, nor from one that was damaged).
+  logFollows_ = book_.log != 0 && movedFrom_.empty();
   BookmarkSet* s = set_ < book_.sets.size() ? &book_.sets[set_] : nullptr;
-  if (s == nullptr || s->bookmarks.empty()) return placed;
+  const auto folded = [&] {
+    if (foldLog) saveWhole(&placed.saveProblem);
+    return placed;
+  };
+  if (s == nullptr || s->bookmarks.empty()) return folded();
   if (sameFile && s->size == static_cast<uint64_t>(lasting.size) && s->mtimeNs == lasting.mtimeNs &&
       s->ctimeNs == lasting.ctimeNs && s->sessions == st.table.sessTotal) {
-    return placed;  // as they were
+    return folded();  // as they were
   }
   placed.read = true;
   const int64_t shift = st.table.sessTotal - s->sessions;
@@ -781,7 +998,7 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   s->mtimeNs = lasting.mtimeNs;
   s->ctimeNs = lasting.ctimeNs;
   s->sessions = st.table.sessTotal;
-  save(st, &placed.saveProblem);
+  saveWhole(&placed.saveProblem);
   return placed;
 }
 
@@ -856,18 +1073,10 @@ bool Bookmarks::toggle(WorkingState& st, int64_t k, std::string* saveProblem) {
     hash = sessionHash(st, k);
     closeSource(st);
   }
-  BookmarkSet& s = set();
-  const auto first = [](const Bookmark& a, const Bookmark& b) {
-    if (a.gone != b.gone) return !a.gone;
-    return a.session < b.session;
-  };
-  if (wasSet) {
-    std::erase_if(s.bookmarks, [k](const Bookmark& b) { return !b.gone && b.session == k; });
-  } else {
-    const Bookmark b{k, hash, false};
-    s.bookmarks.insert(std::lower_bound(s.bookmarks.begin(), s.bookmarks.end(), b, first), b);
-  }
-  save(st, saveProblem);
+  const BookmarkChange change{wasSet ? BookmarkChange::Kind::kOff : BookmarkChange::Kind::kOn, k,
+                              hash};
+  applyChange(set().bookmarks, change);
+  saveChange(change, saveProblem);
   return !wasSet;
 }
 
@@ -910,18 +1119,66 @@ std::vector<Bookmark> Bookmarks::gone() const {
   return out;
 }
 
-void Bookmarks::save(const WorkingState&, std::string* problem) {
+void Bookmarks::saveWhole(std::string* problem) {
   if (file_.empty()) return;
+  log_.close();
+  logged_ = 0;
+  loggedSet_.reset();
+  logFollows_ = false;
   try {
-    writeBookmarks(file_, book_);
-    // Written under the source's new path: the file of its old one goes.
-    if (!movedFrom_.empty()) std::filesystem::remove(movedFrom_);
+    book_.log = newLogNumber();
+    writeBookmarks(file_, book_, *sync_);
+    logFollows_ = true;
+    // The log before is of another number: never read again, and removed.
+    std::error_code ec;
+    std::filesystem::remove(bookmarksLogName(file_), ec);
+    // Written under the source's new path: the files of its old one go.
+    if (!movedFrom_.empty()) {
+      std::filesystem::remove(movedFrom_, ec);
+      std::filesystem::remove(bookmarksLogName(movedFrom_), ec);
+    }
     movedFrom_.clear();
   } catch (const std::exception& e) {
     // Bookmarks are the reader's own: the failure is said, the work goes on,
     // and they are held until the next change is written.
-    if (problem != nullptr) *problem = e.what();
+    if (problem != nullptr) *problem = saveProblemOf(e);
   }
+}
+
+void Bookmarks::saveChange(const BookmarkChange& change, std::string* problem) {
+  if (file_.empty()) return;
+  // Another run of the program may have written the whole file since (and
+  // removed the log), or begun a log of its own: then this one writes it
+  // whole, as it would have before the log.
+  if (!logFollows_ || logged_ >= kBookmarksLogMost || (log_.isOpen() && !log_.named()) ||
+      (!log_.isOpen() && logNumberOf(file_) != book_.log)) {
+    saveWhole(problem);
+    return;
+  }
+  const BookmarkSet& s = book_.sets[set_];
+  std::string records;
+  try {
+    if (!log_.isOpen()) {
+      if (!log_.create(bookmarksLogName(file_))) {
+        saveWhole(problem);
+        return;
+      }
+      records = record("log " + hex16(book_.log));
+    }
+    // The set the change is of, as it stands now, when the log says another.
+    if (!loggedSet_ || !sameHead(*loggedSet_, s)) records += record(setLine(s));
+    records += changeRecord(change);
+    log_.append(records);
+  } catch (const std::exception& e) {
+    // What the log holds now is not known: the next change writes the whole
+    // file, this one with it.
+    log_.close();
+    logFollows_ = false;
+    if (problem != nullptr) *problem = saveProblemOf(e);
+    return;
+  }
+  loggedSet_ = BookmarkSet{s.marks, s.size, s.mtimeNs, s.ctimeNs, s.sessions, {}};
+  ++logged_;
 }
 
 }  // namespace sieve

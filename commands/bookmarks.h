@@ -66,6 +66,10 @@ struct BookmarkFile {
   std::string path;
   uint64_t device = 0, inode = 0;
   std::vector<BookmarkSet> sets;
+  // The log of changes that goes on from this file: the one whose first
+  // record names this number (made anew at each write of the whole file, so
+  // that a log written before it is never read onto it); 0: none.
+  uint64_t log = 0;
 
   bool operator==(const BookmarkFile&) const = default;
 };
@@ -78,16 +82,31 @@ std::string bookmarksFolder();
 // the path, which the file itself holds as well.
 std::string bookmarksFileName(const std::string& folder, const std::string& path);
 
-// What reading a bookmarks file gave. A file that does not exist gives no
-// bookmarks and no problem. A damaged one (unreadable, not of this form, or
-// of another source) gives none and a problem ("LINE: what"), and is moved
-// aside to `keptAs` (NAME.damaged, NAME.damaged.1, ...) so that the next
-// save does not write over it and it is told only once; `keptAs` is empty
-// when it could not be moved.
+// The log of changes beside the bookmarks file `file` (NAME.log): a toggle
+// appends a record to it and syncs it, instead of writing the whole file
+// again; the log is folded into the file (the file written whole, the log
+// removed) when the bookmarks are placed and when it holds kLogMost records.
+std::string bookmarksLogName(const std::string& file);
+inline constexpr int64_t kBookmarksLogMost = 1000;
+
+// What reading a bookmarks file gave, its log's records applied. A file that
+// does not exist gives no bookmarks and no problem. A damaged one
+// (unreadable, not of this form, or of another source) gives none and a
+// problem ("LINE: what"), and is moved aside to `keptAs` (NAME.damaged,
+// NAME.damaged.1, ...) so that the next save does not write over it and it
+// is told only once; `keptAs` is empty when it could not be moved. Its log is
+// not read. A log whose records do not read (but the last: a record a crash
+// cut short is left out) is damaged too: the file's bookmarks are kept as
+// written whole, and the log is moved aside to `logKeptAs` with
+// `logProblem`. A log of another write of the file (its first record names
+// another number) is left out.
 struct BookmarksRead {
   BookmarkFile file;
   std::string problem;
   std::string keptAs;
+  bool logFound = false;   // a log stood beside the file
+  int64_t logRecords = 0;  // the changes of it applied
+  std::string logProblem, logKeptAs;
 };
 BookmarksRead readBookmarks(const std::string& file, const std::string& sourcePath);
 
@@ -96,6 +115,14 @@ BookmarksRead readBookmarks(const std::string& file, const std::string& sourcePa
 // IoError.
 void writeBookmarks(const std::string& file, const BookmarkFile& bookmarks,
                     const DiskSync& sync = DiskSync::system());
+
+// One change of a set of bookmarks, as the log records it.
+struct BookmarkChange {
+  enum class Kind { kOn, kOff };
+  Kind kind = Kind::kOn;
+  int64_t session = 0;
+  SessionHash hash = 0;  // kOn
+};
 
 // The hash of the text of every session of st's table, session 1 first,
 // read through the open source by st's workers when there are several.
@@ -128,25 +155,33 @@ Relocation relocate(std::vector<Bookmark>& bookmarks, const std::vector<SessionH
 // What the window tells after bookmarks were placed on a table.
 struct BookmarksPlaced {
   Relocation relocation;
-  bool read = false;            // sessions were read to find them
-  bool allRead = false;         // every session was: they had not all moved as the table
-  std::string problem, keptAs;  // a damaged file, as readBookmarks says
-  std::string saveProblem;      // the file could not be written (what)
+  bool read = false;                  // sessions were read to find them
+  bool allRead = false;               // every session was: they had not all moved as the table
+  std::string problem, keptAs;        // a damaged file, as readBookmarks says
+  std::string logProblem, logKeptAs;  // a damaged log, as readBookmarks says
+  std::string saveProblem;            // the file could not be written (what)
 };
 
-// What a front end tells of `placed`, each a line: a damaged file kept
+// What a front end tells of `placed`, each a line: a damaged file or log kept
 // aside, bookmarks that moved with their sessions, bookmarks gone, a file
 // that could not be written. None when there is nothing to tell.
 std::vector<ShownText> placedNotes(const BookmarksPlaced& placed);
 
 // The bookmarks of the source a front end has scanned: read from the
-// file, placed on the table and kept there while it holds, written back
-// at every change.
+// file, placed on the table and kept there while it holds, every change on
+// the disk before it is told. Placing them writes the file whole when they
+// were found again or its log held changes; a toggle appends a record to the
+// log and syncs it (once the file is written whole with this log's number,
+// and while the log holds fewer than kBookmarksLogMost records; else it
+// writes the file whole; so too when another run of the program wrote the
+// whole file or began a log since). A failed save is told and changes
+// nothing held: the next change writes the whole file.
 class Bookmarks {
  public:
   // `folder`: where the files are (bookmarksFolder(); empty: none is kept,
-  // the bookmarks last as long as the program).
-  explicit Bookmarks(std::string folder) : folder_(std::move(folder)) {}
+  // the bookmarks last as long as the program). `sync` syncs the writes.
+  explicit Bookmarks(std::string folder, const DiskSync& sync = DiskSync::system())
+      : folder_(std::move(folder)), sync_(&sync), log_(sync) {}
 
   // Whether the bookmarks are of st's table as it stands (the source
   // scanned, its marks, its sessions).
@@ -173,6 +208,8 @@ class Bookmarks {
   // Bookmarks session k, or takes its bookmark off; returns whether it is
   // bookmarked now. Writes the file (a problem goes into `saveProblem`).
   bool toggle(WorkingState& st, int64_t k, std::string* saveProblem = nullptr);
+  // The records in the log since the file was last written whole.
+  int64_t logged() const { return logged_; }
   // The bookmark after session k, before it; none at the end.
   std::optional<int64_t> after(int64_t k) const;
   std::optional<int64_t> before(int64_t k) const;
@@ -184,13 +221,26 @@ class Bookmarks {
  private:
   BookmarkSet& set();
   const BookmarkSet* setOrNull() const;
-  void save(const WorkingState& st, std::string* problem);
+  // Writes the whole file, with a log of a new number to follow it.
+  void saveWhole(std::string* problem);
+  // Saves `change` of the set placed last: a record of the log, or the
+  // whole file when the log cannot take it.
+  void saveChange(const BookmarkChange& change, std::string* problem);
   // Whether place() will hash every session of st's source after a scan:
   // the bookmarks file holds bookmarks of st's marks placed on a file other
   // than the source as it stands, one of them gone (read before the scan).
   bool hashesEverySession(const WorkingState& st) const;
 
   std::string folder_;
+  const DiskSync* sync_;
+  AppendingFile log_;   // open once this run began the log
+  int64_t logged_ = 0;  // its records
+  // The log's last set record (the set its next records change), as it
+  // stands in it; none when the log has none.
+  std::optional<BookmarkSet> loggedSet_;
+  // Whether the file at file_ was written whole with book_.log's number,
+  // so that its log may take the next change.
+  bool logFollows_ = false;
   std::string file_;  // the file of the source placed last
   // The file the bookmarks were read from, of the path the source had
   // before it was moved; removed once they are written under file_.

@@ -87,6 +87,13 @@ void exportSessions(WorkingState& st, Window& win, const StartMarkField& field);
 // how many.
 void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
                     const std::vector<int64_t>& only);
+// The same for the first of each text among `only` (commands/repeats.h: the
+// sessions of one text after folding case, ё and spaces), in one read of
+// each: a session's identity is made as it is written, and a session whose
+// text came before is taken back. The closing message counts those written;
+// returns how many were left out.
+int64_t exportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
+                              const std::vector<int64_t>& only);
 
 // "Save to file *_bak.txt" (cleaned_copy.cpp): the source without the
 // lines `drop` names into BASE_bak.txt in workDir.

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "commands/progress.h"
+#include "commands/repeats.h"
 #include "commands/scan_export.h"
 #include "io/error.h"
 #include "io/line_rules.h"
@@ -64,6 +66,26 @@ class BodyWriter final : public SessionSink {
   const bool crLfRuns_;
 };
 
+// The export's sink when each session's identity is made as it is written:
+// the lines go to both.
+class IdentifyingWriter final : public SessionSink {
+ public:
+  IdentifyingWriter(BodyWriter& body, IdentitySink& identity) : body_(body), identity_(identity) {}
+  ReadOn run(std::string_view lines, uint64_t offset) override {
+    identity_.run(lines, offset);
+    return body_.run(lines, offset);
+  }
+  ReadOn line(const BodyLine& line) override {
+    identity_.line(line);
+    return body_.line(line);
+  }
+  ReadOn pastEnd(int64_t count) override { return body_.pastEnd(count); }
+
+ private:
+  BodyWriter& body_;
+  IdentitySink& identity_;
+};
+
 // What the export writes after each session's body: an empty line, the
 // trailer made from the last line read, and two empty lines.
 void writeSessionEnd(WorkingState& st, const StopTest& stops, LineWriter& out) {
@@ -96,7 +118,19 @@ class ExportPass {
   LineWriter& output() { return body_.output(); }
 
   // Session k of `table`, its end written after it.
-  void session(const WindowTable& table, int64_t k) {
+  void session(const WindowTable& table, int64_t k) { read(table, k, nullptr); }
+  // The same, held in the output (LineWriter::hold) for the caller to keep
+  // or drop, and its identity (commands/repeats.h), made of what is read.
+  SessionIdentity heldSession(const WindowTable& table, int64_t k) {
+    if (!identity_) identity_.emplace(ws_, ws_.settings.encoding);
+    body_.output().hold();
+    identity_->restart(table, k);
+    read(table, k, &*identity_);
+    return identity_->identity();
+  }
+
+ private:
+  void read(const WindowTable& table, int64_t k, IdentitySink* identity) {
     const LineRange lines = exportWindow(table, k);
     const int64_t skip = lines.skipCount();
     if (skip <= 0) {
@@ -106,17 +140,28 @@ class ExportPass {
       ws_.table.curLine = cursor_.lastLine();
     }
     int64_t read = 0;
-    cursor_.readBody(lines.readCount(), body_, body_.runs(), PastEnd::kEmptyLines, &read);
+    if (identity == nullptr) {
+      cursor_.readBody(lines.readCount(), body_, body_.runs(), PastEnd::kEmptyLines, &read);
+    } else {
+      IdentifyingWriter both(body_, *identity);
+      const BodyRuns runs = identity->runsFor(cursor_.nextLine(), lines.readCount(), body_.runs());
+      const BodyEnd end =
+          cursor_.readBody(lines.readCount(), both, runs, PastEnd::kEmptyLines, &read);
+      if (lines.readCount() > 0) identity->trailer(cursor_, end, stops_);
+    }
     if (read > 0) ws_.table.curLine = cursor_.lastLine();
     writeSessionEnd(ws_, stops_, body_.output());
   }
 
- private:
   WorkingState& ws_;
   const StopTest& stops_;
   SessionCursor cursor_;
   BodyWriter body_;
+  std::optional<IdentitySink> identity_;  // made at the first held session
 };
+
+// Whether the sessions that repeat the text of one before them are written.
+enum class Repeated { kWritten, kLeftOut };
 
 // Where session k goes, and what follows once it is written.
 struct SessionOutputs {
@@ -258,6 +303,118 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
         });
   } catch (const UnconvertibleOutput& e) {
     // A worker's line counts from its group's first.
+    if (!e.path().empty()) throw;
+    throw e.within(st.outputs.filPath, linesBefore);
+  }
+}
+
+// The export of the first session of each text, shared as exportShared
+// shares the export: a worker writes each chosen session held
+// (LineWriter::hold), makes its identity as it reads it, and lets it go on,
+// noting its bytes and identity; the calling thread, taking the blocks in
+// file order, writes a session only when its identity was not seen before,
+// and drops its bytes else. A block holds the sessions that begin in it,
+// each with its bytes (which may go on into the next blocks).
+struct HeldSession {
+  uint64_t bytes = 0;
+  SessionIdentity id;
+};
+struct SessionsBlock {
+  OutputBlock bytes;
+  std::vector<HeldSession> begun;  // in order
+};
+
+// Whether it was shared; when not, nothing was written.
+bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
+                       ProgressCaption& progress, const std::vector<int64_t>& only,
+                       int64_t& leftOut) {
+  const uint64_t size = static_cast<uint64_t>(st.source.srcFile.identity().size);
+  const unsigned workers = workerCount(st);
+  const uint64_t part = canResume(st) ? partBytes(size, workers, kOutputPartMost) : 0;
+  const std::vector<SessionGroup> groups = sessionGroups(st.table, part, size);
+  if (groups.empty()) return false;
+  const KeptLine firstCurLine = st.table.curLine;
+  const int64_t total = st.table.sessTotal;
+  using Work = OrderedWork<SessionsBlock, GroupEnd>;
+  uint64_t linesBefore = 0;
+  FirstOfEach seen(only.size());
+  uint64_t left = 0;      // bytes of the session taken last still to come
+  bool dropping = false;  // whether that session repeats one before it
+  try {
+    return shareSessions<SessionsBlock, GroupEnd>(
+        st, win, groups, workers, outputLimits<Work>(workers, part),
+        [&](WorkingState& ws) { ws.table.lineOffset = st.table.lineOffset; },
+        [&](const SessionGroup& group, WorkingState& ws, Work::Out& out) {
+          std::deque<HeldSession> written;  // not yet in a block
+          uint64_t rest = 0;                // bytes of the last session in a block still to come
+          ws.outputs.filFile.openBlocks([&](OutputBlock& block) {
+            SessionsBlock piece = out.spare();
+            piece.begun.clear();
+            piece.bytes.swap(block);
+            uint64_t n = piece.bytes.size();
+            const uint64_t before = std::min(rest, n);
+            rest -= before;
+            n -= before;
+            while (n > 0 && !written.empty()) {
+              const HeldSession h = written.front();
+              written.pop_front();
+              piece.begun.push_back(h);
+              const uint64_t in = std::min(h.bytes, n);
+              n -= in;
+              rest = h.bytes - in;
+            }
+            const size_t weight = piece.bytes.size();
+            out.put(std::move(piece), weight);
+          });
+          ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
+          ExportPass pass(ws, stops, group.from.line);
+          Selection selection(&only);
+          for (int64_t k = group.first; k <= group.last; ++k) {
+            if (selection.wanted(k)) {
+              pass.writeTo(ws.outputs.filFile);
+              const SessionIdentity id = pass.heldSession(windowTableOf(st.table), k);
+              written.push_back({ws.outputs.filFile.heldBytes(), id});
+              ws.outputs.filFile.keepHeld();
+            } else {
+              selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
+                pass.writeTo(to);
+                pass.session(windowTableOf(st.table), k);
+              });
+            }
+          }
+          ws.outputs.filFile.close();
+          return GroupEnd{std::move(ws.table.curLine)};
+        },
+        [&](size_t, const SessionsBlock& piece) {
+          const char* bytes = piece.bytes.data();
+          const uint64_t n = piece.bytes.size();
+          uint64_t at = std::min(left, n), from = 0;  // [from, at): kept bytes not yet written
+          const auto writeKept = [&] {
+            if (at > from) st.outputs.filFile.copyBlock(std::string_view(bytes + from, at - from));
+          };
+          left -= at;
+          if (dropping) from = at;
+          for (const HeldSession& h : piece.begun) {
+            const bool repeats = !seen.add(h.id);
+            if (repeats) {
+              ++leftOut;
+              if (!dropping) writeKept();
+            }
+            dropping = repeats;
+            const uint64_t in = std::min(h.bytes, n - at);
+            left = h.bytes - in;
+            at += in;
+            if (dropping) from = at;
+          }
+          writeKept();
+        },
+        [&](const SessionGroup& group, GroupEnd& end) {
+          st.table.sessNum = group.last + 1;
+          progress.advance(group.first, group.last + 1, total + 1);
+          if (group.last == total) st.table.curLine = std::move(end.curLine);
+          linesBefore = st.outputs.filFile.linesWritten();
+        });
+  } catch (const UnconvertibleOutput& e) {
     if (!e.path().empty()) throw;
     throw e.within(st.outputs.filPath, linesBefore);
   }
@@ -455,37 +612,58 @@ void openExportFile(WorkingState& st) {
 
 // Into the export file, from the source just opened: the sessions chosen
 // by number (--sessions) when no list is given, else every session or those
-// of `only`, shared among the workers where that can be.
-void writeSessions(WorkingState& st, Window& win, const StopTest& stops, ProgressCaption& progress,
-                   const std::vector<int64_t>* only) {
+// of `only` (with kLeftOut, of those the first of each text), shared among
+// the workers where that can be. Returns how many were left out.
+int64_t writeSessions(WorkingState& st, Window& win, const StopTest& stops,
+                      ProgressCaption& progress, const std::vector<int64_t>* only,
+                      Repeated repeated) {
   if (st.outputs.chosenSessions && only == nullptr) {
     exportChosen(st, stops, progress, *st.outputs.chosenSessions,
                  {[&](int64_t) -> LineWriter& { return st.outputs.filFile; }, [](int64_t) {}});
-    return;
+    return 0;
   }
-  if (workerCount(st) > 1 && exportShared(st, win, stops, progress, only)) return;
+  const bool leaveOut = repeated == Repeated::kLeftOut && only != nullptr;
+  int64_t leftOut = 0;
+  if (workerCount(st) > 1 && (leaveOut ? exportFirstShared(st, win, stops, progress, *only, leftOut)
+                                       : exportShared(st, win, stops, progress, only))) {
+    return leftOut;
+  }
   ExportPass pass(st, stops);
   Selection selection(only);
+  std::optional<FirstOfEach> seen;
+  if (leaveOut) seen.emplace(only->size());
   const WindowTable table = windowTableOf(st.table);
   for (int64_t k = 1; k <= st.table.sessTotal; ++k) {
-    selection.session(st, k, st.outputs.filFile, [&](LineWriter& to) {
-      pass.writeTo(to);
-      pass.session(table, k);
-    });
+    if (leaveOut && selection.wanted(k)) {
+      pass.writeTo(st.outputs.filFile);
+      if (seen->add(pass.heldSession(table, k))) {
+        st.outputs.filFile.keepHeld();
+      } else {
+        st.outputs.filFile.dropHeld();
+        ++leftOut;
+      }
+    } else {
+      selection.session(st, k, st.outputs.filFile, [&](LineWriter& to) {
+        pass.writeTo(to);
+        pass.session(table, k);
+      });
+    }
     st.table.sessNum = k + 1;
     progress.show((k + 1) * 100 / (st.table.sessTotal + 1));
   }
+  return leftOut;
 }
 
-// Every session, or those of `only`.
-void exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field,
-                      const std::vector<int64_t>* only) {
+// Every session, or those of `only` (with kLeftOut, of those the first of
+// each text). Returns how many were left out.
+int64_t exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field,
+                         const std::vector<int64_t>* only, Repeated repeated = Repeated::kWritten) {
   // A table built from another file than the one chosen now would pick that
   // file's line numbers out of this one: the chosen file is scanned first.
   // The tool's one command reads one file: its changes fail the command.
   if (!st.source.oneSource && !tableIsOfChosenFile(st)) {
     scan(st, win, field);
-    if (!tableIsOfChosenFile(st)) return;  // the scan was refused
+    if (!tableIsOfChosenFile(st)) return 0;  // the scan was refused
   }
   const StopTest stops = stopTestFor(st);
   // With no session to read the source is never opened: a file it cannot
@@ -499,22 +677,25 @@ void exportSessionsOf(WorkingState& st, Window& win, const StartMarkField& field
   }
   if (st.outputs.sessionFiles) {
     exportEach(st, win, stops);
-    return;
+    return 0;
   }
   openExportFile(st);
   st.table.sessNum = 1;
   ProgressCaption progress(win, fileNamePart(sourceName(st)));
+  int64_t leftOut = 0;
   if (st.table.sessTotal >= 1) {
     openSource(st);
     reportReads(st, win);
     const FileIdentity start = st.source.srcFile.identity();
-    writeSessions(st, win, stops, progress, only);
+    leftOut = writeSessions(st, win, stops, progress, only, repeated);
     requireSourceUnchanged(st, start);
     st.source.srcFile.close();
   }
-  tellExported(
-      st, win,
-      only != nullptr ? std::optional<int64_t>(static_cast<int64_t>(only->size())) : std::nullopt);
+  tellExported(st, win,
+               only != nullptr
+                   ? std::optional<int64_t>(static_cast<int64_t>(only->size()) - leftOut)
+                   : std::nullopt);
+  return leftOut;
 }
 
 // The export written: put in place, said, and session 1 shown.
@@ -707,20 +888,43 @@ void exportSessions(WorkingState& st, Window& win, const StartMarkField& field) 
   exportSessionsOf(st, win, field, nullptr);
 }
 
+namespace {
+
+// Of `only`, those chosen by number too, when sessions are.
+std::vector<int64_t> alsoChosen(const WorkingState& st, const std::vector<int64_t>& only) {
+  if (!st.outputs.chosenSessions) return only;
+  std::vector<int64_t> both;
+  const std::vector<SessionRange>& ranges = *st.outputs.chosenSessions;
+  size_t r = 0;
+  for (const int64_t k : only) {
+    while (r < ranges.size() && ranges[r].last < k) ++r;
+    if (r < ranges.size() && ranges[r].first <= k) both.push_back(k);
+  }
+  return both;
+}
+
+}  // namespace
+
+int64_t exportFirstOfEachText(WorkingState& st, Window& win, const StartMarkField& field,
+                              const std::vector<int64_t>& only) {
+  if (st.outputs.sessionFiles) {
+    // One file a session: which are written is known before the first.
+    Repeats r = firstOfEachText(st, win, alsoChosen(st, only));
+    exportSelected(st, win, field, r.kept);
+    return r.leftOut;
+  }
+  if (!st.outputs.chosenSessions) {
+    return exportSessionsOf(st, win, field, &only, Repeated::kLeftOut);  // no copy of a long list
+  }
+  const std::vector<int64_t> list = alsoChosen(st, only);
+  return exportSessionsOf(st, win, field, &list, Repeated::kLeftOut);
+}
+
 void exportSelected(WorkingState& st, Window& win, const StartMarkField& field,
                     const std::vector<int64_t>& only) {
   // Chosen by number too: only the sessions of both.
-  std::vector<int64_t> both;
-  const std::vector<int64_t>* list = &only;
-  if (st.outputs.chosenSessions) {
-    const std::vector<SessionRange>& ranges = *st.outputs.chosenSessions;
-    size_t r = 0;
-    for (const int64_t k : only) {
-      while (r < ranges.size() && ranges[r].last < k) ++r;
-      if (r < ranges.size() && ranges[r].first <= k) both.push_back(k);
-    }
-    list = &both;
-  }
+  const std::vector<int64_t> both = alsoChosen(st, only);
+  const std::vector<int64_t>* list = &both;
   if (st.outputs.sessionFiles) {
     // One file a session: the sessions of the list, as ranges, for the
     // files' export, which takes a choice by number.

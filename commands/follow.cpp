@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/follow.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <string>
 
 #include "session/session_pass.h"
 #include "session/session_window.h"
@@ -18,7 +21,27 @@ class NoLines final : public SessionSink {
   ReadOn pastEnd(int64_t) override { return ReadOn::kYes; }
 };
 
+// Appends the bytes [from, to) of the file `in` is attached to, at most its
+// buffer's size, to `out`.
+void appendBytes(LineReader& in, uint64_t from, uint64_t to, std::string& out) {
+  in.seek(from);
+  const auto n = static_cast<size_t>(to - from);
+  while (in.buffered().size() < n && in.fill() > 0) {
+  }
+  out.append(in.buffered().substr(0, n));
+}
+
 }  // namespace
+
+uint64_t edgesHash(const LineReader& open, uint64_t size) {
+  LineReader in(kEdgeBytes);
+  in.attach(open);
+  std::string edges;
+  appendBytes(in, 0, std::min(size, kEdgeBytes), edges);
+  if (size > kEdgeBytes) appendBytes(in, std::max(kEdgeBytes, size - kEdgeBytes), size, edges);
+  // The size too: the same edges of a file half as long are other bytes.
+  return XXH3_64bits_withSeed(edges.data(), edges.size(), size);
+}
 
 int64_t Completion::whole(WorkingState& st) {
   const int64_t k = st.table.sessTotal;

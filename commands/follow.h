@@ -17,12 +17,13 @@ namespace sieve {
 enum class SourceChange : std::uint8_t {
   kNone,          // nothing to read (or, for now, no file at the path)
   kGrown,         // bytes at its end: only they were read
-  kScannedAgain,  // it shrank or was replaced: scanned again from its start
+  kScannedAgain,  // scanned again from its start, for the reason in Look::why
 };
 
 struct Look {
   SourceChange change = SourceChange::kNone;
-  int64_t sessionsBefore = 0;  // the table's size before the look
+  ReadAgain why = ReadAgain::kNo;  // why it was scanned again
+  int64_t sessionsBefore = 0;      // the table's size before the look
   // The first session whose window may differ from before the look: the
   // last one before, whose text may go on, or 1 after a scan from the
   // start; the total plus one when nothing changed.
@@ -33,15 +34,27 @@ struct Look {
 // again. Grown: the lines from where the last scan or look ended are read,
 // as a scan of the whole file would read them (the last line again when no
 // line break had ended it), and the table, the line count, curLine and the
-// resume points are those that scan would make. Else, when the file is no
-// longer the one scanned (another inode at the path, fewer bytes, or other
-// marks taken since), it is scanned again as "Proceed filtering !!!" does,
+// resume points are those that scan would make; a look that throws leaves
+// them as they were. Else, when the file is no longer the one scanned
+// (whyReadAgain), it is scanned again as "Proceed filtering !!!" does,
 // whatever the start mark field shows. Throws as the scan does.
 Look lookAgain(WorkingState& st, Window& win);
 
 // Whether lookAgain would now read only the bytes the file gained, or
-// nothing: not scan it again from its start.
-bool looksOnlyAtGrowth(const WorkingState& st);
+// nothing (kNo), or why it would scan the file again from its start. A file
+// whose identity changed with no fewer bytes is told from one written over
+// in place by the edges of the bytes read (ResumeIndex::Edges): a change
+// there is found, one between them is not.
+ReadAgain whyReadAgain(const WorkingState& st);
+
+// How many bytes at either edge of what was read are hashed to find a file
+// written over in place.
+inline constexpr uint64_t kEdgeBytes = 4096;
+
+// The hash of the first and the last kEdgeBytes of the first `size` bytes
+// of the file open on `open` (all of them when there are fewer), read
+// through a reader of its own: `open` does not move.
+uint64_t edgesHash(const LineReader& open, uint64_t size);
 
 // Which sessions of a followed table are whole: every one but the last, and
 // the last once a whole line that stops it (a date line or the end mark)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "io/line_rules.h"
 #include "parallel/ordered_work.h"
@@ -21,111 +22,146 @@
 namespace sieve {
 namespace {
 
-struct Identity {
-  uint64_t low = 0, high = 0;
-  auto operator<=>(const Identity&) const = default;
-};
+using Identity = SessionIdentity;
 
-// The sink: each line's normal form into the hash, the next session's
-// start-mark line left out (as the find leaves it out).
-class HashSink final : public SessionSink {
- public:
-  HashSink(WorkingState& ws, Encoding e) : ws_(ws), normal_(e), state_(XXH3_createState()) {}
-  ~HashSink() override { XXH3_freeState(state_); }
-  HashSink(const HashSink&) = delete;
-  HashSink& operator=(const HashSink&) = delete;
+}  // namespace
 
-  void restart(int64_t notOurs) {
-    XXH3_128bits_reset(state_);
-    notOurs_ = notOurs;
-  }
-  ReadOn run(std::string_view lines, uint64_t) override {
-    normal_.lines(lines, buffer_);
-    flush(false);
-    return ReadOn::kYes;
-  }
-  ReadOn line(const BodyLine& line) override {
-    if (line.number == notOurs_) return ReadOn::kYes;
-    if (line.kept != nullptr) {
-      kept(*line.kept);
-    } else {
-      normal_.feed(line.text, buffer_);
-      normal_.endLine(buffer_);
-    }
-    flush(false);
-    return ReadOn::kYes;
-  }
-  // The reads past the source's end are no text of the session's: the last
-  // session's window reaches there, and a repeat of it elsewhere does not.
-  ReadOn pastEnd(int64_t) override { return ReadOn::kYes; }
-  void kept(const KeptLine& line) {
-    if (!line.cut) {
-      normal_.feed(line.text, buffer_);
-    } else {
-      keptText(ws_, line, [&](std::string_view piece) {
-        normal_.feed(piece, buffer_);
-        flush(false);
-      });
-    }
+IdentitySink::IdentitySink(WorkingState& ws, Encoding e)
+    : ws_(ws), normal_(e), state_(XXH3_createState()) {
+  if (state_ == nullptr) throw std::bad_alloc();
+}
+
+IdentitySink::~IdentitySink() { XXH3_freeState(state_); }
+
+void IdentitySink::restart(const WindowTable& table, int64_t k) {
+  XXH3_128bits_reset(state_);
+  buffer_.clear();
+  notOurs_ = k < table.sessions ? table.starts[k + 1] : 0;
+}
+
+BodyRuns IdentitySink::runsFor(int64_t from, int64_t count, BodyRuns runs) const {
+  return notOurs_ != 0 && notOurs_ < from + count ? BodyRuns::kNone : runs;
+}
+
+void IdentitySink::trailer(const SessionCursor& cursor, BodyEnd end, const StopTest& stops) {
+  if (end != BodyEnd::kStopLine || cursor.nextLine() - 1 == notOurs_) return;
+  KeptLine trailer = cursor.lastLine();
+  makeKeptTrailer(ws_, trailer, stops);
+  kept(trailer);
+}
+
+ReadOn IdentitySink::run(std::string_view lines, uint64_t) {
+  normal_.lines(lines, buffer_);
+  flush(false);
+  return ReadOn::kYes;
+}
+
+ReadOn IdentitySink::line(const BodyLine& line) {
+  if (line.number == notOurs_) return ReadOn::kYes;
+  if (line.kept != nullptr) {
+    kept(*line.kept);
+  } else {
+    normal_.feed(line.text, buffer_);
     normal_.endLine(buffer_);
   }
-  Identity identity() {
-    flush(true);
-    const XXH128_hash_t h = XXH3_128bits_digest(state_);
-    return {h.low64, h.high64};
-  }
+  flush(false);
+  return ReadOn::kYes;
+}
 
- private:
-  void flush(bool all) {
-    if (!all && buffer_.size() < (64 << 10)) return;
-    XXH3_128bits_update(state_, buffer_.data(), buffer_.size());
-    buffer_.clear();
+void IdentitySink::kept(const KeptLine& line) {
+  if (!line.cut) {
+    normal_.feed(line.text, buffer_);
+  } else {
+    keptText(ws_, line, [&](std::string_view piece) {
+      normal_.feed(piece, buffer_);
+      flush(false);
+    });
   }
+  normal_.endLine(buffer_);
+}
 
-  WorkingState& ws_;
-  NormalText normal_;
-  XXH3_state_t* state_;
-  std::string buffer_;
-  int64_t notOurs_ = 0;
-};
+SessionIdentity IdentitySink::identity() {
+  flush(true);
+  const XXH128_hash_t h = XXH3_128bits_digest(state_);
+  return {h.low64, h.high64};
+}
+
+void IdentitySink::flush(bool all) {
+  if (!all && buffer_.size() < (64 << 10)) return;
+  XXH3_128bits_update(state_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+namespace {
+constexpr size_t kTables = 64;
+}  // namespace
+
+FirstOfEach::FirstOfEach(size_t expected) : tables_(kTables) {
+  // Three quarters full once the expected ones are in.
+  const size_t each = (expected / kTables) * 4 / 3 + 16;
+  for (Table& t : tables_) t.slots.resize(each);
+}
+
+bool FirstOfEach::put(std::vector<SessionIdentity>& slots, const SessionIdentity& id) {
+  // At most three quarters of the slots are taken: a free one is near.
+  const size_t n = slots.size();
+  size_t i = static_cast<size_t>(id.low % n);
+  while (true) {
+    SessionIdentity& slot = slots[i];
+    if (slot == id) return false;
+    if (slot == SessionIdentity{}) {
+      slot = id;
+      return true;
+    }
+    i = i + 1 == n ? 0 : i + 1;
+  }
+}
+
+bool FirstOfEach::add(const SessionIdentity& id) {
+  if (id == SessionIdentity{}) return !std::exchange(zeroSeen_, true);
+  Table& t = tables_[id.high % kTables];
+  if (4 * (t.used + 1) > 3 * t.slots.size()) {
+    std::vector<SessionIdentity> grown(t.slots.size() + t.slots.size() / 2);
+    for (const SessionIdentity& old : t.slots) {
+      if (old != SessionIdentity{}) put(grown, old);
+    }
+    t.slots.swap(grown);
+  }
+  if (!put(t.slots, id)) return false;
+  ++t.used;
+  return true;
+}
+
+namespace {
 
 // The identities of sessions one after another, read as the find reads them.
 class HashPass {
  public:
   HashPass(WorkingState& ws, const WorkingState& st, const StopTest& stops, int64_t firstLine)
-      : ws_(ws),
-        table_(windowTableOf(st.table)),
+      : table_(windowTableOf(st.table)),
         stops_(stops),
         cursor_(ws, stops, SessionCursor::linesBackFor(table_.lineOffset), firstLine),
         sink_(ws, st.settings.encoding) {}
 
   Identity of(int64_t k) {
     const LineRange w = exportWindow(table_, k);
-    const int64_t notOurs = k < table_.sessions ? table_.starts[k + 1] : 0;
-    sink_.restart(notOurs);
+    sink_.restart(table_, k);
     if (w.readCount() > 0) {
       const int64_t skip = w.skipCount();
       cursor_.goTo(skip <= 0 ? 1 : skip + 1);
-      // Runs of whole lines at once, but not where the window reaches the
-      // line that is not the session's, which is read a line at a time.
-      const bool runs = !(notOurs != 0 && notOurs < cursor_.nextLine() + w.readCount());
       const BodyEnd end = cursor_.readBody(
-          w.readCount(), sink_, runs ? BodyRuns::kPlain : BodyRuns::kNone, PastEnd::kEmptyLines);
-      if (end == BodyEnd::kStopLine && cursor_.nextLine() - 1 != notOurs) {
-        KeptLine trailer = cursor_.lastLine();
-        makeKeptTrailer(ws_, trailer, stops_);
-        sink_.kept(trailer);
-      }
+          w.readCount(), sink_, sink_.runsFor(cursor_.nextLine(), w.readCount(), BodyRuns::kPlain),
+          PastEnd::kEmptyLines);
+      sink_.trailer(cursor_, end, stops_);
     }
     return sink_.identity();
   }
 
  private:
-  WorkingState& ws_;
   const WindowTable table_;
   const StopTest& stops_;
   SessionCursor cursor_;
-  HashSink sink_;
+  IdentitySink sink_;
 };
 
 struct Entry {

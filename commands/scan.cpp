@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "commands/byte_range.h"
@@ -83,6 +84,9 @@ void noteScanEnd(WorkingState& st, Point last, Point before) {
   // A 0x1A before the file's end: what follows it is no text.
   end.textEnded = atEnd(in) && !in.buffered().empty();
   end.basis = scanBasisOf(st);
+  // To tell a later look whether what was read is still there as it was.
+  const auto size = static_cast<uint64_t>(in.identity().size);
+  end.edges = {size, edgesHash(in, size)};
   st.table.resume.setEnd(end);
 }
 
@@ -614,7 +618,8 @@ bool scanBy(WorkingState& st, Window& win, const Mark& mark, PartWork& work) {
   st.table.sessTotal = 0;
   const bool runs = inRuns(mark) && env().runsOfLines();
   const unsigned workers = workerCount(st);
-  const uint64_t size = static_cast<uint64_t>(identity.size);
+  // A range of the file's bytes is cut into parts by its own size.
+  const uint64_t size = st.source.srcFile.readableBytes();
   bool shared = false;
   // Parts that make output are smaller: see kOutputPartMost.
   const uint64_t part = !runs ? 0
@@ -707,20 +712,90 @@ int64_t scanGained(WorkingState& st, const Mark& mark, uint64_t size) {
   return std::max<int64_t>(keep, 1);
 }
 
+// What a look that reads on changes of the table, to be put back when it
+// throws: the counters, the end, and the sessions it reads again (those
+// whose start-mark line is the last line, read again), with their points.
+class GrowthUndo {
+ public:
+  explicit GrowthUndo(const WorkingState& st)
+      : sessTotal_(st.table.sessTotal),
+        nextSlot_(st.table.nextSlot),
+        lineNo_(st.table.lineNo),
+        lineEnd_(st.table.lineEnd),
+        curLine_(st.table.curLine),
+        end_(st.table.resume.end()) {
+    keep_ = st.table.sessTotal;
+    while (keep_ > 0 && st.table.sessStart[keep_] >= end_.next.line) --keep_;
+    for (int64_t k = keep_ + 1; k <= st.table.sessTotal; ++k) {
+      Point p;
+      (void)st.table.resume.pointFor(k, p);
+      again_.push_back({st.table.sessStart[k], p});
+    }
+  }
+
+  void putBack(WorkingState& st) {
+    st.table.resume.keepFirst(static_cast<size_t>(keep_));
+    int64_t k = keep_;
+    for (const auto& [line, point] : again_) {
+      st.table.sessStart.set(++k, line);
+      st.table.resume.add(point);
+    }
+    st.table.sessTotal = sessTotal_;
+    st.table.nextSlot = nextSlot_;
+    st.table.lineNo = lineNo_;
+    st.table.lineEnd = lineEnd_;
+    st.table.curLine = std::move(curLine_);
+    st.table.resume.setEnd(end_);
+    if (st.source.srcFile.isOpen()) st.source.srcFile.close();
+  }
+
+ private:
+  int64_t sessTotal_, nextSlot_, lineNo_, lineEnd_;
+  KeptLine curLine_;
+  ResumeIndex::End end_;
+  int64_t keep_ = 0;
+  std::vector<std::pair<int64_t, Point>> again_;
+};
+
+// Whether bytes the table was read from were written over since, the file
+// being the same one with no fewer bytes, now `now`: the edges of what was
+// read hash otherwise. Read at every look, whatever the file's times say: a
+// write in the clock tick of the read leaves them as they were.
+bool writtenOver(const WorkingState& st, const FileIdentity& now) {
+  const ResumeIndex::Edges& was = st.table.resume.end().edges;
+  LineReader in(1);
+  try {
+    in.open(st.source.srcPath);
+  } catch (const Error&) {
+    return false;  // gone again: looked at when it comes back
+  }
+  const FileIdentity opened = in.identity();
+  // Another file since the look began: the next look sees it.
+  if (opened.inode != now.inode || opened.device != now.device) return false;
+  return static_cast<uint64_t>(opened.size) < was.size || edgesHash(in, was.size) != was.hash;
+}
+
+ReadAgain whyReadAgainAt(const WorkingState& st, const FileIdentity& now) {
+  const ReadAgain fit = st.table.resume.fitOf(st.source.srcPath, now, scanBasisOf(st));
+  if (fit != ReadAgain::kNo) return fit;
+  return writtenOver(st, now) ? ReadAgain::kWrittenOver : ReadAgain::kNo;
+}
+
 }  // namespace
 
-bool looksOnlyAtGrowth(const WorkingState& st) {
+ReadAgain whyReadAgain(const WorkingState& st) {
   const FileIdentity now = identityOf(st.source.srcPath);
-  return now.inode == 0 || st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st));
+  return now.inode == 0 ? ReadAgain::kNo : whyReadAgainAt(st, now);
 }
 
 Look lookAgain(WorkingState& st, Window& win) {
-  Look look{SourceChange::kNone, st.table.sessTotal, st.table.sessTotal + 1};
+  Look look{SourceChange::kNone, ReadAgain::kNo, st.table.sessTotal, st.table.sessTotal + 1};
   const FileIdentity now = identityOf(st.source.srcPath);
   // Between a rename and the file made in its place: looked at when it
   // comes.
   if (now.inode == 0) return look;
-  if (!st.table.resume.grownInto(st.source.srcPath, now, scanBasisOf(st))) {
+  look.why = whyReadAgainAt(st, now);
+  if (look.why != ReadAgain::kNo) {
     ScanAlone alone;
     (void)scanTaken(st, win, alone);
     look.change = SourceChange::kScannedAgain;
@@ -728,28 +803,35 @@ Look lookAgain(WorkingState& st, Window& win) {
     return look;
   }
   if (now.size == st.table.scannedFile.size) {
-    // Touched: nothing new to read. (Written over in place with as many
-    // bytes is not told from that without reading it all, which a look
-    // does not.)
+    // Touched, or written over between the edges, which a look does not
+    // read: nothing new to read.
     st.table.scannedFile = now;
     st.table.resume.grew(now);
     return look;
   }
-  openSource(st);
-  const FileIdentity opened = st.source.srcFile.identity();
-  const auto size = static_cast<uint64_t>(opened.size);
-  if (st.settings.marksAreRegex) {
-    look.firstChanged =
-        scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
-  } else {
-    look.firstChanged =
-        scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
+  GrowthUndo undo(st);
+  try {
+    openSource(st);
+    reportReads(st, win);
+    env().lookReads();
+    const FileIdentity opened = st.source.srcFile.identity();
+    const auto size = static_cast<uint64_t>(opened.size);
+    if (st.settings.marksAreRegex) {
+      look.firstChanged =
+          scanGained(st, TermTest::markPattern(st.settings.startMark, st.settings.encoding), size);
+    } else {
+      look.firstChanged =
+          scanGained(st, Finder(encoded(st, st.settings.startMark), st.settings.encoding), size);
+    }
+    // The table is of the file as it was opened: bytes that came since are
+    // read at the next look.
+    st.table.scannedFile = opened;
+    st.table.resume.grew(opened);
+    st.source.srcFile.close();
+  } catch (...) {
+    undo.putBack(st);
+    throw;
   }
-  // The table is of the file as it was opened: bytes that came since are
-  // read at the next look.
-  st.table.scannedFile = opened;
-  st.table.resume.grew(opened);
-  st.source.srcFile.close();
   look.change = SourceChange::kGrown;
   return look;
 }
@@ -784,6 +866,15 @@ RangeBytes rangeBytes(WorkingState& st, const Mark& mark, const ByteRange& range
   };
   RangeBytes r;
   r.first = lineAtOrAfter(std::min(range.start, size));
+  // A text that ended before the range (at a 0x1A) has ended for it too,
+  // though it is read from a start-mark line after that. Every byte before
+  // the range is looked at for it, through a large buffer of its own.
+  LineReader prefix(1 << 20);
+  prefix.attach(in);
+  if (r.first > 0 && textEndsBefore(prefix, r.first)) {
+    r.from = r.to = r.first;
+    return r;
+  }
   const uint64_t after = std::max(r.first, lineAtOrAfter(std::min(range.end, size)));
   // On past the end to the next start-mark line, whose line ends the bytes:
   // the window of the range's last session ends before it, as it does in

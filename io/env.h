@@ -2,7 +2,9 @@
 // What the engine asks of its surroundings where a test answers otherwise:
 // whether one more thread can be made, how an output's temporary file is
 // made, how large the parts of shared work are, whether runs of lines are
-// passed at once, and when the cleaned copy's count may read. The engine
+// passed at once, when the cleaned copy's count may read, and whether the
+// system gives notices of a followed file's changes (and when a look at it
+// reads). The engine
 // asks env(); a test wraps the Env in effect (EnvWrapper), changes the
 // answers it wants, and puts its wrapper in effect for its scope
 // (ScopedEnv). The default answers are the ones for speed and for real
@@ -13,6 +15,13 @@
 #include <cstdint>
 
 namespace sieve {
+
+// The steps of setting up the kernel's notices of a followed file's changes.
+enum class NoticeStep : std::uint8_t {
+  kInstance,  // the notices' descriptor
+  kFolder,    // the watch of the file's folder, for a file made at its path
+  kFile,      // the watch of the file, also of one made at its path later
+};
 
 class Env {
  public:
@@ -44,6 +53,15 @@ class Env {
   // Told when a long line's text has been copied whole and is about to be
   // matched (io/line_copy.h): a test changes the source there.
   virtual void wholeLineCopied() {}
+  // Told when a look at a followed file is about to read the bytes it
+  // gained (commands/follow.h): a test cancels the look there.
+  virtual void lookReads() {}
+  // Zero, or the error number with which `step` fails as if the system
+  // refused it (no watches or descriptors left).
+  virtual int noticeRefused(NoticeStep step) {
+    (void)step;
+    return 0;
+  }
 };
 
 // The Env in effect.
@@ -60,6 +78,8 @@ class EnvWrapper : public Env {
   size_t countAfterCopiedParts() override { return target_.countAfterCopiedParts(); }
   bool countPartFails(size_t part) override { return target_.countPartFails(part); }
   void wholeLineCopied() override { target_.wholeLineCopied(); }
+  void lookReads() override { target_.lookReads(); }
+  int noticeRefused(NoticeStep step) override { return target_.noticeRefused(step); }
 
  private:
   Env& target_;

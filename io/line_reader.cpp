@@ -179,4 +179,10 @@ FileIdentity LineReader::identity() const {
   return fd_ < 0 ? FileIdentity{} : identityFrom(fd_, "");
 }
 
+uint64_t LineReader::readableBytes() const {
+  const auto size = static_cast<uint64_t>(identity().size);
+  const uint64_t to = std::min(size, keptTo_);
+  return to > keptFrom_ ? to - keptFrom_ : 0;
+}
+
 }  // namespace sieve

@@ -116,6 +116,8 @@ class LineReader {
   // The identity of the open file, all of it, also while it reads a part
   // (keepBytes); all zero when none is open.
   FileIdentity identity() const;
+  // The bytes it reads: the file's, or those of the part keepBytes keeps.
+  uint64_t readableBytes() const;
 
   // Calls `watcher` with the file offset reached after each block read,
   // for a progress display. open() forgets it.

@@ -11,6 +11,36 @@ bool atEnd(LineReader& in) {
   return in.buffered().front() == kEndOfText;
 }
 
+bool textEndsBefore(LineReader& in, uint64_t limit) {
+  in.seek(0);
+  bool lineStart = true;  // the next byte begins a line
+  bool cut = false;       // the line it is in was cut short by a 0x1A
+  while (in.offset() < limit) {
+    std::string_view b = in.buffered();
+    if (b.empty()) {
+      if (in.fill() == 0) return false;
+      b = in.buffered();
+    }
+    b = b.substr(0, static_cast<size_t>(std::min<uint64_t>(b.size(), limit - in.offset())));
+    const auto* sub = static_cast<const char*>(std::memchr(b.data(), kEndOfText, b.size()));
+    const size_t upTo = sub != nullptr ? static_cast<size_t>(sub - b.data()) : b.size();
+    // The line the bytes before the 0x1A (or all of them) leave it in.
+    if (upTo > 0) {
+      if (std::memchr(b.data(), kLf, upTo) != nullptr) cut = false;
+      lineStart = b[upTo - 1] == kLf;
+    }
+    if (sub == nullptr) {
+      in.consume(b.size());
+      continue;
+    }
+    if (lineStart || cut) return true;
+    cut = true;
+    lineStart = false;
+    in.consume(upTo + 1);
+  }
+  return false;
+}
+
 LineEnd skipAfterEndOfText(LineReader& in) {
   char before = 0;  // the byte consumed last (the 0x1A at first)
   for (;;) {

@@ -29,6 +29,12 @@ namespace sieve {
 // Consumes nothing, but may read.
 bool atEnd(LineReader& in);
 
+// Whether the text read from the file's first byte ends before `limit`: at
+// a 0x1A at a line's start, or at a second 0x1A in one line (the rest of a
+// line after its first is passed over). Moves `in`; reads only up to
+// `limit`.
+bool textEndsBefore(LineReader& in, uint64_t limit);
+
 // Passes over the rest of a line after its 0x1A; returns the ending it passed
 // (none when a further 0x1A or the end of the file came first).
 LineEnd skipAfterEndOfText(LineReader& in);

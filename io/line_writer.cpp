@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "io/line_writer.h"
 
+#include "io/line_copy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,8 @@ LineWriter::~LineWriter() { discard(); }
 
 void LineWriter::discard() noexcept {
   pending_ = 0;
+  holding_ = false;
+  if (spill_) spill_->clear();
   if (sink_) {
     sink_ = nullptr;
     return;
@@ -113,6 +117,10 @@ void LineWriter::flush() {
 
 void LineWriter::writeBlock(std::string_view bytes) {
   requireOpen();
+  if (holding_) {
+    copyBlock(bytes);
+    return;
+  }
   flush();
   if (conversion_) lines_ += countLineFeeds(bytes.data(), bytes.size());
   if (sink_) {
@@ -130,14 +138,81 @@ void LineWriter::copyBlock(std::string_view bytes) {
 
 void LineWriter::write(std::string_view bytes) {
   requireOpen();
-  const size_t cap = cap_;
   while (!bytes.empty()) {
-    if (pending_ == cap) flush();
-    const size_t k = std::min(bytes.size(), cap - pending_);
+    if (pending_ == buf_.size()) {
+      if (holding_) {
+        makeRoomWhileHeld();
+      } else {
+        flush();
+      }
+    }
+    const size_t k = std::min(bytes.size(), buf_.size() - pending_);
     std::memcpy(buf_.data() + pending_, bytes.data(), k);
     pending_ += k;
     bytes.remove_prefix(k);
   }
+}
+
+void LineWriter::hold() {
+  requireOpen();
+  holding_ = true;
+  holdFrom_ = pending_;
+  holdLines_ = lines_;
+  if (spill_) spill_->clear();
+}
+
+uint64_t LineWriter::heldBytes() const {
+  if (!holding_) return 0;
+  return (spill_ ? spill_->size() : 0) + (pending_ - holdFrom_);
+}
+
+void LineWriter::makeRoomWhileHeld() {
+  if (holdFrom_ > 0) {
+    // The bytes before the held ones go on; the held ones move to the front.
+    const std::string held(buf_.data() + holdFrom_, pending_ - holdFrom_);
+    pending_ = holdFrom_;
+    flush();
+    holdFrom_ = 0;
+    if (buf_.size() < held.size()) buf_.resize(held.size());
+    std::memcpy(buf_.data(), held.data(), held.size());
+    pending_ = held.size();
+    if (pending_ < buf_.size()) return;
+  }
+  if (buf_.size() < kHeldInMemory) {
+    buf_.resize(std::min(2 * buf_.size(), kHeldInMemory));
+    return;
+  }
+  if (!spill_) spill_ = std::make_unique<LineCopy>();
+  spill_->append(std::string_view(buf_.data(), pending_));
+  pending_ = 0;
+}
+
+void LineWriter::keepHeld() {
+  if (!holding_) return;
+  holding_ = false;
+  if (!spill_ || spill_->size() == 0) return;
+  // Spilled: the buffer holds only held bytes, which follow the spilled ones.
+  spill_->append(std::string_view(buf_.data(), pending_));
+  pending_ = 0;
+  writeOn(std::string_view(spill_->data(), spill_->size()));
+  spill_->clear();
+}
+
+void LineWriter::dropHeld() {
+  if (!holding_) return;
+  holding_ = false;
+  pending_ = holdFrom_;
+  lines_ = holdLines_;
+  if (spill_) spill_->clear();
+}
+
+void LineWriter::writeOn(std::string_view bytes) {
+  if (sink_) {
+    write(bytes);
+    return;
+  }
+  flush();
+  writeOut(bytes.data(), bytes.size());
 }
 
 std::string_view LineWriter::endingFor(LineEnd ending) const {
@@ -212,6 +287,7 @@ void LineWriter::writeRun(std::string_view lines, bool crLf) {
 
 void LineWriter::close() {
   requireOpen();
+  keepHeld();
   if (sink_) {
     flush();
     sink_ = nullptr;

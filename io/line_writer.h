@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "io/line_copy.h"
 #include "io/line_ends.h"
 #include "io/line_reader.h"
 #include "io/replacing_file.h"
@@ -155,6 +156,21 @@ class LineWriter {
   // the line a failure names).
   uint64_t linesWritten() const { return lines_; }
 
+  // Holds what is written from now on: none of it leaves the writer until
+  // keepHeld() lets it go on as written or dropHeld() takes it back as if it
+  // had not been written (a session whose fate is known at its end). The
+  // bytes before it go on as usual, so a block handed to a sink while bytes
+  // are held ends where the holding began. Up to kHeldInMemory bytes are
+  // held in the buffer (which grows to hold them); beyond, they wait in an
+  // unnamed temporary file (io/line_copy.h), so that memory stays bounded
+  // whatever is held.
+  static constexpr size_t kHeldInMemory = 4 << 20;
+  void hold();
+  // The bytes held since hold().
+  uint64_t heldBytes() const;
+  void keepHeld();
+  void dropHeld();
+
   // Writes out pending output, closes the temporary file and renames it over
   // the path; a link at the path is replaced, never followed. The new file
   // gets the mode of the file it replaces, or 0666 less the umask. On any
@@ -181,6 +197,11 @@ class LineWriter {
  private:
   void requireOpen() const;
   void flush();
+  // The buffer is full while bytes are held: the bytes before them go on,
+  // or the buffer grows, or the held bytes go to spill_.
+  void makeRoomWhileHeld();
+  // Writes `bytes` on as flush() writes the buffer.
+  void writeOn(std::string_view bytes);
   // Writes [p, p + n) to the temporary file.
   void writeOut(const char* p, size_t n);
   // Writes the text bytes `bytes` (perhaps several lines), converted.
@@ -201,6 +222,12 @@ class LineWriter {
   std::unique_ptr<OutputConversion> conversion_;  // the form's, when it has one
   std::string converted_;                         // a conversion's output on its way into buf_
   uint64_t lines_ = 0;
+  // While holding: the held bytes are those of spill_, then buf_ from
+  // holdFrom_ to pending_.
+  bool holding_ = false;
+  size_t holdFrom_ = 0;
+  uint64_t holdLines_ = 0;  // lines_ when the holding began
+  std::unique_ptr<LineCopy> spill_;
 };
 
 }  // namespace sieve

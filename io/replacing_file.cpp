@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "io/env.h"
 #include "io/error.h"
@@ -186,6 +188,8 @@ int DiskSync::syncFolder(int fd) const {
   // they make it.
   return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
+
+int DiskSync::syncData(int fd) const { return ::fdatasync(fd) == 0 ? 0 : errno; }
 
 const DiskSync& DiskSync::system() {
   static const DiskSync sync;
@@ -466,6 +470,55 @@ int syncFolderOfFile(const std::string& path, const DiskSync& sync) {
   const int err = fd < 0 ? errno : sync.syncFolder(fd);
   if (fd >= 0) ::close(fd);
   return err;
+}
+
+AppendingFile::AppendingFile(AppendingFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), sync_(other.sync_) {}
+
+AppendingFile& AppendingFile::operator=(AppendingFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    sync_ = other.sync_;
+  }
+  return *this;
+}
+
+bool AppendingFile::create(const std::string& path) {
+  close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0 && errno == EEXIST) return false;
+  if (fd_ < 0) fail(errno);
+  if (const int err = syncFolderOfFile(path, *sync_)) fail(err);
+  return true;
+}
+
+bool AppendingFile::named() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+void AppendingFile::append(std::string_view bytes) {
+  if (fd_ < 0) fail(EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (const int err = sync_->syncData(fd_)) fail(err);
+}
+
+void AppendingFile::close() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void AppendingFile::fail(int err) {
+  close();
+  throw IoError(ioCodeFromErrno(err), path_);
 }
 
 }  // namespace sieve

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/line_reader.h"
@@ -45,6 +46,8 @@ class DiskSync {
   // Each returns 0 or the errno of the failure.
   virtual int syncFile(int fd) const;
   virtual int syncFolder(int fd) const;
+  // The file's bytes and its size, not its times (an append's record).
+  virtual int syncData(int fd) const;
   // The system's fsync.
   static const DiskSync& system();
 };
@@ -53,6 +56,42 @@ class DiskSync {
 // does (for a file another library wrote and synced). Returns 0 or the
 // errno of the failure.
 int syncFolderOfFile(const std::string& path, const DiskSync& sync = DiskSync::system());
+
+// A file that grows by records appended one at a time, each on the disk
+// before append() returns: the log of changes kept beside a file written
+// whole (ReplacingFile with kSynced), so that a small change costs one short
+// write and one sync of its data instead of the whole file. A crash may leave
+// the last record in part, never an earlier one: its reader ignores a last
+// record that is not whole.
+class AppendingFile {
+ public:
+  explicit AppendingFile(const DiskSync& sync = DiskSync::system()) : sync_(&sync) {}
+  ~AppendingFile() { close(); }
+  AppendingFile(AppendingFile&& other) noexcept;
+  AppendingFile& operator=(AppendingFile&& other) noexcept;
+
+  // Makes the file at `path`, empty, with mode 0666 less the umask, and
+  // syncs its folder, so that the name lasts as the records do. False, with
+  // nothing made, when something stands at `path` (a link too). Throws
+  // IoError naming `path`.
+  bool create(const std::string& path);
+  // Whether the open file still has a name (no other process removed it).
+  bool named() const;
+  // Appends `bytes` in one write and syncs them. Throws IoError naming the
+  // path (and closes the file); the bytes may then be there in part.
+  void append(std::string_view bytes);
+  void close() noexcept;
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  [[noreturn]] void fail(int err);
+
+  std::string path_;
+  int fd_ = -1;
+  const DiskSync* sync_;
+};
 
 // Whether anything stood at the path of a run's file (FolderRun) when the
 // run's names were decided.

@@ -75,6 +75,9 @@ const char* const kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Engine",
                       "The bookmarks file was damaged (%1); it was kept aside as %2, and the "
                       "bookmarks start anew"),
+    QT_TRANSLATE_NOOP("Engine",
+                      "The bookmarks' log of changes was damaged (%1); it was kept aside as %2, "
+                      "and the bookmarks are as they were last saved whole"),
     QT_TRANSLATE_NOOP("Engine", "%1 bookmarks moved with their sessions' texts"),
     QT_TRANSLATE_NOOP("Engine",
                       "%1 bookmarks are gone: their sessions' texts are no longer in the file"),

@@ -15,11 +15,16 @@ bool ResumeIndex::describes(const std::string& path, const LineReader& reader) c
   return complete_ && path == path_ && reader.isOpen() && reader.identity() == identity_;
 }
 
-bool ResumeIndex::grownInto(const std::string& path, const FileIdentity& now,
-                            const Basis& basis) const {
-  return complete_ && path == path_ && now.device == identity_.device &&
-         now.inode == identity_.inode && now.birthNs == identity_.birthNs &&
-         now.size >= identity_.size && basis == end_.basis;
+ReadAgain ResumeIndex::fitOf(const std::string& path, const FileIdentity& now,
+                             const Basis& basis) const {
+  if (!complete_) return ReadAgain::kUnfinished;
+  if (path != path_ || now.device != identity_.device || now.inode != identity_.inode ||
+      now.birthNs != identity_.birthNs) {
+    return ReadAgain::kReplaced;
+  }
+  if (now.size < identity_.size) return ReadAgain::kShrank;
+  if (!(basis == end_.basis)) return ReadAgain::kOtherMarks;
+  return ReadAgain::kNo;
 }
 
 bool ResumeIndex::pointFor(int64_t k, Point& point) const {

@@ -13,6 +13,17 @@
 
 namespace sieve {
 
+// Whether a look at a file that was scanned may read on from where the scan
+// ended, or why it must read the file again from its start.
+enum class ReadAgain : std::uint8_t {
+  kNo,           // the same file, with no fewer bytes, by the same marks
+  kUnfinished,   // the table is not of a scan that read the file to its end
+  kReplaced,     // another file at the path (a log rotated), or another path
+  kShrank,       // fewer bytes than when it was read
+  kWrittenOver,  // bytes already read are no longer the same
+  kOtherMarks,   // the table was scanned by other marks than those taken now
+};
+
 // Recorded by the scan for the file it read: for session k, the start offset
 // and number of a line the scan read, no later than kLinesBefore lines
 // before the session's start-mark line (or line 1). The points are trusted
@@ -55,10 +66,18 @@ class ResumeIndex {
     Encoding encoding = Encoding::kWindows1251;
     bool operator==(const Basis&) const = default;
   };
+  // The bytes a look checks for a rewrite in place: a hash of the edges of
+  // the first `size` bytes of the file as the scan or look read them (the
+  // hash of the follow, commands/follow.h).
+  struct Edges {
+    uint64_t size = 0;
+    uint64_t hash = 0;
+  };
   struct End {
     Point next;
     bool textEnded = false;
     Basis basis;
+    Edges edges;
   };
   void setEnd(const End& end) { end_ = end; }
   const End& end() const { return end_; }
@@ -68,8 +87,10 @@ class ResumeIndex {
   // Whether `path` names the file these points were recorded for, as a
   // whole scan by `basis` left them, now `now`: no fewer bytes, the same
   // file (device, inode, birth), so that a scan of the bytes it gained may
-  // go on from end().
-  bool grownInto(const std::string& path, const FileIdentity& now, const Basis& basis) const;
+  // go on from end() (kNo); else why the file must be read from its start.
+  // (Bytes written over in place are for the caller to find: kWrittenOver
+  // is never the answer.)
+  ReadAgain fitOf(const std::string& path, const FileIdentity& now, const Basis& basis) const;
   // The file the points describe gained bytes and is now `identity`: the
   // points recorded still hold.
   void grew(const FileIdentity& identity) { identity_ = identity; }

@@ -66,12 +66,14 @@ std::string example(const std::string& name);
 std::string converted(const std::string& cp1251, Encoding e);
 
 // The syncs a commit asks for, in order, each with the inode of what it
-// syncs ("file 1234", "folder 567"), none made; `fail` makes each fail with
+// syncs ("file 1234", "folder 567", "data 1234" for an append), none made;
+// `fail` makes each fail with
 // that errno instead.
 class CountingSync : public DiskSync {
  public:
   int syncFile(int fd) const override { return note("file", fd); }
   int syncFolder(int fd) const override { return note("folder", fd); }
+  int syncData(int fd) const override { return note("data", fd); }
   mutable std::vector<std::string> calls;
   // What the path `watched` held at each sync, when set.
   std::string watched;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/test_env.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -38,15 +39,31 @@ class TestEnv final : public EnvWrapper {
   void wholeLineCopied() override {
     std::function<void()> then;
     {
-      const std::lock_guard<std::mutex> hold(copiedLock);
+      const std::lock_guard<std::mutex> hold(hooksLock);
       then = copied;
     }
     if (then) then();
     EnvWrapper::wholeLineCopied();
   }
 
-  std::mutex copiedLock;
-  std::function<void()> copied;  // guarded by copiedLock
+  void lookReads() override {
+    std::function<void()> then;
+    {
+      const std::lock_guard<std::mutex> hold(hooksLock);
+      then = reads;
+    }
+    if (then) then();
+    EnvWrapper::lookReads();
+  }
+  int noticeRefused(NoticeStep step) override {
+    const int refused = refusals[static_cast<size_t>(step)].load(std::memory_order_relaxed);
+    return refused != 0 ? refused : EnvWrapper::noticeRefused(step);
+  }
+
+  std::array<std::atomic<int>, 3> refusals{};  // by NoticeStep
+  std::mutex hooksLock;
+  std::function<void()> copied;  // guarded by hooksLock
+  std::function<void()> reads;   // guarded by hooksLock
   std::atomic<int> threads{-1};
   std::atomic<bool> named{false};
   std::atomic<uint64_t> parts{0};
@@ -74,8 +91,18 @@ void holdCleanedCopyCount(size_t copiedParts, size_t failingPart) {
 
 void whenWholeLineCopied(std::function<void()> then) {
   TestEnv& e = testEnv();
-  const std::lock_guard<std::mutex> hold(e.copiedLock);
+  const std::lock_guard<std::mutex> hold(e.hooksLock);
   e.copied = std::move(then);
+}
+
+void whenLookReads(std::function<void()> then) {
+  TestEnv& e = testEnv();
+  const std::lock_guard<std::mutex> hold(e.hooksLock);
+  e.reads = std::move(then);
+}
+
+void refuseNotices(NoticeStep step, int error) {
+  testEnv().refusals[static_cast<size_t>(step)].store(error, std::memory_order_relaxed);
 }
 
 }  // namespace sieve::testing

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "io/env.h"
+
 namespace sieve::testing {
 
 // From now on the commands cut a file into parts of about `bytes` bytes (a
@@ -36,5 +38,13 @@ void holdCleanedCopyCount(size_t copiedParts, size_t failingPart = SIZE_MAX);
 // line has been copied whole and is about to be matched (io/line_copy.h);
 // an empty function goes back to nothing.
 void whenWholeLineCopied(std::function<void()> then);
+// From now on `then` is called, on the thread that runs it, each time a
+// look at a followed file is about to read the bytes it gained; an empty
+// function goes back to nothing.
+void whenLookReads(std::function<void()> then);
+// From now on setting up the change notices' `step` fails with the error
+// number `error`, as where the system has no more to give; 0 goes back to
+// the system's answer.
+void refuseNotices(NoticeStep step, int error);
 
 }  // namespace sieve::testing

@@ -14,31 +14,31 @@ constexpr char32_t kYo = 0x451, kYe = 0x435;
 NormalText::NormalText(Encoding e) : encoding_(e) {
   if (e == Encoding::kUtf8) return;
   const CaseTable& t = caseTable(e);
-  for (unsigned b = 0; b < 256; ++b) byteOf_[b] = t.small[b];
+  std::array<unsigned char, 256> byteOf{};  // the byte each becomes
+  for (unsigned b = 0; b < 256; ++b) byteOf[b] = t.small[b];
   // ё and Ё as е, where the encoding has them.
   const std::optional<std::string> yo = encode("ё", e), yoCapital = encode("Ё", e),
                                    ye = encode("е", e);
   if (ye && ye->size() == 1) {
     const auto to = static_cast<unsigned char>((*ye)[0]);
-    if (yo && yo->size() == 1) byteOf_[static_cast<unsigned char>((*yo)[0])] = to;
+    if (yo && yo->size() == 1) byteOf[static_cast<unsigned char>((*yo)[0])] = to;
     if (yoCapital && yoCapital->size() == 1) {
-      byteOf_[static_cast<unsigned char>((*yoCapital)[0])] = to;
+      byteOf[static_cast<unsigned char>((*yoCapital)[0])] = to;
     }
   }
+  byteOf['\t'] = ' ';
+  for (unsigned b = 0; b < 256; ++b) byteOf_[b] = byteOf[b];
+  byteOf_[' '] |= kSpace;
+  byteOf_['\t'] |= kSpace;
+  byteOf_['\r'] |= kCr;
 }
 
 void NormalText::character(std::string_view bytes, std::string& out) {
-  const bool space = bytes.size() == 1 && (bytes[0] == ' ' || bytes[0] == '\t');
-  if (space) {
-    if (!inSpaces_) out += ' ';
-    inSpaces_ = true;
-    return;
-  }
   inSpaces_ = false;
   const utf8::Step s = utf8::step(utf8::bytes(bytes), bytes.size());
   if (s.kind != utf8::Step::Kind::kChar || bytes.size() == 1) {
-    // ASCII, or bytes that are no character: as they stand, ASCII made small.
-    for (const char c : bytes) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    // Bytes that are no character: as they stand.
+    out += bytes;
     return;
   }
   const auto* p = utf8::bytes(bytes);
@@ -55,20 +55,22 @@ void NormalText::character(std::string_view bytes, std::string& out) {
 
 void NormalText::feed(std::string_view piece, std::string& out) {
   if (encoding_ != Encoding::kUtf8) {
-    // Written in place: at most a byte for each byte.
+    // Written in place: at most a byte for each byte. Every byte is written
+    // (a tab as a space), and the place moves on but for a space after a
+    // space: no branch on the text, whose spaces come where they will, and
+    // one table says what each byte becomes and is.
     const size_t at = out.size();
     out.resize(at + piece.size());
     char* w = out.data() + at;
+    unsigned before = inSpaces_ ? kSpace : 0;  // kSpace after a space
+    const uint16_t* table = byteOf_.data();
     for (const char ch : piece) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (b == ' ' || b == '\t') {
-        if (!inSpaces_) *w++ = ' ';
-        inSpaces_ = true;
-        continue;
-      }
-      inSpaces_ = false;
-      *w++ = static_cast<char>(byteOf_[b]);
+      const unsigned e = table[static_cast<unsigned char>(ch)];
+      *w = static_cast<char>(e);
+      w += (e & before) == 0;
+      before = e & kSpace;
     }
+    inSpaces_ = before != 0;
     out.resize(static_cast<size_t>(w - out.data()));
     return;
   }
@@ -81,8 +83,15 @@ void NormalText::feed(std::string_view piece, std::string& out) {
   const auto* p = utf8::bytes(piece);
   for (size_t i = 0; i < piece.size();) {
     if (p[i] < 0x80) {
-      character(piece.substr(i, 1), out);
-      ++i;
+      // ASCII, the most of most texts: made small here.
+      const unsigned char c = p[i++];
+      const bool space = c == ' ' || c == '\t';
+      if (!space) {
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+      } else if (!inSpaces_) {
+        out += ' ';
+      }
+      inSpaces_ = space;
       continue;
     }
     const utf8::Step s = utf8::step(p + i, piece.size() - i);
@@ -103,6 +112,26 @@ void NormalText::endLine(std::string& out) {
 }
 
 void NormalText::lines(std::string_view run, std::string& out) {
+  if (encoding_ != Encoding::kUtf8) {
+    // The run in one loop, as feed() makes a line: a CR (which stands only
+    // before a LF here) leaves nothing, a LF is written as it is and ends
+    // the spaces.
+    const size_t at = out.size();
+    out.resize(at + run.size());
+    char* w = out.data() + at;
+    unsigned before = inSpaces_ ? kSpace : 0;  // kSpace after a space
+    const uint16_t* table = byteOf_.data();
+    for (const char ch : run) {
+      const unsigned e = table[static_cast<unsigned char>(ch)];
+      *w = static_cast<char>(e);
+      // Not moved on for a space after a space, nor for a CR.
+      w += ((e & before) | (e & kCr)) == 0;
+      before = e & kSpace;
+    }
+    inSpaces_ = before != 0;
+    out.resize(static_cast<size_t>(w - out.data()));
+    return;
+  }
   while (!run.empty()) {
     const size_t lf = run.find('\n');
     std::string_view text = run.substr(0, lf);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,14 @@ class NormalText {
   void lines(std::string_view run, std::string& out);
 
  private:
+  // A character of two bytes or more, or bytes that make none.
   void character(std::string_view bytes, std::string& out);
 
   Encoding encoding_;
-  std::array<unsigned char, 256> byteOf_{};  // single-byte: the byte each becomes
+  // Single-byte: the byte each becomes, with kSpace for a space or a tab and
+  // kCr for a CR (which a run of lines leaves out).
+  static constexpr uint16_t kSpace = 0x100, kCr = 0x200;
+  std::array<uint16_t, 256> byteOf_{};
   bool inSpaces_ = false;
   std::string held_;  // UTF-8: the start of a character cut by a piece's end
 };

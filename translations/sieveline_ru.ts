@@ -780,10 +780,6 @@ TERM typed in the other keyboard layout says so on standard error.
         <translation>система не сообщает об изменениях (%1): файл проверяется каждые %2 мс</translation>
     </message>
     <message>
-        <source>%1 shrank or was replaced: read again from its start</source>
-        <translation>%1 стал короче или заменён: читается заново с начала</translation>
-    </message>
-    <message>
         <source>then each new session once it is whole, until interrupted
                       (SIGINT, SIGTERM: the last one as it stands)</source>
         <translation>затем каждую новую сессию, как только она завершена, до
@@ -800,6 +796,22 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>--follow goes with neither --format, --range, --unique nor --repeats</source>
         <translation>--follow не сочетается ни с --format, ни с --range, ни с --unique, ни с --repeats</translation>
+    </message>
+    <message>
+        <source>%1 shrank: read again from its start</source>
+        <translation>%1 стал короче: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>%1 was replaced: read again from its start</source>
+        <translation>%1 заменён: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>%1 was written over: read again from its start</source>
+        <translation>%1 перезаписан: читается заново с начала</translation>
+    </message>
+    <message>
+        <source>%1 was read again from its start</source>
+        <translation>%1 читается заново с начала</translation>
     </message>
 </context>
 <context>
@@ -983,6 +995,10 @@ TERM typed in the other keyboard layout says so on standard error.
     <message>
         <source>The bookmarks file was damaged (%1); it was kept aside as %2, and the bookmarks start anew</source>
         <translation>Файл закладок был повреждён (%1); он отложен как %2, закладки начинаются заново</translation>
+    </message>
+    <message>
+        <source>The bookmarks&apos; log of changes was damaged (%1); it was kept aside as %2, and the bookmarks are as they were last saved whole</source>
+        <translation>Журнал изменений закладок был повреждён (%1); он отложен как %2, закладки такие, какими были сохранены целиком в последний раз</translation>
     </message>
     <message>
         <source>%1 bookmarks moved with their sessions&apos; texts</source>
@@ -1445,14 +1461,6 @@ They are saved in %2 as:
         <source>Cancelled. Files written before, which stay: %1.</source>
         <translation>Отменено. Файлы, записанные до отмены, остаются: %1.</translation>
     </message>
-    <message>
-        <source>The file shrank or was replaced: it was read again from its start, and session %1 has the text shown before.</source>
-        <translation>Файл стал короче или заменён: он прочитан заново с начала, текст, показанный раньше, — в сессии %1.</translation>
-    </message>
-    <message>
-        <source>The file shrank or was replaced: it was read again from its start.</source>
-        <translation>Файл стал короче или заменён: он прочитан заново с начала.</translation>
-    </message>
     <message numerus="yes">
         <source>%n new session(s) came.</source>
         <translation>
@@ -1472,6 +1480,30 @@ They are saved in %2 as:
     <message>
         <source>follow the file as it grows, or not</source>
         <translation>следить за растущим файлом или нет</translation>
+    </message>
+    <message>
+        <source>The file shrank: it was read again from its start.</source>
+        <translation>Файл стал короче: он прочитан заново с начала.</translation>
+    </message>
+    <message>
+        <source>The file was replaced: it was read again from its start.</source>
+        <translation>Файл заменён: он прочитан заново с начала.</translation>
+    </message>
+    <message>
+        <source>The file was written over: it was read again from its start.</source>
+        <translation>Файл перезаписан: он прочитан заново с начала.</translation>
+    </message>
+    <message>
+        <source>Other marks were taken: the file was read again from its start by them.</source>
+        <translation>Взяты другие метки: файл прочитан по ним заново с начала.</translation>
+    </message>
+    <message>
+        <source>The file was read again from its start.</source>
+        <translation>Файл прочитан заново с начала.</translation>
+    </message>
+    <message>
+        <source>Session %1 has the text shown before.</source>
+        <translation>Текст, показанный раньше, — в сессии %1.</translation>
     </message>
 </context>
 <context>

@@ -41,6 +41,30 @@ int64_t sessionLike(const WorkingState& st, const SessionRow& row, int64_t near)
   return best;
 }
 
+// What the strip says when the file was read again from its start, by the
+// reason.
+const char* readAgainText(ReadAgain why) {
+  switch (why) {
+    case ReadAgain::kShrank:
+      return QT_TRANSLATE_NOOP("sieve::ui::MainWindow",
+                               "The file shrank: it was read again from its start.");
+    case ReadAgain::kReplaced:
+      return QT_TRANSLATE_NOOP("sieve::ui::MainWindow",
+                               "The file was replaced: it was read again from its start.");
+    case ReadAgain::kWrittenOver:
+      return QT_TRANSLATE_NOOP("sieve::ui::MainWindow",
+                               "The file was written over: it was read again from its start.");
+    case ReadAgain::kOtherMarks:
+      return QT_TRANSLATE_NOOP("sieve::ui::MainWindow",
+                               "Other marks were taken: the file was read again from its start "
+                               "by them.");
+    case ReadAgain::kNo:
+    case ReadAgain::kUnfinished: break;
+  }
+  // The table was left by a scan that failed.
+  return QT_TRANSLATE_NOOP("sieve::ui::MainWindow", "The file was read again from its start.");
+}
+
 }  // namespace
 
 void MainWindow::createFollow() {
@@ -110,8 +134,11 @@ void MainWindow::lookAtSource() {
     return;
   }
   lookPending_ = false;
-  // Nothing is read while the file is as the table has it.
-  if (identityOf(state_.source.srcPath) == state_.table.scannedFile) return;
+  // Nothing but the edges of what was read is read while the file is as
+  // the table has it.
+  const ReadAgain why = whyReadAgain(state_);
+  if (why == ReadAgain::kNo && identityOf(state_.source.srcPath) == state_.table.scannedFile)
+    return;
   const int64_t shown = state_.table.sessNum;
   const bool onLast = shown >= 1 && shown == state_.table.sessTotal;
   if (onLast) newSessions_ = 0;
@@ -120,11 +147,12 @@ void MainWindow::lookAtSource() {
   const std::optional<SessionRow> shownRow = shownRow_;
   Look look;
   int64_t kept = 0;
-  // The new bytes are read here; a scan from the start, as "Proceed
-  // filtering !!!" runs it, on its thread with Cancel, the table put back
-  // when cancelled.
+  // On the command thread, with its progress and Cancel once it takes long,
+  // as other commands that read the source: a look at the new bytes (which
+  // puts the table back itself when cancelled), or a scan from the start as
+  // "Proceed filtering !!!" runs it, the table set aside.
   const CommandRun how =
-      looksOnlyAtGrowth(state_) ? CommandRun::kHere : CommandRun::kOnThreadTableAside;
+      why == ReadAgain::kNo ? CommandRun::kOnThread : CommandRun::kOnThreadTableAside;
   runCommand(
       [&](WorkingState& st, Window& win) {
         look = lookAgain(st, win);
@@ -148,11 +176,8 @@ void MainWindow::lookAtSource() {
       how);
   if (look.change == SourceChange::kScannedAgain) {
     newSessions_ = 0;
-    tellInStrip(kept > 0 ? tr("The file shrank or was replaced: it was read again from its "
-                              "start, and session %1 has the text shown before.")
-                               .arg(kept)
-                         : tr("The file shrank or was replaced: it was read again from its "
-                              "start."));
+    const QString why = tr(readAgainText(look.why));
+    tellInStrip(kept > 0 ? why + ' ' + tr("Session %1 has the text shown before.").arg(kept) : why);
     return;
   }
   if (look.change != SourceChange::kGrown) return;

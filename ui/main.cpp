@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sieveline: cuts text files into sessions and writes cleaned copies.
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,15 @@ int main(int argc, char* argv[]) {
   if (line.action != CommandLine::Action::kOpenWindow) return answer(line);
 
   sieve::ui::MainWindow form;
+  // For the benchmark of the follow under a window manager: each new text of
+  // the total field, as it is set, flushed.
+  if (qEnvironmentVariableIsSet("SIEVELINE_REPORT_TOTAL")) {
+    auto* total = form.findChild<QLineEdit*>(QStringLiteral("totSessEdit"));
+    QObject::connect(total, &QLineEdit::textChanged, &form, [](const QString& text) {
+      std::printf("total %s\n", qPrintable(text));
+      std::fflush(stdout);
+    });
+  }
   form.show();
   if (line.file) QTimer::singleShot(0, &form, [&] { form.openFile(*line.file); });
   app.exec();

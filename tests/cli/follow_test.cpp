@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "cli/follow.h"
 #include "cli/session_list.h"
 #include "tests/cli/cli_support.h"
+#include "tests/test_env.h"
 
 namespace sieve::cli_testing {
 namespace {
@@ -99,7 +101,19 @@ TEST(CliFollow, EachWholeSessionOnceAsItComes) {
          "1\t1\t#S a\t\t3\n2\t3\t#S b\t\t2\n1\t1\t#S new\t\t2\n"}},
        SIGTERM,
        "1\t1\t#S a\t\t3\n2\t3\t#S b\t\t2\n1\t1\t#S new\t\t2\n2\t2\t#S next\t\t1\n",
-       "shrank or was replaced"},
+       "src.txt shrank: read again from its start"},
+      {"written over in place with as many bytes",
+       {"list", "-s", "#S"},
+       "#S a\nx\n#S b\ny\n",
+       "1\t1\t#S a\t\t3\n",
+       {{[](TempDir&, const std::string& p) {
+           std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+           f << "#S c\n#S d\nzzz\n";
+         },
+         "1\t1\t#S a\t\t3\n1\t1\t#S c\t\t2\n"}},
+       SIGTERM,
+       "1\t1\t#S a\t\t3\n1\t1\t#S c\t\t2\n2\t2\t#S d\t\t2\n",
+       "src.txt was written over: read again from its start"},
       {"replaced by another file at its path",
        {"list", "-s", "#S", "-e", "END"},
        "#S a\nx\n#S b\n",
@@ -114,7 +128,7 @@ TEST(CliFollow, EachWholeSessionOnceAsItComes) {
        SIGTERM,
        "1\t1\t#S a\t\t3\n1\t1\t#S new\t\t1\n2\t3\t#S next\t\t2\n3\t5\t#S "
        "third\t\t1\n",
-       "shrank or was replaced"},
+       "src.txt was replaced: read again from its start"},
       {"find: the whole sessions that hold the query, the last if it does",
        {"find", "-s", "#S", "--containing", "alarm"},
        "#S a\nalarm\n#S b\nquiet\n",
@@ -216,38 +230,94 @@ TEST(CliFollow, RefusedWhereNothingCanGrow) {
   }
 }
 
-// Where the kernel gives no change notices the follow looks by itself: run
-// in this process, SIGTERM sent to this thread once the first rows came.
+// Where the kernel gives no change notices the follow looks by itself,
+// saying so: asked to, or when a step of setting up the notices is refused,
+// at the start or for the file made at the path after a rotation. Run in
+// this process, SIGTERM sent to this thread once the rows came.
 TEST(CliFollowWay, ASleepOfItsOwnFindsTheNewSessions) {
-  Harness h;
-  h.source("#S a\nx\n");
-  h.scan("#S");
-  std::string printed;
-  std::atomic<bool> rowOne = false;
-  const cli::PrintSessions print = [&](int64_t first, int64_t last) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* rows = ::open_memstream(&text, &size);
-    cli::printSessionRows(h.st, first, last, rows, false);
-    std::fclose(rows);
-    printed.append(text, size);
-    std::free(text);
-    rowOne = true;
+  const struct {
+    const char* name;
+    cli::ChangeNotices notices;
+    NoticeStep refused;
+    int error;     // 0: none refused
+    bool rotated;  // the refusal comes with a file renamed over the followed one
+    // The warnings, less their "sieveline-cli: warning: " (SRC: the file's
+    // path), or empty.
+    std::string warned;
+  } cases[] = {
+      {"asked for", cli::ChangeNotices::kSleep, NoticeStep::kInstance, 0, false, ""},
+      {"no notices' descriptor", cli::ChangeNotices::kInotify, NoticeStep::kInstance, EMFILE, false,
+       "no change notices from the system (Too many open files): the file is looked at every "
+       "20 ms"},
+      {"no watch of the folder", cli::ChangeNotices::kInotify, NoticeStep::kFolder, ENOSPC, false,
+       "no change notices from the system (No space left on device): the file is looked at "
+       "every 20 ms"},
+      {"no watch of the file", cli::ChangeNotices::kInotify, NoticeStep::kFile, ENOSPC, false,
+       "no change notices from the system (No space left on device): the file is looked at "
+       "every 20 ms"},
+      {"no watch of the file made at its path", cli::ChangeNotices::kInotify, NoticeStep::kFile,
+       ENOSPC, true,
+       "no change notices from the system (No space left on device): the file is looked at "
+       "every 20 ms\nsieveline-cli: warning: SRC was replaced: read again from its start"},
   };
-  // Session 2 makes session 1 whole; once its row came, SIGTERM to this
-  // thread ends the follow, which prints session 2.
-  const pthread_t self = ::pthread_self();
-  std::thread writer([&] {
-    std::this_thread::sleep_for(100ms);
-    appendTo(h.st.source.srcPath, "#S b\n");
-    for (int i = 0; i < 500 && !rowOne; ++i) std::this_thread::sleep_for(10ms);
-    ::pthread_kill(self, SIGTERM);
-  });
-  std::FILE* err = std::tmpfile();
-  cli::followSource(h.st, h.win, print, err, {cli::ChangeNotices::kSleep, 20ms});
-  writer.join();
-  std::fclose(err);
-  EXPECT_EQ(printed, "1\t1\t#S a\t\t3\n2\t3\t#S b\t\t1\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.source("#S a\nx\n");
+    h.scan("#S");
+    std::string printed;
+    std::atomic<int> rows = 0;
+    const cli::PrintSessions print = [&](int64_t first, int64_t last) {
+      char* text = nullptr;
+      size_t size = 0;
+      std::FILE* out = ::open_memstream(&text, &size);
+      cli::printSessionRows(h.st, first, last, out, false);
+      std::fclose(out);
+      printed.append(text, size);
+      std::free(text);
+      ++rows;
+    };
+    const auto waitForRows = [&](int n) {
+      for (int i = 0; i < 500 && rows < n; ++i) std::this_thread::sleep_for(10ms);
+    };
+    if (!c.rotated) testing::refuseNotices(c.refused, c.error);
+    // Session 2 makes session 1 whole; once its row came, SIGTERM to this
+    // thread ends the follow, which prints session 2. After a rotation the
+    // new file's sessions are printed from the first.
+    const pthread_t self = ::pthread_self();
+    int rowsBeforeTheEnd = 0;  // printed while it followed
+    std::thread writer([&] {
+      std::this_thread::sleep_for(100ms);
+      if (c.rotated) {
+        appendTo(h.st.source.srcPath, "#S b\n");
+        waitForRows(1);
+        testing::refuseNotices(c.refused, c.error);
+        const std::string other = h.dir.write("new.txt", "#S z\n");
+        std::rename(other.c_str(), h.st.source.srcPath.c_str());
+      }
+      appendTo(h.st.source.srcPath, "#S b\n");
+      waitForRows(c.rotated ? 2 : 1);
+      rowsBeforeTheEnd = rows;
+      ::pthread_kill(self, SIGTERM);
+    });
+    char* errText = nullptr;
+    size_t errSize = 0;
+    std::FILE* err = ::open_memstream(&errText, &errSize);
+    cli::followSource(h.st, h.win, print, err, {c.notices, 20ms});
+    writer.join();
+    testing::refuseNotices(c.refused, 0);
+    std::fclose(err);
+    const std::string warned(errText, errSize);
+    std::free(errText);
+    EXPECT_EQ(rowsBeforeTheEnd, c.rotated ? 2 : 1);
+    std::string wanted = c.warned;
+    if (const size_t src = wanted.find("SRC"); src != std::string::npos) {
+      wanted.replace(src, 3, h.st.source.srcPath);
+    }
+    EXPECT_EQ(warned, wanted.empty() ? "" : "sieveline-cli: warning: " + wanted + "\n");
+    EXPECT_EQ(printed, c.rotated ? "1\t1\t#S a\t\t3\n1\t1\t#S z\t\t2\n2\t2\t#S b\t\t1\n"
+                                 : "1\t1\t#S a\t\t3\n2\t3\t#S b\t\t1\n");
+  }
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include "commands/bookmarks.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,7 @@ TEST(BookmarksFile, WhatIsWrittenIsReadBack) {
   f.sets.push_back(
       {{"#S «x»", "", false}, 123, 456, 789, 3, {{1, 0xabc, false}, {3, ~0ull, false}}});
   f.sets.push_back({{"^-\\d+ %", "end mark", true}, 0, 0, 0, 0, {{9, 5, true}}});
+  f.log = 0x0123456789abcdef;
   const std::string file = bookmarksFileName(dir.file("state/bm"), f.path);
   writeBookmarks(file, f);
   const BookmarksRead read = readBookmarks(file, f.path);
@@ -313,6 +317,260 @@ TEST(BookmarksFile, AFolderThatCannotBeWrittenLosesNothingButTheSave) {
   EXPECT_NE(problem, "");
   EXPECT_TRUE(r.marks.has(2));  // held while the program runs
   EXPECT_EQ(readFile(r.folder), "a file\n");
+}
+
+// A record of a bookmarks log, for a log made by hand: its words and their
+// check.
+std::string record(const std::string& text) {
+  char check[9];
+  std::snprintf(check, sizeof check, "%08x",
+                static_cast<unsigned>(XXH3_64bits(text.data(), text.size()) & 0xffffffffu));
+  return text + " " + check + "\n";
+}
+
+// A source and its bookmarks saved through `sync`, which counts the syncs.
+struct Logged {
+  Harness h;
+  std::string folder = h.dir.file("state/bookmarks");
+  testing::CountingSync sync;
+  Bookmarks marks{folder, sync};
+
+  explicit Logged(int sessions) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= sessions; ++i) names.push_back("s" + std::to_string(i));
+    h.source(digest(names));
+    h.scan("#S");
+    marks.place(h.st, h.win);
+  }
+  std::string file() const { return bookmarksFileName(folder, h.st.source.srcPath); }
+  std::string log() const { return bookmarksLogName(file()); }
+  // The bookmarks as a new run finds them, which folds the log.
+  std::vector<int64_t> reopened(BookmarksPlaced* placed = nullptr) {
+    Bookmarks fresh(folder);
+    const BookmarksPlaced p = fresh.place(h.st, h.win);
+    if (placed != nullptr) *placed = p;
+    return fresh.sessions();
+  }
+};
+
+TEST(BookmarksLog, AToggleAppendsOneSyncedRecordAndTheOpeningFoldsThem) {
+  Logged r(5);
+  // No file yet: the first toggle writes it whole, with the number of its log.
+  r.marks.toggle(r.h.st, 1);
+  EXPECT_EQ(r.sync.calls, (std::vector<std::string>{testing::syncedName("file", r.file()),
+                                                    testing::syncedName("folder", r.folder)}));
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+  const std::string whole = readFile(r.file());
+  // Then each toggle is a record of the log, its data synced; the log's
+  // folder once, when the log is made.
+  r.sync.calls.clear();
+  r.marks.toggle(r.h.st, 4);
+  r.marks.toggle(r.h.st, 2);
+  r.marks.toggle(r.h.st, 1);  // off
+  EXPECT_EQ(r.sync.calls,
+            (std::vector<std::string>{
+                testing::syncedName("folder", r.folder), testing::syncedName("data", r.log()),
+                testing::syncedName("data", r.log()), testing::syncedName("data", r.log())}));
+  EXPECT_EQ(r.marks.logged(), 3);
+  EXPECT_EQ(readFile(r.file()), whole);  // not written again
+  BookmarksPlaced placed;
+  EXPECT_EQ(r.reopened(&placed), (std::vector<int64_t>{2, 4}));
+  EXPECT_FALSE(placed.read);
+  EXPECT_EQ(placed.saveProblem, "");
+  // Folded: the whole file holds them, the log is gone.
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+  EXPECT_NE(readFile(r.file()), whole);
+  EXPECT_EQ(readBookmarks(r.file(), r.h.st.source.srcPath).file.sets.at(0).bookmarks.size(), 2u);
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{2, 4}));
+}
+
+TEST(BookmarksLog, ALogGrownToItsMostIsFoldedByTheNextToggle) {
+  Logged r(3);
+  r.marks.toggle(r.h.st, 1);  // the whole file
+  for (int64_t i = 0; i < kBookmarksLogMost; ++i) r.marks.toggle(r.h.st, 2);
+  EXPECT_EQ(r.marks.logged(), kBookmarksLogMost);
+  EXPECT_TRUE(std::filesystem::exists(r.log()));
+  r.sync.calls.clear();
+  r.marks.toggle(r.h.st, 3);
+  EXPECT_EQ(r.marks.logged(), 0);
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+  EXPECT_EQ(r.sync.calls.front(), testing::syncedName("file", r.file()));
+  // kBookmarksLogMost toggles of 2 leave it as it was: off.
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1, 3}));
+}
+
+TEST(BookmarksLog, TheLastRecordCutShortIsLeftOutAndADamagedLogIsKeptAside) {
+  // Sessions 1 (in the whole file), then 2, 3, 4 in records of the log:
+  // "log", "set", "at 2" in the first append, "at 3", "at 4".
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> change;
+    std::vector<int64_t> sessions;
+    const char* problem;  // of the log
+  };
+  const auto lastLine = [](const std::string& log) { return log.rfind('\n', log.size() - 2) + 1; };
+  const Case cases[] = {
+      {"as written", [](const std::string& log) { return log; }, {1, 2, 3, 4}, ""},
+      {"the last cut short",
+       [](const std::string& log) { return log.substr(0, log.size() - 3); },
+       {1, 2, 3},
+       ""},
+      {"the last without its end",
+       [](const std::string& log) { return log.substr(0, log.size() - 1); },
+       {1, 2, 3},
+       ""},
+      {"the last, whole, with a wrong check",
+       [&](const std::string& log) {
+         std::string l = log;
+         l[lastLine(l) + 3] = '9';  // "at 4" read as "at 9"
+         return l;
+       },
+       {1, 2, 3},
+       ""},
+      {"cut within its first record",
+       [](const std::string& log) { return log.substr(0, 10); },
+       {1},
+       ""},
+      {"an earlier record damaged",
+       [&](const std::string& log) {
+         std::string l = log;
+         l[lastLine(l) - 2] ^= 1;  // the check of "at 3"
+         return l;
+       },
+       {1},
+       "4: a record that does not hold its check"},
+      {"another program's",
+       [](const std::string&) { return std::string("[x]\ny = 1\n"); },
+       {1},
+       "1: a record that does not hold its check"},
+      {"a record of no kind",
+       [&](const std::string& log) { return log + record("x 1") + log; },
+       {1},
+       "6: not a record of a log of bookmarks"},
+      {"no number first",
+       [&](const std::string& log) { return record("log zz") + log.substr(lastLine(log)); },
+       {1},
+       "1: not a log of bookmarks of this program"},
+      {"a bookmark before any set",
+       [&](const std::string& log) {
+         return log.substr(0, log.find('\n') + 1) + log.substr(lastLine(log)) + record("x");
+       },
+       {1},
+       "2: a bookmark before any set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logged r(5);
+    for (const int64_t k : {1, 2, 3, 4}) r.marks.toggle(r.h.st, k);
+    const std::string log = c.change(readFile(r.log()));
+    r.h.dir.write("state/bookmarks/" + std::filesystem::path(r.log()).filename().string(), log);
+    BookmarksPlaced placed;
+    EXPECT_EQ(r.reopened(&placed), c.sessions);
+    EXPECT_EQ(placed.problem, "");
+    EXPECT_EQ(placed.logProblem, c.problem);
+    if (*c.problem != '\0') {
+      EXPECT_EQ(placed.logKeptAs, r.log() + ".damaged");
+      EXPECT_EQ(readFile(placed.logKeptAs), log);
+      ASSERT_EQ(placedNotes(placed).size(), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(r.log()));  // folded or kept aside
+    EXPECT_EQ(r.reopened(&placed), c.sessions);
+    EXPECT_EQ(placed.logProblem, "");  // told once
+  }
+}
+
+TEST(BookmarksLog, ALogOfAnEarlierWholeFileIsNotReadOntoALaterOne) {
+  Logged r(4);
+  r.marks.toggle(r.h.st, 1);
+  r.marks.toggle(r.h.st, 2);  // a record: "at 2"
+  const std::string earlier = readFile(r.log());
+  r.marks.toggle(r.h.st, 2);                           // "off 2"
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1}));  // folded
+  // A crash after the whole file was written again and before the log was
+  // removed left the log, which names the number of the file before.
+  r.h.dir.write("state/bookmarks/" + std::filesystem::path(r.log()).filename().string(), earlier);
+  BookmarksPlaced placed;
+  EXPECT_EQ(r.reopened(&placed), (std::vector<int64_t>{1}));  // its "at 2" left out
+  EXPECT_EQ(placed.logProblem, "");
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+}
+
+// The syncs of `CountingSync`, those of an append's data failing with
+// `failData`, those of a folder with `failFolder`.
+struct AppendsFail : testing::CountingSync {
+  int failData = 0, failFolder = 0;
+  int syncData(int fd) const override {
+    testing::CountingSync::syncData(fd);
+    return failData;
+  }
+  int syncFolder(int fd) const override {
+    testing::CountingSync::syncFolder(fd);
+    return failFolder;
+  }
+};
+
+TEST(BookmarksLog, AFailedAppendIsToldNamingTheLogAndLosesNothing) {
+  struct Case {
+    const char* name;
+    bool folder;  // the sync of the folder of the log made fails, else that of its data
+  };
+  for (const Case c :
+       {Case{"the sync of its data fails", false}, Case{"the sync of its folder fails", true}}) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.source(digest({"a", "b", "c", "d"}));
+    h.scan("#S");
+    const std::string folder = h.dir.file("state/bookmarks");
+    AppendsFail sync;
+    Bookmarks marks(folder, sync);
+    marks.place(h.st, h.win);
+    std::string problem;
+    marks.toggle(h.st, 1, &problem);  // the whole file
+    ASSERT_EQ(problem, "");
+    const std::string log = bookmarksLogName(bookmarksFileName(folder, h.st.source.srcPath));
+    (c.folder ? sync.failFolder : sync.failData) = EIO;
+    EXPECT_TRUE(marks.toggle(h.st, 3, &problem));
+    EXPECT_NE(problem.find(log), std::string::npos) << problem;
+    EXPECT_TRUE(marks.has(3));  // held
+    // The next change writes the whole file, the failed one in it.
+    sync.failData = sync.failFolder = 0;
+    problem.clear();
+    marks.toggle(h.st, 4, &problem);
+    EXPECT_EQ(problem, "");
+    Bookmarks fresh(folder);
+    fresh.place(h.st, h.win);
+    EXPECT_EQ(fresh.sessions(), (std::vector<int64_t>{1, 3, 4}));
+  }
+}
+
+// Two runs of the program on one source's bookmarks (the window and the
+// tool): one that placed them folded the other's log, or began a log of its
+// own; the other's next change then writes the whole file, as both did at
+// every change before the log, and is not lost in a log nobody reads.
+TEST(BookmarksLog, AnotherRunsFoldOrLogIsNotWrittenPast) {
+  Logged r(5);
+  r.marks.toggle(r.h.st, 1);  // the whole file
+  r.marks.toggle(r.h.st, 2);  // a record
+  Bookmarks other(r.folder);
+  other.place(r.h.st, r.h.win);  // folds: the log is gone
+  EXPECT_FALSE(std::filesystem::exists(r.log()));
+  r.marks.toggle(r.h.st, 3);
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1, 2, 3}));
+  // Another run wrote the whole file anew (folding a log), then this one
+  // begins a log: the file's number is not the one it read.
+  Bookmarks again(r.folder);
+  again.place(r.h.st, r.h.win);
+  r.marks.toggle(r.h.st, 5);     // a log
+  other.place(r.h.st, r.h.win);  // folded: the whole file, of a new number
+  again.toggle(r.h.st, 4);
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{1, 2, 3, 4}));
+  // A log stands where this run's would go (the other's): not written over.
+  Bookmarks first(r.folder), second(r.folder);
+  first.place(r.h.st, r.h.win);
+  second.place(r.h.st, r.h.win);
+  first.toggle(r.h.st, 5);   // a log begun
+  second.toggle(r.h.st, 1);  // the whole file instead
+  EXPECT_EQ(r.reopened(), (std::vector<int64_t>{2, 3, 4}));
 }
 
 }  // namespace

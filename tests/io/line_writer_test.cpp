@@ -101,6 +101,62 @@ TEST(Blocks, AFailingSinkLeavesTheWriterUsable) {
   EXPECT_EQ(readFile(path), "abcde");
 }
 
+// Bytes held: kept, they go on as written; dropped, as if never written;
+// neither leaves the writer before, though they fill the buffer many times,
+// and what came before them goes on meanwhile, so that a block ends where
+// the holding began. On a file and in blocks; writeBlock and close while
+// bytes are held too.
+TEST(HeldBytes, KeptAsWrittenOrDroppedWhole) {
+  struct Case {
+    const char* name;
+    bool keep;
+    bool blocks;
+  };
+  for (const Case c : {Case{"kept, a file", true, false}, Case{"dropped, a file", false, false},
+                       Case{"kept, blocks", true, true}, Case{"dropped, blocks", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir.path() / "out.txt").string();
+    LineWriter out(8);
+    std::string got;
+    std::vector<std::string> blocks;
+    if (c.blocks) {
+      out.openBlocks(
+          [&](std::vector<char>& block) { blocks.emplace_back(block.data(), block.size()); });
+    } else {
+      out.open(path);
+    }
+    const auto written = [&] {
+      if (c.blocks) {
+        std::string all;
+        for (const std::string& b : blocks) all += b;
+        return all;
+      }
+      return fs::exists(path) ? readFile(path) : std::string();
+    };
+    out.writeLine("abc");  // 5 bytes, before the held ones
+    out.hold();
+    out.writeLine(std::string(30, 'h'));
+    out.writeBlock("block");
+    EXPECT_EQ(out.heldBytes(), 37u);
+    if (c.blocks) {
+      EXPECT_EQ(written(), "abc\r\n");  // what came before went on, alone
+    }
+    if (c.keep) {
+      out.keepHeld();
+    } else {
+      out.dropHeld();
+    }
+    EXPECT_EQ(out.heldBytes(), 0u);
+    out.writeLine("z");
+    out.hold();
+    out.write("kept at close");
+    out.close();
+    EXPECT_EQ(written(), "abc\r\n" + (c.keep ? std::string(30, 'h') + "\r\nblock" : "") +
+                             "z\r\nkept at close");
+  }
+}
+
 TEST(LineWriterOutput, LinesEndWithCrLfAndOpeningEmptiesTheFile) {
   TempDir dir;
   const std::string path = dir.write("out.txt", "old contents that must go");

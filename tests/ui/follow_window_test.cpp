@@ -3,10 +3,13 @@
 // on, the view moving on or the strip telling how many sessions came, and a
 // file that shrank or was replaced read again with the view kept on the
 // text it showed.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "commands/places.h"
+#include "tests/test_env.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/find_bar.h"
 #include "ui/notice_strip.h"
@@ -133,19 +137,82 @@ TEST_F(FollowTest, ElsewhereTheStripTellsHowManyCameAndShowsThem) {
   EXPECT_EQ(viewText().substr(0, 4), "#S 5");
 }
 
+// A look runs on the command thread as other commands that read the file:
+// Esc cancels it, the table stays as it was, and the next look reads the
+// same bytes again.
+TEST_F(FollowTest, ALookCancelledLeavesTheTableAndTheNextReadsItsBytesAgain) {
+  scanned(3);
+  click("FollowBtn");
+  std::atomic<int> looks = 0;
+  std::atomic<int64_t> totalThen = 0, lineEndThen = 0;  // at the second look
+  ::sieve::testing::whenLookReads([&] {
+    if (looks++ == 0) {
+      QMetaObject::invokeMethod(
+          form.get(),
+          [this] {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            QTest::keyClick(to, Qt::Key_Escape);
+          },
+          Qt::BlockingQueuedConnection);
+      return;
+    }
+    totalThen = st().table.sessTotal;
+    lineEndThen = st().table.lineEnd;
+  });
+  appendTo(path, "#S 4\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return looks >= 1; }));
+  appendTo(path, "#S 5\r\nx\r\n");
+  ASSERT_TRUE(until([&] { return total() == "5"; }));
+  ::sieve::testing::whenLookReads({});
+  EXPECT_EQ(totalThen, 3);
+  EXPECT_EQ(lineEndThen, 7);
+  EXPECT_EQ(st().table.sessStart[4], 7);
+  EXPECT_EQ(st().table.lineEnd, 11);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(FollowTest, AFileThatShrankOrWasReplacedIsReadAgainAndTheTextShownKept) {
+  enum class Change { kReplaced, kCut, kWrittenOver, kOtherMark };
   const struct {
     const char* name;
-    bool replaced;  // another file renamed over it, else cut in place
-    std::vector<std::string> lines;
+    Change change;
+    std::vector<std::string> lines;  // the file after the change
     std::string shownAfter;
+    QString said;
+    std::string more;  // a line that makes one more session after it
   } cases[] = {
       {"replaced, the text now session 3",
-       true,
+       Change::kReplaced,
        {"#S 0", "new", "#S 1", "alarm 1", "#S 2", "quiet", "#S 3", "alarm 3", "#S 4", "quiet"},
-       "3"},
-      {"shrank, the text still session 2", false, {"#S 1", "alarm 1", "#S 2", "quiet"}, "2"},
-      {"replaced, the text gone", true, {"#S x", "y"}, "1"},
+       "3",
+       "The file was replaced: it was read again from its start. Session 3 has the text shown "
+       "before.",
+       "#S more"},
+      {"shrank, the text still session 2",
+       Change::kCut,
+       {"#S 1", "alarm 1", "#S 2", "quiet"},
+       "2",
+       "The file shrank: it was read again from its start. Session 2 has the text shown before.",
+       "#S more"},
+      {"replaced, the text gone",
+       Change::kReplaced,
+       {"#S x", "y"},
+       "1",
+       "The file was replaced: it was read again from its start.",
+       "#S more"},
+      {"written over in place with as many bytes",
+       Change::kWrittenOver,
+       {"#S 1", "alarm 1", "#S 2", "quiet", "#S 3", "alarm 3", "#S 9", "quiet"},
+       "2",
+       "The file was written over: it was read again from its start. Session 2 has the text "
+       "shown before.",
+       "#S more"},
+      {"another mark taken, then the file grew",
+       Change::kOtherMark,
+       {"#S 1", "alarm 1", "#S 2", "quiet", "#S 3", "alarm 3", "#S 4", "quiet", "alarm 5"},
+       "1",
+       "Other marks were taken: the file was read again from its start by them.",
+       "alarm more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,20 +220,38 @@ TEST_F(FollowTest, AFileThatShrankOrWasReplacedIsReadAgainAndTheTextShownKept) {
     click("PlusBtn");
     ASSERT_EQ(shown(), "2");
     if (!follow()->isChecked()) click("FollowBtn");
-    if (c.replaced) {
-      const std::string other = dir.write("other.txt", joinLines(c.lines));
-      ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
-    } else {
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << joinLines(c.lines);
+    switch (c.change) {
+      case Change::kReplaced: {
+        const std::string other = dir.write("other.txt", joinLines(c.lines));
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        break;
+      }
+      case Change::kCut:
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << joinLines(c.lines);
+        break;
+      case Change::kWrittenOver:
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << joinLines(c.lines);
+        ASSERT_EQ(readFile(path), joinLines(c.lines));
+        break;
+      case Change::kOtherMark:
+        type("Edit1", "alarm");
+        click("begBtn");
+        appendTo(path, "alarm 5\r\n");
+        break;
     }
     ASSERT_TRUE(
         until([&] { return !strip()->isHidden() && strip()->text().contains("read again"); }));
+    EXPECT_EQ(strip()->text(), c.said);
     EXPECT_EQ(shown(), QString::fromStdString(c.shownAfter));
-    EXPECT_EQ(total(), QString::number(c.lines.size() / 2));
+    const int sessions =
+        static_cast<int>(std::count_if(c.lines.begin(), c.lines.end(), [&](const std::string& l) {
+          return l.starts_with(st().settings.startMark);
+        }));
+    EXPECT_EQ(total(), QString::number(sessions));
     EXPECT_TRUE(boxes.empty());
     // And it goes on following the file now at the path.
-    appendTo(path, "#S more\r\n");
-    ASSERT_TRUE(until([&] { return total() == QString::number(c.lines.size() / 2 + 1); }));
+    appendTo(path, c.more + "\r\n");
+    ASSERT_TRUE(until([&] { return total() == QString::number(sessions + 1); }));
     strip()->hide();
   }
 }
