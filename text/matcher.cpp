@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "io/byte_scan.h"
 #include "text/case_table.h"
+#include "text/pcre2_compile.h"
 #include "text/text_errors.h"
 #include "text/yo_as_e.h"
 
@@ -139,6 +141,21 @@ const unsigned char* pcre2TablesFor(Encoding e) {
   return all[static_cast<size_t>(e)].data();
 }
 
+pcre2_code* compileFor(std::string_view bytes, Encoding e, uint32_t options, int& error,
+                       PCRE2_SIZE& offset) {
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  if (context == nullptr) throw std::bad_alloc();
+  if (e == Encoding::kUtf8) {
+    options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  } else {
+    pcre2_set_character_tables(context, pcre2TablesFor(e));
+  }
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(),
+                                   options, &error, &offset, context);
+  pcre2_compile_context_free(context);
+  return code;
+}
+
 std::string patternFor(std::string_view utf8, bool ignoreCase, bool regex, Encoding e) {
   return rewriteForPcre2(utf8, ignoreCase, regex, e).pattern;
 }
@@ -161,28 +178,17 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
   never_ = !regex && utf8.find_first_of("\r\n\x1A") != std::string_view::npos;
   perLine_ = regex;
   PatternRewrite rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e);
-  uint32_t options = ignoreCase ? PCRE2_CASELESS : 0;
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (e == Encoding::kUtf8) {
-    options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-  } else {
-    pcre2_set_character_tables(context, pcre2TablesFor(e));
-  }
+  const uint32_t options = ignoreCase ? PCRE2_CASELESS : 0;
   int error = 0;
   PCRE2_SIZE offset = 0;
   const auto compile = [&](const std::string& pattern, uint32_t with) -> pcre2_code* {
     std::optional<std::string> bytes =
         e == Encoding::kUtf8 ? std::optional(pattern) : encode(pattern, e);
-    if (!bytes) {
-      pcre2_compile_context_free(context);
-      throw UnencodableText(text_, encodingName(e));
-    }
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                                     with, &error, &offset, context);
+    if (!bytes) throw UnencodableText(text_, encodingName(e));
+    pcre2_code* code = compileFor(*bytes, e, with, error, offset);
     if (code != nullptr && e != Encoding::kUtf8 && startUnitsMissTheOtherCase(code, e)) {
       pcre2_code_free(code);
-      code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                           with | PCRE2_NO_START_OPTIMIZE, &error, &offset, context);
+      code = compileFor(*bytes, e, with | PCRE2_NO_START_OPTIMIZE, error, offset);
     }
     return code;
   };
@@ -193,7 +199,6 @@ TermTest::TermTest(std::string_view utf8, Encoding e, bool ignoreCase, bool rege
     rewritten = rewriteForPcre2(utf8, ignoreCase, regex, e, YoWay::kInLines);
     code = compile(rewritten.pattern, options);
   }
-  pcre2_compile_context_free(context);
   const std::string& pattern = rewritten.pattern;
   if (code == nullptr) {
     // PCRE2 counts the bytes of what it was given: in UTF-8 those of the

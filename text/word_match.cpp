@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "text/keyboard_layout.h"
+#include "text/pcre2_compile.h"
 #include "text/text_errors.h"
 #include "text/word_forms.h"
 #include "text/word_stem.h"
@@ -179,18 +180,9 @@ WordFormsTest::WordFormsTest(const std::vector<std::string>& alternatives, Encod
   }
   std::optional<std::string> bytes = utf8 ? std::optional(pattern_) : encode(pattern_, e);
   if (!bytes) throw UnencodableText(alternatives.front(), encodingName(e));
-  uint32_t options = PCRE2_CASELESS;
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (utf8) {
-    options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-  } else {
-    pcre2_set_character_tables(context, pcre2TablesFor(e));
-  }
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                                   options, &error, &offset, context);
-  pcre2_compile_context_free(context);
+  pcre2_code* code = compileFor(*bytes, e, PCRE2_CASELESS, error, offset);
   if (code == nullptr) {
     std::array<PCRE2_UCHAR, 256> text{};
     pcre2_get_error_message(error, text.data(), text.size());

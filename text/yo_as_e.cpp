@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "text/matcher.h"
+#include "text/pcre2_compile.h"
 
 namespace sieve {
 namespace {
@@ -65,18 +66,9 @@ std::optional<std::array<bool, 4>> classTakes(const std::string& prefix, std::st
   const std::optional<std::string> bytes =
       e == Encoding::kUtf8 ? std::optional(utf8) : encode(utf8, e);
   if (!bytes) return std::nullopt;
-  uint32_t options = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (e == Encoding::kUtf8) {
-    options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-  } else {
-    pcre2_set_character_tables(context, pcre2TablesFor(e));
-  }
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(bytes->data()), bytes->size(),
-                                   options, &error, &offset, context);
-  pcre2_compile_context_free(context);
+  pcre2_code* code = compileFor(*bytes, e, PCRE2_ANCHORED | PCRE2_ENDANCHORED, error, offset);
   if (code == nullptr) return std::nullopt;
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
   std::array<bool, 4> takes{};
