@@ -318,6 +318,15 @@ bool exportShared(WorkingState& st, Window& win, const StopTest& stops, Progress
 struct HeldSession {
   uint64_t bytes = 0;
   SessionIdentity id;
+  uint64_t lines = 0;  // the lines it wrote, which a failure's number counts
+};
+// A worker's failure to convert a line: its number counts every line the
+// worker wrote before it, some of which the calling thread may drop. The
+// sessions not yet in a block go with it, so that the calling thread can
+// decide them too and name the line as one thread does.
+struct HeldFailure {
+  UnconvertibleOutput error;
+  std::vector<HeldSession> pending;
 };
 struct SessionsBlock {
   OutputBlock bytes;
@@ -338,8 +347,9 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
   using Work = OrderedWork<SessionsBlock, GroupEnd>;
   uint64_t linesBefore = 0;
   FirstOfEach seen(only.size());
-  uint64_t left = 0;      // bytes of the session taken last still to come
-  bool dropping = false;  // whether that session repeats one before it
+  uint64_t left = 0;          // bytes of the session taken last still to come
+  bool dropping = false;      // whether that session repeats one before it
+  uint64_t droppedLines = 0;  // of the sessions dropped in the group being taken
   try {
     return shareSessions<SessionsBlock, GroupEnd>(
         st, win, groups, workers, outputLimits<Work>(workers, part),
@@ -369,20 +379,26 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
           ws.table.curLine = group.first == 1 ? firstCurLine : KeptLine();
           ExportPass pass(ws, stops, group.from.line);
           Selection selection(&only);
-          for (int64_t k = group.first; k <= group.last; ++k) {
-            if (selection.wanted(k)) {
-              pass.writeTo(ws.outputs.filFile);
-              const SessionIdentity id = pass.heldSession(windowTableOf(st.table), k);
-              written.push_back({ws.outputs.filFile.heldBytes(), id});
-              ws.outputs.filFile.keepHeld();
-            } else {
-              selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
-                pass.writeTo(to);
-                pass.session(windowTableOf(st.table), k);
-              });
+          try {
+            for (int64_t k = group.first; k <= group.last; ++k) {
+              if (selection.wanted(k)) {
+                const uint64_t linesFrom = ws.outputs.filFile.linesWritten();
+                pass.writeTo(ws.outputs.filFile);
+                const SessionIdentity id = pass.heldSession(windowTableOf(st.table), k);
+                written.push_back({ws.outputs.filFile.heldBytes(), id,
+                                   ws.outputs.filFile.linesWritten() - linesFrom});
+                ws.outputs.filFile.keepHeld();
+              } else {
+                selection.session(st, k, ws.outputs.filFile, [&](LineWriter& to) {
+                  pass.writeTo(to);
+                  pass.session(windowTableOf(st.table), k);
+                });
+              }
             }
+            ws.outputs.filFile.close();
+          } catch (const UnconvertibleOutput& e) {
+            throw HeldFailure{e, {written.begin(), written.end()}};
           }
-          ws.outputs.filFile.close();
           return GroupEnd{std::move(ws.table.curLine)};
         },
         [&](size_t, const SessionsBlock& piece) {
@@ -398,6 +414,7 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
             const bool repeats = !seen.add(h.id);
             if (repeats) {
               ++leftOut;
+              droppedLines += h.lines;
               if (!dropping) writeKept();
             }
             dropping = repeats;
@@ -413,7 +430,14 @@ bool exportFirstShared(WorkingState& st, Window& win, const StopTest& stops,
           progress.advance(group.first, group.last + 1, total + 1);
           if (group.last == total) st.table.curLine = std::move(end.curLine);
           linesBefore = st.outputs.filFile.linesWritten();
+          droppedLines = 0;
         });
+  } catch (const HeldFailure& f) {
+    for (const HeldSession& h : f.pending) {
+      if (!seen.add(h.id)) droppedLines += h.lines;
+    }
+    throw UnconvertibleOutput(st.outputs.filPath, linesBefore + f.error.line() - droppedLines,
+                              f.error.detailWording(), f.error.detailValues());
   } catch (const UnconvertibleOutput& e) {
     if (!e.path().empty()) throw;
     throw e.within(st.outputs.filPath, linesBefore);

@@ -6,6 +6,7 @@
 // (firstOfEachText, then exportSelected), in several encodings.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ struct ExportRun {
   int offset = 0;
   unsigned workers = 1;
   uint64_t part = 0;
-  bool everyOther = false;  // of the sessions only the odd ones, else all
+  bool everyOther = false;                        // of the sessions only the odd ones, else all
+  std::optional<Encoding> output = std::nullopt;  // the export's encoding, when not the source's
 };
 
 Exported exportOf(const std::string& source, const ExportRun& run, Way way) {
@@ -52,6 +54,7 @@ Exported exportOf(const std::string& source, const ExportRun& run, Way way) {
   Harness h;
   h.st.settings.workers = run.workers;
   h.st.settings.encoding = run.encoding;
+  h.st.settings.outputGiven.encoding = run.output;
   h.win.textEncoding = run.encoding;
   h.source(source);
   Exported e;
@@ -126,6 +129,31 @@ TEST(UniqueExportDifferential, SharedOrNotItWritesWhatTheRepeatsPassKeeps) {
           }
         }
       }
+    }
+  }
+}
+
+// A line the export's encoding cannot hold, after many repeats a worker
+// wrote and the calling thread dropped: the failure names the line of the
+// export one thread writes, not one counting the dropped sessions' lines.
+TEST(UniqueExportDifferential, AnUnconvertibleLineIsNamedAsInTheExportWritten) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) {
+    source += "#S " + std::to_string(i % 7) + "\r\nbody " + std::to_string(i % 7) + "\r\n";
+    if (i == 250) source += "a \xe2\x98\x83 here\r\n";  // U+2603, not in windows-1251
+  }
+  ExportRun run{Encoding::kUtf8, "#S", "", 0};
+  run.output = Encoding::kWindows1251;
+  const Exported reference = exportOf(source, run, Way::kRepeatsFirst);
+  // Seven texts kept before the one with the line, six lines each.
+  ASSERT_NE(reference.error.find("Line 45:"), std::string::npos) << reference.error;
+  EXPECT_EQ(exportOf(source, run, Way::kAsWritten), reference);
+  for (const unsigned workers : {2u, 3u, 16u}) {
+    for (const uint64_t part : {uint64_t{64}, uint64_t{700}}) {
+      run.workers = workers;
+      run.part = part;
+      EXPECT_EQ(exportOf(source, run, Way::kAsWritten), reference)
+          << workers << " workers, parts of " << part;
     }
   }
 }
