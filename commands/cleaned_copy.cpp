@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "commands/commands.h"
@@ -329,7 +330,7 @@ class SharedPasses {
   // the count has set lineEnd. False, having read nothing, when no thread
   // can be had.
   bool copy(const Criteria& drop, CopyWay way, ProgressCaption& progress) {
-    return copyParts(drop, way, progress, nullptr, nullptr);
+    return copyParts(drop, way, progress, CountDone{});
   }
 
   // The count and the copy at once (CountBeside): the copy's blocks are
@@ -342,12 +343,24 @@ class SharedPasses {
   bool countAndCopy(const Criteria& drop, CopyWay way, ProgressCaption& progress,
                     const FileIdentity& start) {
     CountBeside beside(parts_, workers_);
-    return copyParts(drop, way, progress, &beside, &start);
+    return copyParts(drop, way, progress, CountAlongside{beside, start});
   }
 
  private:
-  bool copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress, CountBeside* beside,
-                 const FileIdentity* start) {
+  // Whether the count was done before the copy (copy) or runs beside it
+  // (countAndCopy), with the source as the count began, checked when the
+  // count is whole.
+  struct CountDone {};
+  struct CountAlongside {
+    CountBeside& beside;
+    const FileIdentity& start;
+  };
+
+  bool copyParts(const Criteria& drop, CopyWay way, ProgressCaption& progress,
+                 std::variant<CountDone, CountAlongside> counting) {
+    CountAlongside* const alongside = std::get_if<CountAlongside>(&counting);
+    CountBeside* const beside = alongside != nullptr ? &alongside->beside : nullptr;
+    const FileIdentity* const start = alongside != nullptr ? &alongside->start : nullptr;
     int64_t lineCounter = 1;
     CopyCount total;
     using Work = OrderedWork<OutputBlock, CopiedPart>;
