@@ -84,7 +84,8 @@ no_popup() { ! popup_shown; }
 
 # Starts the program in the test's folder; sets `app` and `window`.
 start() {
-  (cd "$work" && exec env QT_QPA_PLATFORM=xcb SIEVELINE_REPORT_SESSION=1 XDG_STATE_HOME="$work/state" \
+  (cd "$work" && exec env QT_QPA_PLATFORM=xcb SIEVELINE_REPORT_SESSION=1 SIEVELINE_REPORT_TOTAL=1 \
+    XDG_STATE_HOME="$work/state" \
     ${layout:+SIEVELINE_REPORT_LAYOUT=1} "$program" "$@" \
     >"$work/report" 2>"$work/errors") &
   app=$!
@@ -105,7 +106,20 @@ ends_showing() {
   wait "$app" || status=$?
   app=
   [ "$status" -eq 0 ] || fail "exit status $status"
-  [ "$(head -n 1 "$work/report")" = "$1" ] || fail "the view showed '$(head -n 1 "$work/report")', not '$1'"
+  local shown
+  shown=$(grep -m 1 '^session ' "$work/report")
+  [ "$shown" = "$1" ] || fail "the view showed '$shown', not '$1'"
+}
+
+# The total field reads $1: a scan has come that far. Waits up to 20 s, as
+# a scan under the sanitizers on a loaded machine takes its time.
+total_reads() { grep -q "^total $1\$" "$work/report"; }
+scanned() {
+  local i
+  for ((i = 0; i < 4; i++)); do
+    if within total_reads "$1"; then return 0; fi
+  done
+  return 1
 }
 
 # The client-area centre of "Proceed filtering !!!" (16, 160, 233 x 57).
@@ -125,8 +139,10 @@ within gone '^Open$' || fail "the dialog stayed"
 within no_popup || fail "the completion list stayed on screen"
 proceed
 # The close box reaches the window while a command runs (keys wait for its
-# end) and cancels it: the scan, slow under the sanitizers, is let finish.
-sleep 1
+# end) and cancels it: the scan, slow under the sanitizers, is let finish,
+# and the display that ends it.
+scanned 3 || fail "the scan did not end"
+sleep 0.5
 focus
 xdotool key alt+F4
 ends_showing "session 1 of 3"
