@@ -111,12 +111,17 @@ ends_showing() {
   [ "$shown" = "$1" ] || fail "the view showed '$shown', not '$1'"
 }
 
-# The total field reads $1: a scan has come that far. Waits up to 20 s, as
-# a scan under the sanitizers on a loaded machine takes its time.
+# The total field reads $1: a scan has come that far.
 total_reads() { grep -q "^total $1\$" "$work/report"; }
-scanned() {
+
+# "Proceed filtering !!!" until the total reads $1. The window's title is
+# set while the choice of its file still runs on the command thread, and a
+# click that comes while a command runs is not taken: on a loaded machine,
+# under the sanitizers, the first click may come too early. Up to 30 s.
+proceed_to() {
   local i
-  for ((i = 0; i < 4; i++)); do
+  for ((i = 0; i < 6; i++)); do
+    proceed
     if within total_reads "$1"; then return 0; fi
   done
   return 1
@@ -137,11 +142,10 @@ xdotool key Return
 within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "Enter chose no file"
 within gone '^Open$' || fail "the dialog stayed"
 within no_popup || fail "the completion list stayed on screen"
-proceed
 # The close box reaches the window while a command runs (keys wait for its
 # end) and cancels it: the scan, slow under the sanitizers, is let finish,
 # and the display that ends it.
-scanned 3 || fail "the scan did not end"
+proceed_to 3 || fail "no scan found the three sessions"
 sleep 0.5
 focus
 xdotool key alt+F4
@@ -151,7 +155,7 @@ ends_showing "session 1 of 3"
 start sub/CCat_Anek.txt
 within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
 focus
-proceed
+proceed_to 3 || fail "no scan found the three sessions"
 focus
 xdotool key alt+End alt+Left
 xdotool key F1
@@ -182,7 +186,7 @@ layout=1
 start sub/CCat_Anek.txt
 within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
 focus
-proceed
+proceed_to 3 || fail "no scan found the three sessions"
 focus
 xdotool key alt+End
 # The title bar lies above the client area, whose place on the screen
@@ -221,7 +225,7 @@ read -r _ width height _ vx vy vw vh _ lx ly lw lh _ font _ < <(tail -n 1 "$work
 start sub/CCat_Anek.txt
 within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
 focus
-proceed
+proceed_to 3 || fail "no scan found the three sessions"
 focus
 xdotool key F8
 focus
@@ -259,7 +263,7 @@ ends_showing "session  of "
 start sub/CCat_Anek.txt
 within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
 focus
-proceed
+proceed_to 3 || fail "no scan found the three sessions"
 focus
 xdotool key ctrl+f
 xdotool type --delay 15 '?'
@@ -273,7 +277,7 @@ for back in no yes; do
   start sub/CCat_Anek.txt
   within shown '^Sieveline Version 2\.4 - CCat_Anek\.txt$' || fail "the named file was not opened"
   focus
-  proceed
+  proceed_to 3 || fail "no scan found the three sessions"
   focus
   xdotool key ctrl+f
   xdotool type --delay 15 '?'
