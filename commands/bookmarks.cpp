@@ -604,6 +604,53 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
   return true;
 }
 
+// Whether, with every bookmark still on its own session while the number of
+// sessions changed by `count`, relocate() might put one elsewhere: when no
+// bookmark's text is the only one of its kind, it looks for each from its
+// number shifted by `count`, so a session of its text nearer that than its
+// own (between the two, or tied below it) would win. Those sessions are
+// read; where they and the bookmarks' own would be as many as all the
+// sessions, reading every session in one pass costs no more, and the answer
+// is yes.
+bool aTwinMayBeNearer(WorkingState& st, const std::vector<Bookmark>& bookmarks, int64_t count) {
+  const int64_t total = st.table.sessTotal;
+  // The sessions [first, last] where a twin of bookmark i would win.
+  const auto windowOf = [&](const Bookmark& b) {
+    return count > 0 ? std::pair(std::max<int64_t>(b.session + 1, 1),
+                                 std::min<int64_t>(b.session + 2 * count - 1, total))
+                     : std::pair(std::max<int64_t>(b.session + 2 * count, 1),
+                                 std::min<int64_t>(b.session - 1, total));
+  };
+  std::vector<std::pair<int64_t, int64_t>> windows;
+  for (const Bookmark& b : bookmarks) {
+    const auto w = windowOf(b);
+    if (w.first <= w.second) windows.push_back(w);
+  }
+  std::sort(windows.begin(), windows.end());
+  std::vector<std::pair<int64_t, int64_t>> merged;
+  int64_t sessions = 0;
+  for (const auto& w : windows) {
+    if (!merged.empty() && w.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, w.second);
+    } else {
+      merged.push_back(w);
+    }
+  }
+  for (const auto& w : merged) sessions += w.second - w.first + 1;
+  if (sessions + static_cast<int64_t>(bookmarks.size()) >= total) return true;
+  std::unordered_map<int64_t, SessionHash> hashOf;
+  for (const auto& w : merged) {
+    for (int64_t k = w.first; k <= w.second; ++k) hashOf.emplace(k, sessionHash(st, k));
+  }
+  for (const Bookmark& b : bookmarks) {
+    const auto w = windowOf(b);
+    for (int64_t k = w.first; k <= w.second; ++k) {
+      if (hashOf.at(k) == b.hash) return true;
+    }
+  }
+  return false;
+}
+
 // The bookmarks file in `folder` of a source that was moved: one that
 // names another path, which no longer leads to the file of `id`'s device
 // and inode. Its path goes into `path`; empty when there is none.
@@ -985,7 +1032,14 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   } else {
     openSource(st);
     const FileIdentity start = st.source.srcFile.identity();
-    if (!movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation)) {
+    // Sessions inserted or removed above them all shift the bookmarks as
+    // the number of sessions changed; sessions appended below, the usual
+    // growth of a log, change the number but shift none of them.
+    const bool found =
+        movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation) ||
+        (shift != 0 && movedAsTheTable(st, win, s->bookmarks, 0, placed.relocation) &&
+         !aTwinMayBeNearer(st, s->bookmarks, shift));
+    if (!found) {
       const std::vector<SessionHash> hashes = sessionHashes(st, win);
       placed.allRead = true;
       placed.relocation = relocate(s->bookmarks, hashes, s->sessions);
