@@ -539,7 +539,8 @@ constexpr size_t kProbeChunk = 256;
 // numbers on from their own, read through `ws`'s source, each from its
 // resume point through a buffer of its own.
 bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& stops,
-                    const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift) {
+                    const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift,
+                    int64_t twinsBelow) {
   WorkingState small(kProbeBuffer);
   small.source.srcFile.attach(ws.source.srcFile);
   small.source.srcPath = st.source.srcPath;
@@ -553,6 +554,10 @@ bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& st
     small.source.srcFile.seek(p.offset);
     HashPass pass(small, noOffsetTable(st), stops, p.line < 1 ? 1 : p.line);
     if (pass.of(k) != bookmarks[i].hash) return false;
+    const int64_t last = std::min(k + twinsBelow, st.table.sessTotal);
+    for (int64_t j = k + 1; j <= last; ++j) {
+      if (pass.of(j) == bookmarks[i].hash) return false;
+    }
   }
   return true;
 }
@@ -567,7 +572,7 @@ struct ChunkHolds {
 // and the other sessions are not read. Only those sessions are read, by
 // st's workers when there are several. Else nothing changes.
 bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookmarks, int64_t shift,
-                     Relocation& r) {
+                     Relocation& r, int64_t twinsBelow = 0) {
   // A gone bookmark is looked for again among all the sessions.
   if (!canResume(st) ||
       std::any_of(bookmarks.begin(), bookmarks.end(), [](const Bookmark& b) { return b.gone; }))
@@ -579,7 +584,7 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
   bool holds = true;
   const auto chunkOf = [&](size_t c, WorkingState& ws) {
     return holdTheirTexts(st, ws, stops, bookmarks, c * kProbeChunk,
-                          std::min(bookmarks.size(), (c + 1) * kProbeChunk), shift);
+                          std::min(bookmarks.size(), (c + 1) * kProbeChunk), shift, twinsBelow);
   };
   const bool shared = workers > 1 && chunks > 1 &&
                       shareWork<int, ChunkHolds>(
@@ -602,53 +607,6 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
     if (shift != 0) ++r.moved;
   }
   return true;
-}
-
-// Whether, with every bookmark still on its own session while the number of
-// sessions changed by `count`, relocate() might put one elsewhere: when no
-// bookmark's text is the only one of its kind, it looks for each from its
-// number shifted by `count`, so a session of its text nearer that than its
-// own (between the two, or tied below it) would win. Those sessions are
-// read; where they and the bookmarks' own would be as many as all the
-// sessions, reading every session in one pass costs no more, and the answer
-// is yes.
-bool aTwinMayBeNearer(WorkingState& st, const std::vector<Bookmark>& bookmarks, int64_t count) {
-  const int64_t total = st.table.sessTotal;
-  // The sessions [first, last] where a twin of bookmark i would win.
-  const auto windowOf = [&](const Bookmark& b) {
-    return count > 0 ? std::pair(std::max<int64_t>(b.session + 1, 1),
-                                 std::min<int64_t>(b.session + 2 * count - 1, total))
-                     : std::pair(std::max<int64_t>(b.session + 2 * count, 1),
-                                 std::min<int64_t>(b.session - 1, total));
-  };
-  std::vector<std::pair<int64_t, int64_t>> windows;
-  for (const Bookmark& b : bookmarks) {
-    const auto w = windowOf(b);
-    if (w.first <= w.second) windows.push_back(w);
-  }
-  std::sort(windows.begin(), windows.end());
-  std::vector<std::pair<int64_t, int64_t>> merged;
-  int64_t sessions = 0;
-  for (const auto& w : windows) {
-    if (!merged.empty() && w.first <= merged.back().second + 1) {
-      merged.back().second = std::max(merged.back().second, w.second);
-    } else {
-      merged.push_back(w);
-    }
-  }
-  for (const auto& w : merged) sessions += w.second - w.first + 1;
-  if (sessions + static_cast<int64_t>(bookmarks.size()) >= total) return true;
-  std::unordered_map<int64_t, SessionHash> hashOf;
-  for (const auto& w : merged) {
-    for (int64_t k = w.first; k <= w.second; ++k) hashOf.emplace(k, sessionHash(st, k));
-  }
-  for (const Bookmark& b : bookmarks) {
-    const auto w = windowOf(b);
-    for (int64_t k = w.first; k <= w.second; ++k) {
-      if (hashOf.at(k) == b.hash) return true;
-    }
-  }
-  return false;
 }
 
 // The bookmarks file in `folder` of a source that was moved: one that
@@ -1035,10 +993,17 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
     // Sessions inserted or removed above them all shift the bookmarks as
     // the number of sessions changed; sessions appended below, the usual
     // growth of a log, change the number but shift none of them.
+    // Where no bookmark's text is the only one of its kind, finding them
+    // again looks from their numbers shifted by the count, so a twin below
+    // one, nearer that, would win: those sessions are read on in the same
+    // pass, and a twin found hashes every session. Where they would be as
+    // many as all the sessions, every session is hashed at once.
+    const int64_t twins = 2 * shift - 1;
     const bool found =
         movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation) ||
-        (shift != 0 && movedAsTheTable(st, win, s->bookmarks, 0, placed.relocation) &&
-         !aTwinMayBeNearer(st, s->bookmarks, shift));
+        (shift > 0 &&
+         static_cast<int64_t>(s->bookmarks.size()) * (twins + 1) < st.table.sessTotal &&
+         movedAsTheTable(st, win, s->bookmarks, 0, placed.relocation, twins));
     if (!found) {
       const std::vector<SessionHash> hashes = sessionHashes(st, win);
       placed.allRead = true;
