@@ -536,8 +536,9 @@ constexpr size_t kProbeBuffer = 4096;
 constexpr size_t kProbeChunk = 256;
 
 // Whether bookmarks [from, to) each have their text on the session `shift`
-// numbers on from their own, read through `ws`'s source, each from its
-// resume point through a buffer of its own.
+// numbers on from their own, and not on any of the `twinsBelow` sessions
+// after that one, read through `ws`'s source, each from its resume point
+// through a buffer of its own.
 bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& stops,
                     const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift,
                     int64_t twinsBelow) {
