@@ -15,6 +15,7 @@
 //                                               placed (found again where the
 //                                               file changed); says how many moved
 //   bookmarks_bench insert FILE OUT START N     writes OUT: N new sessions, then FILE
+//   bookmarks_bench append FILE OUT START N     writes OUT: FILE, then N new sessions
 //
 // Time the whole processes of scan and refind from outside (bench/bookmarks_run).
 #include <algorithm>
@@ -43,7 +44,8 @@ int usage() {
                "usage: bookmarks_bench set FILE STATE START N [GONE]\n"
                "       bookmarks_bench scan FILE START\n"
                "       bookmarks_bench refind FILE STATE START\n"
-               "       bookmarks_bench insert FILE OUT START N\n");
+               "       bookmarks_bench insert FILE OUT START N\n"
+               "       bookmarks_bench append FILE OUT START N\n");
   return 2;
 }
 
@@ -169,16 +171,17 @@ int main(int argc, char** argv) {
                    static_cast<long long>(st.table.sessTotal), marks.sessions().size(),
                    medianMs(restore), medianMs(toggle), restore.size(), toggle.size());
       if (marks.has(k)) marks.toggle(st, k);  // the set as it was written
-    } else if (mode == "insert" && argc == 6) {
+    } else if ((mode == "insert" || mode == "append") && argc == 6) {
       // New sessions whose texts are their own, in the digest's encoding.
       const std::string start =
           sieve::encode(argv[4], sieve::Encoding::kWindows1251).value_or(argv[4]);
       std::ofstream out(argv[3], std::ios::binary);
-      for (long long i = 0, n = std::stoll(argv[5]); i < n; ++i) {
-        out << start << " new " << i << ":\r\nline " << i << " of a session inserted\r\n\r\n";
-      }
       std::ifstream in(argv[2], std::ios::binary);
-      out << in.rdbuf();
+      if (mode == "append") out << in.rdbuf();
+      for (long long i = 0, n = std::stoll(argv[5]); i < n; ++i) {
+        out << start << " new " << i << ":\r\nline " << i << " of a session added\r\n\r\n";
+      }
+      if (mode == "insert") out << in.rdbuf();
       if (!out) throw sieve::IoError(sieve::io_code::kDiskFull, argv[3]);
     } else {
       return usage();

@@ -536,10 +536,12 @@ constexpr size_t kProbeBuffer = 4096;
 constexpr size_t kProbeChunk = 256;
 
 // Whether bookmarks [from, to) each have their text on the session `shift`
-// numbers on from their own, read through `ws`'s source, each from its
-// resume point through a buffer of its own.
+// numbers on from their own, and not on any of the `twinsBelow` sessions
+// after that one, read through `ws`'s source, each from its resume point
+// through a buffer of its own.
 bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& stops,
-                    const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift) {
+                    const std::vector<Bookmark>& bookmarks, size_t from, size_t to, int64_t shift,
+                    int64_t twinsBelow) {
   WorkingState small(kProbeBuffer);
   small.source.srcFile.attach(ws.source.srcFile);
   small.source.srcPath = st.source.srcPath;
@@ -553,6 +555,10 @@ bool holdTheirTexts(const WorkingState& st, WorkingState& ws, const StopTest& st
     small.source.srcFile.seek(p.offset);
     HashPass pass(small, noOffsetTable(st), stops, p.line < 1 ? 1 : p.line);
     if (pass.of(k) != bookmarks[i].hash) return false;
+    const int64_t last = std::min(k + twinsBelow, st.table.sessTotal);
+    for (int64_t j = k + 1; j <= last; ++j) {
+      if (pass.of(j) == bookmarks[i].hash) return false;
+    }
   }
   return true;
 }
@@ -567,7 +573,7 @@ struct ChunkHolds {
 // and the other sessions are not read. Only those sessions are read, by
 // st's workers when there are several. Else nothing changes.
 bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookmarks, int64_t shift,
-                     Relocation& r) {
+                     Relocation& r, int64_t twinsBelow = 0) {
   // A gone bookmark is looked for again among all the sessions.
   if (!canResume(st) ||
       std::any_of(bookmarks.begin(), bookmarks.end(), [](const Bookmark& b) { return b.gone; }))
@@ -579,7 +585,7 @@ bool movedAsTheTable(WorkingState& st, Window& win, std::vector<Bookmark>& bookm
   bool holds = true;
   const auto chunkOf = [&](size_t c, WorkingState& ws) {
     return holdTheirTexts(st, ws, stops, bookmarks, c * kProbeChunk,
-                          std::min(bookmarks.size(), (c + 1) * kProbeChunk), shift);
+                          std::min(bookmarks.size(), (c + 1) * kProbeChunk), shift, twinsBelow);
   };
   const bool shared = workers > 1 && chunks > 1 &&
                       shareWork<int, ChunkHolds>(
@@ -985,7 +991,21 @@ BookmarksPlaced Bookmarks::place(WorkingState& st, Window& win) {
   } else {
     openSource(st);
     const FileIdentity start = st.source.srcFile.identity();
-    if (!movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation)) {
+    // Sessions inserted or removed above them all shift the bookmarks as
+    // the number of sessions changed; sessions appended below, the usual
+    // growth of a log, change the number but shift none of them.
+    // Where no bookmark's text is the only one of its kind, finding them
+    // again looks from their numbers shifted by the count, so a twin below
+    // one, nearer that, would win: those sessions are read on in the same
+    // pass, and a twin found hashes every session. Where they would be as
+    // many as all the sessions, every session is hashed at once.
+    const int64_t twins = 2 * shift - 1;
+    const bool found =
+        movedAsTheTable(st, win, s->bookmarks, shift, placed.relocation) ||
+        (shift > 0 &&
+         static_cast<int64_t>(s->bookmarks.size()) * (twins + 1) < st.table.sessTotal &&
+         movedAsTheTable(st, win, s->bookmarks, 0, placed.relocation, twins));
+    if (!found) {
       const std::vector<SessionHash> hashes = sessionHashes(st, win);
       placed.allRead = true;
       placed.relocation = relocate(s->bookmarks, hashes, s->sessions);

@@ -191,7 +191,8 @@ class Bookmarks {
   // sessions' texts (read through the open source: `st` is opened and
   // closed). A source moved to another path is found by its device and
   // inode, and its bookmarks go with it. When none is gone and the bookmarks' own sessions, shifted
-  // as the number of sessions changed, still hold their texts, only those are read; else every
+  // as the number of sessions changed or left where they were (sessions appended below, when no
+  // twin nearby could win them), still hold their texts, only those are read; else every
   // session is (a gone bookmark is looked for again). The file is written again. Needs a table of
   // the chosen file.
   BookmarksPlaced place(WorkingState& st, Window& win);

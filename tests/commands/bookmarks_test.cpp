@@ -121,7 +121,7 @@ struct Change {
   std::vector<int64_t> sessions;
   int64_t moved, lost;
   bool newInode;  // written as a new file renamed over the old one
-  bool allRead;   // every session read: they did not all move as the table
+  bool allRead;   // every session read: they did not all move as the table, nor stay
 };
 
 TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
@@ -129,7 +129,41 @@ TEST(Bookmarks, FoundAgainByTheirTextsAfterTheSourceChanged) {
       {"inserted above", {"x", "y", "a", "b", "c", "d", "e"}, {4, 6}, 2, 0, false, false},
       {"removed above", {"b", "c", "d", "e"}, {1, 3}, 2, 0, false, false},
       {"inserted between", {"a", "b", "x", "c", "d", "e"}, {2, 5}, 1, 0, false, true},
-      {"appended below", {"a", "b", "c", "d", "e", "f"}, {2, 4}, 0, 0, false, true},
+      {"appended below", {"a", "b", "c", "d", "e", "f"}, {2, 4}, 0, 0, false, false},
+      // Both repeated below: "d" goes to the twin nearest its number
+      // shifted as the count, as when every session is read.
+      {"appended below, repeats of both",
+       {"a", "b", "c", "d", "e", "b", "d"},
+       {2, 7},
+       1,
+       0,
+       false,
+       true},
+      // A twin of "b" next below it, where the count would look first.
+      {"appended below, a twin just below",
+       {"a", "b", "b", "d", "e", "f"},
+       {2, 4},
+       0,
+       0,
+       false,
+       true},
+      // As many to read one by one as all the sessions.
+      {"many appended below", {"a", "b", "c", "d", "e", "f", "g", "h"}, {2, 4}, 0, 0, false, true},
+      {"removed below", {"a", "b", "c", "d"}, {2, 4}, 0, 0, false, true},
+      {"inserted above and appended below",
+       {"x", "a", "b", "c", "d", "e", "f"},
+       {3, 5},
+       2,
+       0,
+       false,
+       true},
+      {"appended below, a bookmarked one changed",
+       {"a", "b", "c", "z", "e", "f"},
+       {2},
+       0,
+       1,
+       false,
+       true},
       {"a bookmarked one removed", {"a", "b", "c", "e"}, {2}, 0, 1, false, true},
       {"both removed", {"a", "c", "e"}, {}, 0, 2, false, true},
       {"rewritten as another file", {"x", "a", "b", "c", "d", "e"}, {3, 5}, 2, 0, true, false},
