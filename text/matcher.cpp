@@ -71,18 +71,8 @@ Tables makeTables(Encoding e) {
 // A thread's match data, match context and JIT stack: a match allocates
 // nothing.
 struct Scratch {
-  pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-  pcre2_match_context* context = pcre2_match_context_create(nullptr);
-  pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr);
+  MatchRoom room{1};
   std::string folded;  // a line with ё read as е, ignoring case
-  Scratch() { pcre2_jit_stack_assign(context, nullptr, stack); }
-  ~Scratch() {
-    pcre2_jit_stack_free(stack);
-    pcre2_match_context_free(context);
-    pcre2_match_data_free(data);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
 };
 
 Scratch& scratch() {
@@ -234,11 +224,11 @@ bool TermTest::matchesAsRead(std::string_view subject, size_t from, size_t* begi
                              size_t* end) const {
   Scratch& s = scratch();
   const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                             subject.size(), from, 0, s.data, s.context);
+                             subject.size(), from, 0, s.room.data, s.room.context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) throw Error(std::string(kMatchFailed), {text_, pcre2Message(rc)});
   if (begin != nullptr) {
-    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(s.data);
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(s.room.data);
     *begin = v[0];
     *end = v[1];
   }

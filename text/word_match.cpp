@@ -18,22 +18,8 @@ namespace sieve {
 namespace {
 
 // A thread's match data: room for a term of many words' groups.
-struct Scratch {
-  pcre2_match_data* data = pcre2_match_data_create(64, nullptr);
-  pcre2_match_context* context = pcre2_match_context_create(nullptr);
-  pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr);
-  Scratch() { pcre2_jit_stack_assign(context, nullptr, stack); }
-  ~Scratch() {
-    pcre2_jit_stack_free(stack);
-    pcre2_match_context_free(context);
-    pcre2_match_data_free(data);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
-
-Scratch& scratch() {
-  thread_local Scratch s;
+MatchRoom& scratch() {
+  thread_local MatchRoom s(64);
   return s;
 }
 
@@ -198,7 +184,7 @@ WordFormsTest::~WordFormsTest() = default;
 
 bool WordFormsTest::match(std::string_view subject, size_t from, size_t* begin, size_t* end) const {
   if (never_) return false;
-  Scratch& s = scratch();
+  MatchRoom& s = scratch();
   while (from <= subject.size()) {
     const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                                subject.size(), from, 0, s.data, s.context);
